@@ -1,0 +1,56 @@
+# Top-level entry points.  See README.md.
+JOBS         ?= $(shell nproc)
+TEST_DIR     ?= build/test
+RELEASE_DIR  ?= build/release
+FUZZ_DIR     ?= build/fuzz
+# Seconds each fuzz target runs; CI uses the default of 60.
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps test build-test build-release run bench fuzz build-fuzz clean
+
+all: build-release
+
+deps:
+	bash scripts/install-deps
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DZYR_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz
+
+build-release: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build-release
+	@if [ -x $(RELEASE_DIR)/server/zyrserver ]; then \
+	  $(RELEASE_DIR)/server/zyrserver $(ARGS); \
+	else \
+	  echo "Built the libraries in $(RELEASE_DIR); the server program is not there yet."; \
+	fi
+
+bench: build-release
+	@for b in $(RELEASE_DIR)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+build-fuzz: deps
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DZYR_FUZZ=ON \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ && \
+	  cmake --build $(FUZZ_DIR) -j $(JOBS) --target zyr_fuzzers; \
+	else echo "clang++ not found: fuzz targets not built"; fi
+
+fuzz: build-fuzz
+	@set -e; for f in $(FUZZ_DIR)/tests/fuzz/fuzz_*; do \
+	  [ -x "$$f" ] || continue; \
+	  name=$$(basename $$f); corpus=$(FUZZ_DIR)/corpus-$$name; mkdir -p $$corpus; \
+	  seeds=tests/fuzz/seeds/$$name; [ -d $$seeds ] || seeds=; \
+	  echo "== fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/ $$corpus $$seeds; \
+	done
+
+clean:
+	rm -rf build
