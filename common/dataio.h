@@ -1,0 +1,118 @@
+/*
+ * dataio: the write and read cursors that every packet body goes through.
+ *
+ * All multi-byte integers travel big-endian.  Nothing is aligned or
+ * compressed; fields follow each other byte by byte.
+ *
+ * Writers never write a field that does not fit: they set `too_short` on
+ * the cursor and leave the buffer untouched.  Readers never read past the
+ * data: they set `too_short` and leave the destination unchanged (strings
+ * and bit strings become empty, a city map all '0').  Where a reader
+ * takes a pointer destination, NULL skips the field (except for strings
+ * into a sized buffer, bit strings and city maps, which need a buffer).
+ */
+#ifndef ZYR_DATAIO_H
+#define ZYR_DATAIO_H
+
+#include <cstddef>
+
+struct worklist;
+
+/* Write cursor, on the encoder's stack over a frame buffer. */
+struct data_out {
+  void *dest;         /* the caller's buffer */
+  size_t dest_size;   /* its size in bytes */
+  size_t used;        /* highest write position reached; rewinding keeps it */
+  size_t current;     /* next write position */
+  bool too_short;     /* a write did not fit and was not made */
+};
+
+/* Read cursor over one received frame. */
+struct data_in {
+  const void *src;    /* the bytes */
+  size_t src_size;    /* how many of them may be read */
+  size_t current;     /* next read position */
+  bool too_short;     /* a read ran past src_size */
+  bool bad_string;    /* a string had no terminator, or did not fit */
+  bool bad_bit_string;/* a bit string was too long or ran past the data */
+};
+
+/* Character-set conversion hooks.
+ *
+ * The put hook receives a text and returns a newly allocated (qv_malloc)
+ * converted copy, storing the copy's length in bytes (without terminator)
+ * in *length; it returns NULL when it has nothing to offer, and the text
+ * is then sent unconverted.
+ *
+ * The get hook receives the destination and its size and the received
+ * bytes and their count (the terminator not counted); it writes a
+ * terminated text into the destination and returns false when the text
+ * did not fit or failed to convert. */
+typedef char *(*DIO_PUT_CONV_FUN)(const char *src, size_t *length);
+typedef bool (*DIO_GET_CONV_FUN)(char *dst, size_t ndst,
+                                 const char *src, size_t nsrc);
+
+void dio_set_put_conv_callback(DIO_PUT_CONV_FUN fun);
+void dio_set_get_conv_callback(DIO_GET_CONV_FUN fun);
+
+/* The default get hook: copies at most ndst - 1 bytes, always terminates,
+ * true only when the whole text fitted. */
+bool get_conv(char *dst, size_t ndst, const char *src, size_t nsrc);
+
+/* Cursor set-up. */
+void dio_output_init(struct data_out *dout, void *destination,
+                     size_t dest_size);
+size_t dio_output_used(const struct data_out *dout);
+void dio_output_rewind(struct data_out *dout);
+
+void dio_input_init(struct data_in *din, const void *src, size_t src_size);
+void dio_input_rewind(struct data_in *din);
+size_t dio_input_remaining(const struct data_in *din);
+
+/* Writers. */
+void dio_put_uint8(struct data_out *dout, int value);
+void dio_put_uint16(struct data_out *dout, int value); /* low 16 bits */
+void dio_put_uint32(struct data_out *dout, int value); /* two's complement */
+void dio_put_bool8(struct data_out *dout, bool value);
+void dio_put_bool32(struct data_out *dout, bool value);
+void dio_put_memory(struct data_out *dout, const void *value, size_t size);
+void dio_put_string(struct data_out *dout, const char *value);
+/* value: text of '0'/'1' characters, at most 65535 of them. */
+void dio_put_bit_string(struct data_out *dout, const char *value);
+/* value: array of 10 advance ids ended by the first 200 (A_LAST). */
+void dio_put_tech_list(struct data_out *dout, const int *value);
+void dio_put_worklist(struct data_out *dout, const struct worklist *pwl);
+/* value: 25-character city map of '0'/'1'/'2'. */
+void dio_put_city_map(struct data_out *dout, const char *value);
+/* values: ints ended by stop_value; at most 255 elements travel. */
+void dio_put_uint8_vec8(struct data_out *dout, const int *values,
+                        int stop_value);
+void dio_put_uint16_vec8(struct data_out *dout, const int *values,
+                         int stop_value);
+
+/* Readers.  There is no signed 8-bit reader: a signed byte is read with
+ * dio_get_uint8 and values above 127 have 256 subtracted by the caller. */
+void dio_get_uint8(struct data_in *din, int *dest);
+void dio_get_uint16(struct data_in *din, int *dest);
+/* 4 bytes big-endian; values above INT_MAX wrap to negative ints. */
+void dio_get_uint32(struct data_in *din, int *dest);
+void dio_get_sint16(struct data_in *din, int *dest);
+void dio_get_bool8(struct data_in *din, bool *dest);
+void dio_get_bool32(struct data_in *din, bool *dest);
+void dio_get_memory(struct data_in *din, void *dest, size_t dest_size);
+void dio_get_string(struct data_in *din, char *dest, size_t max_dest_size);
+void dio_get_bit_string(struct data_in *din, char *dest,
+                        size_t max_dest_size);
+/* dest: array of 10; the tail after the last read element is set to 200. */
+void dio_get_tech_list(struct data_in *din, int *dest);
+void dio_get_worklist(struct data_in *din, struct worklist *pwl);
+/* dest: at least 26 bytes. */
+void dio_get_city_map(struct data_in *din, char *dest, size_t max_dest_size);
+/* *values becomes a new array (qv_malloc) of count + 1 ints ended by
+ * stop_value; the caller owns it and frees it with qv_free.  It is always
+ * allocated: a missing count byte gives an empty vector, elements missing
+ * from the data are 0.  values NULL skips the field. */
+void dio_get_uint8_vec8(struct data_in *din, int **values, int stop_value);
+void dio_get_uint16_vec8(struct data_in *din, int **values, int stop_value);
+
+#endif /* ZYR_DATAIO_H */
