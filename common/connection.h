@@ -1,0 +1,165 @@
+/*
+ * connection: one end of a game connection, its input and output byte
+ * buffers, non-blocking writes with send buffering, the cut of a peer whose
+ * output backs up, the request-id counter, access levels and the look-ups
+ * of connections.
+ */
+#ifndef ZYR_CONNECTION_H
+#define ZYR_CONNECTION_H
+
+#include <ctime>
+
+#include "shared.h"   /* MAX_LEN_NAME, MAX_LEN_ADDR */
+#include "speclist.h"
+
+struct player;
+struct timer;
+struct connection;
+
+/* Longest frame; every packet is built in a buffer of this size. */
+#define MAX_LEN_PACKET 4096
+/* Longest capability string, terminator included. */
+#define MAX_LEN_CAPSTR 512
+/* Room for a route kept in the connection record (unused beyond init). */
+#define MAX_LEN_ROUTE 2000
+/* Initial size of a connection buffer, and the step it grows by. */
+#define SOCKET_BUFFER_INITIAL_SIZE (10 * MAX_LEN_PACKET)
+#define SOCKET_BUFFER_GROW_STEP MAX_LEN_PACKET
+/* Output beyond this many bytes cuts a lagging peer. */
+#define MAX_LEN_BUFFER (MAX_LEN_PACKET * 128)
+
+#ifndef MAX_LEN_NAME
+#define MAX_LEN_NAME 32
+#endif
+#ifndef MAX_LEN_ADDR
+#define MAX_LEN_ADDR 256
+#endif
+
+SPECLIST_DECLARE(conn, struct connection)
+#define conn_list_iterate(connlist, pconn)                                  \
+  TYPED_LIST_ITERATE(struct connection, connlist, pconn)
+#define conn_list_iterate_end LIST_ITERATE_END
+
+#ifndef ZYR_TIMER_LIST_DECLARED
+#define ZYR_TIMER_LIST_DECLARED
+SPECLIST_DECLARE(timer, struct timer)
+#endif
+
+/* Access levels for operator commands. */
+enum cmdlevel_id {
+  ALLOW_NONE = 0,         /* "none" */
+  ALLOW_INFO = 1,         /* "info" */
+  ALLOW_CTRL = 2,         /* "ctrl" */
+  ALLOW_HACK = 3,         /* "hack" */
+  ALLOW_NUM = 4,          /* the count */
+  ALLOW_UNRECOGNIZED = 5  /* a name that matches none */
+};
+
+enum auth_status {
+  AS_NOT_ESTABLISHED = 0,
+  AS_FAILED = 1,
+  AS_REQUESTING_NEW_PASS = 2,
+  AS_REQUESTING_OLD_PASS = 3,
+  AS_ESTABLISHED = 4
+};
+
+/* One direction of a connection's byte stream. */
+struct socket_packet_buffer {
+  int ndata;           /* bytes held, from the start of data */
+  int do_buffer_sends; /* buffering nesting level (output buffer only) */
+  int nsize;           /* bytes allocated for data */
+  unsigned char *data;
+};
+
+struct map_position_c {
+  int x, y;
+};
+
+struct connection {
+  int id;                /* unique while the server runs */
+  int sock;
+  bool used;             /* the slot holds a live connection */
+  bool established;      /* the login has completed */
+  bool first_packet;     /* no packet received yet (only logged) */
+  bool byte_swap;        /* always false: everything is big-endian */
+  struct player *player; /* attached player, or NULL */
+  bool observer;
+  struct socket_packet_buffer *buffer;      /* input */
+  struct socket_packet_buffer *send_buffer; /* output */
+  time_t last_write;     /* last time bytes went to the socket */
+  double ping_time;      /* last round trip, seconds */
+  struct conn_list *self; /* a list holding just this connection */
+  char username[MAX_LEN_NAME];
+  char password[MAX_LEN_NAME];
+  char addr[MAX_LEN_ADDR];
+  char capability[MAX_LEN_CAPSTR]; /* the peer's protocol capabilities */
+  enum cmdlevel_id access_level;
+  struct map_position_c route[MAX_LEN_ROUTE];
+  int route_length;
+  bool delayed_disconnect; /* failed while closing was not allowed */
+
+  /* Called after each flush with whether output is still pending. */
+  void (*notify_of_writable_data)(struct connection *pc, bool data_available);
+
+  struct {
+    int last_request_id_used;
+    int last_processed_request_id_seen;
+    int request_id_of_currently_handled_packet;
+  } client;
+
+  struct {
+    int currently_processed_request_id;
+    int last_request_id_seen;
+    struct timer_list *ping_timers;
+    int authentication_tries;
+    time_t authentication_stop;
+    enum auth_status status;
+  } server;
+
+  /* Called for each received packet before it is decoded. */
+  void (*incoming_packet_notify)(struct connection *pc, int packet_type,
+                                 int size);
+  /* Called for each packet before it is sent. */
+  void (*outgoing_packet_notify)(struct connection *pc, int packet_type,
+                                 int size, int request_id);
+};
+
+typedef void (*CLOSE_FUN)(struct connection *pc);
+void close_socket_set_callback(CLOSE_FUN fun);
+
+/* Nesting counter: while above 0 a failing connection is only marked
+ * (its delayed_disconnect member) instead of being closed. */
+extern int delayed_disconnect;
+
+struct socket_packet_buffer *new_socket_packet_buffer(void);
+void free_socket_packet_buffer(struct socket_packet_buffer *buf);
+
+/* Receives at most MAX_LEN_PACKET - ndata bytes after the held ones.
+ * Returns the count, 0 when the socket has nothing ready (non-blocking
+ * socket, EAGAIN/EINTR), or -1 at end of stream, on error, or when the
+ * buffer already holds a whole frame's worth without a complete packet. */
+int read_socket_data(int sock, struct socket_packet_buffer *buffer);
+
+void send_connection_data(struct connection *pc, const unsigned char *data,
+                          int len);
+void flush_connection_send_buffer_all(struct connection *pc);
+void flush_connection_send_buffer_packets(struct connection *pc);
+
+void connection_do_buffer(struct connection *pc);
+void connection_do_unbuffer(struct connection *pc);
+void conn_list_do_buffer(struct conn_list *dest);
+void conn_list_do_unbuffer(struct conn_list *dest);
+
+int get_next_request_id(int old_request_id);
+
+const char *cmdlevel_name(enum cmdlevel_id lvl);
+enum cmdlevel_id cmdlevel_named(const char *token);
+
+struct connection *find_conn_by_user(const char *user_name);
+struct connection *find_conn_by_user_prefix(const char *user_name,
+                                            enum m_pre_result *result);
+struct connection *find_conn_by_id(int id);
+
+const char *conn_description(const struct connection *pconn);
+
+#endif /* ZYR_CONNECTION_H */
