@@ -9,7 +9,8 @@
 
 #include <ctime>
 
-#include "shared.h"   /* MAX_LEN_NAME, MAX_LEN_ADDR */
+#include "map.h"      /* struct map_position */
+#include "shared.h"   /* enum m_pre_result */
 #include "speclist.h"
 
 struct player;
@@ -71,10 +72,6 @@ struct socket_packet_buffer {
   unsigned char *data;
 };
 
-struct map_position_c {
-  int x, y;
-};
-
 struct connection {
   int id;                /* unique while the server runs */
   int sock;
@@ -94,7 +91,7 @@ struct connection {
   char addr[MAX_LEN_ADDR];
   char capability[MAX_LEN_CAPSTR]; /* the peer's protocol capabilities */
   enum cmdlevel_id access_level;
-  struct map_position_c route[MAX_LEN_ROUTE];
+  struct map_position route[MAX_LEN_ROUTE];
   int route_length;
   bool delayed_disconnect; /* failed while closing was not allowed */
 

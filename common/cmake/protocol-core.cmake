@@ -1,0 +1,5 @@
+# Wire protocol core: field encodings, sockets, connections, framing,
+# capability string and attribute chunks.
+list(APPEND ZYR_PROTOCOL_SOURCES
+  dataio.cpp
+)
