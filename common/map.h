@@ -1,0 +1,344 @@
+/* The map: its record, the tile record, map and native positions under the
+ * four topologies (with or without the isometric layout), wrapping, the
+ * distances, the eight directions, neighbour iteration and random
+ * positions.  Terrain and specials are in terrain.h, move costs in
+ * movement.h.
+ *
+ * Include order: this header includes terrain.h and unit.h (for the tile's
+ * unit list); neither of those, nor city.h, includes this one. */
+#ifndef ZYR_MAP_H
+#define ZYR_MAP_H
+
+#include <cstdint>
+
+#include "log.h"
+#include "shared.h"
+#include "terrain.h"
+#include "unit.h" /* struct unit_list */
+
+struct city;
+struct player;
+
+/* Bits of map.topology_id. */
+enum topology_flag {
+  TF_WRAPX = 1, /* east-west wrap */
+  TF_WRAPY = 2, /* north-south wrap */
+  TF_ISO = 4    /* isometric layout of the native rectangle */
+};
+
+/* Highlight state of a tile, used by the client only. */
+enum tile_hilite {
+  HILITE_NONE = 0,
+  HILITE_CITY = 1
+};
+
+/* What a player knows of a tile, as answered by map_get_known. */
+enum known_type {
+  TILE_UNKNOWN = 0,
+  TILE_KNOWN_FOGGED = 1,
+  TILE_KNOWN = 2
+};
+
+struct map_position {
+  int x, y;
+};
+
+struct tile_client_data {
+  enum tile_hilite hilite;
+};
+
+struct tile {
+  enum tile_terrain_type terrain;
+  enum tile_special_type special; /* bit set */
+  struct city *city;              /* the city standing here, or none */
+  struct unit_list units;
+  std::uint32_t known; /* server: one bit per player slot */
+  int assigned;        /* settler reservations; not read by the model */
+  struct city *worked; /* the city working this tile, or none */
+  std::uint16_t continent;
+  std::int8_t move_cost[8]; /* cached step costs, see movement.h */
+  struct player *owner;     /* owner of the national border, or none */
+  struct tile_client_data client;
+};
+
+struct zyr_map {
+  int topology_id;
+  int xsize, ysize; /* in native tiles */
+  int seed;
+  int riches;
+  bool is_earth;
+  int huts;
+  int landpercent;
+  int grasssize;
+  int swampsize;
+  int deserts;
+  int mountains;
+  int riverlength;
+  int forestsize;
+  int generator; /* 0: the map was loaded */
+  bool tinyisles;
+  bool separatepoles;
+  int num_start_positions;
+  bool fixed_start_positions;
+  bool have_specials;
+  bool have_huts;
+  bool have_rivers_overlay;
+  int num_continents;
+  struct tile *tiles; /* xsize * ysize, none until map_allocate */
+  /* num_start_positions entries, allocated with qv_realloc by whoever sets
+   * them (map generator, saved games); map_init leaves it alone. */
+  struct map_position *start_positions;
+};
+
+extern struct zyr_map map;
+
+/* Defaults of the map settings (map_init). */
+#define MAP_DEFAULT_TOPO TF_WRAPX
+#define MAP_DEFAULT_XSIZE 80
+#define MAP_DEFAULT_YSIZE 50
+#define MAP_DEFAULT_SEED 0
+#define MAP_DEFAULT_RICHES 250
+#define MAP_DEFAULT_HUTS 50
+#define MAP_DEFAULT_LANDMASS 30
+#define MAP_DEFAULT_GRASS 35
+#define MAP_DEFAULT_SWAMPS 5
+#define MAP_DEFAULT_DESERTS 5
+#define MAP_DEFAULT_MOUNTAINS 30
+#define MAP_DEFAULT_RIVERS 5
+#define MAP_DEFAULT_FORESTS 20
+#define MAP_DEFAULT_GENERATOR 1
+#define MAP_DEFAULT_TINYISLES false
+#define MAP_DEFAULT_SEPARATE_POLES true
+
+/* Life cycle. */
+void map_init();
+void map_allocate();
+void map_free();
+bool map_is_empty();
+int map_num_tiles();
+void tile_init(struct tile *ptile);
+void tile_free(struct tile *ptile);
+
+/* Topology. */
+inline bool topo_has_flag(int flag)
+{
+  return (map.topology_id & flag) != 0;
+}
+
+/* Native <-> map positions.  Without TF_ISO they are the same. */
+inline void map_to_native_pos(int *pnat_x, int *pnat_y, int map_x, int map_y)
+{
+  if (topo_has_flag(TF_ISO)) {
+    int ny = map_x + map_y - map.xsize;
+    *pnat_y = ny;
+    *pnat_x = (2 * map_x - ny - (ny & 1)) / 2;
+  } else {
+    *pnat_x = map_x;
+    *pnat_y = map_y;
+  }
+}
+
+inline void native_to_map_pos(int *pmap_x, int *pmap_y, int nat_x, int nat_y)
+{
+  if (topo_has_flag(TF_ISO)) {
+    int x = nat_x + (nat_y + (nat_y & 1)) / 2;
+    *pmap_x = x;
+    *pmap_y = nat_y - x + map.xsize;
+  } else {
+    *pmap_x = nat_x;
+    *pmap_y = nat_y;
+  }
+}
+
+/* Index of a normal native position in map.tiles. */
+inline int native_pos_to_index(int nat_x, int nat_y)
+{
+  return nat_x + nat_y * map.xsize;
+}
+
+inline void index_to_native_pos(int *pnat_x, int *pnat_y, int index)
+{
+  *pnat_x = index % map.xsize;
+  *pnat_y = index / map.xsize;
+}
+
+inline void index_to_map_pos(int *pmap_x, int *pmap_y, int index)
+{
+  int nat_x, nat_y;
+
+  index_to_native_pos(&nat_x, &nat_y, index);
+  native_to_map_pos(pmap_x, pmap_y, nat_x, nat_y);
+}
+
+#define MAX_MAP_INDEX (map.xsize * map.ysize)
+
+/* Positions. */
+bool normalize_map_pos(int *x, int *y);
+bool is_real_map_pos(int x, int y);
+bool is_normal_map_pos(int x, int y);
+void nearest_real_pos(int *x, int *y);
+bool same_pos(int x1, int y1, int x2, int y2);
+
+/* The fatal check every accessor makes, in every build. */
+#define CHECK_MAP_POS(x, y) qv_assert(is_normal_map_pos((x), (y)))
+
+/* Index of a normal map position in map.tiles (fatal if not normal). */
+inline int map_pos_to_index(int map_x, int map_y)
+{
+  int nat_x, nat_y;
+
+  CHECK_MAP_POS(map_x, map_y);
+  map_to_native_pos(&nat_x, &nat_y, map_x, map_y);
+  return native_pos_to_index(nat_x, nat_y);
+}
+
+inline struct tile *map_get_tile(int x, int y)
+{
+  return map.tiles + map_pos_to_index(x, y);
+}
+
+/* Per-tile accessors; each asserts a normal position. */
+enum tile_terrain_type map_get_terrain(int x, int y);
+void map_set_terrain(int x, int y, enum tile_terrain_type ter);
+enum tile_special_type map_get_special(int x, int y);
+struct city *map_get_city(int x, int y);
+void map_set_city(int x, int y, struct city *pcity);
+unsigned short map_get_continent(int x, int y);
+void map_set_continent(int x, int y, int val);
+struct player *map_get_owner(int x, int y);
+void map_set_owner(int x, int y, struct player *pplayer);
+
+/* Distances, all taken from the shortest wrapped vector. */
+void map_distance_vector(int *dx, int *dy, int x0, int y0, int x1, int y1);
+int real_map_distance(int x0, int y0, int x1, int y1);
+int sq_map_distance(int x0, int y0, int x1, int y1);
+int map_distance(int x0, int y0, int x1, int y1);
+bool is_tiles_adjacent(int x0, int y0, int x1, int y1);
+
+/* Directions, in the order every map algorithm visits neighbours. */
+enum direction8 {
+  DIR8_NORTHWEST = 0,
+  DIR8_NORTH = 1,
+  DIR8_NORTHEAST = 2,
+  DIR8_WEST = 3,
+  DIR8_EAST = 4,
+  DIR8_SOUTHWEST = 5,
+  DIR8_SOUTH = 6,
+  DIR8_SOUTHEAST = 7
+};
+
+/* Steps of the eight directions in map coordinates. */
+extern const int DIR_DX[8];
+extern const int DIR_DY[8];
+/* The four cardinal steps: east, south, west, north. */
+extern const int CAR_DIR_DX[4];
+extern const int CAR_DIR_DY[4];
+
+#define DIR_REVERSE(dir) (7 - (dir))
+
+const char *dir_get_name(enum direction8 dir);
+enum direction8 dir_cw(enum direction8 dir);
+enum direction8 dir_ccw(enum direction8 dir);
+bool is_valid_dir(enum direction8 dir);
+bool base_get_direction_for_step(int start_x, int start_y, int end_x,
+                                 int end_y, enum direction8 *dir);
+enum direction8 get_direction_for_step(int start_x, int start_y, int end_x,
+                                       int end_y);
+bool is_move_cardinal(int start_x, int start_y, int end_x, int end_y);
+
+/* The neighbour of (x, y) in direction dir, normalised; FALSE when it is
+ * not on the map. */
+bool map_step(int x, int y, enum direction8 dir, int *dest_x, int *dest_y);
+
+/* Random positions, drawn from the game generator. */
+void rand_map_pos(int *x, int *y);
+void rand_neighbour(int x0, int y0, int *x, int *y);
+
+/* The knowledge query that each program supplies itself: the server answers
+ * from the player's known bit and sighting counter, the client from its
+ * own copy of the tile. */
+enum known_type map_get_known(int x, int y, struct player *pplayer);
+
+/* Neighbour iteration.
+ *
+ * A visit around (x, y) needs wrap checks only on an isometric map or when
+ * the square reaches over a border of the native rectangle; elsewhere the
+ * computed positions are already normal.  Visited positions are always
+ * normal; positions off the map are skipped.  Each loop is a single for
+ * statement, so `break` and `continue` in the body work as expected. */
+bool map_square_needs_checks(int x, int y, int radius);
+
+/* Every real position of the square of the given radius, row by row from
+ * the north-west corner, the centre included; (dx, dy) is the offset. */
+#define square_dxy_iterate(center_x, center_y, radius, x_itr, y_itr, dx_itr, \
+                           dy_itr)                                           \
+  {                                                                          \
+    const int SQ_cx_ = (center_x), SQ_cy_ = (center_y), SQ_r_ = (radius);    \
+    const int SQ_w_ = 2 * SQ_r_ + 1;                                         \
+    const bool SQ_check_ = map_square_needs_checks(SQ_cx_, SQ_cy_, SQ_r_);   \
+    for (int SQ_i_ = 0; SQ_i_ < SQ_w_ * SQ_w_; SQ_i_++) {                    \
+      const int dx_itr = SQ_i_ % SQ_w_ - SQ_r_;                              \
+      const int dy_itr = SQ_i_ / SQ_w_ - SQ_r_;                              \
+      int x_itr = SQ_cx_ + dx_itr, y_itr = SQ_cy_ + dy_itr;                  \
+      if (SQ_check_ && !normalize_map_pos(&x_itr, &y_itr)) {                 \
+        continue;                                                            \
+      }                                                                      \
+      (void) dx_itr;                                                         \
+      (void) dy_itr;
+#define square_dxy_iterate_end                                               \
+  }                                                                          \
+  }
+
+#define square_iterate(center_x, center_y, radius, x_itr, y_itr)             \
+  square_dxy_iterate(center_x, center_y, radius, x_itr, y_itr, SQ_dx_,       \
+                     SQ_dy_)
+#define square_iterate_end square_dxy_iterate_end
+
+/* The eight neighbours in direction order NW, N, NE, W, E, SW, S, SE. */
+#define adjc_dir_iterate(center_x, center_y, x_itr, y_itr, dir_itr)          \
+  {                                                                          \
+    const int AD_cx_ = (center_x), AD_cy_ = (center_y);                      \
+    const bool AD_check_ = map_square_needs_checks(AD_cx_, AD_cy_, 1);       \
+    for (int AD_d_ = 0; AD_d_ < 8; AD_d_++) {                                \
+      const enum direction8 dir_itr = static_cast<enum direction8>(AD_d_);   \
+      int x_itr = AD_cx_ + DIR_DX[AD_d_], y_itr = AD_cy_ + DIR_DY[AD_d_];    \
+      if (AD_check_ && !normalize_map_pos(&x_itr, &y_itr)) {                 \
+        continue;                                                            \
+      }                                                                      \
+      (void) dir_itr;
+#define adjc_dir_iterate_end                                                 \
+  }                                                                          \
+  }
+
+#define adjc_iterate(center_x, center_y, x_itr, y_itr)                       \
+  adjc_dir_iterate(center_x, center_y, x_itr, y_itr, AD_dir_)
+#define adjc_iterate_end adjc_dir_iterate_end
+
+/* The four cardinal neighbours in the order east, south, west, north. */
+#define cardinal_adjc_iterate(center_x, center_y, x_itr, y_itr)              \
+  {                                                                          \
+    const int CA_cx_ = (center_x), CA_cy_ = (center_y);                      \
+    const bool CA_check_ = map_square_needs_checks(CA_cx_, CA_cy_, 1);       \
+    for (int CA_d_ = 0; CA_d_ < 4; CA_d_++) {                                \
+      int x_itr = CA_cx_ + CAR_DIR_DX[CA_d_];                                \
+      int y_itr = CA_cy_ + CAR_DIR_DY[CA_d_];                                \
+      if (CA_check_ && !normalize_map_pos(&x_itr, &y_itr)) {                 \
+        continue;                                                            \
+      }
+#define cardinal_adjc_iterate_end                                            \
+  }                                                                          \
+  }
+
+/* Every tile of the map in native index order. */
+#define whole_map_iterate(x_itr, y_itr)                                      \
+  {                                                                          \
+    const int WMI_count_ = map_num_tiles();                                  \
+    for (int WMI_index = 0; WMI_index < WMI_count_; WMI_index++) {           \
+      int x_itr, y_itr;                                                      \
+      qv_assert((WMI_index) >= 0 && (WMI_index) < MAX_MAP_INDEX);            \
+      index_to_map_pos(&x_itr, &y_itr, WMI_index);
+#define whole_map_iterate_end                                                \
+  }                                                                          \
+  }
+
+#endif /* ZYR_MAP_H */
