@@ -128,6 +128,11 @@ void close_socket_set_callback(CLOSE_FUN fun);
  * (its delayed_disconnect member) instead of being closed. */
 extern int delayed_disconnect;
 
+/* Closes a connection whose socket failed or whose peer broke the
+ * protocol: through the close callback, or only marks it
+ * (delayed_disconnect member) while the global counter is above 0. */
+void connection_fail(struct connection *pc);
+
 struct socket_packet_buffer *new_socket_packet_buffer(void);
 void free_socket_packet_buffer(struct socket_packet_buffer *buf);
 

@@ -1,0 +1,233 @@
+/*
+ * packets: framing, the generic send and receive paths.
+ */
+#include "packets.h"
+
+#include <cstring>
+
+#include "game.h"    /* is_server */
+#include "log.h"
+#include "support.h"
+
+namespace {
+
+int frame_length(const unsigned char *data)
+{
+  return (data[0] << 8) | data[1];
+}
+
+}  // namespace
+
+int send_packet_data(struct connection *pc, unsigned char *data, int len)
+{
+  int request_id = 0;
+
+  if (!pc) {
+    return 0;
+  }
+
+  freelog(LOG_DEBUG, "sending packet type=%d len=%d", data[2], len);
+
+  if (!is_server) {
+    /* Only the client numbers its requests; the server sends id 0. */
+    pc->client.last_request_id_used =
+        get_next_request_id(pc->client.last_request_id_used);
+    request_id = pc->client.last_request_id_used;
+    freelog(LOG_DEBUG, "sending request %d", request_id);
+  }
+
+  if (pc->outgoing_packet_notify) {
+    pc->outgoing_packet_notify(pc, data[2], len, request_id);
+  }
+
+  send_connection_data(pc, data, len);
+  return request_id;
+}
+
+void *get_packet_from_connection(struct connection *pc,
+                                 enum packet_type *ptype, bool *presult)
+{
+  *presult = false;
+
+  /* A connection due to be closed yields nothing more. */
+  if (!pc->used || !pc->buffer || pc->delayed_disconnect) {
+    return nullptr;
+  }
+
+  struct socket_packet_buffer *buffer = pc->buffer;
+
+  if (buffer->ndata < PACKET_HEADER_SIZE) {
+    return nullptr; /* not even the header yet */
+  }
+
+  const int len = frame_length(buffer->data);
+  const int type = buffer->data[2];
+
+  if (pc->first_packet) {
+    freelog(LOG_DEBUG, "first packet type %d len %d", type, len);
+    pc->first_packet = false;
+  }
+
+  if (len < PACKET_HEADER_SIZE) {
+    /* Such a frame can never be removed, so the stream cannot go on:
+     * close the connection now rather than wait for the buffer to fill. */
+    freelog(LOG_ERROR, "received frame with bad length %d (type %d) from "
+                       "%s; closing the connection",
+            len, type, conn_description(pc));
+    buffer->ndata = 0;
+    connection_fail(pc);
+    return nullptr;
+  }
+
+  if (buffer->ndata < len) {
+    return nullptr; /* the rest is still on its way */
+  }
+
+  freelog(LOG_DEBUG, "got packet type=%d len=%d", type, len);
+  *presult = true;
+  /* A type number outside the enum is reported as PACKET_LAST. */
+  *ptype = type < PACKET_LAST ? static_cast<enum packet_type>(type)
+                              : PACKET_LAST;
+
+  if (pc->incoming_packet_notify) {
+    pc->incoming_packet_notify(pc, type, len);
+  }
+
+  packet_receive_fn receive =
+      type < PACKET_LAST ? packet_receive_table[type] : nullptr;
+
+  if (!receive) {
+    freelog(LOG_ERROR, "unknown packet type %d received from %s", type,
+            conn_description(pc));
+    remove_packet_from_buffer(buffer);
+    return nullptr;
+  }
+
+  const enum packet_type ptype_known = static_cast<enum packet_type>(type);
+  struct data_in din;
+
+  dio_input_init(&din, buffer->data, static_cast<size_t>(len));
+  dio_get_uint16(&din, nullptr);
+  dio_get_uint8(&din, nullptr);
+
+  void *packet = receive(pc, ptype_known, &din);
+
+  if (packet) {
+    check_packet(&din, pc);
+  }
+  /* The decoder may have let the connection go (the buffer is then gone
+   * or empty); remove the frame only from a buffer that still holds it. */
+  if (pc->buffer == buffer && buffer->ndata >= len) {
+    remove_packet_from_buffer(buffer);
+  }
+
+  if (packet && packet_validate_table[type]) {
+    const char *bad = packet_validate_table[type](ptype_known, packet);
+
+    if (bad) {
+      freelog(LOG_ERROR, "dropped packet type %d from %s: bad %s", type,
+              conn_description(pc), bad);
+      free_packet(ptype_known, packet);
+      packet = nullptr;
+    }
+  }
+  return packet;
+}
+
+void remove_packet_from_buffer(struct socket_packet_buffer *buffer)
+{
+  if (buffer->ndata < PACKET_HEADER_SIZE) {
+    return;
+  }
+
+  int len = frame_length(buffer->data);
+
+  if (len > buffer->ndata) {
+    len = buffer->ndata;
+  }
+  if (len <= 0) {
+    return;
+  }
+  memmove(buffer->data, buffer->data + len, buffer->ndata - len);
+  buffer->ndata -= len;
+}
+
+void check_packet(struct data_in *din, struct connection *pc)
+{
+  const size_t rem = dio_input_remaining(din);
+
+  if (!din->bad_string && !din->bad_bit_string && !din->too_short
+      && rem == 0) {
+    return;
+  }
+
+  int len = 0, type = 0;
+  char from[MAX_LEN_NAME * 2 + MAX_LEN_ADDR + 160];
+
+  dio_input_rewind(din);
+  dio_get_uint16(din, &len);
+  dio_get_uint8(din, &type);
+
+  my_snprintf(from, sizeof(from), " from %s", conn_description(pc));
+
+  if (din->bad_string) {
+    freelog(LOG_ERROR, "received bad string in packet (type %d, len %d)%s",
+            type, len, from);
+  }
+  if (din->bad_bit_string) {
+    freelog(LOG_ERROR,
+            "received bad bit string in packet (type %d, len %d)%s", type,
+            len, from);
+  }
+  if (din->too_short) {
+    freelog(LOG_ERROR, "received short packet (type %d, len %d)%s", type,
+            len, from);
+  }
+  if (rem > 0) {
+    freelog(LOG_VERBOSE, "received long packet (type %d, len %d, rem %lu)%s",
+            type, len, (unsigned long) rem, from);
+  }
+}
+
+void free_packet(enum packet_type type, void *packet)
+{
+  if (!packet) {
+    return;
+  }
+  if (type >= 0 && type < PACKET_LAST && packet_free_table[type]) {
+    packet_free_table[type](packet);
+    return;
+  }
+  freelog(LOG_ERROR, "no way to free a packet of type %d", type);
+}
+
+void packet_frame_begin(struct data_out *dout, unsigned char *buffer,
+                        enum packet_type type)
+{
+  dio_output_init(dout, buffer, MAX_LEN_PACKET);
+  dio_put_uint16(dout, 0); /* the length, written last */
+  dio_put_uint8(dout, type);
+}
+
+int packet_frame_send(struct connection *pc, struct data_out *dout)
+{
+  const size_t size = dio_output_used(dout);
+
+  dio_output_rewind(dout);
+  dio_put_uint16(dout, static_cast<int>(size));
+  return send_packet_data(pc, static_cast<unsigned char *>(dout->dest),
+                          static_cast<int>(size));
+}
+
+void conn_list_send_each(struct conn_list *dest,
+                         void (*send)(struct connection *pc, void *ctx),
+                         void *ctx)
+{
+  if (!dest) {
+    return;
+  }
+  /* The iteration steps to the next link before the body runs. */
+  conn_list_iterate(dest, pconn) {
+    send(pconn, ctx);
+  } conn_list_iterate_end;
+}
