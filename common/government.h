@@ -7,13 +7,17 @@ struct city;
 struct Sprite;
 
 /* A player's or the game's government id when none is set yet. */
+#ifndef G_MAGIC
 #define G_MAGIC 127
+#endif
 
 /* Nation id of the ruler title that applies to every nation. */
 #define DEFAULT_TITLE 200
 
 #define MAX_LEN_GOV_NAME 32
+#ifndef MAX_NUM_TECH_LIST
 #define MAX_NUM_TECH_LIST 10
+#endif
 
 enum government_flag_id {
   G_BUILD_VETERAN_DIPLOMAT = 0,
