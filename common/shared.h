@@ -34,8 +34,14 @@
 #define _BV_BYTES(bits) ((((bits) - 1) / 8) + 1)
 #define _BV_BYTE_INDEX(bit) ((bit) / 8)
 #define _BV_BITMASK(bit) ((unsigned char) (1u << ((bit) & 0x7)))
-#define _BV_CHECK_INDEX(bv, bit)                                             \
-  qv_assert((bit) >= 0 && (size_t) (bit) < 8 * sizeof((bv).vec))
+#define _BV_CHECK_INDEX(bv, bit) qv_assert(bv_index_ok((bit), sizeof((bv).vec)))
+
+// Whether bit lies inside a vector of the given byte count (taken as a wide
+// signed value so that callers may pass signed or unsigned indexes).
+constexpr bool bv_index_ok(long long bit, size_t bytes)
+{
+  return bit >= 0 && static_cast<unsigned long long>(bit) < 8ULL * bytes;
+}
 
 #define BV_DEFINE(name, bits)                                                \
   typedef struct {                                                           \
