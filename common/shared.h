@@ -28,6 +28,12 @@
 
 #define VERSION_STRING "1.14.99-devel"
 
+// Names of players, cities, worklists and the like: 31 characters and the
+// terminator.
+#ifndef MAX_LEN_NAME
+#define MAX_LEN_NAME 32
+#endif
+
 // Bit vectors: BV_DEFINE(name, bits) declares a record holding `vec`, an
 // array of enough bytes for the given number of bits.  Bit indexes outside
 // the array are fatal.
