@@ -222,7 +222,7 @@ bool gives_shared_vision(const struct player *me, const struct player *them);
 int player_get_expected_income(const struct player *pplayer);
 bool is_barbarian(const struct player *pplayer);
 bool ai_handicap(const struct player *pplayer, enum handicap_type htype);
-int ai_fuzzy(const struct player *pplayer, int normal_decision);
+bool ai_fuzzy(const struct player *pplayer, bool normal_decision);
 
 /* Texts. */
 const char *reputation_text(int rep);
