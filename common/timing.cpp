@@ -182,7 +182,10 @@ void usleep_since_timer_start(struct timer *t, long usec)
   /* The time elapsed since the start is not subtracted: this build sleeps
    * the full amount. */
   (void) t;
-  myusleep(usec);
+  if (usec > 0) {
+    /* A negative amount would turn into an endless sleep. */
+    myusleep(static_cast<unsigned long>(usec));
+  }
 }
 
 void usleep_since_timer_start_free(struct timer *t, long usec)
