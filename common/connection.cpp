@@ -142,7 +142,10 @@ void notify_writable(struct connection *pc)
 bool add_connection_data(struct connection *pc, const unsigned char *data,
                          int len)
 {
-  if (!pc) {
+  /* An unused connection is tested first: once the close callback has
+   * let a marked connection go, a later step of the same send must not
+   * close it a second time. */
+  if (!pc || !pc->used || !pc->send_buffer) {
     return true;
   }
   if (pc->delayed_disconnect) {
@@ -152,7 +155,7 @@ bool add_connection_data(struct connection *pc, const unsigned char *data,
     call_close_callback(pc);
     return false;
   }
-  if (!pc->used || !pc->send_buffer || len <= 0) {
+  if (len <= 0) {
     return true;
   }
 
