@@ -153,9 +153,11 @@ void generic_handle_attribute_chunk(struct player *pplayer,
   }
 
   if (chunk->offset == 0) {
-    /* The first chunk of a transfer replaces the old block. */
+    /* The first chunk of a transfer replaces the old block.  Zeroed, so
+     * that a transfer cut off halfway leaves zeros rather than stale heap
+     * bytes in the block that is saved and sent back. */
     qv_free(pplayer->attribute_block.data);
-    pplayer->attribute_block.data = qv_malloc(chunk->total_length);
+    pplayer->attribute_block.data = qv_calloc(1, chunk->total_length);
     pplayer->attribute_block.length = chunk->total_length;
   }
 

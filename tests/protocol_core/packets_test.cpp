@@ -336,6 +336,40 @@ TEST_F(ServerSide, ListSendSurvivesAReceiverCutDuringItsOwnSend)
   conn_list_unlink_all(&list);
 }
 
+/* A record whose index-like fields fail its check never reaches a
+ * handler; the connection stays up.  A player number travelling as u32
+ * wraps to a negative int and is caught on that bound too. */
+TEST_F(ServerSide, RecordsFailingTheirCheckAreDropped)
+{
+  TestConn c;
+  const struct {
+    Bytes value;
+    bool delivered;
+  } cases[] = {
+      {{0x00, 0x00, 0x00, 0x03}, true},
+      {{0x00, 0x00, 0x03, 0xE8}, false},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, false},
+  };
+  for (const auto &tc : cases) {
+    SCOPED_TRACE(hex(tc.value));
+    LogCapture log; /* fresh, so that a repeated line is not folded */
+    c.feed(frame(PACKET_REMOVE_PLAYER, tc.value));
+    enum packet_type type;
+    bool result = false;
+    void *p = next_packet(c, &type, &result);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(type, PACKET_REMOVE_PLAYER);
+    EXPECT_EQ(p != nullptr, tc.delivered);
+    if (!tc.delivered) {
+      EXPECT_TRUE(log.contains("dropped packet type 53 from tester from "
+                               "127.0.0.1 (connection incomplete): bad "));
+    }
+    free_packet(type, p);
+    EXPECT_TRUE(c.pc->used);
+    EXPECT_EQ(c.pc->buffer->ndata, 0);
+  }
+}
+
 TEST_F(ServerSide, FreeingNothingIsFine)
 {
   free_packet(PACKET_CHAT_MSG, nullptr);
