@@ -217,6 +217,32 @@ int get_next_tech(const struct player *pplayer, int goal)
   return get_next_tech_rec(pplayer, goal);
 }
 
+/* Tech leakage: with n the counted player slots and k those of them that
+ * know the advance (and, with `need_embassy`, with which the player has an
+ * embassy), the cost becomes cost * (n - k) / n.  Without any counted slot
+ * (possible when barbarians are left out) nothing leaks. */
+static std::int64_t leak(std::int64_t cost, const struct player *pplayer,
+                         int tech, bool need_embassy, bool skip_barbarians)
+{
+  int players = 0, players_with_tech = 0;
+
+  players_iterate(other) {
+    if (skip_barbarians && is_barbarian(other)) {
+      continue;
+    }
+    players++;
+    if (get_invention(other, tech) == TECH_KNOWN
+        && (!need_embassy || player_has_embassy(pplayer, other))) {
+      players_with_tech++;
+    }
+  } players_iterate_end;
+
+  if (players == 0) {
+    return cost;
+  }
+  return cost * (players - players_with_tech) / players;
+}
+
 int base_total_bulbs_required(const struct player *pplayer, int tech)
 {
   int tech_cost_style = game.rgame.tech_cost_style;
@@ -258,53 +284,15 @@ int base_total_bulbs_required(const struct player *pplayer, int tech)
   switch (game.rgame.tech_leakage) {
   case 0:
     break;
-  case 1: {
-    int players = 0, players_with_tech_and_embassy = 0;
-
-    players_iterate(other) {
-      players++;
-      if (get_invention(other, tech) == TECH_KNOWN
-          && player_has_embassy(pplayer, other)) {
-        players_with_tech_and_embassy++;
-      }
-    } players_iterate_end;
-    if (players > 0) {
-      cost = cost * (players - players_with_tech_and_embassy) / players;
-    }
+  case 1:
+    cost = leak(cost, pplayer, tech, true, false);
     break;
-  }
-  case 2: {
-    int players = 0, players_with_tech = 0;
-
-    players_iterate(other) {
-      players++;
-      if (get_invention(other, tech) == TECH_KNOWN) {
-        players_with_tech++;
-      }
-    } players_iterate_end;
-    if (players > 0) {
-      cost = cost * (players - players_with_tech) / players;
-    }
+  case 2:
+    cost = leak(cost, pplayer, tech, false, false);
     break;
-  }
-  case 3: {
-    int players = 0, players_with_tech = 0;
-
-    players_iterate(other) {
-      if (is_barbarian(other)) {
-        continue;
-      }
-      players++;
-      if (get_invention(other, tech) == TECH_KNOWN) {
-        players_with_tech++;
-      }
-    } players_iterate_end;
-    /* Without any non-barbarian slot nothing leaks: the cost stays. */
-    if (players > 0) {
-      cost = cost * (players - players_with_tech) / players;
-    }
+  case 3:
+    cost = leak(cost, pplayer, tech, false, true);
     break;
-  }
   default:
     die("Invalid tech_leakage %d", game.rgame.tech_leakage);
   }
