@@ -1,0 +1,118 @@
+// Section files in memory: sections of named entries (integers or strings)
+// read from a file, looked up by printf-style paths "section.entry", built
+// up by inserts and written back in the same text format (see inputfile.h).
+//
+// Vectors: the values of "v = 1, 2, 3" are the entries v, v,1 and v,2.
+// Tables: the row r of a table named u with the column c is the entry u<r>.c;
+// values past the last column make a vector of it.
+#pragma once
+
+#include "ioz.h"
+#include "speclist.h"
+
+struct sbuffer;
+struct hash_data;
+
+// Longest "section.entry" path, in characters.  Longer paths are refused,
+// never cut into another entry's key.
+#define SECFILE_MAX_PATH_LEN 255
+
+struct entry {
+  char *name;     // the part of the path after the first '.'
+  int ivalue;
+  char *svalue;   // the string, or none for an integer entry
+  int used;       // how often looked up
+  char *comment;  // written after the entry, or none
+};
+
+SPECLIST_DECLARE(entry, struct entry)
+#define entry_list_iterate(list, p) TYPED_LIST_ITERATE(struct entry, list, p)
+#define entry_list_iterate_end LIST_ITERATE_END
+
+struct section {
+  char *name;
+  struct entry_list entries;  // in order of reading or insertion
+};
+
+SPECLIST_DECLARE(section, struct section)
+#define section_list_iterate(list, p) TYPED_LIST_ITERATE(struct section, list, p)
+#define section_list_iterate_end LIST_ITERATE_END
+
+struct section_file {
+  char *filename;               // owned copy, or none: "(anonymous)"
+  int num_entries;              // entries read or inserted
+  struct section_list sections; // in order of first appearance
+  struct hash_data *hashd;      // the index, present after loading
+  struct sbuffer *sb;           // holds every name, value and record
+};
+
+void section_file_init(struct section_file *file);
+// Read a file (plain or gzip), following include lines through the data
+// path.  The first keeps the last of duplicate paths; the second stops the
+// program on a duplicate.  False when the file cannot be opened or is
+// malformed (already logged with its place); the file is then empty.
+bool section_file_load(struct section_file *file, const char *filename);
+bool section_file_load_nodup(struct section_file *file, const char *filename);
+// The same over an open stream (which is closed afterwards); duplicates
+// allowed.
+bool section_file_load_from_stream(struct section_file *file, struct fz_FILE *stream);
+void section_file_free(struct section_file *file);
+// Logs at verbose level every entry that was never looked up.
+void section_file_check_unused(struct section_file *file, const char *filename);
+const char *secfile_filename(const struct section_file *file);
+// Level 0 writes plain text, 1-9 gzip.  True on success.
+bool section_file_save(struct section_file *file, const char *filename,
+                       int compression_level);
+
+// Lookups.  The path is a printf format; a found entry counts as used.  The
+// forms without a default stop the program (exit status 1) when the entry
+// is missing or of the other type; the default forms stop only on the
+// wrong type.
+int secfile_lookup_int(struct section_file *file, const char *path, ...)
+    __attribute__((format(printf, 2, 3)));
+int secfile_lookup_int_default(struct section_file *file, int def, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+char *secfile_lookup_str(struct section_file *file, const char *path, ...)
+    __attribute__((format(printf, 2, 3)));
+const char *secfile_lookup_str_default(struct section_file *file, const char *def,
+                                       const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+// The string, or none with *ival set for an integer entry.
+char *secfile_lookup_str_int(struct section_file *file, int *ival, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+bool secfile_lookup_bool(struct section_file *file, const char *path, ...)
+    __attribute__((format(printf, 2, 3)));
+bool secfile_lookup_bool_default(struct section_file *file, bool def, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+bool section_file_lookup(struct section_file *file, const char *path, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Vectors: the number of entries path, path,1, path,2 ...; and new arrays
+// (free with qv_free) of their values, or none when there are none.  The
+// strings stay owned by the file.
+int secfile_lookup_vec_dimen(struct section_file *file, const char *path, ...)
+    __attribute__((format(printf, 2, 3)));
+int *secfile_lookup_int_vec(struct section_file *file, int *dimen, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+char **secfile_lookup_str_vec(struct section_file *file, int *dimen, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// New array (free with qv_free) of the names of every section beginning
+// with the prefix, in file order; none when there are none.
+char **secfile_get_secnames_prefix(const struct section_file *file, const char *prefix,
+                                   int *num);
+
+// Inserts.  The path is a printf format; the entry goes to the end of its
+// section, a new section to the end of the file.  Texts are copied.
+void secfile_insert_int(struct section_file *file, int val, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+void secfile_insert_int_comment(struct section_file *file, int val, const char *comment,
+                                const char *path, ...)
+    __attribute__((format(printf, 4, 5)));
+void secfile_insert_bool(struct section_file *file, int val, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+void secfile_insert_str(struct section_file *file, const char *sval, const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
+void secfile_insert_str_comment(struct section_file *file, const char *sval,
+                                const char *comment, const char *path, ...)
+    __attribute__((format(printf, 4, 5)));

@@ -1,0 +1,131 @@
+// Helpers of the section-file tests: a scratch directory, whole-file reads
+// and writes, and a log capture.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "datafile.h"
+#include "log.h"
+
+#define REGISTRY_DATA_DIR ZYR_SOURCE_DIR "/tests/data/registry"
+
+namespace regtest {
+
+// A fresh directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir()
+  {
+    char tmpl[] = "/tmp/zyr_secfile_testXXXXXX";
+    if (mkdtemp(tmpl) != nullptr) {
+      path_ = tmpl;
+    }
+  }
+  ~TempDir()
+  {
+    if (!path_.empty()) {
+      std::string cmd = "rm -rf '" + path_ + "'";
+      (void) system(cmd.c_str());
+    }
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void write_file(const std::string &path, const std::string &content)
+{
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+inline std::string read_file(const std::string &path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline std::vector<std::pair<int, std::string>> &captured()
+{
+  static std::vector<std::pair<int, std::string>> lines;
+  return lines;
+}
+
+inline void capture_cb(int level, const char *message)
+{
+  captured().emplace_back(level, message);
+}
+
+// Collects every log line (debug level included) while it lives.
+class LogCapture {
+ public:
+  LogCapture()
+  {
+    captured().clear();
+    log_init(nullptr, LOG_DEBUG, capture_cb);
+    captured().clear();
+  }
+  ~LogCapture() { log_init(nullptr, LOG_FATAL, nullptr); }
+  // True when a line at this level holds the text.
+  bool has(int level, const std::string &text) const
+  {
+    for (const auto &l : captured()) {
+      if (l.first == level && l.second.find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+  int count(const std::string &text) const
+  {
+    int n = 0;
+    for (const auto &l : captured()) {
+      if (l.second.find(text) != std::string::npos) {
+        n++;
+      }
+    }
+    return n;
+  }
+  int errors() const
+  {
+    int n = 0;
+    for (const auto &l : captured()) {
+      if (l.first <= LOG_ERROR) {
+        n++;
+      }
+    }
+    return n;
+  }
+  std::string dump() const
+  {
+    std::string all;
+    for (const auto &l : captured()) {
+      all += std::to_string(l.first) + ": " + l.second + "\n";
+    }
+    return all;
+  }
+};
+
+// The data path for include lines: the fixture directory (or another one).
+inline void use_data_path(const std::string &dir)
+{
+  setenv("QUORVAN_PATH", dir.c_str(), 1);
+  datafile_free();
+}
+
+}  // namespace regtest
