@@ -1,0 +1,4 @@
+# Encoding and decoding a burst of map and unit packets, against memcpy.
+zyr_add_bench(bench_protocol
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_protocol.cpp
+  LIBS zyr_common)
