@@ -229,6 +229,25 @@ TEST_F(ImprovementTest, PlayerRangeReplacementFlipsBackWhenSold)
   EXPECT_EQ(walls->improvements[B_CITY], I_ACTIVE);
 }
 
+TEST_F(ImprovementTest, WorldRangeReachesOtherPlayers)
+{
+  struct city *mine = city_at(0, 1, 1, 1);
+  struct city *theirs = city_at(1, 6, 6, 2);
+
+  qv_free(improvement_types[B_UNIVERSITY].equiv_repl);
+  improvement_types[B_UNIVERSITY].equiv_repl =
+      static_cast<int *>(qv_malloc(2 * sizeof(int)));
+  improvement_types[B_UNIVERSITY].equiv_repl[0] = B_UNITED;
+  improvement_types[B_UNIVERSITY].equiv_repl[1] = B_LAST;
+
+  add(mine, B_UNIVERSITY);
+  add(theirs, B_UNITED);
+  EXPECT_EQ(game.improvements[B_UNITED], I_ACTIVE);
+  EXPECT_EQ(mine->improvements[B_UNIVERSITY], I_REDUNDANT);
+  sell(theirs, B_UNITED);
+  EXPECT_EQ(mine->improvements[B_UNIVERSITY], I_ACTIVE);
+}
+
 TEST_F(ImprovementTest, ObsoleteBuildingsAreNotReevaluated)
 {
   struct city *c = city_at(0, 2, 2, 1);
