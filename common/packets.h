@@ -34,8 +34,9 @@
  * fields in wire order from `din` (dio_input_remaining() for optional
  * trailing fields), tests has_capability(word, pc->capability) for the
  * sender's capabilities, and returns the record; it returns NULL to drop
- * the frame.  It does not call check_packet nor remove the frame: the
- * framing does both after the decoder returns, in every case.
+ * the frame.  It does not call check_packet nor remove the frame: after
+ * the decoder returns the framing reports a malformed record once
+ * (check_packet) and removes the frame, also when no record came back.
  * Then packet_validate_table[type] (if not NULL) checks the decoded
  * record's index-like fields without any state of the connection; a record
  * that fails is freed and dropped with a log line, and the connection
