@@ -21,13 +21,13 @@ struct tile;
 /* A government free-upkeep value of 127 means "as many as the city size". */
 #define G_CITY_SIZE_FREE 127
 
-enum city_tile_type {
+enum city_tile_type : int {
   C_TILE_EMPTY = 0,
   C_TILE_WORKER = 1,
   C_TILE_UNAVAILABLE = 2
 };
 
-enum city_options {
+enum city_options : int {
   CITYO_ATT_LAND = 0,
   CITYO_ATT_SEA = 1,
   CITYO_ATT_HELI = 2,
@@ -42,7 +42,7 @@ enum city_options {
 
 /* A build choice of the computer players (kept here because every city
  * carries one by value in its computer-player record). */
-enum choice_type {
+enum choice_type : int {
   CT_NONE = 0,
   CT_BUILDING = 0,
   CT_NONMIL = 1,

@@ -6,7 +6,7 @@
 
 struct player;
 
-enum clause_type {
+enum clause_type : int {
   CLAUSE_ADVANCE = 0,
   CLAUSE_GOLD = 1,
   CLAUSE_MAP = 2,

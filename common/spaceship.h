@@ -6,7 +6,7 @@
 #define NUM_SS_COMPONENTS 16
 #define NUM_SS_MODULES 12
 
-enum spaceship_state {
+enum spaceship_state : int {
   SSHIP_NONE = 0,
   SSHIP_STARTED = 1,
   SSHIP_LAUNCHED = 2,

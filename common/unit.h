@@ -12,7 +12,7 @@ struct tile;
 struct map_position;
 
 /* Roles of a computer player's unit. */
-enum ai_unit_task {
+enum ai_unit_task : int {
   AIUNIT_NONE = 0,
   AIUNIT_AUTO_SETTLER = 1,
   AIUNIT_BUILD_CITY = 2,
@@ -26,7 +26,7 @@ enum ai_unit_task {
   AIUNIT_RECOVER = 10
 };
 
-enum unit_activity {
+enum unit_activity : int {
   ACTIVITY_IDLE = 0,
   ACTIVITY_POLLUTION = 1,
   ACTIVITY_ROAD = 2,
@@ -48,13 +48,13 @@ enum unit_activity {
   ACTIVITY_LAST = 18
 };
 
-enum unit_focus_status {
+enum unit_focus_status : int {
   FOCUS_AVAIL = 0,
   FOCUS_WAIT = 1,
   FOCUS_DONE = 2
 };
 
-enum unit_move_result {
+enum unit_move_result : int {
   MR_OK = 0,
   MR_BAD_TYPE_FOR_CITY_TAKE_OVER = 1,
   MR_NO_WAR = 2,
@@ -67,7 +67,7 @@ enum unit_move_result {
   MR_DESTINATION_OCCUPIED_BY_NON_ALLIED_CITY = 9
 };
 
-enum add_build_city_result {
+enum add_build_city_result : int {
   AB_BUILD_OK = 0,
   AB_ADD_OK = 1,
   AB_NOT_BUILD_LOC = 2,
@@ -81,7 +81,7 @@ enum add_build_city_result {
   AB_NO_SEWER = 10
 };
 
-enum diplomat_actions {
+enum diplomat_actions : int {
   DIPLOMAT_BRIBE = 0,
   DIPLOMAT_EMBASSY = 1,
   DIPLOMAT_SABOTAGE = 2,

@@ -10,7 +10,7 @@
 #define MAX_LEN_WORKLIST 16
 #define MAX_NUM_WORKLISTS 16
 
-enum worklist_elem_flag {
+enum worklist_elem_flag : int {
   WEF_END = 0, /* end of the list */
   WEF_UNIT = 1,
   WEF_IMPR = 2,
