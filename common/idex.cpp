@@ -2,6 +2,7 @@
 #include "idex.h"
 
 #include "city.h"
+#include "game.h"
 #include "hash.h"
 #include "log.h"
 #include "unit.h"
@@ -10,6 +11,17 @@
 /* Keys point at the records' own id members. */
 static struct hash_table *idex_city_hash = nullptr;
 static struct hash_table *idex_unit_hash = nullptr;
+
+/* The type name for a log line; these lines report inconsistencies, so
+ * they do not trust the record. */
+static const char *unit_type_text(const struct unit *punit)
+{
+  if (punit->type < 0 || punit->type >= game.num_unit_types
+      || punit->type >= U_LAST) {
+    return "(bad unit type)";
+  }
+  return unit_name(punit->type);
+}
 
 void idex_init()
 {
@@ -51,8 +63,8 @@ void idex_register_unit(struct unit *punit)
 
   if (old != nullptr) {
     freelog(LOG_ERROR, "IDEX: unit collision: new %d %p %s, old %d %p %s",
-            punit->id, (void *) punit, unit_name(punit->type), old->id,
-            (void *) old, unit_name(old->type));
+            punit->id, (void *) punit, unit_type_text(punit), old->id,
+            (void *) old, unit_type_text(old));
   }
 }
 
@@ -79,12 +91,12 @@ void idex_unregister_unit(struct unit *punit)
 
   if (old == nullptr) {
     freelog(LOG_ERROR, "IDEX: unit unreg missing: %d %p %s", punit->id,
-            (void *) punit, unit_name(punit->type));
+            (void *) punit, unit_type_text(punit));
   } else if (old != punit) {
     freelog(LOG_ERROR,
             "IDEX: unit unreg mismatch: unreg %d %p %s, old %d %p %s",
-            punit->id, (void *) punit, unit_name(punit->type), old->id,
-            (void *) old, unit_name(old->type));
+            punit->id, (void *) punit, unit_type_text(punit), old->id,
+            (void *) old, unit_type_text(old));
   }
 }
 
