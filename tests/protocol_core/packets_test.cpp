@@ -268,6 +268,39 @@ TEST_F(ServerSide, ClientNumbersItsRequestsAndWraps)
   EXPECT_EQ(c.drain_peer().size(), 9u);
 }
 
+/* The server numbers each packet it receives the way the client numbered
+ * it when sending, so both ends agree on the request id across the wrap. */
+TEST_F(ServerSide, BothEndsCountRequestsAlike)
+{
+  TestConn client_end;
+  is_server = false;
+  std::vector<int> sent;
+  client_end.pc->client.last_request_id_used = 65532;
+  for (int i = 0; i < 5; i++) {
+    sent.push_back(send_packet_generic_empty(client_end.pc, PACKET_CONN_PONG));
+  }
+  EXPECT_EQ(sent, (std::vector<int>{65533, 65534, 65535, 2, 3}));
+
+  is_server = true;
+  TestConn server_end;
+  server_end.feed(client_end.drain_peer());
+  server_end.pc->server.last_request_id_seen = 65532;
+  std::vector<int> seen;
+  for (;;) {
+    enum packet_type type;
+    bool result = false;
+    void *p = next_packet(server_end, &type, &result);
+    if (!result) {
+      break;
+    }
+    server_end.pc->server.last_request_id_seen =
+        get_next_request_id(server_end.pc->server.last_request_id_seen);
+    seen.push_back(server_end.pc->server.last_request_id_seen);
+    free_packet(type, p);
+  }
+  EXPECT_EQ(seen, sent);
+}
+
 TEST_F(ServerSide, IncomingNotifyComesBeforeDecoding)
 {
   TestConn c;
