@@ -37,7 +37,7 @@ Bytes chat_body(const char *text)
   return b;
 }
 
-class ServerSide : public ::testing::Test {
+class Framing : public ::testing::Test {
 protected:
   void SetUp() override { is_server = true; }
   void TearDown() override { is_server = true; }
@@ -49,7 +49,7 @@ void *next_packet(TestConn &c, enum packet_type *type, bool *result)
   return get_packet_from_connection(c.pc, type, result);
 }
 
-TEST_F(ServerSide, HeaderOnlyFrameIsAProcessingStartedPacket)
+TEST_F(Framing, HeaderOnlyFrameIsAProcessingStartedPacket)
 {
   TestConn c;
   c.feed(Bytes{0x00, 0x03, 0x02});
@@ -68,7 +68,7 @@ TEST_F(ServerSide, HeaderOnlyFrameIsAProcessingStartedPacket)
   EXPECT_FALSE(result);
 }
 
-TEST_F(ServerSide, TwoFramesInOneReadComeOneAfterAnother)
+TEST_F(Framing, TwoFramesInOneReadComeOneAfterAnother)
 {
   TestConn c;
   Bytes both = frame(PACKET_CHAT_MSG, chat_body("hello"));
@@ -94,7 +94,7 @@ TEST_F(ServerSide, TwoFramesInOneReadComeOneAfterAnother)
   EXPECT_EQ(c.pc->buffer->ndata, 0);
 }
 
-TEST_F(ServerSide, SplitFrameIsReturnedOnlyWhenComplete)
+TEST_F(Framing, SplitFrameIsReturnedOnlyWhenComplete)
 {
   TestConn c;
   Bytes f = frame(PACKET_CHAT_MSG, chat_body("split over two reads"));
@@ -117,7 +117,7 @@ TEST_F(ServerSide, SplitFrameIsReturnedOnlyWhenComplete)
   }
 }
 
-TEST_F(ServerSide, LengthBelowThreeClosesTheConnection)
+TEST_F(Framing, LengthBelowThreeClosesTheConnection)
 {
   for (int len : {0, 1, 2}) {
     SCOPED_TRACE(len);
@@ -150,7 +150,7 @@ TEST_F(ServerSide, LengthBelowThreeClosesTheConnection)
   delayed_disconnect--;
 }
 
-TEST_F(ServerSide, UnknownTypeIsDroppedAndTheNextFrameRead)
+TEST_F(Framing, UnknownTypeIsDroppedAndTheNextFrameRead)
 {
   TestConn c;
   LogCapture log;
@@ -173,7 +173,7 @@ TEST_F(ServerSide, UnknownTypeIsDroppedAndTheNextFrameRead)
   free_packet(type, p);
 }
 
-TEST_F(ServerSide, OversizedFrameFillsTheBufferAndEndsTheStream)
+TEST_F(Framing, OversizedFrameFillsTheBufferAndEndsTheStream)
 {
   TestConn c;
   Bytes big(4096, 0x41);
@@ -191,7 +191,7 @@ TEST_F(ServerSide, OversizedFrameFillsTheBufferAndEndsTheStream)
   EXPECT_EQ(read_socket_data(c.pc->sock, c.pc->buffer), -1);
 }
 
-TEST_F(ServerSide, MalformedPacketsAreReportedOnceAndDelivered)
+TEST_F(Framing, MalformedPacketsAreReportedOnceAndDelivered)
 {
   TestConn c;
   LogCapture log;
@@ -240,7 +240,7 @@ void note_in(struct connection *, int type, int size)
   notes.incoming.push_back({type, size});
 }
 
-TEST_F(ServerSide, ServerSendsRequestIdZero)
+TEST_F(Framing, ServerSendsRequestIdZero)
 {
   TestConn c;
   notes = Notes{};
@@ -253,7 +253,7 @@ TEST_F(ServerSide, ServerSendsRequestIdZero)
   EXPECT_EQ(hex(c.drain_peer()), "00 03 56 00 03 56");
 }
 
-TEST_F(ServerSide, ClientNumbersItsRequestsAndWraps)
+TEST_F(Framing, ClientNumbersItsRequestsAndWraps)
 {
   TestConn c;
   is_server = false;
@@ -270,7 +270,7 @@ TEST_F(ServerSide, ClientNumbersItsRequestsAndWraps)
 
 /* The server numbers each packet it receives the way the client numbered
  * it when sending, so both ends agree on the request id across the wrap. */
-TEST_F(ServerSide, BothEndsCountRequestsAlike)
+TEST_F(Framing, BothEndsCountRequestsAlike)
 {
   TestConn client_end;
   is_server = false;
@@ -301,7 +301,7 @@ TEST_F(ServerSide, BothEndsCountRequestsAlike)
   EXPECT_EQ(seen, sent);
 }
 
-TEST_F(ServerSide, IncomingNotifyComesBeforeDecoding)
+TEST_F(Framing, IncomingNotifyComesBeforeDecoding)
 {
   TestConn c;
   notes = Notes{};
@@ -316,7 +316,7 @@ TEST_F(ServerSide, IncomingNotifyComesBeforeDecoding)
 
 /* Optional fields depend on each receiver's capabilities, so a list send
  * encodes once per receiver. */
-TEST_F(ServerSide, ListSendEncodesForEachReceiver)
+TEST_F(Framing, ListSendEncodesForEachReceiver)
 {
   TestConn with, without;
   sz_strlcpy(with.pc->capability, "+1.14.0 continent borders");
@@ -346,7 +346,7 @@ void unlink_on_close(struct connection *pc)
   conn_list_unlink(cut_list, pc);
 }
 
-TEST_F(ServerSide, ListSendSurvivesAReceiverCutDuringItsOwnSend)
+TEST_F(Framing, ListSendSurvivesAReceiverCutDuringItsOwnSend)
 {
   TestConn a, b, d;
   close(b.peer); /* b's send fails and its close unlinks it */
@@ -372,7 +372,7 @@ TEST_F(ServerSide, ListSendSurvivesAReceiverCutDuringItsOwnSend)
 /* A record whose index-like fields fail its check never reaches a
  * handler; the connection stays up.  A player number travelling as u32
  * wraps to a negative int and is caught on that bound too. */
-TEST_F(ServerSide, RecordsFailingTheirCheckAreDropped)
+TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
 {
   TestConn c;
   const struct {
@@ -403,7 +403,7 @@ TEST_F(ServerSide, RecordsFailingTheirCheckAreDropped)
   }
 }
 
-TEST_F(ServerSide, FreeingNothingIsFine)
+TEST_F(Framing, FreeingNothingIsFine)
 {
   free_packet(PACKET_CHAT_MSG, nullptr);
 }
