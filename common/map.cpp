@@ -113,24 +113,49 @@ static int wrap_coord(int v, int size)
   return r < 0 ? r + size : r;
 }
 
+/* The native position of any map position, in 64 bits: positions that
+ * come from outside may be far off the map, and the isometric conversion
+ * would overflow an int there.  For positions near the map the result is
+ * the one map_to_native_pos gives. */
+static void map_to_native_pos64(long long *pnat_x, long long *pnat_y,
+                                int map_x, int map_y)
+{
+  if (topo_has_flag(TF_ISO)) {
+    long long ny = static_cast<long long>(map_x) + map_y - map.xsize;
+
+    *pnat_y = ny;
+    *pnat_x = (2LL * map_x - ny - (ny & 1)) / 2;
+  } else {
+    *pnat_x = map_x;
+    *pnat_y = map_y;
+  }
+}
+
+static int wrap_coord64(long long v, int size)
+{
+  long long r = v % size;
+
+  return static_cast<int>(r < 0 ? r + size : r);
+}
+
 bool normalize_map_pos(int *x, int *y)
 {
-  int nat_x, nat_y;
+  long long nat_x, nat_y;
 
-  map_to_native_pos(&nat_x, &nat_y, *x, *y);
+  map_to_native_pos64(&nat_x, &nat_y, *x, *y);
   if (!topo_has_flag(TF_WRAPX) && (nat_x < 0 || nat_x >= map.xsize)) {
     return false;
   }
   if (!topo_has_flag(TF_WRAPY) && (nat_y < 0 || nat_y >= map.ysize)) {
     return false;
   }
-  if (topo_has_flag(TF_WRAPX)) {
-    nat_x = wrap_coord(nat_x, map.xsize);
-  }
-  if (topo_has_flag(TF_WRAPY)) {
-    nat_y = wrap_coord(nat_y, map.ysize);
-  }
-  native_to_map_pos(x, y, nat_x, nat_y);
+  /* Each axis is now inside the rectangle or wraps into it. */
+  int nx = topo_has_flag(TF_WRAPX) ? wrap_coord64(nat_x, map.xsize)
+                                   : static_cast<int>(nat_x);
+  int ny = topo_has_flag(TF_WRAPY) ? wrap_coord64(nat_y, map.ysize)
+                                   : static_cast<int>(nat_y);
+
+  native_to_map_pos(x, y, nx, ny);
   return true;
 }
 
@@ -148,16 +173,20 @@ bool is_normal_map_pos(int x, int y)
 
 void nearest_real_pos(int *x, int *y)
 {
-  int nat_x, nat_y;
+  long long nat_x, nat_y;
 
-  map_to_native_pos(&nat_x, &nat_y, *x, *y);
+  map_to_native_pos64(&nat_x, &nat_y, *x, *y);
   if (!topo_has_flag(TF_WRAPX)) {
     nat_x = CLIP(0, nat_x, map.xsize - 1);
+  } else {
+    nat_x = wrap_coord64(nat_x, map.xsize);
   }
   if (!topo_has_flag(TF_WRAPY)) {
     nat_y = CLIP(0, nat_y, map.ysize - 1);
+  } else {
+    nat_y = wrap_coord64(nat_y, map.ysize);
   }
-  native_to_map_pos(x, y, nat_x, nat_y);
+  native_to_map_pos(x, y, static_cast<int>(nat_x), static_cast<int>(nat_y));
   if (!normalize_map_pos(x, y)) {
     die("nearest_real_pos: (%d, %d) is not real", *x, *y);
   }

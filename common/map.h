@@ -27,13 +27,13 @@ enum topology_flag {
 };
 
 /* Highlight state of a tile, used by the client only. */
-enum tile_hilite {
+enum tile_hilite : int {
   HILITE_NONE = 0,
   HILITE_CITY = 1
 };
 
 /* What a player knows of a tile, as answered by map_get_known. */
-enum known_type {
+enum known_type : int {
   TILE_UNKNOWN = 0,
   TILE_KNOWN_FOGGED = 1,
   TILE_KNOWN = 2
@@ -215,8 +215,10 @@ int sq_map_distance(int x0, int y0, int x1, int y1);
 int map_distance(int x0, int y0, int x1, int y1);
 bool is_tiles_adjacent(int x0, int y0, int x1, int y1);
 
-/* Directions, in the order every map algorithm visits neighbours. */
-enum direction8 {
+/* Directions, in the order every map algorithm visits neighbours.  The
+ * base type is int so that a number from outside can be held and then
+ * checked with is_valid_dir. */
+enum direction8 : int {
   DIR8_NORTHWEST = 0,
   DIR8_NORTH = 1,
   DIR8_NORTHEAST = 2,

@@ -29,7 +29,7 @@
 #define NO_NATION_SELECTED (-1)
 
 /* Computer-player handicaps (bit values). */
-enum handicap_type {
+enum handicap_type : int {
   H_NONE = 0,
   H_DIPLOMAT = 1,
   H_AWAY = 2,
@@ -44,13 +44,15 @@ enum handicap_type {
   H_MAP = 1024
 };
 
-enum barbarian_type {
+/* Numbers from packets and saved games are held in these types and then
+ * checked, so their base type is int. */
+enum barbarian_type : int {
   NOT_A_BARBARIAN = 0,
   LAND_BARBARIAN = 1,
   SEA_BARBARIAN = 2
 };
 
-enum diplstate_type {
+enum diplstate_type : int {
   DS_NEUTRAL = 0,
   DS_WAR = 1,
   DS_CEASEFIRE = 2,

@@ -2,6 +2,7 @@
  * directions, neighbour iteration and random positions. */
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -132,6 +133,34 @@ TEST_F(MapGeometry, NormalizeMatchesNativeRangeUnderEveryTopology)
           ASSERT_EQ(nx1, ((nx % c.xsize) + c.xsize) % c.xsize);
           ASSERT_EQ(ny1, ((ny % c.ysize) + c.ysize) % c.ysize);
         }
+      }
+    }
+  }
+}
+
+TEST_F(MapGeometry, PositionsFromOutsideAreCheckedWithoutOverflow)
+{
+  /* Numbers read from files or packets may be anything. */
+  const int extremes[] = {INT_MIN, INT_MIN + 1, -1000000007, -1, 0,
+                          1000000007, INT_MAX - 1, INT_MAX};
+
+  for (int topo = 0; topo < 8; topo++) {
+    SCOPED_TRACE(topo);
+    set_map(7, 6, topo);
+    for (int x : extremes) {
+      for (int y : extremes) {
+        int x1 = x, y1 = y;
+
+        if (normalize_map_pos(&x1, &y1)) {
+          ASSERT_TRUE(is_normal_map_pos(x1, y1));
+        } else {
+          ASSERT_EQ(x1, x);
+          ASSERT_EQ(y1, y);
+        }
+        ASSERT_EQ(is_normal_map_pos(x, y), x == 0 && y == 0 && !(topo & TF_ISO));
+        int x2 = x, y2 = y;
+        nearest_real_pos(&x2, &y2);
+        ASSERT_TRUE(is_normal_map_pos(x2, y2));
       }
     }
   }
