@@ -468,7 +468,7 @@ static const char *get_token_eol(struct inputfile *inf)
   // The rest of the line is done with; the next token reads a new line.
   f.have_line = false;
   f.cur_line_pos = line.size();
-  inf->token = " ";
+  inf->token.assign(1, ' ');
   return inf->token.c_str();
 }
 

@@ -1,0 +1,3 @@
+# Loading a large section file, plain and gzip, against a plain read.
+zyr_add_bench(bench_registry SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_registry.cpp
+              LIBS zyr_support)
