@@ -84,8 +84,12 @@ void player_init(struct player *plr)
   if (map.num_continents > 0) {
     size_t block = static_cast<size_t>(game.num_impr_types);
 
-    plr->island_improv = static_cast<Impr_Status *>(qv_calloc(
-        (map.num_continents + 1) * block + 1, sizeof(Impr_Status)));
+    /* Block 0 is never used; at least one entry keeps the table real
+     * while no buildings are loaded. */
+    size_t entries = (static_cast<size_t>(map.num_continents) + 1) * block;
+
+    plr->island_improv = static_cast<Impr_Status *>(
+        qv_calloc(MAX(entries, size_t{1}), sizeof(Impr_Status)));
     for (int c = 1; c <= map.num_continents; c++) {
       improvement_status_init(plr->island_improv + c * block, block);
     }
