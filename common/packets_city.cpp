@@ -312,44 +312,11 @@ PACKET_FUNCTIONS(nuke_tile, PACKET_NUKE_TILE)
 PACKET_FUNCTIONS(diplomat_action, PACKET_DIPLOMAT_ACTION)
 PACKET_FUNCTIONS(sabotage_list, PACKET_SABOTAGE_LIST)
 
-/* Records that follow the type: the record, then the type. */
-#define REQUEST_PACKET_FUNCTIONS(name)                                       \
-  int send_packet_##name(struct connection *pc,                              \
-                         const struct packet_##name *packet,                 \
-                         enum packet_type type)                              \
-  {                                                                          \
-    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));    \
-  }                                                                          \
-  void lsend_packet_##name(struct conn_list *dest,                           \
-                           const struct packet_##name *packet,               \
-                           enum packet_type type)                            \
-  {                                                                          \
-    lsend_each(dest, [&](struct connection *pc) {                            \
-      send_packet_##name(pc, packet, type);                                  \
-    });                                                                      \
-  }                                                                          \
-  PACKET_RECEIVER(name)
+TYPE_LAST_PACKET_FUNCTIONS(city_request)
+TYPE_LAST_PACKET_FUNCTIONS(unit_request)
+TYPE_LAST_PACKET_FUNCTIONS(goto_route)
 
-REQUEST_PACKET_FUNCTIONS(city_request)
-REQUEST_PACKET_FUNCTIONS(unit_request)
-REQUEST_PACKET_FUNCTIONS(goto_route)
-
-int send_packet_diplomacy_info(struct connection *pc, enum packet_type type,
-                               const struct packet_diplomacy_info *packet)
-{
-  return packets_wire::encode_record(pc, type, *packet,
-                                     WIRE_OF(diplomacy_info));
-}
-
-void lsend_packet_diplomacy_info(struct conn_list *dest, enum packet_type type,
-                                 const struct packet_diplomacy_info *packet)
-{
-  lsend_each(dest, [&](struct connection *pc) {
-    send_packet_diplomacy_info(pc, type, packet);
-  });
-}
-
-PACKET_RECEIVER(diplomacy_info)
+TYPE_FIRST_PACKET_FUNCTIONS(diplomacy_info)
 
 int send_packet_unittype_info(struct connection *pc, int type, int action)
 {
@@ -362,9 +329,7 @@ int send_packet_unittype_info(struct connection *pc, int type, int action)
 
 void lsend_packet_unittype_info(struct conn_list *dest, int type, int action)
 {
-  lsend_each(dest, [&](struct connection *pc) {
-    send_packet_unittype_info(pc, type, action);
-  });
+  packets_wire::lsend_all(dest, send_packet_unittype_info, type, action);
 }
 
 PACKET_RECEIVER(unittype_info)

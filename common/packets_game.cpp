@@ -197,24 +197,7 @@ PACKET_FUNCTIONS(player_info, PACKET_PLAYER_INFO)
 PACKET_FUNCTIONS(spaceship_info, PACKET_SPACESHIP_INFO)
 PACKET_FUNCTIONS(spaceship_action, PACKET_SPACESHIP_ACTION)
 
-int send_packet_player_request(struct connection *pc,
-                               const struct packet_player_request *packet,
-                               enum packet_type req_type)
-{
-  return packets_wire::encode_record(pc, req_type, *packet,
-                                     WIRE_OF(player_request));
-}
-
-void lsend_packet_player_request(struct conn_list *dest,
-                                 const struct packet_player_request *packet,
-                                 enum packet_type req_type)
-{
-  lsend_each(dest, [&](struct connection *pc) {
-    send_packet_player_request(pc, packet, req_type);
-  });
-}
-
-PACKET_RECEIVER(player_request)
+TYPE_LAST_PACKET_FUNCTIONS(player_request)
 
 /* ---- validators --------------------------------------------------------- */
 

@@ -234,30 +234,13 @@ int send_packet_generic_empty(struct connection *pc, enum packet_type type)
 
 void lsend_packet_generic_empty(struct conn_list *dest, enum packet_type type)
 {
-  lsend_each(dest,
-             [&](struct connection *pc) { send_packet_generic_empty(pc, type); });
+  packets_wire::lsend_all(dest, send_packet_generic_empty, type);
 }
 
-/* The records shared by several types take the type first. */
-#define TYPED_PACKET_FUNCTIONS(name)                                         \
-  int send_packet_##name(struct connection *pc, enum packet_type type,       \
-                         const struct packet_##name *packet)                 \
-  {                                                                          \
-    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));    \
-  }                                                                          \
-  void lsend_packet_##name(struct conn_list *dest, enum packet_type type,    \
-                           const struct packet_##name *packet)               \
-  {                                                                          \
-    lsend_each(dest, [&](struct connection *pc) {                            \
-      send_packet_##name(pc, type, packet);                                  \
-    });                                                                      \
-  }                                                                          \
-  PACKET_RECEIVER(name)
-
-TYPED_PACKET_FUNCTIONS(generic_message)
-TYPED_PACKET_FUNCTIONS(generic_integer)
-TYPED_PACKET_FUNCTIONS(generic_values)
-TYPED_PACKET_FUNCTIONS(endgame_report)
+TYPE_FIRST_PACKET_FUNCTIONS(generic_message)
+TYPE_FIRST_PACKET_FUNCTIONS(generic_integer)
+TYPE_FIRST_PACKET_FUNCTIONS(generic_values)
+TYPE_FIRST_PACKET_FUNCTIONS(endgame_report)
 PACKET_RECEIVER(generic_empty)
 
 /* ---- validators --------------------------------------------------------- */

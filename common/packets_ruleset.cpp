@@ -386,57 +386,40 @@ PACKET_FUNCTIONS(ruleset_game, PACKET_RULESET_GAME)
 
 /* ---- records that own allocations --------------------------------------- */
 
+using packets_wire::free_owning;
+
 void free_packet_ruleset_unit(struct packet_ruleset_unit *packet)
 {
-  if (packet != nullptr) {
-    qv_free(packet->helptext);
-    delete packet;
-  }
+  free_owning(packet, {packet ? packet->helptext : nullptr});
 }
 
 void free_packet_ruleset_tech(struct packet_ruleset_tech *packet)
 {
-  if (packet != nullptr) {
-    qv_free(packet->helptext);
-    delete packet;
-  }
+  free_owning(packet, {packet ? packet->helptext : nullptr});
 }
 
 void free_packet_ruleset_building(struct packet_ruleset_building *packet)
 {
   if (packet != nullptr) {
-    qv_free(packet->terr_gate);
-    qv_free(packet->spec_gate);
-    qv_free(packet->equiv_dupl);
-    qv_free(packet->equiv_repl);
-    qv_free(packet->effect);
-    qv_free(packet->helptext);
-    delete packet;
+    free_owning(packet, {packet->terr_gate, packet->spec_gate,
+                         packet->equiv_dupl, packet->equiv_repl,
+                         packet->effect, packet->helptext});
   }
 }
 
 void free_packet_ruleset_terrain(struct packet_ruleset_terrain *packet)
 {
-  if (packet != nullptr) {
-    qv_free(packet->helptext);
-    delete packet;
-  }
+  free_owning(packet, {packet ? packet->helptext : nullptr});
 }
 
 void free_packet_ruleset_terrain_control(struct terrain_misc *packet)
 {
-  if (packet != nullptr) {
-    qv_free(packet->river_help_text);
-    delete packet;
-  }
+  free_owning(packet, {packet ? packet->river_help_text : nullptr});
 }
 
 void free_packet_ruleset_government(struct packet_ruleset_government *packet)
 {
-  if (packet != nullptr) {
-    qv_free(packet->helptext);
-    delete packet;
-  }
+  free_owning(packet, {packet ? packet->helptext : nullptr});
 }
 
 #define OWNING_PACKET_FUNCTIONS(name, RECORD, TYPE)                           \
@@ -446,9 +429,7 @@ void free_packet_ruleset_government(struct packet_ruleset_government *packet)
   }                                                                          \
   void lsend_packet_##name(struct conn_list *dest, const RECORD *packet)     \
   {                                                                          \
-    lsend_each(dest, [&](struct connection *pc) {                            \
-      send_packet_##name(pc, packet);                                        \
-    });                                                                      \
+    packets_wire::lsend_all(dest, send_packet_##name, packet);               \
   }                                                                          \
   void free_packet_##name##_any(void *packet)                                \
   {                                                                          \

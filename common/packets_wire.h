@@ -417,6 +417,25 @@ int encode_record(struct connection *pc, enum packet_type type, const P &p,
   return io.finish();
 }
 
+/* Sends with send_packet_<name> to every connection of dest. */
+template <class... Args>
+void lsend_all(struct conn_list *dest, int (*send)(struct connection *, Args...),
+               std::type_identity_t<Args>... args)
+{
+  lsend_each(dest, [&](struct connection *pc) { send(pc, args...); });
+}
+
+/* Frees the allocations a record owns, then the record. */
+template <class P> void free_owning(P *packet, std::initializer_list<void *> owned)
+{
+  if (packet != nullptr) {
+    for (void *allocation : owned) {
+      qv_free(allocation);
+    }
+    delete packet;
+  }
+}
+
 /* Frees a record that owns nothing. */
 template <class P> void free_plain(void *packet)
 {
@@ -461,9 +480,36 @@ const char *check_worklist(const struct worklist &wl);
   void lsend_packet_##name(struct conn_list *dest,                           \
                            const struct packet_##name *packet)               \
   {                                                                          \
-    lsend_each(dest, [&](struct connection *pc) {                            \
-      send_packet_##name(pc, packet);                                        \
-    });                                                                      \
+    packets_wire::lsend_all(dest, send_packet_##name, packet);               \
+  }                                                                          \
+  PACKET_RECEIVER(name)
+
+/* The same for a record shared by several types: the type comes first
+ * (TYPE_FIRST) or after the record (TYPE_LAST). */
+#define TYPE_FIRST_PACKET_FUNCTIONS(name)                                    \
+  int send_packet_##name(struct connection *pc, enum packet_type type,       \
+                         const struct packet_##name *packet)                 \
+  {                                                                          \
+    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));    \
+  }                                                                          \
+  void lsend_packet_##name(struct conn_list *dest, enum packet_type type,    \
+                           const struct packet_##name *packet)               \
+  {                                                                          \
+    packets_wire::lsend_all(dest, send_packet_##name, type, packet);         \
+  }                                                                          \
+  PACKET_RECEIVER(name)
+#define TYPE_LAST_PACKET_FUNCTIONS(name)                                     \
+  int send_packet_##name(struct connection *pc,                              \
+                         const struct packet_##name *packet,                 \
+                         enum packet_type type)                              \
+  {                                                                          \
+    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));    \
+  }                                                                          \
+  void lsend_packet_##name(struct conn_list *dest,                           \
+                           const struct packet_##name *packet,               \
+                           enum packet_type type)                            \
+  {                                                                          \
+    packets_wire::lsend_all(dest, send_packet_##name, packet, type);         \
   }                                                                          \
   PACKET_RECEIVER(name)
 
