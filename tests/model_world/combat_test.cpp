@@ -42,20 +42,7 @@ TEST(WinChance, TableOfCases)
   EXPECT_NEAR(0.93523, win_chance(20, 10, 1, 10, 10, 1), 5e-6);
 }
 
-class CombatTest : public ZyrWorldTest {
-protected:
-  struct player *me() { return get_player(0); }
-  struct player *enemy() { return get_player(1); }
-  struct player *friend_() { return get_player(2); }
-
-  void SetUp() override
-  {
-    ZyrWorldTest::SetUp();
-    fixture_set_diplstate(me(), enemy(), DS_WAR);
-    fixture_set_diplstate(me(), friend_(), DS_ALLIANCE);
-    fixture_set_diplstate(enemy(), friend_(), DS_WAR);
-  }
-};
+using CombatTest = ZyrSidesTest;
 
 TEST_F(CombatTest, AttackPowerOfTiredAndVeteranUnits)
 {

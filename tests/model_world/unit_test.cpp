@@ -17,20 +17,8 @@
 
 namespace {
 
-class UnitTest : public ZyrWorldTest {
+class UnitTest : public ZyrSidesTest {
 protected:
-  struct player *me() { return get_player(0); }
-  struct player *enemy() { return get_player(1); }
-  struct player *friend_() { return get_player(2); }
-
-  void SetUp() override
-  {
-    ZyrWorldTest::SetUp();
-    fixture_set_diplstate(me(), enemy(), DS_WAR);
-    fixture_set_diplstate(me(), friend_(), DS_ALLIANCE);
-    fixture_set_diplstate(enemy(), friend_(), DS_WAR);
-  }
-
   static void flag(int type, enum unit_flag_id f)
   {
     unit_types[type].flags |= uint64_t{1} << f;

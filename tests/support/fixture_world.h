@@ -56,4 +56,20 @@ protected:
   }
 };
 
+/* Three sides: player 0 ("me") is at war with player 1 ("enemy") and
+ * allied with player 2 ("friend"), who is at war with player 1 too. */
+class ZyrSidesTest : public ZyrWorldTest {
+protected:
+  void SetUp() override
+  {
+    ZyrWorldTest::SetUp();
+    fixture_set_diplstate(me(), enemy(), DS_WAR);
+    fixture_set_diplstate(me(), friend_(), DS_ALLIANCE);
+    fixture_set_diplstate(enemy(), friend_(), DS_WAR);
+  }
+  static struct player *me() { return get_player(0); }
+  static struct player *enemy() { return get_player(1); }
+  static struct player *friend_() { return get_player(2); }
+};
+
 #endif /* ZYR_TESTS_FIXTURE_WORLD_H */
