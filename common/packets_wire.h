@@ -330,6 +330,12 @@ public:
   /* Stores a received int into a member, checking enumeration values. */
   template <class T> void store(T &member, int value)
   {
+    /* An enumeration member either holds any int (a fixed underlying
+     * type, list-initialisable from an int) or has its largest value
+     * listed above. */
+    static_assert(!std::is_enum_v<T> || requires { T{int{}}; }
+                      || requires { wire_enum_max<T>::value; },
+                  "list the enumeration in wire_enum_max");
     if constexpr (requires { wire_enum_max<T>::value; }) {
       if (value < 0 || value > wire_enum_max<T>::value) {
         mark_bad("enumeration value");
