@@ -1,0 +1,143 @@
+/*
+ * unithand: PLACEHOLDER bodies until the unit requests are written;
+ * every request is ignored.
+ */
+#include "unithand.h"
+
+void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo)
+{
+  (void) pplayer;
+  (void) pinfo;
+}
+
+void handle_move_unit(struct player *pplayer, struct packet_move_unit *pmove)
+{
+  (void) pplayer;
+  (void) pmove;
+}
+
+void handle_unit_build_city(struct player *pplayer,
+                            struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_disband(struct player *pplayer,
+                         struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_change_homecity(struct player *pplayer,
+                                 struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_establish_trade(struct player *pplayer,
+                                 struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_help_build_wonder(struct player *pplayer,
+                                   struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_goto_tile(struct player *pplayer,
+                           struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_diplomat_action(struct player *pplayer,
+                            struct packet_diplomat_action *packet)
+{
+  (void) pplayer;
+  (void) packet;
+}
+
+void handle_unit_auto_request(struct player *pplayer,
+                              struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_upgrade_unittype_request(struct player *pplayer,
+                                     struct packet_unittype_info *packet)
+{
+  (void) pplayer;
+  (void) packet;
+}
+
+void handle_unit_unload_request(struct player *pplayer,
+                                struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_incite_inq(struct connection *pconn,
+                       struct packet_generic_integer *packet)
+{
+  (void) pconn;
+  (void) packet;
+}
+
+void handle_unit_upgrade_request(struct player *pplayer,
+                                 struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_nuke(struct player *pplayer,
+                      struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_paradrop_to(struct player *pplayer,
+                             struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_unit_connect(struct player *pplayer,
+                         struct packet_unit_connect *req)
+{
+  (void) pplayer;
+  (void) req;
+}
+
+void handle_goto_route(struct player *pplayer,
+                       struct packet_goto_route *packet)
+{
+  (void) pplayer;
+  (void) packet;
+}
+
+void handle_patrol_route(struct player *pplayer,
+                         struct packet_goto_route *packet)
+{
+  (void) pplayer;
+  (void) packet;
+}
+
+void handle_unit_airlift(struct player *pplayer,
+                         struct packet_unit_request *req)
+{
+  (void) pplayer;
+  (void) req;
+}
