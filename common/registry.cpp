@@ -490,7 +490,11 @@ static bool format_path(const struct section_file *file, char *buf, const char *
 static bool format_path(const struct section_file *file, char *buf, const char *path,
                         va_list ap)
 {
+  buf[0] = '\0';
   int len = vsnprintf(buf, PATH_BUFFER_SIZE, path, ap);
+  if (len < 0) {
+    buf[0] = '\0';
+  }
   if (len < 0 || static_cast<size_t>(len) > SECFILE_MAX_PATH_LEN) {
     freelog(LOG_ERROR, "sectionfile %s: path longer than %d characters refused: \"%.40s...\"",
             secfile_filename(file), SECFILE_MAX_PATH_LEN, buf);

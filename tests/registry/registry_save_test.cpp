@@ -66,6 +66,20 @@ TEST_F(RegistrySaveTest, GzipRoundTripIsByteIdentical)
   EXPECT_EQ(load_save(dir.file("third.gz"), "plain2.sec", 0), expected);
 }
 
+TEST_F(RegistrySaveTest, GzipFixtureFromAnotherWriterLoadsTheSame)
+{
+  const std::string expected = read_file(REGISTRY_DATA_DIR "/golden_saved.sec");
+  ASSERT_TRUE(is_gzip(read_file(REGISTRY_DATA_DIR "/golden_gzip.sec.gz")));
+  EXPECT_EQ(load_save(REGISTRY_DATA_DIR "/golden_gzip.sec.gz", "from_gz.sec", 0), expected);
+}
+
+TEST_F(RegistrySaveTest, CrLfLinesReadAsPlainLines)
+{
+  write_file(dir.file("crlf.sec"), "[a]\r\nx = 1\r\ns = \"t\" ; c\r\nt = { \"c\"\r\n2\r\n}\r\n");
+  EXPECT_EQ(load_save(dir.file("crlf.sec"), "crlf_out.sec", 0),
+            "\n[a]\nx=1\ns=\"t\"\nt={ \"c\"\n2\n}\n");
+}
+
 TEST_F(RegistrySaveTest, InterruptedTablesAreLoggedAndStillReadBack)
 {
   const std::string expected = read_file(REGISTRY_DATA_DIR "/short_row_saved.sec");
