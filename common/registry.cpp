@@ -4,6 +4,7 @@
 #include "registry.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -166,8 +167,8 @@ int token_integer(struct inputfile *inf, const char *tok)
   char *end = nullptr;
   errno = 0;
   long value = strtol(tok, &end, 10);
-  if (end == tok || *end != '\0' || errno == ERANGE || value < INT32_MIN
-      || value > INT32_MAX) {
+  if (end == tok || *end != '\0' || errno == ERANGE || value < INT_MIN
+      || value > INT_MAX) {
     std::string message = std::string("'") + tok + "' isn't an integer";
     inf_log(inf, LOG_ERROR, message.c_str());
     return 0;
