@@ -114,6 +114,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     abort();
   }
   work_dir = tmpl;
+  static char dir_to_remove[sizeof(tmpl)];
+  memcpy(dir_to_remove, tmpl, sizeof(tmpl));
+  atexit([] {
+    std::string cmd = std::string("rm -rf '") + dir_to_remove + "'";
+    (void) system(cmd.c_str());
+  });
   // Include lines find only what is in the private directory: an included
   // file, and the input itself.
   const char inc[] = "[inc]\nx=1\nt={ \"a\"\n\"b\"\n}\n";
