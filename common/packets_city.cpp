@@ -258,7 +258,7 @@ WIRE_LAYOUT(goto_route)
 {
   io.u16(p.unit_id);
   if constexpr (IO::encoding) {
-    int n = MIN(MAX(p.length, 0), MAX_LEN_PACKET_ROUTE);
+    int n = MIN(MAX(p.length, 0), MAX_LEN_ROUTE);
     io.u16(n);
     for (int i = 0; i < n; i++) {
       io.u8(p.pos[i].x);
@@ -266,7 +266,7 @@ WIRE_LAYOUT(goto_route)
     }
   } else {
     io.u16(p.length);
-    p.length = MIN(p.length, MAX_LEN_PACKET_ROUTE);
+    p.length = MIN(p.length, MAX_LEN_ROUTE);
     for (int i = 0; i < p.length; i++) {
       io.u8(p.pos[i].x);
       io.u8(p.pos[i].y);
@@ -465,7 +465,7 @@ const char *validate_packet_unittype_info(enum packet_type, const void *packet)
 const char *validate_packet_goto_route(enum packet_type, const void *packet)
 {
   auto *p = static_cast<const struct packet_goto_route *>(packet);
-  if (p->length < 0 || p->length > MAX_LEN_PACKET_ROUTE) {
+  if (p->length < 0 || p->length > MAX_LEN_ROUTE) {
     return "length";
   }
   return nullptr;

@@ -42,8 +42,6 @@
 #define MAX_LEN_LOGIN_SHORT_NAME 10
 /* Leaders a nation packet carries at most. */
 #define MAX_NUM_LEADERS 200
-/* A goto or patrol route holds at most this many positions. */
-#define MAX_LEN_PACKET_ROUTE 2000
 /* Text of one '0'/'1' digit per advance, or per building, plus the
  * terminator. */
 #define PACKET_INVENTIONS_LEN (A_LAST + 1)
@@ -562,7 +560,7 @@ struct packet_unittype_info {
 struct packet_goto_route {
   int unit_id;
   int length;
-  struct map_position pos[MAX_LEN_PACKET_ROUTE];
+  struct map_position pos[MAX_LEN_ROUTE]; /* connection.h: 2000 */
 };
 
 /* PACKET_DIPLOMAT_ACTION, both directions. */
