@@ -73,6 +73,23 @@ TEST(RulesetPackets, ControlWithAndWithoutTeamsAndBorders)
   EXPECT_EQ(d->borders, 7);
   EXPECT_STREQ(d->team_name[0], "Red");
   EXPECT_STREQ(d->team_name[29], "Blue");
+
+  /* Each word on its own. */
+  RecConn borders("borders");
+  d = expect_golden(borders, p, send_packet_ruleset_control,
+                    hexbytes(std::string("00 19 49") + CONTROL_HEAD
+                             + "07 05 06 c8"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->borders, 7);
+  EXPECT_STREQ(d->team_name[0], "");
+  RecConn team("team");
+  Bytes teams(full.begin() + 3 + 18 + 1, full.end());
+  Bytes frame = hexbytes(std::string("00 3d 49") + CONTROL_HEAD);
+  frame.insert(frame.end(), teams.begin(), teams.end());
+  d = expect_golden(team, p, send_packet_ruleset_control, frame);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->borders, 0);
+  EXPECT_STREQ(d->team_name[29], "Blue");
 }
 
 TEST(RulesetPackets, ControlValidator)
@@ -328,6 +345,15 @@ TEST(RulesetPackets, BuildingListsEffectsAndObsoleteLast)
   EXPECT_EQ(d->obsolete_by, A_LAST);
   EXPECT_STREQ(d->graphic_str, "");
   EXPECT_STREQ(d->soundtag, "s");
+
+  /* obsolete_last without tech_impr_gfx: the value unchanged, no tags. */
+  RecConn obsolete_last("obsolete_last");
+  d = expect_golden(obsolete_last, fx.p, send_packet_ruleset_building,
+                    hexbytes(std::string("00 30 40") + BUILDING_HEAD + " 2d "
+                             + BUILDING_TAIL + " 73 00 2d 00"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->obsolete_by, 45);
+  EXPECT_STREQ(d->graphic_str, "");
 
   /* An advance that exists travels unchanged. */
   const int saved = game.num_tech_types;
