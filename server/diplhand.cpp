@@ -4,6 +4,14 @@
  */
 #include "diplhand.h"
 
+/* PLACEHOLDER: no treaty is ever open yet. */
+struct Treaty *find_treaty(struct player *plr0, struct player *plr1)
+{
+  (void) plr0;
+  (void) plr1;
+  return nullptr;
+}
+
 void handle_diplomacy_init(struct player *pplayer,
                            struct packet_diplomacy_info *packet)
 {

@@ -10,6 +10,10 @@
 #include "packets.h"
 
 struct player;
+struct Treaty;
+
+/* The open treaty between two players, in either order, or none. */
+struct Treaty *find_treaty(struct player *plr0, struct player *plr1);
 
 void handle_diplomacy_init(struct player *pplayer,
                            struct packet_diplomacy_info *packet);

@@ -1,0 +1,554 @@
+/*
+ * connecthand: login, connections and their players.
+ */
+#include "connecthand.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "auth.h"
+#include "capability.h"
+#include "capstr.h"
+#include "console.h"
+#include "diplhand.h"
+#include "diptreaty.h"
+#include "game.h"
+#include "gamehand.h"
+#include "gamesetup.h"
+#include "log.h"
+#include "meta.h"
+#include "player.h"
+#include "plrhand.h"
+#include "ruleset.h"
+#include "sernet.h"
+#include "shared.h"
+#include "srv_main.h"
+#include "stdinhand.h"
+#include "support.h"
+
+/* This server's version, as login refusals quote it. */
+#define SERVER_MAJOR_VERSION 1
+#define SERVER_MINOR_VERSION 14
+#define SERVER_PATCH_VERSION 99
+#define SERVER_VERSION_LABEL "-devel"
+
+namespace {
+
+/* The user name a connection asked for while it proves it (the
+ * connection keeps its provisional name until then, so that nothing can
+ * be addressed to a name that has not been proven). */
+char pending_username[MAX_NUM_CONNECTIONS][MAX_LEN_NAME];
+
+char *pending_name(struct connection *pconn)
+{
+  return pending_username[connection_slot(pconn)];
+}
+
+/* A byte that may not appear in a user name: a control or escape
+ * character, tested on its low 7 bits as chat lines are. */
+bool is_name_control(char c)
+{
+  const unsigned char low = static_cast<unsigned char>(c) & 0x7f;
+
+  return low < 0x20 || low == 0x7f;
+}
+
+bool is_valid_username(const char *name)
+{
+  if (name[0] == '\0' || my_isdigit(name[0])) {
+    return false;
+  }
+  if (mystrcasecmp(name, "all") == 0 || mystrcasecmp(name, "none") == 0
+      || mystrcasecmp(name, "Unassigned") == 0) {
+    return false;
+  }
+  for (const char *p = name; *p != '\0'; p++) {
+    if (is_name_control(*p)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* The connection (logged in, or proving the name) that holds this user
+ * name, compared without regard to case. */
+struct connection *find_name_holder(const char *name)
+{
+  conn_list_iterate(&game.all_connections, aconn) {
+    if (mystrcasecmp(aconn->username, name) == 0) {
+      return aconn;
+    }
+    if (aconn->server.status != AS_NOT_ESTABLISHED && !aconn->established
+        && mystrcasecmp(pending_name(aconn), name) == 0) {
+      return aconn;
+    }
+  } conn_list_iterate_end;
+  return nullptr;
+}
+
+void send_auth_request(struct connection *pconn,
+                       enum authentication_type type, const char *message)
+{
+  struct packet_authentication_request request = {};
+
+  request.type = type;
+  sz_strlcpy(request.message, message);
+  send_packet_authentication_request(pconn, &request);
+}
+
+bool is_good_password(const char *password)
+{
+  const size_t len = strlen(password);
+
+  if (len < MIN_PASSWORD_LEN) {
+    return false;
+  }
+  for (const char *p = password; *p != '\0'; p++) {
+    if (is_name_control(*p)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/* The name has been proven: the connection takes it and is established. */
+void finish_login(struct connection *pconn)
+{
+  sz_strlcpy(pconn->username, pending_name(pconn));
+  pending_name(pconn)[0] = '\0';
+  pconn->server.status = AS_ESTABLISHED;
+  establish_new_connection(pconn);
+}
+
+void package_conn_info(struct connection *pconn,
+                       struct packet_conn_info *packet)
+{
+  packet->id = pconn->id;
+  packet->used = pconn->used;
+  packet->established = pconn->established;
+  packet->player_num = pconn->player ? pconn->player->player_no : -1;
+  packet->observer = pconn->observer;
+  packet->access_level = pconn->access_level;
+  sz_strlcpy(packet->username, pconn->username);
+  sz_strlcpy(packet->addr, pconn->addr);
+  sz_strlcpy(packet->capability, pconn->capability);
+}
+
+void send_conn_info_arg(struct conn_list *src, struct conn_list *dest,
+                        bool remove)
+{
+  conn_list_iterate(src, psrc) {
+    struct packet_conn_info packet = {};
+
+    package_conn_info(psrc, &packet);
+    if (remove) {
+      packet.used = false;
+    }
+    lsend_packet_conn_info(dest, &packet);
+  } conn_list_iterate_end;
+}
+
+}  // namespace
+
+/* ---- login -------------------------------------------------------------- */
+
+bool handle_login_request(struct connection *pconn,
+                          struct packet_login_request *req)
+{
+  char msg[MAX_LEN_MSG];
+  char username[MAX_LEN_NAME];
+  char clean_name[MAX_LEN_NAME];
+
+  /* A connection logs in once: a further request (during the password
+   * exchange or after it) changes nothing. */
+  if (pconn->established || pconn->server.status != AS_NOT_ESTABLISHED) {
+    freelog(LOG_VERBOSE, "Ignored a second login request from %s.",
+            conn_description(pconn));
+    return true;
+  }
+
+  sz_strlcpy(username, req->username);
+  remove_leading_trailing_spaces(username);
+  con_sanitize_text(clean_name, sizeof(clean_name), username);
+
+  if (!is_valid_username(username)) {
+    my_snprintf(msg, sizeof(msg), "Invalid username '%s'", clean_name);
+    reject_new_connection(msg, pconn);
+    freelog(LOG_NORMAL, "Rejected connection from %s with invalid name.",
+            pconn->addr);
+    return false;
+  }
+
+  struct connection *holder = find_name_holder(username);
+
+  if (holder) {
+    my_snprintf(msg, sizeof(msg), "'%s' already connected.", clean_name);
+    reject_new_connection(msg, pconn);
+    freelog(LOG_NORMAL,
+            "Rejected connection from %s with duplicate login name.",
+            holder->addr);
+    return false;
+  }
+
+  char clean_label[MAX_LEN_NAME];
+  char clean_caps[MAX_LEN_CAPSTR];
+
+  con_sanitize_text(clean_label, sizeof(clean_label), req->version_label);
+  con_sanitize_text(clean_caps, sizeof(clean_caps), req->capability);
+
+  freelog(LOG_NORMAL, "Connection request from %s from %s", username,
+          pconn->addr);
+  freelog(LOG_NORMAL, "%s has client version %d.%d.%d%s", pconn->username,
+          req->major_version, req->minor_version, req->patch_version,
+          clean_label);
+  freelog(LOG_VERBOSE, "Client caps: %s", clean_caps);
+  freelog(LOG_VERBOSE, "Server caps: %s", our_capability);
+  sz_strlcpy(pconn->capability, req->capability);
+
+  const char *missing = nullptr;
+
+  if (!has_capabilities(our_capability, req->capability)) {
+    missing = "The client is missing a capability that this server needs.";
+  } else if (!has_capabilities(req->capability, our_capability)) {
+    missing = "The server is missing a capability that the client needs.";
+  }
+  if (missing) {
+    my_snprintf(msg, sizeof(msg),
+                "%s\nServer version: %d.%d.%d%s Client version: %d.%d.%d%s."
+                "  Upgrading may help!",
+                missing, SERVER_MAJOR_VERSION, SERVER_MINOR_VERSION,
+                SERVER_PATCH_VERSION, SERVER_VERSION_LABEL,
+                req->major_version, req->minor_version, req->patch_version,
+                clean_label);
+    reject_new_connection(msg, pconn);
+    freelog(LOG_NORMAL, "%s was rejected: Mismatched capabilities.",
+            username);
+    return false;
+  }
+
+  /* Every login proves its name, so a client that cannot send a password
+   * cannot log in. */
+  if (!has_capability("auth", req->capability)) {
+    reject_new_connection("This server needs a client that can send a "
+                          "password.", pconn);
+    freelog(LOG_NORMAL, "%s was rejected: the client cannot send a "
+                        "password.", username);
+    return false;
+  }
+
+  sz_strlcpy(pending_name(pconn), username);
+  pconn->server.authentication_tries = 0;
+  pconn->server.authentication_stop = 0;
+
+  if (auth_user_exists(username)) {
+    pconn->server.status = AS_REQUESTING_OLD_PASS;
+    my_snprintf(msg, sizeof(msg), "Enter password for %s:", clean_name);
+    send_auth_request(pconn, AUTH_LOGIN_FIRST, msg);
+  } else {
+    pconn->server.status = AS_REQUESTING_NEW_PASS;
+    my_snprintf(msg, sizeof(msg),
+                "First time login. Choose a password for %s (%d to %d "
+                "characters).",
+                clean_name, MIN_PASSWORD_LEN, MAX_LEN_NAME - 1);
+    send_auth_request(pconn, AUTH_NEWUSER_FIRST, msg);
+  }
+  return true;
+}
+
+bool handle_authentication_reply(struct connection *pconn,
+                                 struct packet_authentication_reply *packet)
+{
+  bool result = true;
+
+  if (pconn->established) {
+    auth_wipe(packet->password, sizeof(packet->password));
+    return true;
+  }
+
+  switch (pconn->server.status) {
+  case AS_REQUESTING_NEW_PASS:
+    if (!is_good_password(packet->password)) {
+      char msg[MAX_LEN_MSG];
+
+      my_snprintf(msg, sizeof(msg),
+                  "Invalid password: use %d to %d characters without "
+                  "control characters. Try again.",
+                  MIN_PASSWORD_LEN, MAX_LEN_NAME - 1);
+      send_auth_request(pconn, AUTH_NEWUSER_RETRY, msg);
+    } else if (auth_user_exists(pending_name(pconn))) {
+      /* The store got this name from elsewhere meanwhile: prove it. */
+      pconn->server.status = AS_REQUESTING_OLD_PASS;
+      send_auth_request(pconn, AUTH_LOGIN_FIRST, "Enter your password:");
+    } else if (!auth_add_user(pending_name(pconn), packet->password)) {
+      reject_new_connection("Your password could not be stored. Please try "
+                            "again later.", pconn);
+      result = false;
+    } else {
+      freelog(LOG_NORMAL, "New user %s from %s.", pending_name(pconn),
+              pconn->addr);
+      finish_login(pconn);
+    }
+    break;
+
+  case AS_REQUESTING_OLD_PASS:
+    if (auth_check_password(pending_name(pconn), packet->password)) {
+      finish_login(pconn);
+      break;
+    }
+    pconn->server.authentication_tries++;
+    freelog(LOG_NORMAL, "Wrong password for %s from %s (%d of %d).",
+            pending_name(pconn), pconn->addr,
+            pconn->server.authentication_tries, MAX_AUTH_TRIES);
+    if (pconn->server.authentication_tries >= MAX_AUTH_TRIES) {
+      reject_new_connection("Sorry, too many wrong passwords.", pconn);
+      result = false;
+    } else {
+      pconn->server.status = AS_FAILED;
+      pconn->server.authentication_stop = time(nullptr) + AUTH_FAILED_WAIT;
+    }
+    break;
+
+  default:
+    /* Not asked for, or during the wait after a wrong password. */
+    freelog(LOG_VERBOSE, "Ignored a password nobody asked for from %s.",
+            conn_description(pconn));
+    break;
+  }
+
+  auth_wipe(packet->password, sizeof(packet->password));
+  return result;
+}
+
+void process_authentication_status(struct connection *pconn)
+{
+  if (pconn->used && !pconn->established
+      && pconn->server.status == AS_FAILED
+      && time(nullptr) >= pconn->server.authentication_stop) {
+    pconn->server.status = AS_REQUESTING_OLD_PASS;
+    send_auth_request(pconn, AUTH_LOGIN_RETRY,
+                      "Your password was incorrect. Try again.");
+  }
+}
+
+void connecthand_forget_login(struct connection *pconn)
+{
+  pending_name(pconn)[0] = '\0';
+}
+
+void reject_new_connection(const char *msg, struct connection *pconn)
+{
+  struct packet_login_reply packet = {};
+
+  auth_wipe(pconn->password, sizeof(pconn->password));
+  packet.you_can_login = false;
+  sz_strlcpy(packet.message, msg);
+  sz_strlcpy(packet.capability, our_capability);
+  send_packet_login_reply(pconn, &packet);
+  freelog(LOG_NORMAL, "Client rejected: %s.", conn_description(pconn));
+  flush_connection_send_buffer_all(pconn);
+  close_connection(pconn);
+}
+
+void establish_new_connection(struct connection *pconn)
+{
+  struct conn_list *dest = pconn->self;
+  struct packet_login_reply packet = {};
+  char hostname[512];
+
+  auth_wipe(pconn->password, sizeof(pconn->password));
+  packet.you_can_login = true;
+  my_snprintf(packet.message, sizeof(packet.message), "%s Welcome",
+              pconn->username);
+  sz_strlcpy(packet.capability, our_capability);
+  packet.conn_id = pconn->id;
+  send_packet_login_reply(pconn, &packet);
+  pconn->established = true;
+
+  if (my_gethostname(hostname, sizeof(hostname)) == 0) {
+    notify_conn(dest, "Welcome to the %s Server running at %s port %d.",
+                quorvan_name_version(), hostname, srvarg.port);
+  } else {
+    notify_conn(dest, "Welcome to the %s Server at port %d.",
+                quorvan_name_version(), srvarg.port);
+  }
+
+  freelog(LOG_NORMAL, "%s has connected from %s.", pconn->username,
+          pconn->addr);
+  /* The connection is not among the established ones yet. */
+  notify_conn(&game.est_connections, "Server: %s has connected from %s.",
+              pconn->username, pconn->addr);
+
+  struct player *pplayer = find_player_by_user(pconn->username);
+
+  if (pplayer) {
+    attach_connection_to_player(pconn, pplayer);
+    if (server_state == RUN_GAME_STATE) {
+      send_packet_generic_empty(pconn, PACKET_FREEZE_HINT);
+      send_rulesets(dest);
+      send_all_info(dest);
+      send_game_state(dest, CLIENT_GAME_RUNNING_STATE);
+      send_player_info(nullptr, nullptr);
+      send_diplomatic_meetings(pconn);
+      send_packet_generic_empty(pconn, PACKET_THAW_HINT);
+      send_packet_generic_empty(pconn, PACKET_START_TURN);
+    }
+    if (game.auto_ai_toggle && pplayer->ai.control) {
+      toggle_ai_player_direct(nullptr, pplayer);
+    }
+  } else if (server_state == PRE_GAME_STATE && game.is_new_game) {
+    if (!attach_connection_to_player(pconn, nullptr)) {
+      notify_conn(dest, "Couldn't attach your connection to new player.");
+      freelog(LOG_VERBOSE, "%s is not attached to a player",
+              pconn->username);
+    } else {
+      sz_strlcpy(pconn->player->name, pconn->username);
+    }
+  }
+
+  if (!pconn->player) {
+    notify_conn(dest, "You are logged in as '%s' connected to no player.",
+                pconn->username);
+  } else if (strcmp(pconn->player->name, "noname") == 0) {
+    notify_conn(dest, "You are logged in as '%s' connected to an "
+                      "anonymous player.",
+                pconn->username);
+  } else {
+    notify_conn(dest, "You are logged in as '%s' connected to %s.",
+                pconn->username, pconn->player->name);
+  }
+
+  if (game.turnblock) {
+    players_iterate(cplayer) {
+      if (cplayer->is_alive && !cplayer->ai.control && !cplayer->turn_done
+          && cplayer != pconn->player) {
+        notify_conn(dest, "Turn-blocking game play: waiting on %s to finish "
+                          "turn...",
+                    cplayer->name);
+      }
+    } players_iterate_end;
+  }
+
+  if (server_state != RUN_GAME_STATE) {
+    show_players(pconn);
+  }
+
+  send_conn_info(dest, &game.est_connections);
+  conn_list_insert_back(&game.est_connections, pconn);
+  send_conn_info(&game.est_connections, dest);
+  send_server_info_to_metaserver(true, false);
+}
+
+/* ---- losing a connection ------------------------------------------------ */
+
+void lost_connection_to_client(struct connection *pconn)
+{
+  struct player *pplayer = pconn->player;
+
+  freelog(LOG_NORMAL, "Lost connection: %s.", conn_description(pconn));
+  conn_list_unlink(&game.est_connections, pconn);
+
+  /* Connections that fail while they are told are only marked; the
+   * network loop closes them afterwards. */
+  delayed_disconnect++;
+
+  notify_conn(&game.est_connections, "Game: Lost connection: %s.",
+              conn_description(pconn));
+
+  if (pplayer) {
+    unattach_connection_from_player(pconn);
+    send_conn_info_remove(pconn->self, &game.est_connections);
+    if (server_state == RUN_GAME_STATE) {
+      send_player_info(pplayer, nullptr);
+    }
+    notify_if_first_access_level_is_available();
+
+    if (!pplayer->is_connected) {
+      players_iterate(other) {
+        if (find_treaty(pplayer, other)) {
+          struct packet_diplomacy_info cancel = {};
+
+          cancel.plrno0 = pplayer->player_no;
+          cancel.plrno1 = other->player_no;
+          cancel.plrno_from = pplayer->player_no;
+          handle_diplomacy_cancel_meeting(pplayer, &cancel);
+        }
+      } players_iterate_end;
+    }
+
+    if (game.is_new_game
+        && (server_state == PRE_GAME_STATE
+            || server_state == SELECT_RACES_STATE)) {
+      if (!pplayer->is_connected && !pplayer->ai.control) {
+        server_remove_player(pplayer);
+      }
+    } else {
+      if (game.auto_ai_toggle && !pplayer->ai.control
+          && !pplayer->is_connected) {
+        toggle_ai_player_direct(nullptr, pplayer);
+      }
+      check_for_full_turn_done();
+    }
+  }
+
+  delayed_disconnect--;
+}
+
+/* ---- connection lists and players --------------------------------------- */
+
+void send_conn_info(struct conn_list *src, struct conn_list *dest)
+{
+  send_conn_info_arg(src, dest, false);
+}
+
+void send_conn_info_remove(struct conn_list *src, struct conn_list *dest)
+{
+  send_conn_info_arg(src, dest, true);
+}
+
+bool attach_connection_to_player(struct connection *pconn,
+                                 struct player *pplayer)
+{
+  if (!pplayer) {
+    if (game.nplayers >= game.max_players
+        || game.nplayers >= MAX_NUM_PLAYER_SLOTS) {
+      return false;
+    }
+    pplayer = &game.players[game.nplayers];
+    server_player_init(pplayer, false);
+    game.nplayers++;
+  }
+
+  if (!pconn->observer) {
+    sz_strlcpy(pplayer->username, pconn->username);
+    pplayer->is_connected = true;
+  }
+
+  pconn->player = pplayer;
+  conn_list_insert_back(&pplayer->connections, pconn);
+  conn_list_insert_back(&game.game_connections, pconn);
+  return true;
+}
+
+bool unattach_connection_from_player(struct connection *pconn)
+{
+  struct player *pplayer = pconn->player;
+
+  if (!pplayer) {
+    return false;
+  }
+
+  conn_list_unlink(&pplayer->connections, pconn);
+  conn_list_unlink(&game.game_connections, pconn);
+
+  pplayer->is_connected = false;
+  conn_list_iterate(pplayer->connections, aconn) {
+    if (!aconn->observer) {
+      pplayer->is_connected = true;
+      break;
+    }
+  } conn_list_iterate_end;
+
+  pconn->observer = false;
+  pconn->player = nullptr;
+  return true;
+}

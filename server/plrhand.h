@@ -1,0 +1,81 @@
+/*
+ * plrhand: notifications to players and connections, the player
+ * information packets, player slots, and the player requests of clients.
+ */
+#ifndef ZYR_PLRHAND_H
+#define ZYR_PLRHAND_H
+
+#include <cstdarg>
+
+#include "connection.h"
+#include "events.h"
+#include "packets.h"
+
+struct player;
+
+/* ---- notifications ------------------------------------------------------
+ * A notification is a PACKET_CHAT_MSG with a text (cut to MAX_LEN_MSG - 1
+ * characters), a map position and an event kind.  A receiver gets the
+ * position only while the game runs (or is over) and only when its player
+ * knows the tile; an observer without a player gets every position.  The
+ * texts carry their own "Game: " or "Server: " prefix. */
+void vnotify_conn_ex(struct conn_list *dest, int x, int y,
+                     enum event_type event, const char *format,
+                     va_list vargs) __attribute__((format(printf, 5, 0)));
+void notify_conn_ex(struct conn_list *dest, int x, int y,
+                    enum event_type event, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+void notify_conn(struct conn_list *dest, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+/* To the player's connections, or (no player) to every game connection. */
+void notify_player_ex(const struct player *pplayer, int x, int y,
+                      enum event_type event, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+void notify_player(const struct player *pplayer, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+/* To every player holding an embassy with pplayer, except pplayer and
+ * pexclude. */
+void notify_embassies(const struct player *pplayer,
+                      const struct player *pexclude, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+/* ---- player information ------------------------------------------------ */
+
+enum plr_info_level {
+  INFO_MINIMUM = 0,
+  INFO_MEETING = 1,
+  INFO_EMBASSY = 2,
+  INFO_FULL = 3
+};
+
+/* For every player (or only src) and every connection of dest, one
+ * PACKET_PLAYER_INFO with what that receiver may see. */
+void send_player_info_c(struct player *src, struct conn_list *dest);
+/* To the destination player's connections, or all game connections. */
+void send_player_info(struct player *src, struct player *dest);
+
+/* ---- player slots ------------------------------------------------------ */
+
+void server_player_init(struct player *pplayer, bool initmap);
+void server_remove_player(struct player *pplayer);
+/* Removes the players that the last request or turn killed. */
+void kill_dying_players(void);
+
+/* ---- player requests ---------------------------------------------------- */
+
+void handle_player_rates(struct player *pplayer,
+                         struct packet_player_request *preq);
+void handle_player_revolution(struct player *pplayer);
+void handle_player_government(struct player *pplayer,
+                              struct packet_player_request *preq);
+void handle_player_research(struct player *pplayer,
+                            struct packet_player_request *preq);
+void handle_player_tech_goal(struct player *pplayer,
+                             struct packet_player_request *preq);
+void handle_player_cancel_pact(struct player *pplayer,
+                               struct packet_generic_values *packet);
+void handle_player_attribute_chunk(struct player *pplayer,
+                                   struct packet_attribute_chunk *chunk);
+void handle_player_attribute_block(struct player *pplayer);
+
+#endif /* ZYR_PLRHAND_H */

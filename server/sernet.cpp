@@ -1,0 +1,754 @@
+/*
+ * sernet: the network server.
+ *
+ * The loop waits with poll() rather than select(): poll has no limit on
+ * descriptor values and none on their number, so all 64 slots and the
+ * listening socket are always watched together.
+ */
+#include "sernet.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "auth.h"
+#include "connecthand.h"
+#include "console.h"
+#include "datafile.h"
+#include "game.h"
+#include "log.h"
+#include "meta.h"
+#include "netintf.h"
+#include "packets.h"
+#include "platform.h"
+#include "player.h"
+#include "srv_main.h"
+#include "stdinhand.h"
+#include "support.h"
+#include "timing.h"
+
+/* The discovery requests arrive on this UDP port. */
+#define SERVER_LAN_PORT 4555
+
+struct connection connections[MAX_NUM_CONNECTIONS];
+int socklan = -1;
+
+namespace {
+
+int sock = -1;
+time_t last_noplayers = 0;
+/* The lists that hold just one slot each (the slots' `self`). */
+struct conn_list self_lists[MAX_NUM_CONNECTIONS];
+/* When each slot was accepted, for the cut of connections that never
+ * complete their login. */
+time_t accepted_at[MAX_NUM_CONNECTIONS];
+/* Standard input has ended: no more console readers are started (each
+ * would only return an empty line at once). */
+bool console_at_eof = false;
+
+bool has_pending_output(const struct connection *pconn)
+{
+  return pconn->used && pconn->send_buffer && pconn->send_buffer->ndata > 0;
+}
+
+/* The tcptimeout cut of a connection whose output could not be written. */
+void cut_if_lagging(struct connection *pconn, time_t now)
+{
+  if (game.tcptimeout != 0 && pconn->last_write != 0
+      && now > pconn->last_write + game.tcptimeout) {
+    freelog(LOG_NORMAL, "cut connection %s due to lagging player",
+            conn_description(pconn));
+    close_socket_callback(pconn);
+  }
+}
+
+/* Writes what a used connection has pending; when the socket took
+ * nothing, applies the tcptimeout cut. */
+void write_or_cut(struct connection *pconn, time_t now)
+{
+  flush_connection_send_buffer_all(pconn);
+  if (has_pending_output(pconn)) {
+    cut_if_lagging(pconn, now);
+  }
+}
+
+/* Closes the connections whose sockets failed while closing was not
+ * allowed (during a request or while another connection was lost). */
+void close_marked_connections(void)
+{
+  if (delayed_disconnect > 0) {
+    return;
+  }
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    struct connection *pconn = &connections[i];
+
+    if (pconn->used && pconn->delayed_disconnect) {
+      close_socket_callback(pconn);
+    }
+  }
+}
+
+/* Cuts connections that have been logging in for too long, and sends the
+ * next password request to those whose wait after a wrong one is over. */
+void check_logins(time_t now)
+{
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    struct connection *pconn = &connections[i];
+
+    if (!pconn->used || pconn->established) {
+      continue;
+    }
+    if (now > accepted_at[i] + LOGIN_TIMEOUT) {
+      freelog(LOG_NORMAL, "cut connection %s: no login within %d seconds",
+              conn_description(pconn), LOGIN_TIMEOUT);
+      reject_new_connection("Your login took too long.", pconn);
+      continue;
+    }
+    process_authentication_status(pconn);
+  }
+}
+
+void open_lan_socket(void)
+{
+  int opt = 1;
+
+  socklan = socket(AF_INET, SOCK_DGRAM, 0);
+  if (socklan < 0) {
+    freelog(LOG_ERROR, "socket failed: %s", mystrerror(errno));
+    return;
+  }
+  if (setsockopt(socklan, SOL_SOCKET, SO_REUSEADDR, &opt, sizeof(opt)) != 0) {
+    freelog(LOG_ERROR, "SO_REUSEADDR failed: %s", mystrerror(errno));
+  }
+  my_nonblock(socklan);
+
+  struct sockaddr_in addr = {};
+
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(SERVER_LAN_PORT);
+  if (bind(socklan, reinterpret_cast<struct sockaddr *>(&addr),
+           sizeof(addr)) < 0) {
+    freelog(LOG_ERROR, "bind failed: %s", mystrerror(errno));
+  }
+
+  struct ip_mreq mreq = {};
+
+  mreq.imr_multiaddr.s_addr = inet_addr(get_multicast_group());
+  mreq.imr_interface.s_addr = htonl(INADDR_ANY);
+  if (setsockopt(socklan, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq,
+                 sizeof(mreq)) < 0) {
+    freelog(LOG_ERROR, "setsockopt failed: %s", mystrerror(errno));
+  }
+}
+
+/* Polls the console reader once: at most one line per pass. */
+void poll_console(void)
+{
+  const char *line = my_read_console();
+
+  if (!line) {
+    return;
+  }
+  if (line[0] == '\0' && (feof(stdin) || ferror(stdin))) {
+    console_at_eof = true;
+    return;
+  }
+
+  char buffer[MAX_LEN_CONSOLE_LINE];
+
+  sz_strlcpy(buffer, line);
+  con_prompt_enter();
+  handle_stdin_input(nullptr, buffer);
+}
+
+void idle_shutdown(time_t now)
+{
+  if (srvarg.quitidle == 0 || server_state == PRE_GAME_STATE) {
+    return;
+  }
+  if (conn_list_size(&game.est_connections) > 0) {
+    last_noplayers = 0;
+  } else if (last_noplayers == 0) {
+    last_noplayers = now;
+    my_snprintf(srvarg.metaserver_info_line,
+                sizeof(srvarg.metaserver_info_line),
+                "restarting in %d seconds for lack of players",
+                srvarg.quitidle);
+    freelog(LOG_NORMAL, "%s", srvarg.metaserver_info_line);
+    send_server_info_to_metaserver(true, false);
+  } else if (now > last_noplayers + srvarg.quitidle) {
+    sz_strlcpy(srvarg.metaserver_info_line, "restarting for lack of players");
+    freelog(LOG_NORMAL, "%s", srvarg.metaserver_info_line);
+    send_server_info_to_metaserver(true, false);
+    server_state = GAME_OVER_STATE;
+    force_end_of_sniff = true;
+    /* The next empty spell starts its own count. */
+    last_noplayers = 0;
+  }
+}
+
+void ping_game_connections(time_t now)
+{
+  if (!(now > game.last_ping + game.pingtime)) {
+    return;
+  }
+  send_ping_times_to_all();
+
+  /* Cutting a connection unlinks it from the list, so walk a copy. */
+  std::vector<struct connection *> snapshot;
+
+  conn_list_iterate(game.game_connections, pconn) {
+    snapshot.push_back(pconn);
+  } conn_list_iterate_end;
+
+  for (struct connection *pconn : snapshot) {
+    if (!pconn->used) {
+      continue;
+    }
+
+    struct timer_list *timers = pconn->server.ping_timers;
+    bool too_old = false;
+
+    if (timer_list_size(timers) > 0
+        && read_timer_seconds(timer_list_get(timers, 0)) > game.pingtimeout) {
+      too_old = true;
+    } else if (pconn->ping_time > game.pingtimeout) {
+      too_old = true;
+    }
+    if (too_old) {
+      freelog(LOG_NORMAL, "cut connection %s due to ping timeout",
+              conn_description(pconn));
+      close_socket_callback(pconn);
+    } else {
+      ping_connection(pconn);
+    }
+  }
+  game.last_ping = now;
+}
+
+}  // namespace
+
+int connection_slot(const struct connection *pconn)
+{
+  const long slot = pconn - connections;
+
+  qv_assert(slot >= 0 && slot < MAX_NUM_CONNECTIONS);
+  return static_cast<int>(slot);
+}
+
+void init_connections(void)
+{
+  conn_list_unlink_all(&game.all_connections);
+  conn_list_unlink_all(&game.est_connections);
+  conn_list_unlink_all(&game.game_connections);
+
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    struct connection *pconn = &connections[i];
+
+    pconn->used = false;
+    conn_list_unlink_all(&self_lists[i]);
+    conn_list_insert(&self_lists[i], pconn);
+    pconn->self = &self_lists[i];
+    pconn->route_length = 0;
+  }
+}
+
+void server_open_socket(void)
+{
+  int opt = 1;
+
+  sock = socket(AF_INET, SOCK_STREAM, 0);
+  if (sock < 0) {
+    die("socket failed: %s", mystrerror(errno));
+  }
+  if (setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &opt, sizeof(opt)) != 0) {
+    freelog(LOG_ERROR, "SO_REUSEADDR failed: %s", mystrerror(errno));
+  }
+
+  struct sockaddr_in src = {};
+
+  if (!net_lookup_service(srvarg.bind_addr, srvarg.port,
+                          reinterpret_cast<struct sockaddr *>(&src),
+                          sizeof(src))) {
+    freelog(LOG_ERROR, "Server: bad address: [%s:%d].",
+            srvarg.bind_addr ? srvarg.bind_addr : "", srvarg.port);
+    exit(EXIT_FAILURE);
+  }
+  if (bind(sock, reinterpret_cast<struct sockaddr *>(&src), sizeof(src)) < 0) {
+    freelog(LOG_FATAL, "bind failed: %s", mystrerror(errno));
+    exit(EXIT_FAILURE);
+  }
+  if (listen(sock, MAX_NUM_CONNECTIONS) < 0) {
+    freelog(LOG_FATAL, "listen failed: %s", mystrerror(errno));
+    exit(EXIT_FAILURE);
+  }
+  /* A client that gives up between the wake-up and the accept must not
+   * make accept wait. */
+  my_nonblock(sock);
+
+  open_lan_socket();
+  close_socket_set_callback(close_socket_callback);
+}
+
+int sniff_packets(void)
+{
+  con_prompt_init();
+  if (game.timeout == 0) {
+    game.turn_start = time(nullptr);
+  }
+
+  while (true) {
+    con_prompt_on();
+    if (force_end_of_sniff) {
+      force_end_of_sniff = false;
+      con_prompt_off();
+      return 2;
+    }
+
+    get_lanserver_announcement();
+
+    time_t now = time(nullptr);
+
+    idle_shutdown(now);
+    check_logins(now);
+    ping_game_connections(now);
+    close_marked_connections();
+
+    if (server_state != PRE_GAME_STATE && game.timeout == -1) {
+      send_server_info_to_metaserver(false, false);
+      con_prompt_off();
+      return 0;
+    }
+
+    /* Entry 0 is the listening socket, then one per used slot. */
+    std::vector<struct pollfd> fds;
+    int slot_entry[MAX_NUM_CONNECTIONS];
+
+    fds.push_back({sock, POLLIN | POLLPRI, 0});
+    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+      struct connection *pconn = &connections[i];
+
+      slot_entry[i] = -1;
+      if (!pconn->used) {
+        continue;
+      }
+
+      short events = POLLIN | POLLPRI;
+
+      if (has_pending_output(pconn)) {
+        events |= POLLOUT;
+      }
+      slot_entry[i] = static_cast<int>(fds.size());
+      fds.push_back({pconn->sock, events, 0});
+    }
+    if (!console_at_eof) {
+      my_init_console();
+    }
+
+    con_prompt_off();
+    int ready = poll(fds.data(), fds.size(), 1000);
+
+    if (ready < 0) {
+      if (errno != EINTR) {
+        freelog(LOG_ERROR, "poll failed: %s", mystrerror(errno));
+      }
+      ready = 0;
+      for (struct pollfd &p : fds) {
+        p.revents = 0;
+      }
+    }
+    now = time(nullptr);
+
+    if (ready == 0) {
+      send_server_info_to_metaserver(false, false);
+      if (game.timeout != 0 && now > game.turn_start + game.timeout
+          && server_state == RUN_GAME_STATE) {
+        con_prompt_off();
+        return 0;
+      }
+    }
+
+    if (game.timeout == 0) {
+      game.turn_start = now;
+    }
+
+    if (fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
+      continue;
+    }
+    if (fds[0].revents & POLLIN) {
+      freelog(LOG_VERBOSE, "got new connection");
+      if (server_accept_connection(sock) == -1) {
+        freelog(LOG_ERROR, "failed accepting connection");
+      }
+    }
+
+    /* A slot's entry is valid only while the slot still holds the socket
+     * it had when the wait began. */
+    auto revents_of = [&](int i) -> short {
+      const int e = slot_entry[i];
+
+      if (e < 0 || !connections[i].used || connections[i].sock != fds[e].fd) {
+        return 0;
+      }
+      return fds[e].revents;
+    };
+
+    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+      if (revents_of(i) & (POLLPRI | POLLNVAL)) {
+        freelog(LOG_ERROR, "cut connection %s due to exception data",
+                conn_description(&connections[i]));
+        close_socket_callback(&connections[i]);
+      }
+    }
+
+    poll_console();
+
+    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+      struct connection *pconn = &connections[i];
+
+      /* A hang-up or an error shows in the read, which then fails. */
+      if (!(revents_of(i) & (POLLIN | POLLHUP | POLLERR))) {
+        continue;
+      }
+      if (read_socket_data(pconn->sock, pconn->buffer) < 0) {
+        close_socket_callback(pconn);
+        continue;
+      }
+
+      while (pconn->used) {
+        enum packet_type type;
+        bool result;
+        void *packet = get_packet_from_connection(pconn, &type, &result);
+
+        if (!result) {
+          break;
+        }
+
+        pconn->server.last_request_id_seen =
+            get_next_request_id(pconn->server.last_request_id_seen);
+
+        /* No connection record is let go while the request is handled:
+         * one whose socket fails meanwhile is only marked, and closed
+         * below once the request is done. */
+        delayed_disconnect++;
+        connection_do_buffer(pconn);
+        start_processing_request(pconn, pconn->server.last_request_id_seen);
+        bool command_ok = handle_packet_input(pconn, packet, type);
+        finish_processing_request(pconn);
+        connection_do_unbuffer(pconn);
+        delayed_disconnect--;
+
+        if (!command_ok) {
+          close_connection(pconn);
+        }
+        close_marked_connections();
+      }
+    }
+
+    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+      struct connection *pconn = &connections[i];
+
+      if (has_pending_output(pconn)) {
+        write_or_cut(pconn, now);
+      }
+    }
+    close_marked_connections();
+
+    con_prompt_off();
+    if (game.timeout != 0 && now > game.turn_start + game.timeout) {
+      return 0;
+    }
+    return 1;
+  }
+}
+
+void flush_packets(void)
+{
+  const time_t start = time(nullptr);
+
+  while (true) {
+    const long left = game.netwait - static_cast<long>(time(nullptr) - start);
+
+    if (left < 0) {
+      return;
+    }
+
+    std::vector<struct pollfd> fds;
+    int slot_entry[MAX_NUM_CONNECTIONS];
+
+    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+      slot_entry[i] = -1;
+      if (has_pending_output(&connections[i])) {
+        slot_entry[i] = static_cast<int>(fds.size());
+        fds.push_back({connections[i].sock, POLLOUT | POLLPRI, 0});
+      }
+    }
+    if (fds.empty()) {
+      return;
+    }
+    if (poll(fds.data(), fds.size(), static_cast<int>(left * 1000)) <= 0) {
+      return;
+    }
+
+    const time_t now = time(nullptr);
+
+    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+      struct connection *pconn = &connections[i];
+      const int e = slot_entry[i];
+
+      if (e < 0 || !pconn->used || pconn->sock != fds[e].fd) {
+        continue;
+      }
+      if (fds[e].revents & (POLLPRI | POLLNVAL)) {
+        freelog(LOG_ERROR, "cut connection %s due to exception data",
+                conn_description(pconn));
+        close_socket_callback(pconn);
+      } else if (has_pending_output(pconn)) {
+        write_or_cut(pconn, now);
+      }
+    }
+    close_marked_connections();
+  }
+}
+
+int server_accept_connection(int sockfd)
+{
+  struct sockaddr_in fromend = {};
+  socklen_t fromlen = sizeof(fromend);
+  int new_sock = accept(sockfd, reinterpret_cast<struct sockaddr *>(&fromend),
+                        &fromlen);
+
+  if (new_sock < 0) {
+    freelog(LOG_ERROR, "accept failed: %s", mystrerror(errno));
+    return -1;
+  }
+  my_nonblock(new_sock);
+
+  /* The numeric address: a name look-up could keep the loop waiting. */
+  char addr[INET_ADDRSTRLEN] = "unknown";
+
+  inet_ntop(AF_INET, &fromend.sin_addr, addr, sizeof(addr));
+
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    struct connection *pconn = &connections[i];
+
+    if (pconn->used) {
+      continue;
+    }
+
+    pconn->sock = new_sock;
+    pconn->used = true;
+    pconn->established = false;
+    pconn->observer = false;
+    pconn->player = nullptr;
+    pconn->buffer = new_socket_packet_buffer();
+    pconn->send_buffer = new_socket_packet_buffer();
+    pconn->last_write = 0;
+    pconn->first_packet = true;
+    pconn->byte_swap = false;
+    pconn->capability[0] = '\0';
+    pconn->access_level = access_level_for_next_connection();
+    pconn->delayed_disconnect = false;
+    pconn->notify_of_writable_data = nullptr;
+    pconn->incoming_packet_notify = nullptr;
+    pconn->outgoing_packet_notify = nullptr;
+    pconn->client.last_request_id_used = 0;
+    pconn->client.last_processed_request_id_seen = 0;
+    pconn->client.request_id_of_currently_handled_packet = 0;
+    pconn->server.currently_processed_request_id = 0;
+    pconn->server.last_request_id_seen = 0;
+    pconn->server.authentication_tries = 0;
+    pconn->server.authentication_stop = 0;
+    pconn->server.status = AS_NOT_ESTABLISHED;
+    pconn->server.ping_timers = new struct timer_list;
+    pconn->ping_time = -1.0;
+    pconn->password[0] = '\0';
+    connecthand_forget_login(pconn);
+    sz_strlcpy(pconn->username, makeup_connection_name(&pconn->id));
+    sz_strlcpy(pconn->addr, addr);
+    accepted_at[i] = time(nullptr);
+
+    conn_list_insert_back(&game.all_connections, pconn);
+    freelog(LOG_VERBOSE, "connection (%s) from %s", pconn->username,
+            pconn->addr);
+    ping_connection(pconn);
+    return 0;
+  }
+
+  /* Every slot is taken: the client is told nothing more than a closed
+   * socket, at once. */
+  freelog(LOG_ERROR, "maximum number of connections reached");
+  my_closesocket(new_sock);
+  return -1;
+}
+
+void close_connection(struct connection *pconn)
+{
+  if (!pconn->used) {
+    /* Closed already (a refused login comes here twice). */
+    return;
+  }
+
+  if (pconn->player) {
+    unattach_connection_from_player(pconn);
+  }
+
+  if (pconn->server.ping_timers) {
+    while (timer_list_size(pconn->server.ping_timers) > 0) {
+      struct timer *t = timer_list_get(pconn->server.ping_timers, 0);
+
+      timer_list_unlink(pconn->server.ping_timers, t);
+      free_timer(t);
+    }
+    delete pconn->server.ping_timers;
+    pconn->server.ping_timers = nullptr;
+  }
+
+  conn_list_unlink(&game.all_connections, pconn);
+  conn_list_unlink(&game.est_connections, pconn);
+  conn_list_unlink(&game.game_connections, pconn);
+
+  my_closesocket(pconn->sock);
+  pconn->used = false;
+  pconn->established = false;
+  pconn->player = nullptr;
+  pconn->access_level = ALLOW_NONE;
+  pconn->delayed_disconnect = false;
+  pconn->server.status = AS_NOT_ESTABLISHED;
+  connecthand_forget_login(pconn);
+  auth_wipe(pconn->password, sizeof(pconn->password));
+
+  free_socket_packet_buffer(pconn->buffer);
+  pconn->buffer = nullptr;
+  free_socket_packet_buffer(pconn->send_buffer);
+  pconn->send_buffer = nullptr;
+}
+
+void close_socket_callback(struct connection *pc)
+{
+  if (!pc->used) {
+    return;
+  }
+  lost_connection_to_client(pc);
+  close_connection(pc);
+}
+
+void close_connections_and_socket(void)
+{
+  struct packet_generic_message shutdown = {};
+
+  shutdown.message[0] = '\0';
+  shutdown.x = -1;
+  shutdown.y = -1;
+  shutdown.event = -1;
+  lsend_packet_generic_message(&game.all_connections, PACKET_SERVER_SHUTDOWN,
+                               &shutdown);
+
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    if (connections[i].used) {
+      close_connection(&connections[i]);
+    }
+  }
+  if (sock >= 0) {
+    my_closesocket(sock);
+    sock = -1;
+  }
+  if (socklan >= 0) {
+    my_closesocket(socklan);
+    socklan = -1;
+  }
+  server_close_udp();
+  my_shutdown_network();
+}
+
+const char *makeup_connection_name(int *id)
+{
+  static unsigned short i = 0;
+  static char name[MAX_LEN_NAME];
+
+  while (true) {
+    i = (i == 65535) ? 1 : static_cast<unsigned short>(i + 1);
+    my_snprintf(name, sizeof(name), "c%u", static_cast<unsigned int>(i));
+
+    if (!find_player_by_name(name) && !find_player_by_user(name)
+        && !find_conn_by_id(i) && !find_conn_by_user(name)) {
+      *id = i;
+      return name;
+    }
+  }
+}
+
+void start_processing_request(struct connection *pconn, int request_id)
+{
+  qv_assert(request_id != 0);
+  qv_assert(pconn->server.currently_processed_request_id == 0);
+  freelog(LOG_DEBUG, "start processing packet %d from connection %d",
+          request_id, pconn->id);
+  send_packet_generic_empty(pconn, PACKET_PROCESSING_STARTED);
+  pconn->server.currently_processed_request_id = request_id;
+}
+
+void finish_processing_request(struct connection *pconn)
+{
+  qv_assert(pconn->server.currently_processed_request_id != 0);
+  freelog(LOG_DEBUG, "finish processing packet %d from connection %d",
+          pconn->server.currently_processed_request_id, pconn->id);
+  send_packet_generic_empty(pconn, PACKET_PROCESSING_FINISHED);
+  pconn->server.currently_processed_request_id = 0;
+}
+
+void ping_connection(struct connection *pconn)
+{
+  freelog(LOG_DEBUG, "sending ping to %s (open=%d)", conn_description(pconn),
+          timer_list_size(pconn->server.ping_timers));
+  timer_list_insert_back(pconn->server.ping_timers,
+                         new_timer_start(TIMER_USER, TIMER_ACTIVE));
+  send_packet_generic_empty(pconn, PACKET_CONN_PING);
+}
+
+void handle_conn_pong(struct connection *pconn)
+{
+  struct timer_list *timers = pconn->server.ping_timers;
+
+  if (!timers || timer_list_size(timers) == 0) {
+    freelog(LOG_NORMAL, "got unexpected pong from %s",
+            conn_description(pconn));
+    return;
+  }
+
+  struct timer *t = timer_list_get(timers, 0);
+
+  pconn->ping_time = read_timer_seconds(t);
+  timer_list_unlink(timers, t);
+  free_timer(t);
+  freelog(LOG_DEBUG, "got pong from %s (open=%d); ping time = %fs",
+          conn_description(pconn), timer_list_size(timers), pconn->ping_time);
+}
+
+void send_ping_times_to_all(void)
+{
+  struct packet_ping_info info = {};
+  int n = 0;
+
+  conn_list_iterate(game.game_connections, pconn) {
+    if (!pconn->used) {
+      continue;
+    }
+    if (n >= MAX_NUM_PLAYERS) {
+      break;
+    }
+    info.conn_id[n] = pconn->id;
+    info.ping_time[n] = pconn->ping_time;
+    n++;
+  } conn_list_iterate_end;
+  info.connections = n;
+  lsend_packet_ping_info(&game.est_connections, &info);
+}

@@ -1,0 +1,44 @@
+/*
+ * sernet: the network server: 64 connection slots, the listening socket
+ * and the local-network discovery socket, the one wait of the server
+ * (sniff_packets), pings, and the cuts of dead, lagging or silent
+ * connections.
+ */
+#ifndef ZYR_SERNET_H
+#define ZYR_SERNET_H
+
+#include "connection.h"
+
+#define MAX_NUM_CONNECTIONS 64
+
+/* Seconds a connection may stay without completing its login. */
+#define LOGIN_TIMEOUT 60
+
+extern struct connection connections[MAX_NUM_CONNECTIONS];
+
+void init_connections(void);
+void server_open_socket(void);
+/* One pass: 2 when force_end_of_sniff was set, 0 when the turn timeout
+ * has passed (or timeout is -1 outside pre-game), 1 otherwise. */
+int sniff_packets(void);
+void flush_packets(void);
+int server_accept_connection(int sockfd);
+void close_connection(struct connection *pconn);
+void close_socket_callback(struct connection *pc);
+void close_connections_and_socket(void);
+const char *makeup_connection_name(int *id);
+
+void start_processing_request(struct connection *pconn, int request_id);
+void finish_processing_request(struct connection *pconn);
+
+void ping_connection(struct connection *pconn);
+void handle_conn_pong(struct connection *pconn);
+void send_ping_times_to_all(void);
+
+/* The slot index of a connection record of the table. */
+int connection_slot(const struct connection *pconn);
+
+/* The local-network discovery socket, -1 when none is open. */
+extern int socklan;
+
+#endif /* ZYR_SERNET_H */

@@ -1,0 +1,80 @@
+/*
+ * srv_main: the server's arguments and phases, its start-up and shutdown,
+ * the dispatcher of every client request, turn done, report requests and
+ * the allocator of unit and city ids.
+ */
+#ifndef ZYR_SRV_MAIN_H
+#define ZYR_SRV_MAIN_H
+
+#include "connection.h"
+#include "packets.h"
+
+struct player;
+
+#define MAX_LEN_META_INFO 256
+#define MAX_LEN_META_ADDR 256
+
+struct server_arguments {
+  bool metaserver_no_send;                    /* true: no reports */
+  char metaserver_info_line[MAX_LEN_META_INFO];
+  char metaserver_addr[MAX_LEN_META_ADDR];    /* host, without the port */
+  unsigned short metaserver_port;
+  char *bind_addr;                            /* none: every interface */
+  int port;
+  int loglevel;
+  char *log_filename;
+  char *gamelog_filename;
+  char *load_filename;
+  char *script_filename;
+  char extra_metaserver_info[MAX_LEN_META_INFO];
+  int quitidle;                               /* seconds; 0 never */
+};
+
+enum server_states {
+  PRE_GAME_STATE = 0,
+  SELECT_RACES_STATE = 1,
+  RUN_GAME_STATE = 2,
+  GAME_OVER_STATE = 3
+};
+
+/* The report a client asks for with PACKET_REPORT_REQUEST. */
+enum report_type {
+  REPORT_WONDERS_OF_THE_WORLD = 0,
+  REPORT_TOP_5_CITIES = 1,
+  REPORT_DEMOGRAPHIC = 2,
+  REPORT_SERVER_OPTIONS = 3,
+  REPORT_SERVER_OPTIONS1 = 4,
+  REPORT_SERVER_OPTIONS2 = 5
+};
+
+extern struct server_arguments srvarg;
+extern enum server_states server_state;
+/* Asks the network loop to return at its next pass. */
+extern bool force_end_of_sniff;
+
+void srv_init(void);
+[[noreturn]] void srv_main(void);
+[[noreturn]] void server_quit(void);
+void server_game_free(void);
+
+/* Admits one received packet and calls its handler; false asks the
+ * caller to close the connection (a refused login).  The packet record
+ * is freed here in every case. */
+bool handle_packet_input(struct connection *pconn, void *packet,
+                         enum packet_type type);
+void handle_turn_done(struct player *pplayer);
+void check_for_full_turn_done(void);
+void handle_report_request(struct connection *pconn, int type);
+
+/* Unit and city ids: 1 to 65535, never 0.  An id handed out is marked
+ * taken until it is released (dealloc_id, declared in game.h); when every
+ * id is taken, get_next_id_number returns 0 and logs it, and the caller
+ * must refuse to create the unit or city. */
+int get_next_id_number(void);
+void alloc_id(int id);
+bool is_id_allocated(int id);
+/* Forgets every taken id (when a game has been freed and nothing holds
+ * an id any more); the counter goes on where it was. */
+void reset_used_ids(void);
+
+#endif /* ZYR_SRV_MAIN_H */
