@@ -3,13 +3,11 @@
 #include <climits>
 #include <cmath>
 
+#include "events.h"
 #include "packets_wire.h"
 #include "support.h"
 
 using packets_wire::is_player_slot;
-
-/* Event types run from -1 (no event) to one below this. */
-static constexpr int PACKET_EVENT_LIMIT = 88;
 
 WIRE_LAYOUT(login_request)
 {
@@ -259,7 +257,7 @@ const char *validate_packet_generic_message(enum packet_type,
                                             const void *packet)
 {
   auto *p = static_cast<const struct packet_generic_message *>(packet);
-  if (p->event < -1 || p->event >= PACKET_EVENT_LIMIT) {
+  if (p->event < E_NOEVENT || p->event >= E_LAST) {
     return "event";
   }
   return nullptr;
