@@ -8,6 +8,7 @@
 
 #include <poll.h>
 
+#include "capability.h"
 #include "game.h"
 #include "log.h"
 #include "mem.h"
@@ -412,4 +413,28 @@ const char *conn_description(const struct connection *pconn)
     sz_strlcat(buffer, " (observer)");
   }
   return buffer;
+}
+
+bool conn_has_capability(struct connection *pc, const char *word)
+{
+  auto &cache = pc->cap_cache;
+
+  if (strcmp(cache.capstr, pc->capability) != 0) {
+    mystrlcpy(cache.capstr, pc->capability, sizeof(cache.capstr));
+    cache.count = 0;
+  }
+  for (int i = 0; i < cache.count; i++) {
+    if (strcmp(cache.words[i], word) == 0) {
+      return cache.answers[i];
+    }
+  }
+
+  bool answer = has_capability(word, pc->capability);
+
+  if (cache.count < CONN_CAP_CACHE_SIZE && strlen(word) < CONN_CAP_WORD_LEN) {
+    mystrlcpy(cache.words[cache.count], word, CONN_CAP_WORD_LEN);
+    cache.answers[cache.count] = answer;
+    cache.count++;
+  }
+  return answer;
 }

@@ -72,6 +72,10 @@ struct socket_packet_buffer {
   unsigned char *data;
 };
 
+/* Capability words remembered per connection, and their longest length. */
+#define CONN_CAP_CACHE_SIZE 16
+#define CONN_CAP_WORD_LEN 32
+
 struct connection {
   int id;                /* unique while the server runs */
   int sock;
@@ -90,6 +94,16 @@ struct connection {
   char password[MAX_LEN_NAME];
   char addr[MAX_LEN_ADDR];
   char capability[MAX_LEN_CAPSTR]; /* the peer's protocol capabilities */
+  /* Remembered answers of has_capability() for this connection: the
+   * packet layouts ask for the same few words for every record, and a
+   * scan of the whole capability string per field costs more than the
+   * encoding itself.  Valid only while capstr equals capability. */
+  struct {
+    char capstr[MAX_LEN_CAPSTR];
+    char words[CONN_CAP_CACHE_SIZE][CONN_CAP_WORD_LEN];
+    bool answers[CONN_CAP_CACHE_SIZE];
+    int count;
+  } cap_cache;
   enum cmdlevel_id access_level;
   struct map_position route[MAX_LEN_ROUTE];
   int route_length;
@@ -132,6 +146,10 @@ extern int delayed_disconnect;
  * protocol: through the close callback, or only marks it
  * (delayed_disconnect member) while the global counter is above 0. */
 void connection_fail(struct connection *pc);
+
+/* has_capability(word, pc->capability), answered from the connection's
+ * cache when the capability string has not changed since. */
+bool conn_has_capability(struct connection *pc, const char *word);
 
 struct socket_packet_buffer *new_socket_packet_buffer(void);
 void free_socket_packet_buffer(struct socket_packet_buffer *buf);

@@ -120,7 +120,7 @@ public:
   /* The receiver's capability. */
   bool has_cap(const char *word) const
   {
-    return pc_ != nullptr && has_capability(word, pc_->capability);
+    return pc_ != nullptr && conn_has_capability(pc_, word);
   }
   const struct connection *conn() const { return pc_; }
 
@@ -241,7 +241,7 @@ public:
   /* The sender's capability. */
   bool has_cap(const char *word) const
   {
-    return pc_ != nullptr && has_capability(word, pc_->capability);
+    return pc_ != nullptr && conn_has_capability(pc_, word);
   }
   const struct connection *conn() const { return pc_; }
   size_t remaining() const { return dio_input_remaining(din_); }
