@@ -343,3 +343,26 @@ TEST(Connection, SocketBuffers)
 }
 
 }  // namespace
+
+// The remembered capability answers follow the connection's capability
+// string: a changed string (a reused slot, a new login) is asked afresh.
+TEST(Connection, CapabilityAnswersFollowTheString)
+{
+  connection pc{};
+  mystrlcpy(pc.capability, "+1.14 conn_info attributes", sizeof(pc.capability));
+  EXPECT_TRUE(conn_has_capability(&pc, "conn_info"));
+  EXPECT_FALSE(conn_has_capability(&pc, "goto_pack"));
+  EXPECT_TRUE(conn_has_capability(&pc, "conn_info"));
+
+  mystrlcpy(pc.capability, "+1.14 goto_pack", sizeof(pc.capability));
+  EXPECT_FALSE(conn_has_capability(&pc, "conn_info"));
+  EXPECT_TRUE(conn_has_capability(&pc, "goto_pack"));
+
+  // More words than the cache holds still get right answers.
+  for (int i = 0; i < 2 * CONN_CAP_CACHE_SIZE; i++) {
+    char word[16];
+    my_snprintf(word, sizeof(word), "w%d", i);
+    EXPECT_FALSE(conn_has_capability(&pc, word));
+  }
+  EXPECT_TRUE(conn_has_capability(&pc, "goto_pack"));
+}
