@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "log.h"
 #include "support.h"
@@ -87,6 +88,9 @@ void con_puts(enum rfc_status status, const char *str)
   }
   write_clean(str);
   fputc('\n', stdout);
+  /* Each line goes out at once, also when standard output is a pipe or a
+   * file that a program reads. */
+  fflush(stdout);
   console_prompt_is_showing = false;
   con_update_prompt();
 }

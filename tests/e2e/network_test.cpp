@@ -1,0 +1,185 @@
+/* The network loop: request brackets, admission, pongs, the connection
+ * limit and the cut of a client that stops reading. */
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "e2e_util.h"
+#include "harness.h"
+
+namespace {
+
+using e2e::Client;
+using e2e::Packet;
+
+class Network : public ServerTest {};
+
+/* The types of the packets, without pings. */
+std::vector<int> types_of(const std::vector<Packet> &packets)
+{
+  std::vector<int> types;
+
+  for (const Packet &p : packets) {
+    if (p.type != PACKET_CONN_PING) {
+      types.push_back(p.type);
+    }
+  }
+  return types;
+}
+
+/* Collects packets until `count` processing-finished packets came. */
+std::vector<Packet> until_finished(Client &c, int count)
+{
+  std::vector<Packet> got;
+
+  while (count > 0) {
+    auto p = c.next();
+
+    if (!p) {
+      ADD_FAILURE() << "missing processing-finished packet";
+      break;
+    }
+    got.push_back(*p);
+    if (p->type == PACKET_PROCESSING_FINISHED) {
+      count--;
+    }
+  }
+  return got;
+}
+
+TEST_F(Network, ThreeRequestsInOneBurstAreBracketedEachOnItsOwn)
+{
+  auto alice = logged_in("alice");
+
+  alice->auto_pong = false;
+  /* Let the login's own output go by. */
+  alice->collect(200);
+
+  connection_do_buffer(alice->conn());
+  alice->send_chat("one");
+  alice->send_chat("two");
+  alice->send_chat("three");
+  connection_do_unbuffer(alice->conn());
+
+  std::vector<Packet> got = until_finished(*alice, 3);
+  const std::vector<int> expected = {
+      PACKET_PROCESSING_STARTED, PACKET_CHAT_MSG, PACKET_PROCESSING_FINISHED,
+      PACKET_PROCESSING_STARTED, PACKET_CHAT_MSG, PACKET_PROCESSING_FINISHED,
+      PACKET_PROCESSING_STARTED, PACKET_CHAT_MSG, PACKET_PROCESSING_FINISHED};
+
+  EXPECT_EQ(types_of(got), expected);
+
+  std::vector<std::string> texts;
+
+  for (const Packet &p : got) {
+    if (p.type == PACKET_CHAT_MSG) {
+      texts.push_back(p.text());
+    }
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"<alice> one", "<alice> two",
+                                             "<alice> three"}));
+}
+
+TEST_F(Network, EveryFrameIsBracketedUnknownAndRefusedTypesToo)
+{
+  auto alice = logged_in("alice");
+
+  alice->auto_pong = false;
+  alice->collect(200);
+
+  /* A type this protocol does not have, a type only servers send, and a
+   * turn done before the game runs. */
+  alice->send_raw({0, 3, 200});
+  alice->send_raw({0, 3, PACKET_PROCESSING_STARTED});
+  alice->send_raw({0, 4, PACKET_TURN_DONE, 0});
+
+  std::vector<Packet> got = until_finished(*alice, 3);
+  const std::vector<int> expected = {
+      PACKET_PROCESSING_STARTED, PACKET_PROCESSING_FINISHED,
+      PACKET_PROCESSING_STARTED, PACKET_PROCESSING_FINISHED,
+      PACKET_PROCESSING_STARTED, PACKET_PROCESSING_FINISHED};
+
+  EXPECT_EQ(types_of(got), expected);
+  EXPECT_TRUE(server.wait_for_output("got a packet of type 2 outside "
+                                     "RUN_GAME_STATE"));
+  EXPECT_TRUE(server.wait_for_output("got a packet of type 8 outside "
+                                     "RUN_GAME_STATE"));
+}
+
+TEST_F(Network, ReportRequestBeforeTheGameIsRefused)
+{
+  auto alice = logged_in("alice");
+  struct packet_generic_integer req = {};
+
+  req.value = 2; /* demographics */
+  send_packet_generic_integer(alice->conn(), PACKET_REPORT_REQUEST, &req);
+  EXPECT_TRUE(server.wait_for_output("Got a report request 2 before game "
+                                     "start"));
+}
+
+TEST_F(Network, PongsAreTakenBeforeTheLogin)
+{
+  Client c;
+
+  ASSERT_TRUE(c.connect(server.port()));
+  /* The answer to the first ping, then one nobody asked for. */
+  ASSERT_TRUE(c.wait_for(PACKET_CONN_PING));
+  send_packet_generic_empty(c.conn(), PACKET_CONN_PONG);
+  c.flush();
+  EXPECT_TRUE(server.wait_for_output("got unexpected pong from c"));
+  EXPECT_EQ(server.output().find("Received game packet from unaccepted"),
+            std::string::npos);
+}
+
+TEST_F(Network, SixtyFifthConnectionIsClosedAtOnceWhileTheLastSlotIsServed)
+{
+  std::vector<std::unique_ptr<Client>> clients;
+
+  for (int i = 0; i < 64; i++) {
+    clients.push_back(std::make_unique<Client>());
+    ASSERT_TRUE(clients.back()->connect(server.port())) << i;
+  }
+  /* Every one of them is in a slot once it has been pinged. */
+  for (auto &c : clients) {
+    ASSERT_TRUE(c->wait_for(PACKET_CONN_PING, 10000));
+  }
+
+  Client extra;
+
+  ASSERT_TRUE(extra.connect(server.port()));
+  EXPECT_TRUE(extra.wait_closed(5000));
+  EXPECT_FALSE(extra.next(0));
+  EXPECT_TRUE(server.wait_for_output("maximum number of connections reached"));
+
+  /* The client in the last slot is read and logs in. */
+  EXPECT_TRUE(clients.back()->login("last", "secret1").accepted);
+}
+
+TEST_F(Network, ClientThatStopsReadingIsCutAndTheOthersAreTold)
+{
+  auto alice = logged_in("alice");
+  auto bob = logged_in("bob");
+
+  /* bob reads nothing from here on, while alice keeps sending him long
+   * private lines; alice reads her echoes. */
+  const std::string line = "bob: " + std::string(1400, 'x');
+  const long long deadline = e2e::now_ms() + 60000;
+  bool told = false;
+
+  while (!told && e2e::now_ms() < deadline) {
+    for (int i = 0; i < 20; i++) {
+      alice->send_chat(line);
+    }
+    for (const Packet &p : alice->collect(1)) {
+      if (p.type == PACKET_CHAT_MSG
+          && p.text().rfind("Game: Lost connection: bob from", 0) == 0) {
+        told = true;
+      }
+    }
+  }
+  EXPECT_TRUE(told) << server.output();
+  EXPECT_TRUE(bob->wait_closed(10000));
+  EXPECT_TRUE(alice->connected());
+}
+
+}  // namespace
