@@ -1,0 +1,1 @@
+#include "ruleset_test_util.h"
