@@ -370,3 +370,12 @@ void handle_player_attribute_block(struct player *pplayer)
 {
   send_attribute_block(pplayer, pplayer->current_conn);
 }
+
+/* ---- added with the operator commands ----------------------------------- */
+
+/* PLACEHOLDER until tax rates are written: the rates are limited without
+ * telling the player. */
+void check_player_government_rates(struct player *pplayer)
+{
+  player_limit_to_government_rates(pplayer);
+}

@@ -78,4 +78,10 @@ void handle_player_attribute_chunk(struct player *pplayer,
                                    struct packet_attribute_chunk *chunk);
 void handle_player_attribute_block(struct player *pplayer);
 
+/* ---- added with the operator commands ---------------------------------- */
+
+/* PLACEHOLDER until tax rates are written: fits the player's rates to its
+ * government. */
+void check_player_government_rates(struct player *pplayer);
+
 #endif /* ZYR_PLRHAND_H */

@@ -18,3 +18,49 @@ void report_demographics(struct connection *pconn)
 {
   (void) pconn;
 }
+
+/* ---- added with the operator commands ----------------------------------- */
+
+#include <cstring>
+
+#include "events.h"
+#include "log.h"
+#include "packets.h"
+#include "support.h"
+
+void page_conn_etype(struct conn_list *dest, const char *caption,
+                     const char *headline, const char *lines, int event)
+{
+  struct packet_generic_message genmsg = {};
+  int len = my_snprintf(genmsg.message, sizeof(genmsg.message), "%s\n%s\n%s",
+                        caption, headline, lines);
+
+  if (len < 0) {
+    freelog(LOG_ERROR, "Message truncated in page_conn_etype()!");
+  }
+  genmsg.x = -1;
+  genmsg.y = -1;
+  genmsg.event = event;
+  lsend_packet_generic_message(dest, PACKET_PAGE_MSG, &genmsg);
+}
+
+void page_conn(struct conn_list *dest, const char *caption,
+               const char *headline, const char *lines)
+{
+  page_conn_etype(dest, caption, headline, lines, E_REPORT);
+}
+
+bool is_valid_demography(const char *demography, const char **error_message)
+{
+  /* The nine row keys, then the three column letters. */
+  static const char valid[] = "NASRLPEMOqrb";
+
+  for (const char *c = demography; *c != '\0'; c++) {
+    if (!strchr(valid, *c)) {
+      *error_message = "Demography string contains invalid characters. "
+                       "Try \"help demography\".";
+      return false;
+    }
+  }
+  return true;
+}
