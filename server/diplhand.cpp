@@ -51,3 +51,11 @@ void send_diplomatic_meetings(struct connection *dest)
 {
   (void) dest;
 }
+
+/* ---- added with the operator commands ----------------------------------- */
+
+/* PLACEHOLDER until meetings are written: no meeting is ever open. */
+void cancel_all_meetings(struct player *pplayer)
+{
+  (void) pplayer;
+}

@@ -29,4 +29,10 @@ void handle_diplomacy_accept_treaty(struct player *pplayer,
 /* The open meetings of the connection's player, to that connection. */
 void send_diplomatic_meetings(struct connection *dest);
 
+/* ---- added with the operator commands ---------------------------------- */
+
+/* PLACEHOLDER until meetings are written: closes every open meeting of a
+ * player. */
+void cancel_all_meetings(struct player *pplayer);
+
 #endif /* ZYR_DIPLHAND_H */

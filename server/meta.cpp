@@ -76,3 +76,11 @@ bool send_server_info_to_metaserver(bool do_send, bool reset_timer)
 void get_lanserver_announcement(void)
 {
 }
+
+/* ---- added with the operator commands ----------------------------------- */
+
+/* PLACEHOLDER: the reporting socket is never opened yet. */
+bool is_metaserver_open(void)
+{
+  return false;
+}

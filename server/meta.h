@@ -29,4 +29,10 @@ bool send_server_info_to_metaserver(bool do_send, bool reset_timer);
 /* Polls the discovery socket and answers a waiting request. */
 void get_lanserver_announcement(void);
 
+/* ---- added with the operator commands ---------------------------------- */
+
+/* Whether reports go to the metaserver now (the reporting socket is
+ * open). */
+bool is_metaserver_open(void);
+
 #endif /* ZYR_META_H */

@@ -1,111 +1,1082 @@
 /*
- * stdinhand: PLACEHOLDER bodies until the command interpreter is written.
- * Each body below does the least that keeps the server correct; the real
- * interpreter replaces this whole file.
+ * stdinhand: the operator command interpreter: the command table, access
+ * levels, the parsing of one line, the reply routing, help and lists.
+ * The commands themselves are in settings.cpp, stdinhand_players.cpp and
+ * stdinhand_server.cpp.
  */
 #include "stdinhand.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "console.h"
 #include "game.h"
 #include "log.h"
+#include "nation.h"
+#include "player.h"
 #include "plrhand.h"
+#include "settings.h"
 #include "shared.h"
+#include "srv_main.h"
+#include "stdinhand_internal.h"
 #include "support.h"
+#include "team.h"
 
-/* PLACEHOLDER: no command is known yet; comments and blank lines are
- * ignored, anything else is answered as an unknown command. */
-void handle_stdin_input(struct connection *caller, char *str)
+enum cmdlevel_id default_access_level = ALLOW_INFO;
+enum cmdlevel_id first_access_level = ALLOW_CTRL;
+
+const char horiz_line[] =
+    "------------------------------------------------------------------------"
+    "------";
+static_assert(sizeof(horiz_line) == 79, "78 dashes");
+
+/* clang-format off */
+const struct command commands[CMD_NUM] = {
+  {"start", ALLOW_CTRL,
+   "start",
+   "Start the game, or restart after loading a savegame.",
+   "Begins the game with the players present: once everybody has picked "
+   "a nation the map is made (unless one was loaded) and the first turn "
+   "starts. After a saved game has been loaded in pre-game, 'start' "
+   "resumes it. The game does not start while fewer players than "
+   "'minplayers' are present."},
+  {"help", ALLOW_INFO,
+   "help\nhelp commands\nhelp options\nhelp <command-name>\n"
+   "help <option-name>",
+   "Show help about server commands and server options.",
+   "Without an argument this prints a short introduction. 'help commands' "
+   "and 'help options' list the commands you may use and the options you "
+   "may see; 'help' followed by the name of a command or option (or a "
+   "prefix that names only one) explains that one."},
+  {"list", ALLOW_INFO,
+   "list\nlist players\nlist connections",
+   "Show a list of players or connections.",
+   "Shows the players of the game with their kind, nation, team and "
+   "connections, or every connection to the server with its access "
+   "level. Without an argument the players are listed."},
+  {"quit", ALLOW_HACK,
+   "quit",
+   "Quit the game and shutdown the server.",
+   nullptr},
+  {"cut", ALLOW_CTRL,
+   "cut <connection-name>",
+   "Cut a client's connection to server.",
+   "Closes the named connection at once, as if its client had gone away. "
+   "Its player stays in the game; it is no longer assigned to that user."},
+  {"explain", ALLOW_INFO,
+   "explain\nexplain <option-name>",
+   "Explain server options.",
+   "'explain' alone lists the options you may see; with the name of an "
+   "option (or a prefix of it) it shows what the option does, whether it "
+   "may still change, and its value, bounds and default."},
+  {"show", ALLOW_INFO,
+   "show\nshow <option-name>\nshow <option-prefix>",
+   "Show server options.",
+   "Lists options with their values. Without an argument every option "
+   "you may see is shown; with a name only that option, and with a prefix "
+   "shared by several options all of them. A '+' marks the options you "
+   "may change now, a '=' the options still at their default."},
+  {"score", ALLOW_CTRL,
+   "score",
+   "Show current scores.",
+   "Sends the current score of every player to all players. Only "
+   "possible while a game runs or just after it ended."},
+  {"wall", ALLOW_HACK,
+   "wall <message>",
+   "Send message to all connections.",
+   "Sends the message as a notice from the server operator to every "
+   "connection that is attached to a player."},
+  {"debug", ALLOW_HACK,
+   "debug <player <player> | city <x> <y> | units <x> <y> | unit <id>>",
+   "Turn on or off AI debugging of given entity.",
+   "Switches detailed logging of the computer players' decisions on or "
+   "off for one player, the city at a position, every unit at a position "
+   "or one unit given by its id. Only possible while a game runs."},
+  {"set", ALLOW_CTRL,
+   "set <option-name> <value>",
+   "Set server option.",
+   nullptr},
+  {"team", ALLOW_CTRL,
+   "team <player> [team]",
+   "Change, add or remove a player's team affiliation.",
+   "Puts the player into the named team, creating the team when it does "
+   "not exist yet; without a team name the player leaves its team. "
+   "Members of a team start the game allied and sharing their vision. "
+   "Names with blanks must be quoted. Only possible before the game "
+   "starts."},
+  {"fix", ALLOW_CTRL,
+   "fix <option-name>",
+   "Make server option unchangeable during game.",
+   nullptr},
+  {"unfix", ALLOW_CTRL,
+   "unfix <option-name>",
+   "Make server option changeable during game.",
+   nullptr},
+  {"rulesetdir", ALLOW_CTRL,
+   "rulesetdir <directory>",
+   "Choose new ruleset directory or modpack. Calling this\n"
+   " without any arguments will show you the currently selected ruleset.",
+   nullptr},
+  {"rename", ALLOW_CTRL,
+   nullptr,
+   "This command is not currently implemented.",
+   nullptr},
+  {"metainfo", ALLOW_CTRL,
+   "metainfo <meta-line>",
+   "Set metaserver info line.",
+   nullptr},
+  {"metaconnection", ALLOW_HACK,
+   "metaconnection u|up\nmetaconnection d|down\nmetaconnection ?",
+   "Control metaserver connection.",
+   "'metaconnection ?' tells whether the server reports to the "
+   "metaserver; 'u' or 'up' starts the reports and 'd' or 'down' stops "
+   "them."},
+  {"metaserver", ALLOW_HACK,
+   "metaserver <address>",
+   "Set address for metaserver to report to.",
+   nullptr},
+  {"aitoggle", ALLOW_CTRL,
+   "aitoggle <player-name>",
+   "Toggle AI status of player.",
+   nullptr},
+  {"take", ALLOW_INFO,
+   "take [connection-name] <player-name>",
+   "Take over a player's place in the game.",
+   "Makes your connection (or, at the 'hack' level and on the console, "
+   "the named connection) the controller of the player. Whether a player "
+   "may be taken, and whether a connection already controlling it is "
+   "pushed aside, depends on the option 'allowtake'. The server console "
+   "must name both the connection and the player."},
+  {"observe", ALLOW_INFO,
+   "observe [connection-name] <player-name>",
+   "Observe a player.",
+   "Attaches your connection (or, at the 'hack' level and on the "
+   "console, the named connection) to the player as an observer: it sees "
+   "what the player sees but cannot give orders. Whether a player may be "
+   "observed depends on the option 'allowtake'. The server console must "
+   "name both the connection and the player."},
+  {"detach", ALLOW_INFO,
+   "detach <connection-name>",
+   "detach from a player.",
+   "Releases your connection (or, at the 'hack' level and on the "
+   "console, the named connection) from the player it controls or "
+   "observes. Before the game starts, a player that was not created with "
+   "'create' disappears once nobody controls it."},
+  {"create", ALLOW_CTRL,
+   "create <player-name>",
+   "Create an AI player with a given name.",
+   "Adds a computer player with this name before the game starts. It "
+   "gets the default skill level and keeps its name; it can later be "
+   "taken over by a user."},
+  {"away", ALLOW_INFO,
+   "away\naway",
+   "Set yourself in away mode. The AI will watch your back.",
+   "Hands your player to the computer, which plays it with great "
+   "caution until you return; 'away' once more gives it back to you."},
+  {"novice", ALLOW_CTRL,
+   "novice\nnovice <player-name>",
+   "Set one or all AI players to 'novice'.",
+   "With a name, the computer player gets the skill level 'novice'; "
+   "without one every computer player gets it, and it becomes the level "
+   "of computer players added later. Novice players are handicapped "
+   "much like easy ones, and their research costs more."},
+  {"easy", ALLOW_CTRL,
+   "easy\neasy <player-name>",
+   "Set one or all AI players to 'easy'.",
+   "With a name, the computer player gets the skill level 'easy'; "
+   "without one every computer player gets it, and it becomes the level "
+   "of computer players added later. Easy players are slow to expand, "
+   "build no aircraft and play defensively."},
+  {"normal", ALLOW_CTRL,
+   "normal\nnormal <player-name>",
+   "Set one or all AI players to 'normal'.",
+   "With a name, the computer player gets the skill level 'normal'; "
+   "without one every computer player gets it, and it becomes the level "
+   "of computer players added later."},
+  {"hard", ALLOW_CTRL,
+   "hard\nhard <player-name>",
+   "Set one or all AI players to 'hard'.",
+   "With a name, the computer player gets the skill level 'hard', at "
+   "which it plays without handicaps; without one every computer player "
+   "gets it, and it becomes the level of computer players added later."},
+  {"experimental", ALLOW_CTRL,
+   "experimental\nexperimental <player-name>",
+   "Set one or all AI players to 'experimental'.",
+   "With a name, the computer player gets the skill level "
+   "'experimental', which tries out new behaviour and may play worse; "
+   "without one every computer player gets it, and it becomes the level "
+   "of computer players added later."},
+  {"cmdlevel", ALLOW_HACK,
+   "cmdlevel\ncmdlevel <level>\ncmdlevel <level> new\n"
+   "cmdlevel <level> first\ncmdlevel <level> <connection-name>",
+   "Query or set command access level access.",
+   "Without an argument the access level of every connection is shown. "
+   "With a level alone, every connection and all later ones get it. "
+   "'new' sets only the level of connections that arrive later, 'first' "
+   "the level that the first connection gets and that 'firstlevel' "
+   "grants; a connection name sets the level of that connection. Nobody "
+   "can grant more than they have. The levels are:\n"
+   "none    - no commands\n"
+   "info    - informational commands only\n"
+   "ctrl    - commands that affect the game and users\n"
+   "hack    - *all* commands - dangerous!"},
+  {"firstlevel", ALLOW_INFO,
+   "firstlevel",
+   "Grab the 'first come' command access level.",
+   "Gives your connection the 'first come' access level, provided no "
+   "other connection holds it already."},
+  {"timeoutincrease", ALLOW_CTRL,
+   "timeoutincrease <turn> <turninc> <value> <valuemult>",
+   "See \"help timeoutincrease\".",
+   "Makes the turn timeout grow as the game goes on: when the turn "
+   "number reaches <turn> the timeout grows by <value>; then <turn> "
+   "grows by <turninc> and <value> is multiplied by <valuemult>, ready "
+   "for the next step. Only applies while a timeout is set."},
+  {"endgame", ALLOW_HACK,
+   "endgame",
+   "End the game.",
+   "Ends the running game at once. The server returns to pre-game once "
+   "every client has disconnected."},
+  {"remove", ALLOW_CTRL,
+   "remove <player-name>",
+   "Fully remove player from game.",
+   "Takes the player out of the game together with everything it owns. "
+   "Only possible before the game starts."},
+  {"save", ALLOW_HACK,
+   "save\nsave <file-name>",
+   "Save game to file.",
+   "Saves the whole game. Without a file name the name is made from the "
+   "option 'savename' and the year. With 'compress' above 0 the file is "
+   "compressed and gets the ending \".gz\". A client may only name a "
+   "plain file in the server's directory."},
+  {"load", ALLOW_HACK,
+   "load\nload <file-name>",
+   "Load game from file.",
+   "Replaces the current game, which must not have started yet, with "
+   "the saved one; every connection is then attached to the player with "
+   "its user name. Use 'start' to resume play. A client may only name a "
+   "plain file in the server's directory."},
+  {"read", ALLOW_HACK,
+   "read <file-name>",
+   "Process server commands from file.",
+   nullptr},
+  {"write", ALLOW_HACK,
+   "write <file-name>",
+   "Write current settings as server commands to file.",
+   nullptr},
+  {"rfcstyle", ALLOW_HACK,
+   "rfcstyle",
+   "Switch server output between 'RFC-style' and normal style.",
+   nullptr},
+};
+/* clang-format on */
+
+/* ---- small helpers ------------------------------------------------------ */
+
+const char *cmd_prefix_for(const struct connection *caller)
 {
-  if (caller) {
-    char clean[MAX_LEN_MSG];
-
-    con_sanitize_text(clean, sizeof(clean), str);
-    con_write(C_COMMENT, "%s: '%s'", caller->username, clean);
-  }
-
-  const char *p = skip_leading_spaces(str);
-
-  if (*p == '\0' || *p == '#') {
-    return;
-  }
-  if (caller) {
-    notify_conn(caller->self, "/(unknown): Unknown command.  Try '/help'.");
-  } else {
-    con_write(C_SYNTAX, "Unknown command.  Try 'help'.");
-  }
+  return caller ? "/" : "";
 }
 
-/* PLACEHOLDER: the player listing comes with the interpreter. */
-void show_players(struct connection *caller)
+bool parse_decimal(const char *text, long long *value)
 {
-  (void) caller;
-}
+  const char *p = text;
 
-/* The levels as the interpreter starts with them: new connections get
- * "info", the very first connection the first-come level "ctrl". */
-enum cmdlevel_id access_level_for_next_connection(void)
-{
-  const enum cmdlevel_id default_level = ALLOW_INFO;
-  const enum cmdlevel_id first_level = ALLOW_CTRL;
-
-  if (default_level >= first_level
-      || conn_list_size(&game.est_connections) > 0) {
-    return default_level;
+  if (*p == '+' || *p == '-') {
+    p++;
   }
-  return first_level;
-}
-
-/* PLACEHOLDER: nothing tracks the first-come level yet. */
-void notify_if_first_access_level_is_available(void)
-{
-}
-
-/* PLACEHOLDER: computer control is not switched yet. */
-void toggle_ai_player_direct(struct connection *caller,
-                             struct player *pplayer)
-{
-  (void) caller;
-  (void) pplayer;
-}
-
-bool read_init_script(struct connection *caller, char *script_filename)
-{
-  (void) caller;
-  freelog(LOG_NORMAL, "Loading script file: %s", script_filename);
-
-  FILE *script = nullptr;
-
-  if (is_reg_file_for_access(script_filename, false)) {
-    script = fopen(script_filename, "r");
-  }
-  if (!script) {
-    con_write(C_FAIL, "Cannot read command line scriptfile '%s'.",
-              script_filename);
-    freelog(LOG_ERROR, "Could not read script file '%s'.", script_filename);
+  if (!my_isdigit(*p)) {
     return false;
   }
-
-  char buffer[511];
-
-  while (fgets(buffer, sizeof(buffer), script)) {
-    char *nl = strchr(buffer, '\n');
-
-    if (nl) {
-      *nl = '\0';
+  for (const char *q = p; *q != '\0'; q++) {
+    if (!my_isdigit(*q)) {
+      return false;
     }
-    handle_stdin_input(nullptr, buffer);
   }
-  fclose(script);
+  /* Out of range of long long: clipped, which fails any bound check. */
+  *value = strtoll(text, nullptr, 10);
   return true;
 }
 
-/* PLACEHOLDER: saved games cannot be read yet. */
-bool load_command(struct connection *caller, char *arg)
+bool is_new_unstarted_game(void)
 {
-  (void) caller;
-  con_write(C_FAIL, "Couldn't load savefile: %s", arg);
+  return (server_state == PRE_GAME_STATE
+          || server_state == SELECT_RACES_STATE)
+         && game.is_new_game;
+}
+
+const char *cmdname_accessor(int i)
+{
+  return commands[i].name;
+}
+
+enum command_id command_named(const char *token, bool accept_ambiguity)
+{
+  int ind;
+  enum m_pre_result result =
+      match_prefix(cmdname_accessor, CMD_NUM, 0, mystrncasecmp, token, &ind);
+
+  if (result < M_PRE_AMBIGUOUS) {
+    return static_cast<enum command_id>(ind);
+  }
+  if (result == M_PRE_AMBIGUOUS) {
+    return accept_ambiguity ? static_cast<enum command_id>(ind)
+                            : CMD_AMBIGUOUS;
+  }
+  return CMD_UNRECOGNIZED;
+}
+
+bool may_use(const struct connection *caller, enum command_id cmd)
+{
+  if (!caller) {
+    return true;
+  }
+  return caller->access_level >= commands[cmd].level;
+}
+
+bool may_use_nothing(const struct connection *caller)
+{
+  if (!caller) {
+    return false;
+  }
+  return caller->access_level == ALLOW_NONE;
+}
+
+void cut_comment(char *str)
+{
+  bool in_single = false;
+  bool in_double = false;
+
+  for (int i = 0; str[i] != '\0'; i++) {
+    if (str[i] == '"' && !in_single) {
+      in_double = !in_double;
+    } else if (str[i] == '\'' && !in_double) {
+      in_single = !in_single;
+    } else if (str[i] == '#' && !(in_single || in_double)
+               && (i == 0 || str[i - 1] != '\\')) {
+      str[i] = '\0';
+      return;
+    }
+  }
+}
+
+/* ---- replies ------------------------------------------------------------ */
+
+void cmd_reply_line(enum command_id cmd, struct connection *caller,
+                    enum rfc_status rfc_status, const char *prefix,
+                    const char *line)
+{
+  const char *cmdname;
+
+  if (cmd >= 0 && cmd < CMD_NUM) {
+    cmdname = commands[cmd].name;
+  } else if (cmd == CMD_AMBIGUOUS) {
+    cmdname = "(ambiguous)";
+  } else if (cmd == CMD_UNRECOGNIZED) {
+    cmdname = "(unknown)";
+  } else {
+    cmdname = "(?!?)";
+  }
+
+  if (caller) {
+    notify_conn(caller->self, "/%s: %s%s", cmdname, prefix, line);
+  } else {
+    con_write(rfc_status, "%s%s", prefix, line);
+  }
+
+  /* Success lines are news for everybody in the game. */
+  if (rfc_status == C_OK) {
+    notify_conn(&game.game_connections, "Game: %s", line);
+  }
+}
+
+void vcmd_reply_prefix(enum command_id cmd, struct connection *caller,
+                       enum rfc_status rfc_status, const char *prefix,
+                       const char *format, va_list ap)
+{
+  char buf[4096];
+
+  my_vsnprintf(buf, sizeof(buf), format, ap);
+
+  const char *c0 = buf;
+  const char *c1;
+  const char *line_prefix = "";
+
+  while ((c1 = strchr(c0, '\n'))) {
+    std::string line(c0, c1);
+
+    cmd_reply_line(cmd, caller, rfc_status, line_prefix, line.c_str());
+    c0 = c1 + 1;
+    line_prefix = prefix;
+  }
+  cmd_reply_line(cmd, caller, rfc_status, line_prefix, c0);
+}
+
+void cmd_reply_prefix(enum command_id cmd, struct connection *caller,
+                      enum rfc_status rfc_status, const char *prefix,
+                      const char *format, ...)
+{
+  va_list ap;
+
+  va_start(ap, format);
+  vcmd_reply_prefix(cmd, caller, rfc_status, prefix, format, ap);
+  va_end(ap);
+}
+
+void cmd_reply(enum command_id cmd, struct connection *caller,
+               enum rfc_status rfc_status, const char *format, ...)
+{
+  va_list ap;
+
+  va_start(ap, format);
+  vcmd_reply_prefix(cmd, caller, rfc_status, "", format, ap);
+  va_end(ap);
+}
+
+void cmd_reply_no_such_player(enum command_id cmd, struct connection *caller,
+                              const char *name,
+                              enum m_pre_result match_result)
+{
+  switch (match_result) {
+  case M_PRE_EMPTY:
+    cmd_reply(cmd, caller, C_SYNTAX, "Name is empty, so cannot be a player.");
+    break;
+  case M_PRE_LONG:
+    cmd_reply(cmd, caller, C_SYNTAX,
+              "Name is too long, so cannot be a player.");
+    break;
+  case M_PRE_AMBIGUOUS:
+    cmd_reply(cmd, caller, C_FAIL, "Player name prefix '%s' is ambiguous.",
+              name);
+    break;
+  case M_PRE_FAIL:
+    cmd_reply(cmd, caller, C_FAIL, "No player by the name of '%s'.", name);
+    break;
+  default:
+    cmd_reply(cmd, caller, C_FAIL, "Unexpected match_result %d (%s) for '%s'.",
+              match_result, m_pre_description(match_result), name);
+    freelog(LOG_ERROR, "Unexpected match_result %d (%s) for '%s'.",
+            match_result, m_pre_description(match_result), name);
+  }
+}
+
+void cmd_reply_no_such_conn(enum command_id cmd, struct connection *caller,
+                            const char *name,
+                            enum m_pre_result match_result)
+{
+  switch (match_result) {
+  case M_PRE_EMPTY:
+    cmd_reply(cmd, caller, C_SYNTAX,
+              "Name is empty, so cannot be a connection.");
+    break;
+  case M_PRE_LONG:
+    cmd_reply(cmd, caller, C_SYNTAX,
+              "Name is too long, so cannot be a connection.");
+    break;
+  case M_PRE_AMBIGUOUS:
+    cmd_reply(cmd, caller, C_FAIL,
+              "Connection name prefix '%s' is ambiguous.", name);
+    break;
+  case M_PRE_FAIL:
+    cmd_reply(cmd, caller, C_FAIL, "No connection by the name of '%s'.",
+              name);
+    break;
+  default:
+    cmd_reply(cmd, caller, C_FAIL, "Unexpected match_result %d (%s) for '%s'.",
+              match_result, m_pre_description(match_result), name);
+    freelog(LOG_ERROR, "Unexpected match_result %d (%s) for '%s'.",
+            match_result, m_pre_description(match_result), name);
+  }
+}
+
+void cmd_reply_description(enum command_id cmd, struct connection *caller,
+                           const char *text)
+{
+  std::string help(text);
+
+  wordwrap_string(help.data(), 76);
+  cmd_reply(cmd, caller, C_COMMENT, "Description:");
+  cmd_reply_prefix(cmd, caller, C_COMMENT, "  ", "  %s", help.c_str());
+}
+
+void cmd_reply_name_columns(enum command_id cmd, struct connection *caller,
+                            const char *const *names, int count)
+{
+  if (!caller && con_get_style()) {
+    for (int i = 0; i < count; i++) {
+      cmd_reply(cmd, caller, C_COMMENT, "%s", names[i]);
+    }
+    return;
+  }
+
+  /* Four names of 19 columns each fit the line. */
+  char buf[4 * 19 + 1];
+
+  buf[0] = '\0';
+  for (int i = 0; i < count; i++) {
+    cat_snprintf(buf, sizeof(buf), "%-19s", names[i]);
+    if ((i + 1) % 4 == 0) {
+      cmd_reply(cmd, caller, C_COMMENT, "%s", buf);
+      buf[0] = '\0';
+    }
+  }
+  if (buf[0] != '\0') {
+    cmd_reply(cmd, caller, C_COMMENT, "%s", buf);
+  }
+}
+
+/* ---- access levels ------------------------------------------------------ */
+
+bool a_connection_exists(void)
+{
+  return conn_list_size(&game.est_connections) > 0;
+}
+
+bool first_access_level_is_taken(void)
+{
+  conn_list_iterate(&game.est_connections, pconn) {
+    if (pconn->access_level >= first_access_level) {
+      return true;
+    }
+  } conn_list_iterate_end;
   return false;
+}
+
+enum cmdlevel_id access_level_for_next_connection(void)
+{
+  if (default_access_level >= first_access_level || a_connection_exists()) {
+    return default_access_level;
+  }
+  return first_access_level;
+}
+
+void notify_if_first_access_level_is_available(void)
+{
+  if (first_access_level > default_access_level
+      && !first_access_level_is_taken()) {
+    notify_player(nullptr,
+                  "Game: Anyone can assume command access level '%s' now "
+                  "by issuing the 'firstlevel' command.",
+                  cmdlevel_name(first_access_level));
+  }
+}
+
+/* ---- help --------------------------------------------------------------- */
+
+namespace {
+
+constexpr int HELP_GENERAL_COMMANDS = 0;
+constexpr int HELP_GENERAL_OPTIONS = 1;
+constexpr int HELP_GENERAL_NUM = 2;
+const char *const help_general_args[HELP_GENERAL_NUM] = {"commands",
+                                                         "options"};
+
+/* The help arguments: the commands, then "commands" and "options", then
+ * the options. */
+constexpr int HELP_ARG_NUM =
+    static_cast<int>(CMD_NUM) + HELP_GENERAL_NUM + SETTINGS_NUM;
+static_assert(HELP_ARG_NUM == 115, "115 help arguments");
+
+const char *helparg_accessor(int i)
+{
+  if (i < CMD_NUM) {
+    return cmdname_accessor(i);
+  }
+  i -= CMD_NUM;
+  if (i < HELP_GENERAL_NUM) {
+    return help_general_args[i];
+  }
+  i -= HELP_GENERAL_NUM;
+  return optname_accessor(i);
+}
+
+void show_help_intro(struct connection *caller, enum command_id help_cmd)
+{
+  /* One paragraph, word-wrapped to the console width below. */
+  static const char intro[] =
+      "Welcome to the Quorvan server. You steer it with commands, typed "
+      "here on the console or sent by a client as a chat line that starts "
+      "with '/'. A command is a word followed by its arguments; it may be "
+      "shortened to any beginning that names only one command. Options "
+      "are the settings of the game: each has a value, bounds and a "
+      "default, and some may only change before the game starts. "
+      "Who may use which command depends on the command access level of "
+      "the connection (see 'help cmdlevel'); the console may do "
+      "everything.\n"
+      "Type 'help commands' for the list of commands you may use, 'help "
+      "options' for the list of options, and 'help' followed by the name "
+      "of a command or option to learn about it; 'help help' tells more "
+      "about help itself. The commands most often needed are:\n"
+      "show   - see the options and their values\n"
+      "set    - change an option, such as 'set xsize 60'\n"
+      "start  - start the game once the players are present\n"
+      "save   - save the game to a file\n"
+      "quit   - shut the server down";
+  std::string text(intro);
+
+  wordwrap_string(text.data(), 78);
+  cmd_reply(help_cmd, caller, C_COMMENT, "%s", text.c_str());
+}
+
+void show_help_command(struct connection *caller, enum command_id help_cmd,
+                       enum command_id id)
+{
+  const struct command *cmd = &commands[id];
+
+  if (cmd->short_help) {
+    cmd_reply(help_cmd, caller, C_COMMENT, "%s %s  -  %s", "Command:",
+              cmd->name, cmd->short_help);
+  } else {
+    cmd_reply(help_cmd, caller, C_COMMENT, "%s %s", "Command:", cmd->name);
+  }
+  if (cmd->synopsis) {
+    const char *syn = "Synopsis: ";
+    std::string indent(strlen(syn), ' ');
+
+    cmd_reply_prefix(help_cmd, caller, C_COMMENT, indent.c_str(), "%s%s",
+                     syn, cmd->synopsis);
+  }
+  cmd_reply(help_cmd, caller, C_COMMENT, "Level: %s",
+            cmdlevel_name(cmd->level));
+  if (cmd->extra_help) {
+    cmd_reply_description(help_cmd, caller, cmd->extra_help);
+  }
+}
+
+void show_help_command_list(struct connection *caller,
+                            enum command_id help_cmd)
+{
+  cmd_reply(help_cmd, caller, C_COMMENT, "%s", horiz_line);
+  cmd_reply(help_cmd, caller, C_COMMENT,
+            "The following server commands are available:");
+  cmd_reply(help_cmd, caller, C_COMMENT, "%s", horiz_line);
+
+  std::vector<const char *> names;
+
+  for (int i = 0; i < CMD_NUM; i++) {
+    if (may_use(caller, static_cast<enum command_id>(i))) {
+      names.push_back(commands[i].name);
+    }
+  }
+  cmd_reply_name_columns(help_cmd, caller, names.data(),
+                         static_cast<int>(names.size()));
+  cmd_reply(help_cmd, caller, C_COMMENT, "%s", horiz_line);
+}
+
+} // namespace
+
+void show_help(struct connection *caller, const char *arg)
+{
+  char name[512];
+  int ind;
+
+  sz_strlcpy(name, arg);
+  remove_leading_trailing_spaces(name);
+
+  if (name[0] == '\0') {
+    show_help_intro(caller, CMD_HELP);
+    return;
+  }
+
+  enum m_pre_result match_result = match_prefix(
+      helparg_accessor, HELP_ARG_NUM, 0, mystrncasecmp, name, &ind);
+
+  if (match_result == M_PRE_AMBIGUOUS) {
+    cmd_reply(CMD_HELP, caller, C_FAIL, "Help argument '%s' is ambiguous.",
+              name);
+    return;
+  }
+  if (match_result == M_PRE_FAIL || match_result > M_PRE_AMBIGUOUS) {
+    cmd_reply(CMD_HELP, caller, C_FAIL, "No match for help argument '%s'.",
+              name);
+    return;
+  }
+
+  if (ind < CMD_NUM) {
+    show_help_command(caller, CMD_HELP, static_cast<enum command_id>(ind));
+    return;
+  }
+  ind -= CMD_NUM;
+  if (ind == HELP_GENERAL_COMMANDS) {
+    show_help_command_list(caller, CMD_HELP);
+    return;
+  }
+  if (ind == HELP_GENERAL_OPTIONS) {
+    show_help_option_list(caller, CMD_HELP);
+    return;
+  }
+  ind -= HELP_GENERAL_NUM;
+  show_help_option(caller, CMD_HELP, ind);
+}
+
+/* ---- lists -------------------------------------------------------------- */
+
+namespace {
+
+constexpr int LIST_PLAYERS = 0;
+constexpr int LIST_ARG_NUM = 2;
+const char *const list_args[LIST_ARG_NUM] = {"players", "connections"};
+
+const char *listarg_accessor(int i)
+{
+  return list_args[i];
+}
+
+} // namespace
+
+void show_players(struct connection *caller)
+{
+  cmd_reply(CMD_LIST, caller, C_COMMENT, "List of players:");
+  cmd_reply(CMD_LIST, caller, C_COMMENT, "%s", horiz_line);
+
+  if (game.nplayers == 0) {
+    cmd_reply(CMD_LIST, caller, C_WARNING, "<no players>");
+  } else {
+    players_iterate(pplayer) {
+      /* Barbarians only for those who may change the game. */
+      if (is_barbarian(pplayer) && caller
+          && caller->access_level < ALLOW_CTRL) {
+        continue;
+      }
+
+      char buf[1024];
+      char buf2[1024];
+      int n;
+
+      buf2[0] = '\0';
+      if (strcmp(pplayer->username, "nouser") != 0) {
+        my_snprintf(buf2, sizeof(buf2), "user %s, ", pplayer->username);
+      }
+      if (is_barbarian(pplayer)) {
+        sz_strlcat(buf2, "Barbarian");
+      } else if (pplayer->ai.control) {
+        sz_strlcat(buf2, "AI");
+      } else {
+        sz_strlcat(buf2, "Human");
+      }
+      if (!pplayer->is_alive) {
+        sz_strlcat(buf2, ", Dead");
+      }
+      if (pplayer->ai.control) {
+        cat_snprintf(buf2, sizeof(buf2), ", difficulty level %s",
+                     name_of_skill_level(pplayer->ai.skill_level));
+      }
+      if (!game.is_new_game && pplayer->nation >= 0
+          && pplayer->nation < game.nation_count) {
+        cat_snprintf(buf2, sizeof(buf2), ", nation %s",
+                     get_nation_name_plural(pplayer->nation));
+      }
+      if (pplayer->team != TEAM_NONE) {
+        struct team *pteam = team_get_by_id(pplayer->team);
+
+        if (pteam) {
+          cat_snprintf(buf2, sizeof(buf2), ", team %s", pteam->name);
+        }
+      }
+      my_snprintf(buf, sizeof(buf), "%s (%s)", pplayer->name, buf2);
+
+      n = conn_list_size(&pplayer->connections);
+      if (n > 0) {
+        cat_snprintf(buf, sizeof(buf), " %d connection%s:", n,
+                     n == 1 ? "" : "s");
+      }
+      cmd_reply(CMD_LIST, caller, C_COMMENT, "%s", buf);
+
+      conn_list_iterate(&pplayer->connections, pconn) {
+        my_snprintf(buf, sizeof(buf),
+                    "  %s from %s (command access level %s), bufsize=%dkb",
+                    pconn->username, pconn->addr,
+                    cmdlevel_name(pconn->access_level),
+                    pconn->send_buffer ? pconn->send_buffer->nsize >> 10
+                                       : 0);
+        if (pconn->observer) {
+          sz_strlcat(buf, " (observer mode)");
+        }
+        cmd_reply(CMD_LIST, caller, C_COMMENT, "%s", buf);
+      } conn_list_iterate_end;
+    } players_iterate_end;
+  }
+  cmd_reply(CMD_LIST, caller, C_COMMENT, "%s", horiz_line);
+}
+
+void show_connections(struct connection *caller)
+{
+  cmd_reply(CMD_LIST, caller, C_COMMENT, "List of connections to server:");
+  cmd_reply(CMD_LIST, caller, C_COMMENT, "%s", horiz_line);
+
+  if (conn_list_size(&game.all_connections) == 0) {
+    cmd_reply(CMD_LIST, caller, C_WARNING, "<no connections>");
+  } else {
+    conn_list_iterate(&game.all_connections, pconn) {
+      char buf[512];
+
+      sz_strlcpy(buf, conn_description(pconn));
+      if (pconn->established) {
+        cat_snprintf(buf, sizeof(buf), " command access level %s",
+                     cmdlevel_name(pconn->access_level));
+      }
+      cmd_reply(CMD_LIST, caller, C_COMMENT, "%s", buf);
+    } conn_list_iterate_end;
+  }
+  cmd_reply(CMD_LIST, caller, C_COMMENT, "%s", horiz_line);
+}
+
+void show_list(struct connection *caller, const char *arg)
+{
+  char name[512];
+  int ind;
+
+  sz_strlcpy(name, arg);
+  remove_leading_trailing_spaces(name);
+
+  if (name[0] == '\0') {
+    show_players(caller);
+    return;
+  }
+
+  enum m_pre_result match_result = match_prefix(
+      listarg_accessor, LIST_ARG_NUM, 0, mystrncasecmp, name, &ind);
+
+  if (match_result >= M_PRE_AMBIGUOUS) {
+    cmd_reply(CMD_LIST, caller, C_SYNTAX,
+              "Bad list argument: '%s'.  Try '%shelp list'.", name,
+              cmd_prefix_for(caller));
+    return;
+  }
+  if (ind == LIST_PLAYERS) {
+    show_players(caller);
+  } else {
+    show_connections(caller);
+  }
+}
+
+/* ---- one line ----------------------------------------------------------- */
+
+namespace {
+
+/* Text that came from a connection reaches the console and the log, so
+ * control and escape characters become '?' before anything else looks at
+ * it. */
+std::string line_from(struct connection *caller, const char *str)
+{
+  if (!caller) {
+    return std::string(str);
+  }
+
+  std::string clean(strlen(str) + 1, '\0');
+
+  con_sanitize_text(clean.data(), clean.size(), str);
+  clean.resize(strlen(clean.c_str()));
+  return clean;
+}
+
+} // namespace
+
+void handle_stdin_input(struct connection *caller, char *str)
+{
+  char command[512];
+  char arg[512];
+  char allargs[512];
+  const std::string line = line_from(caller, str);
+  const char *cptr_s = line.c_str();
+
+  /* Tell the console what a client asked for. */
+  if (caller) {
+    con_write(C_COMMENT, "%s: '%s'", caller->username, line.c_str());
+  }
+
+  /* A connection without rights gets this for every line, even a
+   * comment. */
+  if (may_use_nothing(caller)) {
+    cmd_reply(CMD_HELP, caller, C_FAIL,
+              "Sorry, you are not allowed to use server commands.");
+    return;
+  }
+
+  while (*cptr_s != '\0' && my_isspace(*cptr_s)) {
+    cptr_s++;
+  }
+  if (*cptr_s == '\0' || *cptr_s == '#') {
+    return;
+  }
+
+  /* The slash of a chat line, and anything up to the command word. */
+  if (*cptr_s == '/') {
+    cptr_s++;
+  }
+  while (*cptr_s != '\0' && !my_isalnum(*cptr_s)) {
+    cptr_s++;
+  }
+
+  size_t n = 0;
+
+  while (*cptr_s != '\0' && my_isalnum(*cptr_s) && n < sizeof(command) - 1) {
+    command[n++] = *cptr_s++;
+  }
+  command[n] = '\0';
+
+  enum command_id cmd = command_named(command, false);
+
+  if (cmd == CMD_AMBIGUOUS) {
+    cmd = command_named(command, true);
+    cmd_reply(cmd, caller, C_SYNTAX,
+              "Warning: '%s' interpreted as '%s', but it is ambiguous."
+              "  Try '%shelp'.",
+              command, commands[cmd].name, cmd_prefix_for(caller));
+  } else if (cmd == CMD_UNRECOGNIZED) {
+    cmd_reply(cmd, caller, C_SYNTAX, "Unknown command.  Try '%shelp'.",
+              cmd_prefix_for(caller));
+    return;
+  }
+
+  if (!may_use(caller, cmd)) {
+    cmd_reply(cmd, caller, C_FAIL, "You are not allowed to use this command.");
+    return;
+  }
+
+  while (*cptr_s != '\0' && my_isspace(*cptr_s)) {
+    cptr_s++;
+  }
+  sz_strlcpy(arg, cptr_s);
+  cut_comment(arg);
+  /* timeoutincrease splits its own copy. */
+  sz_strlcpy(allargs, cptr_s);
+  cut_comment(allargs);
+  remove_trailing_spaces(arg);
+
+  /* Everybody in the game hears what changes it. */
+  if (commands[cmd].level > ALLOW_INFO) {
+    notify_player(nullptr, "%s: '%s %s'",
+                  caller ? caller->username : "(server prompt)", command,
+                  arg);
+  }
+
+  switch (cmd) {
+  case CMD_START_GAME:
+    start_command(caller);
+    break;
+  case CMD_HELP:
+    show_help(caller, arg);
+    break;
+  case CMD_LIST:
+    show_list(caller, arg);
+    break;
+  case CMD_QUIT:
+    quit_game(caller);
+    break;
+  case CMD_CUT:
+    cut_client_connection(caller, arg);
+    break;
+  case CMD_EXPLAIN:
+    explain_option(caller, arg);
+    break;
+  case CMD_SHOW:
+    show_command(caller, arg);
+    break;
+  case CMD_SCORE:
+    score_command(caller);
+    break;
+  case CMD_WALL:
+    wall(arg);
+    break;
+  case CMD_DEBUG:
+    debug_command(caller, arg);
+    break;
+  case CMD_SET:
+    set_command(caller, arg);
+    break;
+  case CMD_TEAM:
+    team_command(caller, arg);
+    break;
+  case CMD_FIX:
+  case CMD_UNFIX:
+    fix_command(caller, arg, cmd);
+    break;
+  case CMD_RULESETDIR:
+    set_rulesetdir(caller, arg);
+    break;
+  case CMD_RENAME:
+    generic_not_implemented(caller, "rename");
+    break;
+  case CMD_METAINFO:
+    metainfo_command(caller, arg);
+    break;
+  case CMD_METACONN:
+    metaconnection_command(caller, arg);
+    break;
+  case CMD_METASERVER:
+    metaserver_command(caller, arg);
+    break;
+  case CMD_AITOGGLE:
+    toggle_ai_player(caller, arg);
+    break;
+  case CMD_TAKE:
+    take_command(caller, arg);
+    break;
+  case CMD_OBSERVE:
+    observe_command(caller, arg);
+    break;
+  case CMD_DETACH:
+    detach_command(caller, arg);
+    break;
+  case CMD_CREATE:
+    create_ai_player(caller, arg);
+    break;
+  case CMD_AWAY:
+    set_away(caller, arg);
+    break;
+  case CMD_NOVICE:
+    set_ai_level(caller, arg, 2);
+    break;
+  case CMD_EASY:
+    set_ai_level(caller, arg, 3);
+    break;
+  case CMD_NORMAL:
+    set_ai_level(caller, arg, 5);
+    break;
+  case CMD_HARD:
+    set_ai_level(caller, arg, 7);
+    break;
+  case CMD_EXPERIMENTAL:
+    set_ai_level(caller, arg, 10);
+    break;
+  case CMD_CMDLEVEL:
+    cmdlevel_command(caller, arg);
+    break;
+  case CMD_FIRSTLEVEL:
+    firstlevel_command(caller);
+    break;
+  case CMD_TIMEOUT:
+    timeout_command(caller, allargs);
+    break;
+  case CMD_ENDGAME:
+    endgame_command(caller);
+    break;
+  case CMD_REMOVE:
+    remove_player(caller, arg);
+    break;
+  case CMD_SAVE:
+    save_command(caller, arg);
+    break;
+  case CMD_LOAD:
+    load_command(caller, arg);
+    break;
+  case CMD_READ_SCRIPT:
+    read_command(caller, arg);
+    break;
+  case CMD_WRITE_SCRIPT:
+    write_command(caller, arg);
+    break;
+  case CMD_RFCSTYLE:
+    con_set_style(!con_get_style());
+    break;
+  case CMD_NUM:
+  case CMD_UNRECOGNIZED:
+  case CMD_AMBIGUOUS:
+  default:
+    die("bug in zyrserver: impossible command recognized; bye!");
+  }
 }
