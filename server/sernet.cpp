@@ -90,6 +90,9 @@ void close_marked_connections(void)
     struct connection *pconn = &connections[i];
 
     if (pconn->used && pconn->delayed_disconnect) {
+      freelog(LOG_NORMAL, "cut connection %s: its output failed or backed "
+                          "up",
+              conn_description(pconn));
       close_socket_callback(pconn);
     }
   }

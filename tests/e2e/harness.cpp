@@ -603,12 +603,15 @@ std::optional<Packet> Client::next(int timeout_ms)
       queue_.pop_front();
       return p;
     }
-    const long long left = deadline - now_ms();
+    /* One read even when no time is left, so that a zero timeout still
+     * takes what has arrived. */
+    const long long left = MAX(deadline - now_ms(), 0LL);
+    const bool open = pump(static_cast<int>(left));
 
-    if (left <= 0 || !pump(static_cast<int>(left))) {
-      if (!queue_.empty()) {
-        continue;
-      }
+    if (!queue_.empty()) {
+      continue;
+    }
+    if (!open || left == 0) {
       return std::nullopt;
     }
   }
