@@ -27,6 +27,8 @@ void handle_alloc_nation(struct player *pplayer,
  * connections. */
 void send_select_nation(struct player *pplayer);
 
+/* Every playable nation is free again (at the start of each game). */
+void init_available_nations(void);
 /* The nations not yet taken in this game. */
 int nations_available_count(void);
 /* Takes a nation out of the available set (fatal when none is left). */

@@ -38,3 +38,71 @@ void player_map_free(struct player *pplayer)
 void show_map_to_all(void)
 {
 }
+
+/* ---- added with the turn loop ------------------------------------------ */
+
+#include "game.h"
+#include "packets.h"
+
+void show_area(struct player *pplayer, int x, int y, int len)
+{
+  const std::uint32_t bit = std::uint32_t{1} << pplayer->player_no;
+
+  square_iterate(x, y, len, x1, y1) {
+    map_get_tile(x1, y1)->known |= bit;
+  } square_iterate_end;
+}
+
+void map_know_all(struct player *pplayer)
+{
+  whole_map_iterate(x, y) {
+    show_area(pplayer, x, y, 0);
+  } whole_map_iterate_end;
+}
+
+void give_shared_vision(struct player *pfrom, struct player *pto)
+{
+  (void) pfrom;
+  (void) pto;
+}
+
+void enable_fog_of_war(void)
+{
+}
+
+void disable_fog_of_war(void)
+{
+}
+
+void send_tile_info(struct conn_list *dest, int x, int y)
+{
+  (void) dest;
+  (void) x;
+  (void) y;
+}
+
+void send_all_known_tiles(struct conn_list *dest)
+{
+  (void) dest;
+}
+
+void send_map_info(struct conn_list *dest)
+{
+  struct packet_map_info minfo = {};
+
+  minfo.xsize = map.xsize;
+  minfo.ysize = map.ysize;
+  minfo.topology_id = map.topology_id;
+  minfo.is_earth = map.is_earth;
+  lsend_packet_map_info(dest ? dest : &game.game_connections, &minfo);
+}
+
+void global_warming(int effect)
+{
+  (void) effect;
+}
+
+void nuclear_winter(int effect)
+{
+  (void) effect;
+}

@@ -20,4 +20,31 @@ void player_map_free(struct player *pplayer);
 /* Reveals the whole map to every player (at the end of a game). */
 void show_map_to_all(void);
 
+
+/* ---- added with the turn loop ------------------------------------------ */
+
+#include "connection.h"
+
+/* PLACEHOLDER until vision is written: marks the tiles of the square
+ * known to the player (nothing is sent and no sighting is counted). */
+void show_area(struct player *pplayer, int x, int y, int len);
+/* PLACEHOLDER until vision is written: show_area on every tile. */
+void map_know_all(struct player *pplayer);
+/* PLACEHOLDER until shared vision is written: nothing is shared. */
+void give_shared_vision(struct player *pfrom, struct player *pto);
+/* PLACEHOLDER until fog of war is written: nothing changes. */
+void enable_fog_of_war(void);
+void disable_fog_of_war(void);
+
+/* PLACEHOLDER until tile information is written: no tile is sent. */
+void send_tile_info(struct conn_list *dest, int x, int y);
+void send_all_known_tiles(struct conn_list *dest);
+/* The map-information packet to dest (none: all game connections). */
+void send_map_info(struct conn_list *dest);
+
+/* PLACEHOLDER until the environment is written: the land does not
+ * change. */
+void global_warming(int effect);
+void nuclear_winter(int effect);
+
 #endif /* ZYR_MAPHAND_H */

@@ -371,6 +371,143 @@ void handle_player_attribute_block(struct player *pplayer)
   send_attribute_block(pplayer, pplayer->current_conn);
 }
 
+/* ---- added with the turn loop ------------------------------------------ */
+
+#include "cityturn.h"
+#include "nation.h"
+#include "rand.h"
+
+namespace {
+
+/* The turn's order, and the number of players when it was made (0
+ * before the first shuffle). */
+struct player *shuffled_plr[MAX_NUM_PLAYER_SLOTS];
+int shuffled_nplayers = 0;
+
+}  // namespace
+
+void shuffle_players(void)
+{
+  const int n = game.nplayers;
+
+  for (int i = 0; i < n; i++) {
+    shuffled_plr[i] = get_player(i);
+  }
+  for (int i = 0; i < n - 1; i++) {
+    const int j = i + static_cast<int>(myrand(static_cast<RANDOM_TYPE>(n - i)));
+    struct player *tmp = shuffled_plr[i];
+
+    shuffled_plr[i] = shuffled_plr[j];
+    shuffled_plr[j] = tmp;
+  }
+  shuffled_nplayers = n;
+}
+
+struct player *shuffled_player(int i)
+{
+  qv_assert(i >= 0 && i < game.nplayers);
+
+  if (shuffled_nplayers == 0) {
+    freelog(LOG_ERROR, "shuffled_player() called before shuffled");
+    return get_player(i);
+  }
+  if (game.nplayers < shuffled_nplayers) {
+    freelog(LOG_ERROR, "number of players shrunk between shuffles (%d < %d)",
+            game.nplayers, shuffled_nplayers);
+    return get_player(i);
+  }
+  if (i >= shuffled_nplayers) {
+    /* Added since the shuffle (a civil war). */
+    return get_player(i);
+  }
+  return shuffled_plr[i];
+}
+
+void begin_player_turn(struct player *pplayer)
+{
+  begin_cities_turn(pplayer);
+}
+
+void send_player_turn_notifications(struct conn_list *dest)
+{
+  if (dest) {
+    conn_list_iterate(dest, pconn) {
+      struct player *pplayer = pconn->player;
+
+      if (pplayer) {
+        city_list_iterate(pplayer->cities, pcity) {
+          send_city_turn_notifications(pconn->self, pcity);
+        } city_list_iterate_end;
+      }
+    } conn_list_iterate_end;
+  } else {
+    players_iterate(pplayer) {
+      city_list_iterate(pplayer->cities, pcity) {
+        send_city_turn_notifications(&pplayer->connections, pcity);
+      } city_list_iterate_end;
+    } players_iterate_end;
+  }
+
+  send_global_city_turn_notifications(dest);
+}
+
+void make_contact(struct player *pplayer1, struct player *pplayer2, int x,
+                  int y)
+{
+  (void) pplayer1;
+  (void) pplayer2;
+  (void) x;
+  (void) y;
+}
+
+void init_tech(struct player *plr, int tech_count)
+{
+  (void) tech_count;
+
+  for (int i = 0; i < game.num_tech_types && i < A_LAST; i++) {
+    set_invention(plr, i, TECH_UNKNOWN);
+  }
+  set_invention(plr, A_NONE, TECH_KNOWN);
+  plr->research.techs_researched = 1;
+
+  for (int i = 0; i < MAX_NUM_TECH_LIST; i++) {
+    const int tech = game.rgame.global_init_techs[i];
+
+    if (tech == A_LAST) {
+      break;
+    }
+    if (tech_exists(tech)) {
+      set_invention(plr, tech, TECH_KNOWN);
+    }
+  }
+
+  const struct nation_type *nation = get_nation_by_plr(plr);
+
+  if (nation) {
+    for (int i = 0; i < MAX_NUM_TECH_LIST; i++) {
+      const int tech = nation->init_techs[i];
+
+      if (tech == A_LAST) {
+        break;
+      }
+      if (tech_exists(tech)) {
+        set_invention(plr, tech, TECH_KNOWN);
+      }
+    }
+  }
+  update_research(plr);
+}
+
+void great_library(struct player *pplayer)
+{
+  (void) pplayer;
+}
+
+void update_revolution(struct player *pplayer)
+{
+  (void) pplayer;
+}
+
 /* ---- added with the operator commands ----------------------------------- */
 
 /* PLACEHOLDER until tax rates are written: the rates are limited without

@@ -78,6 +78,44 @@ void handle_player_attribute_chunk(struct player *pplayer,
                                    struct packet_attribute_chunk *chunk);
 void handle_player_attribute_block(struct player *pplayer);
 
+
+/* ---- added with the turn loop ------------------------------------------ */
+
+/* A new random order of all players for this turn. */
+void shuffle_players(void);
+/* The i-th player of the turn's order (0 <= i < game.nplayers). */
+struct player *shuffled_player(int i);
+
+/* The players of the turn's order, shuffled once per turn. */
+#define shuffled_players_iterate(NAME_pplayer)                               \
+  do {                                                                       \
+    for (int NAME_pplayer##_index_ = 0;                                      \
+         NAME_pplayer##_index_ < game.nplayers; NAME_pplayer##_index_++) {   \
+      struct player *NAME_pplayer = shuffled_player(NAME_pplayer##_index_);
+#define shuffled_players_iterate_end                                         \
+  }                                                                          \
+  } while (false)
+
+/* The start of the turn of the player's cities. */
+void begin_player_turn(struct player *pplayer);
+/* The turn notices of every player's cities to dest (none: each player's
+ * own connections), then the world-wide ones. */
+void send_player_turn_notifications(struct conn_list *dest);
+
+/* PLACEHOLDER until contact is written: nothing happens. */
+void make_contact(struct player *pplayer1, struct player *pplayer2, int x,
+                  int y);
+
+/* The player's advances at the start of the game.  PLACEHOLDER until
+ * research is written: only the advances every player and the nation
+ * start with; the random extra advances and the first research target
+ * come with research. */
+void init_tech(struct player *plr, int tech_count);
+/* PLACEHOLDER until research is written: the library gives nothing. */
+void great_library(struct player *pplayer);
+/* PLACEHOLDER until revolutions are written: nothing changes. */
+void update_revolution(struct player *pplayer);
+
 /* ---- added with the operator commands ---------------------------------- */
 
 /* PLACEHOLDER until tax rates are written: fits the player's rates to its

@@ -19,6 +19,19 @@ void report_demographics(struct connection *pconn)
   (void) pconn;
 }
 
+/* ---- added with the turn loop ------------------------------------------- */
+
+#include "rand.h"
+
+/* PLACEHOLDER until the reports are written.  The draw of the historian's
+ * name (one of eight) is kept so that the game's random sequence is the
+ * same once the report is real. */
+void historian_generic(int which_news)
+{
+  (void) which_news;
+  (void) myrand(8);
+}
+
 /* ---- added with the operator commands ----------------------------------- */
 
 #include <cstring>

@@ -12,6 +12,20 @@ void report_wonders_of_the_world(struct conn_list *dest);
 void report_top_five_cities(struct conn_list *dest);
 void report_demographics(struct connection *pconn);
 
+/* The historians' rankings, published in turn by the history report. */
+enum historian_type {
+  HISTORIAN_RICHEST = 0,
+  HISTORIAN_ADVANCED = 1,
+  HISTORIAN_MILITARY = 2,
+  HISTORIAN_HAPPIEST = 3,
+  HISTORIAN_LARGEST = 4,
+  HISTORIAN_LAST = 5
+};
+
+/* PLACEHOLDER until the reports are written: draws the historian's name
+ * as the report will, but publishes nothing. */
+void historian_generic(int which_news);
+
 /* ---- added with the operator commands ---------------------------------- */
 
 /* One PACKET_PAGE_MSG ("caption\nheadline\nbody", cut to the message

@@ -10,3 +10,16 @@ void handle_spaceship_action(struct player *pplayer,
   (void) pplayer;
   (void) packet;
 }
+
+/* PLACEHOLDER: no spaceship packet is sent yet. */
+void send_spaceship_info(struct player *src, struct conn_list *dest)
+{
+  (void) src;
+  (void) dest;
+}
+
+/* PLACEHOLDER: without the space race no ship is ever launched, so none
+ * arrives. */
+void check_spaceship_arrivals(void)
+{
+}

@@ -7,11 +7,20 @@
 #ifndef ZYR_SPACERACE_H
 #define ZYR_SPACERACE_H
 
+#include "connection.h"
 #include "packets.h"
 
 struct player;
 
 void handle_spaceship_action(struct player *pplayer,
                              struct packet_spaceship_action *packet);
+
+/* PLACEHOLDER (added for the turn loop): sends the spaceship of src
+ * (every player when none) to dest (all game connections when none). */
+void send_spaceship_info(struct player *src, struct conn_list *dest);
+
+/* PLACEHOLDER (added for the turn loop): the arrivals of launched ships,
+ * once a turn after the year has advanced. */
+void check_spaceship_arrivals(void);
 
 #endif /* ZYR_SPACERACE_H */

@@ -1,0 +1,16 @@
+/*
+ * aiexplorer: exploring units and the airlift of defenders.
+ *
+ * PLACEHOLDER: exploring is still to be written.
+ */
+#ifndef ZYR_AIEXPLORER_H
+#define ZYR_AIEXPLORER_H
+
+struct unit;
+
+/* Moves the unit toward the most rewarding tile to explore; TRUE when it
+ * moved on or must wait, FALSE when nothing is left.  The unit may die:
+ * callers look it up again by id. */
+bool ai_manage_explorer(struct unit *punit);
+
+#endif /* ZYR_AIEXPLORER_H */

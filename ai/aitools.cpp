@@ -1,0 +1,113 @@
+/*
+ * aitools: movement tools and shared helpers of the computer players.
+ */
+#include "aitools.h"
+
+#include "aidata.h"
+#include "game.h"
+#include "improvement.h"
+#include "map.h"
+#include "maphand.h"
+#include "player.h"
+#include "tech.h"
+#include "unit.h"
+#include "unittype.h"
+
+/* The "no improvement" and "no choice yet" marks of a build choice. */
+#define AI_CHOICE_NONE 200
+#define AI_CHOICE_UNSET 199
+
+int could_unit_move_to_tile(struct unit *punit, int x, int y)
+{
+  const enum unit_move_result result = test_unit_move_to_tile(
+      punit->type, unit_owner(punit), ACTIVITY_IDLE, false, punit->x,
+      punit->y, x, y, unit_flag(punit, F_IGZOC));
+
+  if (result == MR_OK) {
+    return 1;
+  }
+  /* Callers act on 1 alone; the zone-of-control refusal is told apart
+   * for those that may want to clear the zone first. */
+  return result == MR_ZOC ? -1 : 0;
+}
+
+struct city *dist_nearest_city(struct player *pplayer, int x, int y,
+                               bool everywhere, bool enemy)
+{
+  const int con = map_get_continent(x, y);
+  struct city *pc = nullptr;
+  int dist = -1;
+
+  players_iterate(pplay) {
+    if (enemy && pplayer && !pplayers_at_war(pplayer, pplay)) {
+      continue;
+    }
+
+    city_list_iterate(pplay->cities, pcity) {
+      const int city_dist = real_map_distance(x, y, pcity->x, pcity->y);
+
+      if ((dist == -1 || city_dist < dist)
+          && (everywhere || con == 0
+              || con == map_get_continent(pcity->x, pcity->y))
+          && (!pplayer || map_is_known(pcity->x, pcity->y, pplayer))) {
+        dist = city_dist;
+        pc = pcity;
+      }
+    } LIST_ITERATE_END;
+  } players_iterate_end;
+
+  return pc;
+}
+
+bool is_player_dangerous(struct player *pplayer, struct player *aplayer)
+{
+  const struct ai_data *ai = ai_data_get(pplayer);
+
+  if (pplayers_at_war(pplayer, aplayer)) {
+    return true;
+  }
+  if (ai->diplomacy.target == aplayer) {
+    return true;
+  }
+  if (pplayer_get_diplstate(pplayer, aplayer)->has_reason_to_cancel != 0) {
+    return true;
+  }
+  if (aplayer->reputation < ai->diplomacy.acceptable_reputation) {
+    return true;
+  }
+  return ai->diplomacy.player_intel[aplayer->player_no].is_allied_with_enemy
+         != nullptr;
+}
+
+bool ai_wants_no_science(struct player *pplayer)
+{
+  return is_future_tech(pplayer->research.researching);
+}
+
+int ai_gold_reserve(struct player *pplayer)
+{
+  return MAX(total_player_citizens(pplayer) * 2, pplayer->ai.maxbuycost);
+}
+
+void init_choice(struct ai_choice *choice)
+{
+  choice->choice = AI_CHOICE_UNSET;
+  choice->want = 0;
+  choice->type = CT_BUILDING;
+}
+
+void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice)
+{
+  (void) pcity;
+  choice->choice = AI_CHOICE_NONE;
+  choice->want = 0;
+  choice->type = CT_BUILDING;
+}
+
+bool ai_unit_move(struct unit *punit, int x, int y)
+{
+  (void) punit;
+  (void) x;
+  (void) y;
+  return false;
+}

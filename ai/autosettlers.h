@@ -1,0 +1,20 @@
+/*
+ * autosettlers: the terrain work of automatic workers and the per-turn
+ * driver of all automatic settlers and workers.
+ *
+ * PLACEHOLDER: the terrain-work choice is still to be written; the
+ * driver moves nobody yet and the terrain-work caches hold no values.
+ */
+#ifndef ZYR_AUTOSETTLERS_H
+#define ZYR_AUTOSETTLERS_H
+
+struct city;
+
+/* One pass of every player's automatic settlers and workers. */
+void auto_settlers(void);
+
+/* Fills the city's caches of terrain-work values (the four corners of
+ * the city map hold -1). */
+void initialize_infrastructure_cache(struct city *pcity);
+
+#endif /* ZYR_AUTOSETTLERS_H */

@@ -1,0 +1,17 @@
+# The server's turn loop, game set-up, new game and game log, and the
+# stand-ins of the game rules the turn calls until they are written.
+list(APPEND ZYR_SERVER_SOURCES
+  gamelog.cpp
+  gamehand.cpp
+  gamesetup.cpp
+  srv_turn.cpp
+  score.cpp
+  report.cpp
+  spacerace.cpp
+  autoattack.cpp
+  barbarian.cpp
+  citytools.cpp
+  cityturn.cpp
+  sanitycheck.cpp
+  unittools.cpp
+)

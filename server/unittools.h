@@ -1,0 +1,31 @@
+/*
+ * unittools: creating and removing units with every consequence, sending
+ * units to the players who see them, and the units' turn: hit points,
+ * fuel, upkeep and the activities that advance over the turn.
+ *
+ * PLACEHOLDER until the unit rules are written: creation places the unit
+ * in the world (id, lists, tile) but reveals, sends and updates nothing
+ * else; the unit turn and the unit packets do nothing.
+ */
+#ifndef ZYR_UNITTOOLS_H
+#define ZYR_UNITTOOLS_H
+
+#include "connection.h"
+
+struct player;
+struct unit;
+
+/* A new unit of the type for the player at the normal position (x, y);
+ * moves_left below 0 means full moves.  None when no id is left. */
+struct unit *create_unit(struct player *pplayer, int x, int y, int type,
+                         bool make_veteran, int homecity_id, int moves_left);
+
+/* The full unit picture for connections that have just joined. */
+void send_all_known_units(struct conn_list *dest);
+
+/* Hit points, fuel and the upgrade wonder for each unit of the player. */
+void player_restore_units(struct player *pplayer);
+/* Terrain work, fortifying, goto and patrol of the player's units. */
+void update_unit_activities(struct player *pplayer);
+
+#endif /* ZYR_UNITTOOLS_H */
