@@ -451,9 +451,7 @@ bool handle_packet_input(struct connection *pconn, void *packet,
   }
 
   /* Replies and notifications of the handler reach the asking connection
-   * through current_conn.  The handler may remove the player's slot from
-   * under us (a player dying), so the connection is asked for its player
-   * again afterwards. */
+   * through current_conn. */
   pplayer->current_conn = pconn;
   if (!dispatch_request(pconn, pplayer, packet, type)) {
     freelog(LOG_ERROR, "Received unknown packet %d from %s", type,
@@ -463,9 +461,8 @@ bool handle_packet_input(struct connection *pconn, void *packet,
     kill_dying_players();
   }
   free_packet(type, packet);
-  if (pconn->used && pconn->player) {
-    pconn->player->current_conn = nullptr;
-  }
+  /* The slot stays in the table even when the request removed its player,
+   * so the pointer is still good to clear. */
   pplayer->current_conn = nullptr;
   return true;
 }

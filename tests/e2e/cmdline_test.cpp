@@ -1,6 +1,11 @@
 /* The server's command line: version, help, bad options and the port. */
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "harness.h"
 
 namespace {
@@ -107,6 +112,40 @@ TEST(ServerCommandLine, PortValueIsReadUpToItsFirstNonDigit)
 
   ASSERT_TRUE(client.connect(port));
   EXPECT_TRUE(client.wait_for(PACKET_CONN_PING).has_value());
+}
+
+TEST(ServerCommandLine, UnreadableStartupScriptEndsWithStatusOne)
+{
+  e2e::CommandResult r = e2e::run_server_command(
+      {"-p", std::to_string(e2e::free_loopback_port()), "-b", "127.0.0.1",
+       "-r", "no-such-script.serv"});
+
+  EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+}
+
+TEST(ServerCommandLine, PortThatCannotBeBoundEndsWithStatusOne)
+{
+  /* Someone else listens on the port already. */
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  struct sockaddr_in addr = {};
+  socklen_t len = sizeof(addr);
+
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<struct sockaddr *>(&addr),
+                 sizeof(addr)),
+            0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<struct sockaddr *>(&addr),
+                        &len),
+            0);
+
+  e2e::CommandResult r = e2e::run_server_command(
+      {"-p", std::to_string(ntohs(addr.sin_port)), "-b", "127.0.0.1"});
+
+  close(holder);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.out.find("bind failed: "), std::string::npos) << r.out;
 }
 
 }  // namespace
