@@ -1,11 +1,6 @@
 /* Ruleset transmission: connections on socket pairs receive the ruleset
  * packets of the small ruleset, which the client side decodes again. */
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +13,7 @@
 #include "improvement.h"
 #include "nation.h"
 #include "packets.h"
+#include "peer_conn.h"
 #include "ruleset.h"
 #include "ruleset_test_util.h"
 #include "support.h"
@@ -27,200 +23,6 @@
 #include "unittype.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-/* One packet as it left the server: type and frame length. */
-struct Sent {
-  int type;
-  int size;
-};
-
-
-/* A server-side connection on one end of a socket pair; the test reads the
- * other end. */
-class PeerConn {
-public:
-  PeerConn()
-  {
-    int fds[2];
-
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-    peer_ = fds[1];
-
-    pc = new connection{};
-    pc->used = true;
-    pc->established = true;
-    pc->sock = fds[0];
-    pc->id = next_id_++;
-    pc->buffer = new_socket_packet_buffer();
-    pc->send_buffer = new_socket_packet_buffer();
-    pc->self = new conn_list{};
-    conn_list_init(pc->self);
-    conn_list_insert(pc->self, pc);
-    sz_strlcpy(pc->username, "tester");
-    sz_strlcpy(pc->addr, "test");
-    sz_strlcpy(pc->capability, CAPABILITY);
-    pc->outgoing_packet_notify = record_sent;
-    logs_.push_back({pc, &sent});
-  }
-  ~PeerConn()
-  {
-    for (size_t i = 0; i < logs_.size(); i++) {
-      if (logs_[i].first == pc) {
-        logs_.erase(logs_.begin() + static_cast<long>(i));
-        break;
-      }
-    }
-    conn_list_unlink_all(pc->self);
-    delete pc->self;
-    close(pc->sock);
-    close(peer_);
-    free_socket_packet_buffer(pc->buffer);
-    free_socket_packet_buffer(pc->send_buffer);
-    delete pc;
-  }
-  PeerConn(const PeerConn &) = delete;
-  PeerConn &operator=(const PeerConn &) = delete;
-
-  /* Everything the server has sent so far, reading the peer end while
-   * flushing what still waits in the send buffer. */
-  Bytes drain()
-  {
-    unsigned char buf[65536];
-
-    for (;;) {
-      ssize_t n = read(peer_, buf, sizeof(buf));
-
-      if (n > 0) {
-        received_.insert(received_.end(), buf, buf + n);
-        continue;
-      }
-      if (pc->send_buffer->ndata == 0) {
-        break;
-      }
-      flush_connection_send_buffer_all(pc);
-    }
-    Bytes out;
-    out.swap(received_);
-    return out;
-  }
-
-  static std::vector<Sent> *log_of(struct connection *c)
-  {
-    for (auto &entry : logs_) {
-      if (entry.first == c) {
-        return entry.second;
-      }
-    }
-    return nullptr;
-  }
-
-  struct connection *pc;
-  std::vector<Sent> sent;
-
-private:
-  static void record_sent(struct connection *c, int type, int size, int)
-  {
-    std::vector<Sent> *log = log_of(c);
-
-    if (log != nullptr) {
-      log->push_back({type, size});
-    }
-  }
-
-  int peer_ = -1;
-  Bytes received_;
-  static int next_id_;
-  static std::vector<std::pair<struct connection *, std::vector<Sent> *>> logs_;
-};
-
-int PeerConn::next_id_ = 1;
-std::vector<std::pair<struct connection *, std::vector<Sent> *>> PeerConn::logs_;
-
-struct PacketFree {
-  enum packet_type type;
-  void operator()(void *p) const { free_packet(type, p); }
-};
-
-struct Decoded {
-  enum packet_type type;
-  std::unique_ptr<void, PacketFree> data;
-  template <class P> const P &as() const { return *static_cast<const P *>(data.get()); }
-};
-
-/* The frames of the byte stream decoded as the client does. */
-std::vector<Decoded> decode_all(const Bytes &bytes)
-{
-  std::vector<Decoded> out;
-  struct connection client {};
-  size_t pos = 0;
-
-  client.used = true;
-  client.established = true;
-  client.sock = -1;
-  client.buffer = new_socket_packet_buffer();
-  client.send_buffer = new_socket_packet_buffer();
-  sz_strlcpy(client.capability, CAPABILITY);
-
-  while (pos + 2 <= bytes.size()) {
-    size_t len = (static_cast<size_t>(bytes[pos]) << 8) | bytes[pos + 1];
-
-    if (len < 3 || pos + len > bytes.size()
-        || len > static_cast<size_t>(client.buffer->nsize)) {
-      ADD_FAILURE() << "bad frame length " << len << " at " << pos;
-      break;
-    }
-    memcpy(client.buffer->data, bytes.data() + pos, len);
-    client.buffer->ndata = static_cast<int>(len);
-    pos += len;
-
-    enum packet_type type = PACKET_LAST;
-    bool result = false;
-    void *p = get_packet_from_connection(&client, &type, &result);
-
-    EXPECT_TRUE(result) << "frame at " << pos - len;
-    EXPECT_NE(p, nullptr) << "frame of type " << type;
-    EXPECT_EQ(client.buffer->ndata, 0) << "frame of type " << type;
-    out.push_back({type, std::unique_ptr<void, PacketFree>(p, PacketFree{type})});
-  }
-  EXPECT_EQ(pos, bytes.size());
-  free_socket_packet_buffer(client.buffer);
-  free_socket_packet_buffer(client.send_buffer);
-  return out;
-}
-
-/* The packet types, in order, that the loaded tables must produce. */
-std::vector<int> expected_types()
-{
-  std::vector<int> t = {PACKET_RULESET_CONTROL, PACKET_RULESET_GAME};
-
-  t.insert(t.end(), game.num_tech_types, PACKET_RULESET_TECH);
-  for (int g = 0; g < game.government_count; g++) {
-    t.push_back(PACKET_RULESET_GOVERNMENT);
-    t.insert(t.end(), governments[g].num_ruler_titles,
-             PACKET_RULESET_GOVERNMENT_RULER_TITLE);
-  }
-  t.insert(t.end(), game.num_unit_types, PACKET_RULESET_UNIT);
-  t.push_back(PACKET_RULESET_TERRAIN_CONTROL);
-  t.insert(t.end(), T_COUNT, PACKET_RULESET_TERRAIN);
-  t.insert(t.end(), game.num_impr_types, PACKET_RULESET_BUILDING);
-  t.insert(t.end(), game.nation_count, PACKET_RULESET_NATION);
-  t.insert(t.end(), game.styles_count, PACKET_RULESET_CITY);
-  return t;
-}
-
-std::vector<int> types_of(const std::vector<Decoded> &packets)
-{
-  std::vector<int> t;
-
-  for (const Decoded &d : packets) {
-    t.push_back(d.type);
-  }
-  return t;
-}
 
 class RulesetSend : public RulesetTest {
 protected:
@@ -267,7 +69,7 @@ TEST_F(RulesetSend, PacketsInOrderToEveryConnection)
   EXPECT_EQ(bytes_a, bytes_b);
 
   std::vector<Decoded> packets = decode_all(bytes_a);
-  std::vector<int> expected = expected_types();
+  std::vector<int> expected = expected_ruleset_types();
   ASSERT_EQ(types_of(packets), expected);
   EXPECT_EQ(expected.size(), 2u + 6 + (1 + 1) + (1 + 1) + (1 + 3) + 7 + 1 + 12
                                  + 68 + 3 + 3);
@@ -284,7 +86,7 @@ TEST_F(RulesetSend, ContentsOfThePackets)
 
   send_rulesets(a.pc->self);
   std::vector<Decoded> packets = decode_all(a.drain());
-  ASSERT_EQ(types_of(packets), expected_types());
+  ASSERT_EQ(types_of(packets), expected_ruleset_types());
   size_t i = 0;
 
   const auto &control = packets[i++].as<packet_ruleset_control>();
@@ -465,7 +267,7 @@ TEST_F(RulesetSend, NestedInOuterBracket)
   send_rulesets(a.pc->self);
   EXPECT_EQ(a.pc->send_buffer->do_buffer_sends, 1);
   connection_do_unbuffer(a.pc);
-  EXPECT_EQ(types_of(decode_all(a.drain())), expected_types());
+  EXPECT_EQ(types_of(decode_all(a.drain())), expected_ruleset_types());
 }
 
 }  // namespace
