@@ -86,6 +86,19 @@ void init_available_nations(void)
 
 namespace {
 
+/* The computer players are made after the nation choice, when the
+ * server is already in the running state although no turn has begun;
+ * removing a player is allowed only before the game runs, so the removal
+ * happens under the state of the choice. */
+void remove_player_before_start(struct player *pplayer)
+{
+  const enum server_states state = server_state;
+
+  server_state = SELECT_RACES_STATE;
+  server_remove_player(pplayer);
+  server_state = state;
+}
+
 bool human_without_nation(void)
 {
   players_iterate(pplayer) {
@@ -530,7 +543,7 @@ void generate_ai_players(void)
                           "created.",
               pplayer->name);
       /* The later players move down into this slot. */
-      server_remove_player(pplayer);
+      remove_player_before_start(pplayer);
       continue;
     }
 

@@ -405,9 +405,12 @@ void save_game(const char *orig_filename)
 
   section_file_free(&file);
 
-  freelog(LOG_VERBOSE, "Save time: %g seconds (%g apparent)",
-          read_timer_seconds_free(timer_cpu),
-          read_timer_seconds_free(timer_user));
+  /* Read (and freed) whether or not the line is written. */
+  const double cpu_seconds = read_timer_seconds_free(timer_cpu);
+  const double user_seconds = read_timer_seconds_free(timer_user);
+
+  freelog(LOG_VERBOSE, "Save time: %g seconds (%g apparent)", cpu_seconds,
+          user_seconds);
 }
 
 void save_game_auto(void)
