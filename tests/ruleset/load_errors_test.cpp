@@ -220,6 +220,7 @@ TEST_F(RulesetFiles, AdvanceCountLimit)
   load_text(&file, "t197.ruleset", many);
   EXPECT_EXIT(load_tech_names(&file), ::testing::ExitedWithCode(1),
               literal_re("Too many advances (197, max 196) ("));
+  section_file_free(&file);
 }
 
 TEST_F(RulesetFiles, MissingFileWithoutDefault)
