@@ -19,6 +19,23 @@ namespace {
  * line is cut there too. */
 constexpr size_t AI_LOG_BUFFER = 500;
 
+/* Writes a finished line.  The line of a flagged object comes at the
+ * normal level even when the log threshold is below it: the threshold is
+ * lifted for that one line, since following the object is the point of
+ * the flag. */
+void emit_line(int level, const char *line)
+{
+  const int threshold = qv_log_level;
+
+  if (level > threshold) {
+    log_set_level(level);
+  }
+  real_freelog(level, "%s", line);
+  if (level > threshold) {
+    log_set_level(threshold);
+  }
+}
+
 /* Appends the formatted message to the prefix and writes the line. */
 void finish_line(int level, const char *prefix, const char *msg, va_list ap)
     __attribute__((format(printf, 3, 0)));
@@ -31,7 +48,7 @@ void finish_line(int level, const char *prefix, const char *msg, va_list ap)
   mystrlcpy(buffer, prefix, sizeof(buffer));
   my_vsnprintf(message, sizeof(message), msg, ap);
   mystrlcat(buffer, message, sizeof(buffer));
-  real_freelog(level, "%s", buffer);
+  emit_line(level, buffer);
 }
 
 }  // namespace
@@ -132,5 +149,5 @@ void real_bodyguard_log(int level, const struct unit *punit, const char *msg)
               unit_owner(punit)->name, unit_type(punit)->name, punit->id,
               punit->x, punit->y, name, id, x, y);
   mystrlcat(buffer, msg, sizeof(buffer));
-  real_freelog(level, "%s", buffer);
+  emit_line(level, buffer);
 }

@@ -1,0 +1,199 @@
+/* Shared queries of the computer players: nearest city, steps, danger,
+ * ratings, plain combat types, the discount and the settler minimap. */
+#include "aidata.h"
+#include "aisettler.h"
+#include "aitools.h"
+#include "aiunit.h"
+#include "fixture_world.h"
+#include "game.h"
+#include "map.h"
+#include "player.h"
+#include "unit.h"
+
+namespace {
+
+class AiToolsTest : public ZyrSidesTest {
+protected:
+  void SetUp() override
+  {
+    ZyrSidesTest::SetUp();
+    players_iterate(pplayer) {
+      ai_data_init(pplayer);
+    } players_iterate_end;
+  }
+  void TearDown() override
+  {
+    players_iterate(pplayer) {
+      ai_data_done(pplayer);
+    } players_iterate_end;
+    ZyrSidesTest::TearDown();
+  }
+
+  static void know(struct player *pplayer, int x, int y)
+  {
+    map_get_tile(x, y)->known |= 1u << pplayer->player_no;
+  }
+};
+
+TEST_F(AiToolsTest, NearestCityFirstFoundWinsTies)
+{
+  struct city *a = fixture_add_city(enemy(), 2, 2, "A");
+  struct city *b = fixture_add_city(friend_(), 6, 2, "B");
+
+  /* (4, 2) is two steps from both: the lower player number wins. */
+  EXPECT_EQ(dist_nearest_city(nullptr, 4, 2, true, false), a);
+  EXPECT_EQ(dist_nearest_city(nullptr, 5, 2, true, false), b);
+  /* With a player only known cities count, and with enemy only enemies'. */
+  EXPECT_EQ(dist_nearest_city(me(), 5, 2, true, false), nullptr);
+  know(me(), 2, 2);
+  know(me(), 6, 2);
+  EXPECT_EQ(dist_nearest_city(me(), 5, 2, true, true), a);
+}
+
+TEST_F(AiToolsTest, NearestCityKeepsToTheContinentUnlessEverywhere)
+{
+  struct city *a = fixture_add_city(enemy(), 2, 2, "A");
+  struct city *b = fixture_add_city(enemy(), 8, 2, "B");
+
+  map_set_continent(2, 2, 1);
+  map_set_continent(8, 2, 2);
+  map_set_continent(3, 2, 2);
+  map_set_continent(4, 4, 0);
+
+  EXPECT_EQ(dist_nearest_city(nullptr, 3, 2, false, false), b);
+  EXPECT_EQ(dist_nearest_city(nullptr, 3, 2, true, false), a);
+  /* Continent 0 means no restriction. */
+  EXPECT_EQ(dist_nearest_city(nullptr, 4, 4, false, false), a);
+}
+
+TEST_F(AiToolsTest, StepTestTellsZonesOfControlApart)
+{
+  struct unit *punit = fixture_add_unit(me(), FX_UNIT_WARRIORS, 3, 3);
+
+  EXPECT_EQ(could_unit_move_to_tile(punit, 4, 3), 1);
+  /* Enemies beside both tiles: only the zone of control forbids it. */
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 4, 2);
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 5, 4);
+  EXPECT_EQ(could_unit_move_to_tile(punit, 4, 3), -1);
+  /* An enemy on the target. */
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 2, 3);
+  EXPECT_EQ(could_unit_move_to_tile(punit, 2, 3), 0);
+}
+
+TEST_F(AiToolsTest, DangerousPlayers)
+{
+  EXPECT_TRUE(is_player_dangerous(me(), enemy()));
+  EXPECT_FALSE(is_player_dangerous(me(), friend_()));
+
+  me()->diplstates[friend_()->player_no].has_reason_to_cancel = 1;
+  EXPECT_TRUE(is_player_dangerous(me(), friend_()));
+  me()->diplstates[friend_()->player_no].has_reason_to_cancel = 0;
+
+  ai_data_turn_init(me()); /* the reputation we accept becomes 750 */
+  friend_()->reputation = 749;
+  EXPECT_TRUE(is_player_dangerous(me(), friend_()));
+}
+
+TEST_F(AiToolsTest, RatingsFollowPowerHitPointsAndFirepower)
+{
+  struct unit *zealot = fixture_add_unit(me(), FX_UNIT_ZEALOT, 3, 3);
+
+  /* Attack 4 as power 40, 10 hit points, firepower 1: 40 x 10 / 30. */
+  EXPECT_EQ(unit_att_rating(zealot), 13);
+  zealot->moves_left = 0;
+  EXPECT_EQ(unit_att_rating(zealot), 13); /* always as with a full move */
+  EXPECT_EQ(unit_def_rating_basic_sq(zealot),
+            unit_def_rating_basic(zealot) * unit_def_rating_basic(zealot));
+  zealot->hp = 0;
+  EXPECT_EQ(unit_def_rating_basic_sq(zealot), 0);
+}
+
+TEST_F(AiToolsTest, SimpleTypesAreThePlainCombatTypes)
+{
+  update_simple_ai_types();
+
+  const int expected[] = {FX_UNIT_WARRIORS, FX_UNIT_SPEARMEN, FX_UNIT_GUNMEN,
+                          FX_UNIT_GALLEY,   FX_UNIT_GYRO,     FX_UNIT_ZEALOT,
+                          FX_UNIT_CHIEF,    FX_UNIT_MARINE,   U_LAST};
+
+  for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); i++) {
+    EXPECT_EQ(simple_ai_types[i], expected[i]) << i;
+  }
+}
+
+TEST_F(AiToolsTest, DiscountExamplesAndLargeBenefits)
+{
+  EXPECT_EQ(amortize(1250, 12), 750);
+  EXPECT_EQ(amortize(777, 0), 777);
+  EXPECT_EQ(amortize(-1250, 12), -750);
+  EXPECT_EQ(amortize(24, 1), 23);
+  /* Past 2^28 no step of the scheme applies; it still ends, and lower. */
+  const int big = amortize(1 << 29, 5);
+  EXPECT_GT(big, 0);
+  EXPECT_LT(big, 1 << 29);
+}
+
+TEST_F(AiToolsTest, ChoicesStartEmpty)
+{
+  struct ai_choice choice = {5, 77, CT_ATTACKER};
+
+  init_choice(&choice);
+  EXPECT_EQ(choice.choice, 199);
+  EXPECT_EQ(choice.want, 0);
+  EXPECT_EQ(choice.type, CT_NONE);
+}
+
+TEST_F(AiToolsTest, MinimapCountsCoveringCities)
+{
+  fixture_add_city(me(), 3, 3);
+  init_settlers();
+
+  EXPECT_EQ(minimap[map_pos_to_index(3, 3)], -1);
+  EXPECT_EQ(minimap[map_pos_to_index(5, 4)], -1);
+  EXPECT_EQ(minimap[map_pos_to_index(5, 5)], 0); /* a corner */
+
+  add_city_to_minimap(4, 3);
+  EXPECT_EQ(minimap[map_pos_to_index(3, 3)], -2);
+  remove_city_from_minimap(4, 3);
+  remove_city_from_minimap(3, 3);
+  EXPECT_EQ(minimap[map_pos_to_index(3, 3)], 0);
+
+  /* A cached site value nearby is made stale by a new city. */
+  minimap[map_pos_to_index(7, 3)] = 500;
+  add_city_to_minimap(3, 3);
+  EXPECT_EQ(minimap[map_pos_to_index(7, 3)], 0);
+}
+
+TEST_F(AiToolsTest, PassengersAreOtherLandUnits)
+{
+  map_set_terrain(4, 4, T_OCEAN);
+  struct unit *boat = fixture_add_unit(me(), FX_UNIT_GALLEY, 4, 4);
+
+  EXPECT_EQ(other_passengers(boat), nullptr);
+  struct unit *rider = fixture_add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+  EXPECT_EQ(other_passengers(boat), rider);
+  EXPECT_EQ(other_passengers(rider), nullptr);
+}
+
+TEST_F(AiToolsTest, NewRoleReleasesEscortAndSite)
+{
+  init_settlers();
+  struct unit *settler = fixture_add_unit(me(), FX_UNIT_SETTLERS, 2, 2);
+  struct unit *guard = fixture_add_unit(me(), FX_UNIT_WARRIORS, 2, 2);
+
+  ai_unit_new_role(settler, AIUNIT_BUILD_CITY, 5, 5);
+  EXPECT_EQ(minimap[map_pos_to_index(5, 5)], -1);
+  settler->ai.bodyguard = guard->id;
+  guard->ai.charge = settler->id;
+  guard->ai.ai_role = AIUNIT_ESCORT;
+
+  ai_unit_new_role(settler, AIUNIT_NONE, -1, -1);
+
+  EXPECT_EQ(minimap[map_pos_to_index(5, 5)], 0);
+  EXPECT_EQ(settler->goto_dest.x, -1);
+  EXPECT_EQ(guard->ai.ai_role, AIUNIT_NONE);
+  EXPECT_EQ(guard->ai.charge, 0);
+  EXPECT_EQ(settler->ai.bodyguard, 0);
+}
+
+}  // namespace
