@@ -10,19 +10,14 @@ list(APPEND ZYR_SERVER_SOURCES
   sernet.cpp
   srv_main.cpp)
 
-# Modules the server core calls that other areas own; until an area lists
-# its files itself these placeholders are built from here (a file listed
-# twice is built once).
-foreach(zyr_core_callee
-    stdinhand settings srv_turn gamesetup gamehand gamelog score report
-    meta unithand cityhand diplhand spacerace)
+# Placeholders of modules the server core calls that their own areas have
+# not written yet; built from here until an area lists its file itself (a
+# file listed twice is built once).
+foreach(zyr_core_callee meta unithand cityhand diplhand)
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../${zyr_core_callee}.cpp)
     list(APPEND ZYR_SERVER_SOURCES ${zyr_core_callee}.cpp)
   endif()
 endforeach()
-if(EXISTS ${PROJECT_SOURCE_DIR}/ai/aidata.cpp)
-  list(APPEND ZYR_SERVER_SOURCES ../ai/aidata.cpp)
-endif()
 
 # Password hashing.
 find_package(PkgConfig REQUIRED)
