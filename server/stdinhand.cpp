@@ -760,7 +760,10 @@ void show_players(struct connection *caller)
       if (!pplayer->is_alive) {
         sz_strlcat(buf2, ", Dead");
       }
-      if (pplayer->ai.control) {
+      /* (a level outside the table, say from an old saved game, is left
+       * out rather than stopping the server in a listing) */
+      if (pplayer->ai.control && pplayer->ai.skill_level >= 1
+          && pplayer->ai.skill_level <= 10) {
         cat_snprintf(buf2, sizeof(buf2), ", difficulty level %s",
                      name_of_skill_level(pplayer->ai.skill_level));
       }

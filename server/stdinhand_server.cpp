@@ -211,6 +211,13 @@ bool load_command(struct connection *caller, char *arg)
   struct timer *loadtimer = new_timer_start(TIMER_CPU, TIMER_ACTIVE);
   struct timer *uloadtimer = new_timer_start(TIMER_USER, TIMER_ACTIVE);
 
+  /* Everybody leaves the old players while their records are still
+   * whole; afterwards each connection goes back to the player of its own
+   * name. */
+  conn_list_iterate(&game.est_connections, pconn) {
+    unattach_connection_from_player(pconn);
+  } conn_list_iterate_end;
+
   server_game_free();
   game_init();
   game_load(&file);
@@ -221,9 +228,7 @@ bool load_command(struct connection *caller, char *arg)
           read_timer_seconds_free(loadtimer),
           read_timer_seconds_free(uloadtimer));
 
-  /* Everybody goes back to the player of its own name. */
   conn_list_iterate(&game.est_connections, pconn) {
-    unattach_connection_from_player(pconn);
     players_iterate(pplayer) {
       if (strcmp(pconn->username, pplayer->username) == 0) {
         attach_connection_to_player(pconn, pplayer);

@@ -294,6 +294,25 @@ TEST_F(ServerCommands, SaveAndLoadRefusals)
             "Couldn't load savefile: " + dir.file("none.sav") + "\n");
 }
 
+TEST_F(ServerCommands, LoadingReplacesTheGameAndKeepsTheConnections)
+{
+  struct connection *c = add_conn("c", get_player(0));
+
+  write_text(dir.file("game.sav"), "[game]\nversion=11499\n");
+  const std::string out = console("load " + dir.file("game.sav"));
+  EXPECT_EQ(out.rfind("Loading saved game: " + dir.file("game.sav") + "...\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_TRUE(c->used);
+  EXPECT_TRUE(c->established);
+  EXPECT_EQ(conn_list_size(&game.est_connections), 1);
+  /* Attached again only to a player of its own name. */
+  if (c->player) {
+    EXPECT_STREQ(c->player->username, "c");
+  }
+}
+
 TEST_F(ServerCommands, RulesetdirFindsTheDirectoryAlongTheDataPath)
 {
   mkdir(dir.file("myrules").c_str(), 0700);
