@@ -148,6 +148,7 @@ void init_game_id(void)
     game.id[i] = GAME_ID_CHARS[myrand(sizeof(GAME_ID_CHARS) - 1)];
   }
   game.id[MAX_ID_LEN - 1] = '\0';
+  freelog(LOG_VERBOSE, "Game id: %s", game.id);
 }
 
 void swap_map_positions(struct map_position *a, struct map_position *b)

@@ -14,8 +14,8 @@
 #include "unittype.h"
 
 /* PLACEHOLDER: the unit gets its id and enters the id index, its owner's
- * list and its tile; its vision, the unit packets, contact and the city
- * updates come with the unit rules. */
+ * list and its tile, and is sent (to its owner, see send_unit_info); its
+ * vision, contact and the city updates come with the unit rules. */
 struct unit *create_unit(struct player *pplayer, int x, int y, int type,
                          bool make_veteran, int homecity_id, int moves_left)
 {
@@ -43,7 +43,66 @@ struct unit *create_unit(struct player *pplayer, int x, int y, int type,
 
   unit_list_insert(&pplayer->units, punit);
   unit_list_insert(&map_get_tile(x, y)->units, punit);
+  send_unit_info(nullptr, punit);
   return punit;
+}
+
+void package_unit(const struct unit *punit, struct packet_unit_info *packet)
+{
+  packet->id = punit->id;
+  packet->owner = punit->owner;
+  packet->x = punit->x;
+  packet->y = punit->y;
+  packet->veteran = punit->veteran;
+  packet->homecity = punit->homecity;
+  packet->type = punit->type;
+  packet->movesleft = punit->moves_left;
+  packet->hp = punit->hp;
+  packet->activity = punit->activity;
+  packet->activity_count = punit->activity_count;
+  packet->unhappiness = punit->unhappiness;
+  packet->upkeep = punit->upkeep;
+  packet->upkeep_food = punit->upkeep_food;
+  packet->upkeep_gold = punit->upkeep_gold;
+  packet->ai = punit->ai.control;
+  packet->fuel = punit->fuel;
+  if (punit->goto_dest.x != -1 && punit->goto_dest.y != -1) {
+    packet->goto_dest_x = punit->goto_dest.x;
+    packet->goto_dest_y = punit->goto_dest.y;
+  } else {
+    /* Never a normal map position. */
+    packet->goto_dest_x = 255;
+    packet->goto_dest_y = 255;
+  }
+  packet->activity_target = punit->activity_target;
+  packet->paradropped = punit->paradropped;
+  packet->connecting = punit->connecting;
+  packet->done_moving = punit->done_moving;
+
+  int occupy = 0;
+
+  unit_list_iterate(map_get_tile(punit->x, punit->y)->units, other) {
+    if (other->transported_by == punit->id) {
+      occupy++;
+    }
+  } unit_list_iterate_end;
+  packet->occupy = occupy;
+  packet->carried = punit->transported_by != -1;
+}
+
+/* PLACEHOLDER until vision is written: whatever dest asks for, only the
+ * owner's connections get the unit (every receiver the rules will allow
+ * includes them). */
+void send_unit_info(struct player *dest, struct unit *punit)
+{
+  struct player *owner = unit_owner(punit);
+  struct packet_unit_info info = {};
+
+  if (dest && dest != owner) {
+    return;
+  }
+  package_unit(punit, &info);
+  lsend_packet_unit_info(&owner->connections, &info);
 }
 
 /* PLACEHOLDER: no unit packet is sent yet. */

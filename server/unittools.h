@@ -4,16 +4,24 @@
  * fuel, upkeep and the activities that advance over the turn.
  *
  * PLACEHOLDER until the unit rules are written: creation places the unit
- * in the world (id, lists, tile) but reveals, sends and updates nothing
- * else; the unit turn and the unit packets do nothing.
+ * in the world (id, lists, tile) and tells its owner, but reveals and
+ * updates nothing else; a unit is sent to its owner only; the unit turn
+ * does nothing.
  */
 #ifndef ZYR_UNITTOOLS_H
 #define ZYR_UNITTOOLS_H
 
 #include "connection.h"
+#include "packets.h"
 
 struct player;
 struct unit;
+
+/* The full unit record. */
+void package_unit(const struct unit *punit, struct packet_unit_info *packet);
+/* The unit to the connections of dest (none: all game connections) that
+ * may see it. */
+void send_unit_info(struct player *dest, struct unit *punit);
 
 /* A new unit of the type for the player at the normal position (x, y);
  * moves_left below 0 means full moves.  None when no id is left. */

@@ -1,0 +1,381 @@
+/* Whole games over loopback: set-up, nation choice, computer players,
+ * turns on turn done and on timeout, the freeze and thaw hints that
+ * bracket the end of each turn, the end year, and reproducible starts. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "packets.h"
+
+namespace {
+
+/* The client states as PACKET_GAME_STATE carries them. */
+constexpr int CLIENT_GAME_RUNNING = 4;
+constexpr int CLIENT_GAME_OVER = 5;
+
+/* Long enough for a sanitizer build to generate a map. */
+constexpr int SETUP_MS = 30000;
+
+class E2eGame : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
+
+    char tmpl[] = "/tmp/zyr-e2e-game-XXXXXX";
+
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    scratch_ = tmpl;
+  }
+  void TearDown() override
+  {
+    if (server_) {
+      EXPECT_TRUE(server_->running()) << server_->output();
+    }
+    clients_.clear();
+    server_.reset();
+    std::filesystem::remove_all(scratch_);
+  }
+
+  /* A server that has read the settings from a start-up script, logging
+   * at the verbose level. */
+  void start_server(const std::vector<std::string> &settings)
+  {
+    const std::string script = scratch_ + "/settings" + std::to_string(runs_++);
+    std::ofstream out(script);
+
+    out << "set xsize 40\nset ysize 25\n";
+    for (const std::string &line : settings) {
+      out << line << "\n";
+    }
+    out.close();
+    server_ = std::make_unique<e2e::Server>(
+        std::vector<std::string>{"-r", script, "-d", "3"});
+    ASSERT_TRUE(server_->started()) << server_->output();
+  }
+
+  e2e::Client *join(const std::string &name)
+  {
+    auto client = std::make_unique<e2e::Client>();
+
+    EXPECT_TRUE(client->connect(server_->port()));
+    EXPECT_TRUE(client->login(name, "secret1").accepted) << server_->output();
+    EXPECT_TRUE(client->wait_for_chat([&](const std::string &t) {
+      return t.rfind("You are logged in as '" + name + "'", 0) == 0;
+    }));
+    clients_.push_back(std::move(client));
+    return clients_.back().get();
+  }
+
+  /* The operator starts the game; the client gets the nation list. */
+  void start_game(const std::vector<e2e::Client *> &choosers)
+  {
+    server_->console("start");
+    for (e2e::Client *c : choosers) {
+      ASSERT_TRUE(c->wait_for(PACKET_SELECT_NATION, SETUP_MS)) << server_->output();
+    }
+  }
+
+  static void choose(e2e::Client *c, int nation, const std::string &leader)
+  {
+    struct packet_alloc_nation p = {};
+
+    p.nation_no = nation;
+    sz_copy(p.name, leader);
+    p.is_male = true;
+    p.city_style = 0;
+    send_packet_alloc_nation(c->conn(), &p);
+    c->flush();
+  }
+
+  static void turn_done(e2e::Client *c)
+  {
+    send_packet_generic_empty(c->conn(), PACKET_TURN_DONE);
+    c->flush();
+  }
+
+  /* Every packet up to and including the first thaw hint that follows a
+   * start-of-turn packet. */
+  static std::vector<e2e::Packet> until_turn_starts(e2e::Client *c,
+                                                    int timeout_ms = SETUP_MS)
+  {
+    std::vector<e2e::Packet> seen;
+    bool started = false;
+    const long long deadline = e2e::now_ms() + timeout_ms;
+
+    while (e2e::now_ms() < deadline) {
+      auto p = c->next(static_cast<int>(deadline - e2e::now_ms()));
+
+      if (!p) {
+        break;
+      }
+      seen.push_back(*p);
+      if (p->type == PACKET_START_TURN) {
+        started = true;
+      } else if (started && p->type == PACKET_THAW_HINT) {
+        return seen;
+      }
+    }
+    ADD_FAILURE() << "no start of turn came";
+    return seen;
+  }
+
+  static std::vector<std::string> chats(const std::vector<e2e::Packet> &ps)
+  {
+    std::vector<std::string> texts;
+
+    for (const auto &p : ps) {
+      if (p.type == PACKET_CHAT_MSG) {
+        texts.push_back(p.text());
+      }
+    }
+    return texts;
+  }
+
+  static int count_chat(const std::vector<e2e::Packet> &ps,
+                        const std::string &prefix, const std::string &suffix)
+  {
+    int n = 0;
+
+    for (const std::string &t : chats(ps)) {
+      if (t.rfind(prefix, 0) == 0 && t.size() >= suffix.size()
+          && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        n++;
+      }
+    }
+    return n;
+  }
+
+  static std::vector<int> types_of(const std::vector<e2e::Packet> &ps)
+  {
+    std::vector<int> types;
+
+    for (const auto &p : ps) {
+      types.push_back(p.type);
+    }
+    return types;
+  }
+
+  /* The end of a turn as a client sees it: everything from the
+   * before-new-year packet to the next start of turn lies between one
+   * freeze hint, sent right after it, and one thaw hint, right after the
+   * start of turn. */
+  static void expect_bracketed_turn_end(const std::vector<e2e::Packet> &ps,
+                                        int year)
+  {
+    const std::vector<int> types = types_of(ps);
+    const auto find = [&](int type, size_t from) {
+      for (size_t i = from; i < types.size(); i++) {
+        if (types[i] == type) {
+          return i;
+        }
+      }
+      return types.size();
+    };
+    const size_t before = find(PACKET_BEFORE_NEW_YEAR, 0);
+
+    ASSERT_LT(before, types.size());
+    ASSERT_LT(before + 1, types.size());
+    EXPECT_EQ(types[before + 1], PACKET_FREEZE_HINT);
+
+    const size_t new_year = find(PACKET_NEW_YEAR, before);
+    const size_t start = find(PACKET_START_TURN, before);
+
+    ASSERT_LT(new_year, start);
+    ASSERT_LT(start + 1, types.size());
+    EXPECT_EQ(types[start + 1], PACKET_THAW_HINT);
+    EXPECT_EQ(start + 2, types.size());
+    EXPECT_EQ(ps[new_year].as<packet_new_year>().year, year);
+
+    /* No other hint in between, and none before the year ends. */
+    for (size_t i = 0; i < types.size(); i++) {
+      if (i != before + 1 && i != start + 1) {
+        EXPECT_NE(types[i], PACKET_FREEZE_HINT) << "at " << i;
+        EXPECT_NE(types[i], PACKET_THAW_HINT) << "at " << i;
+      }
+    }
+  }
+
+  static void sz_copy(char (&dest)[MAX_LEN_NAME], const std::string &src)
+  {
+    snprintf(dest, sizeof(dest), "%s", src.c_str());
+  }
+
+  std::string scratch_;
+  int runs_ = 0;
+  std::unique_ptr<e2e::Server> server_;
+  std::vector<std::unique_ptr<e2e::Client>> clients_;
+};
+
+TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
+{
+  start_server({"set aifill 4", "set timeout 0", "set endyear -3950",
+                "set saveturns 0", "set randseed 5"});
+
+  e2e::Client *alice = join("alice");
+  e2e::Client *bob = join("bob");
+
+  start_game({alice, bob});
+  /* One after the other, so that alice sees bob's choice after her own
+   * confirmation. */
+  choose(alice, 0, "alice the first");
+  ASSERT_TRUE(alice->wait_for(PACKET_SELECT_NATION_OK, SETUP_MS));
+  choose(bob, 1, "Bob");
+  ASSERT_TRUE(bob->wait_for(PACKET_SELECT_NATION_OK, SETUP_MS));
+
+  /* The set-up up to the first turn. */
+  const auto setup = until_turn_starts(alice);
+
+  EXPECT_EQ(count_chat(setup, "Game: ", " has been added as an AI-controlled player."), 2)
+      << server_->output();
+  EXPECT_EQ(count_chat(setup, "Game: bob is the ", " ruler Bob."), 1);
+
+  bool running = false;
+  int nplayers = -1;
+  std::set<int> ai_players;
+  int starts = 0;
+
+  for (const auto &p : setup) {
+    if (p.type == PACKET_GAME_STATE
+        && p.as<packet_generic_integer>().value == CLIENT_GAME_RUNNING) {
+      running = true;
+    } else if (p.type == PACKET_GAME_INFO) {
+      nplayers = p.as<packet_game_info>().nplayers;
+    } else if (p.type == PACKET_PLAYER_INFO && p.as<packet_player_info>().ai) {
+      ai_players.insert(p.as<packet_player_info>().playerno);
+    } else if (p.type == PACKET_UNIT_INFO) {
+      starts++;
+    }
+  }
+  EXPECT_TRUE(running);
+  EXPECT_EQ(nplayers, 4);
+  EXPECT_EQ(ai_players.size(), 2u);
+  /* Two city founders and an explorer of her own. */
+  EXPECT_EQ(starts, 3);
+
+  /* The first turn starts inside the freeze of the game start. */
+  {
+    const std::vector<int> types = types_of(setup);
+    size_t last_freeze = 0;
+
+    for (size_t i = 0; i < types.size(); i++) {
+      if (types[i] == PACKET_FREEZE_HINT) {
+        last_freeze = i;
+      }
+    }
+    EXPECT_EQ(types.back(), PACKET_THAW_HINT);
+    for (size_t i = last_freeze + 1; i + 1 < types.size(); i++) {
+      EXPECT_NE(types[i], PACKET_THAW_HINT);
+    }
+  }
+  bob->collect(0);
+
+  /* Nothing ends while one of them is not done. */
+  turn_done(alice);
+  EXPECT_FALSE(alice->wait_for(PACKET_NEW_YEAR, 1500));
+  turn_done(bob);
+
+  const auto turn1 = until_turn_starts(bob);
+
+  expect_bracketed_turn_end(turn1, -3950);
+  EXPECT_EQ(count_chat(turn1, "Year: 3950 BC", ""), 1);
+
+  /* -3950 is the end year itself, still played; the next year is past
+   * it. */
+  alice->collect(0);
+  turn_done(alice);
+  turn_done(bob);
+
+  auto end = alice->wait_for_chat_text("Game ended in a draw as end year exceeded",
+                                       SETUP_MS);
+  EXPECT_TRUE(end) << server_->output();
+
+  bool over = false;
+  for (int i = 0; i < 50 && !over; i++) {
+    auto p = alice->wait_for(PACKET_GAME_STATE, 5000);
+
+    if (!p) {
+      break;
+    }
+    over = p->as<packet_generic_integer>().value == CLIENT_GAME_OVER;
+  }
+  EXPECT_TRUE(over);
+}
+
+TEST_F(E2eGame, TurnsAdvanceWhenTheTimeoutExpires)
+{
+  start_server({"set aifill 2", "set timeout 1", "set saveturns 0"});
+
+  e2e::Client *alice = join("alice");
+
+  start_game({alice});
+  choose(alice, 3, "Alice");
+  ASSERT_TRUE(alice->wait_for(PACKET_SELECT_NATION_OK, SETUP_MS));
+  until_turn_starts(alice);
+
+  /* Nobody ends the turn: the timeout does. */
+  const auto turn1 = until_turn_starts(alice, 15000);
+  expect_bracketed_turn_end(turn1, -3950);
+
+  const auto turn2 = until_turn_starts(alice, 15000);
+  expect_bracketed_turn_end(turn2, -3900);
+}
+
+/* The game id and the start positions depend only on the seeds and the
+ * settings. */
+TEST_F(E2eGame, SameSeedSameGameIdAndStarts)
+{
+  struct picture {
+    std::string game_id;
+    std::multiset<std::pair<int, int>> units;
+  };
+
+  auto play = [&](int randseed) {
+    start_server({"set aifill 3", "set seed 17",
+                  "set randseed " + std::to_string(randseed), "set dispersion 2",
+                  "set saveturns 0"});
+
+    e2e::Client *alice = join("alice");
+
+    start_game({alice});
+    choose(alice, 2, "Alice");
+
+    picture pic;
+
+    for (const auto &p : until_turn_starts(alice)) {
+      if (p.type == PACKET_UNIT_INFO) {
+        pic.units.insert({p.as<packet_unit_info>().x, p.as<packet_unit_info>().y});
+      }
+    }
+
+    const std::string out = server_->output();
+    const size_t at = out.find("Game id: ");
+
+    if (at != std::string::npos) {
+      pic.game_id = out.substr(at + 9, 32);
+    }
+    clients_.clear();
+    server_.reset();
+    return pic;
+  };
+
+  const picture first = play(4242);
+  const picture second = play(4242);
+  const picture other = play(4243);
+
+  ASSERT_EQ(first.game_id.size(), 32u);
+  EXPECT_EQ(first.game_id, second.game_id);
+  EXPECT_EQ(first.units.size(), 3u);
+  EXPECT_EQ(first.units, second.units);
+  EXPECT_NE(first.game_id, other.game_id);
+}
+
+}  // namespace
