@@ -69,8 +69,12 @@ struct SockConn {
     int small = 4096;
     setsockopt(pc->sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
     setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    /* Big writes first, then single bytes, so that not even a partial
+     * write of a later frame can get through. */
     unsigned char junk[1024] = {0};
     while (write(pc->sock, junk, sizeof(junk)) > 0) {
+    }
+    while (write(pc->sock, junk, 1) > 0) {
     }
   }
 };
@@ -317,6 +321,22 @@ TEST(ReviewConnection, ListSendSurvivesAReceiverCutDuringItsSend)
   EXPECT_EQ(b.drain(), 3u + 6 + 7);
   conn_list_unlink_all(&dest);
   close_socket_set_callback(count_close);
+}
+
+TEST(ReviewConnection, BufferedLaggingPeerIsCutToo)
+{
+  SockConn c;
+  c.fill();
+  unsigned char frame[4096] = {0};
+  connection_do_buffer(c.pc);
+  for (int i = 0; i < 128; i++) {
+    send_connection_data(c.pc, frame, 4096);
+  }
+  ASSERT_EQ(closes, 0);
+  Logs logs;
+  send_connection_data(c.pc, frame, 10);
+  EXPECT_EQ(closes, 1);
+  EXPECT_TRUE(logs.has("due to huge send buffer (1)"));
 }
 
 } // namespace

@@ -366,4 +366,18 @@ TEST(ReviewLogin, AllocNationAndEmptyBodies)
   }
 }
 
+TEST(ReviewLogin, WrappedPlayerNumberOfARemovalIsDropped)
+{
+  Peer peer(CAPS_NONE);
+  for (long long v : {0xffffffffLL, 0x80000000LL, 32LL}) {
+    SCOPED_TRACE(v);
+    auto r = peer.decode<packet_generic_integer>(Wire(53).u32(v).build());
+    EXPECT_TRUE(peer.got());
+    EXPECT_FALSE(r);
+  }
+  auto ok = peer.decode<packet_generic_integer>(Wire(53).u32(31).build());
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->value, 31);
+}
+
 } // namespace
