@@ -209,6 +209,11 @@ void srv_loop(void)
   while (!select_nations()) {
     /* everybody left during the choice: the rules go out again */
   }
+  if (server_state == GAME_OVER_STATE) {
+    /* The server gave up waiting (idle) during the choice: the game is
+     * not set up, and no later step may bring it back to running. */
+    return;
+  }
 
   if (game.randseed == 0) {
     game.randseed = static_cast<int>(time(nullptr) & 0x7fffffff);
