@@ -1,0 +1,694 @@
+/*
+ * mapgen_islands: generators 2 to 4.
+ *
+ * Island positions are native positions (see mapgen.h): the shape buffer
+ * is the native rectangle, and an island box placed on the map is a box
+ * of native rows and columns.  Map tiles are read and written through the
+ * map position of each native one.
+ */
+#include "mapgen_islands.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game.h"
+#include "log.h"
+#include "map.h"
+#include "rand.h"
+#include "terrain.h"
+
+#include "mapgen.h"
+#include "mapgen_start.h"
+
+/* Counters of one run. */
+static long checkmass = 0;  /* land tiles still to place */
+static long balance = 0;    /* size correction carried to the next island */
+static long lastplaced = 0; /* size of the last island placed plus one */
+static long tilefactor = 0;
+static long riverbuck = 0, mountbuck = 0, desertbuck = 0, forestbuck = 0,
+            swampbuck = 0;
+
+bool is_cold(int x, int y)
+{
+  (void) x;
+  return y * 5 < map.ysize || y * 5 > 4 * map.ysize;
+}
+
+/* The shape-buffer cell of buffer position (x, y). */
+static int &cell(int x, int y)
+{
+  return hnat(x, y);
+}
+
+/* The tile of a normal native position. */
+static struct tile *nat_tile(int nat_x, int nat_y)
+{
+  return &map.tiles[native_pos_to_index(nat_x, nat_y)];
+}
+
+/* Wraps a native position into the rectangle; false when it lies off the
+ * map. */
+static bool normalize_native_pos(int *nat_x, int *nat_y)
+{
+  int x, y;
+
+  if (!native_to_normal_map_pos(&x, &y, *nat_x, *nat_y)) {
+    return false;
+  }
+  map_to_native_pos(nat_x, nat_y, x, y);
+  return true;
+}
+
+/* A random native position inside the state's box: the column is drawn
+ * first, then the row. */
+static void get_random_map_position_from_state(int *x, int *y,
+                                               const struct gen234_state *pstate)
+{
+  qv_assert((pstate->e - pstate->w) > 0);
+  qv_assert((pstate->e - pstate->w) < map.xsize);
+  qv_assert((pstate->s - pstate->n) > 0);
+  qv_assert((pstate->s - pstate->n) < map.ysize);
+
+  *x = pstate->w + static_cast<int>(myrand(pstate->e - pstate->w));
+  *y = pstate->n + static_cast<int>(myrand(pstate->s - pstate->n));
+
+  bool is_real = normalize_native_pos(x, y);
+
+  qv_assert(is_real);
+}
+
+/* Drops the run's buffers and island data, and every tile back to empty
+ * ocean: what a fall-back from generator 2 to 1 needs, since generator 1
+ * and the start positions expect a map without island data. */
+static void discard_island_run(void)
+{
+  free_height_map();
+  islands.clear();
+  map.num_continents = 0;
+  for (int i = 0; i < map_num_tiles(); i++) {
+    struct tile *ptile = &map.tiles[i];
+
+    ptile->terrain = T_OCEAN;
+    ptile->special = S_NO_SPECIAL;
+    ptile->continent = 0;
+    ptile->owner = nullptr;
+  }
+}
+
+static bool make_island(int islemass, int starters,
+                        struct gen234_state *pstate,
+                        int min_specific_island_size);
+
+static void initworld(struct gen234_state *pstate)
+{
+  /* assign() replaces whatever a previous try of generator 2 left. */
+  mapgen.height_map.assign(static_cast<size_t>(map_num_tiles()), 0);
+  islands.assign(256, isledata{0, 0});
+
+  for (int x = 0; x < map.xsize; x++) {
+    for (int y = 0; y < map.ysize; y++) {
+      struct tile *ptile = nat_tile(x, y);
+
+      ptile->terrain = T_OCEAN;
+      ptile->continent = 0;
+      ptile->special = S_NO_SPECIAL;
+      ptile->owner = nullptr;
+    }
+  }
+
+  if (mapgen.has_poles) {
+    /* One column at a time: the northern pair of rows, then the southern
+     * pair, before the next column. */
+    const int poles[2][3] = {{0, 1, 1}, {map.ysize - 1, map.ysize - 2, 2}};
+
+    for (int x = 0; x < map.xsize; x++) {
+      for (const auto &pole : poles) {
+        struct tile *edge = nat_tile(x, pole[0]);
+
+        edge->terrain = myrand(9) > 0 ? T_ARCTIC : T_TUNDRA;
+        edge->continent = static_cast<std::uint16_t>(pole[2]);
+        if (myrand(9) == 0) {
+          struct tile *inner = nat_tile(x, pole[1]);
+
+          inner->terrain = myrand(9) > 0 ? T_TUNDRA : T_ARCTIC;
+          inner->continent = static_cast<std::uint16_t>(pole[2]);
+        }
+      }
+    }
+  }
+  /* Islands are numbered from 3 with or without poles. */
+  map.num_continents = 2;
+
+  make_island(0, 0, pstate, 0);
+  islands[0].starters = 0;
+  islands[1].starters = 0;
+  islands[2].starters = 0;
+}
+
+/* The frame both fill passes share: the tiles a bucket pays for (i, out
+ * of k at the start) and the picks left (failsafe). */
+struct fill_frame {
+  long i, k, failsafe;
+};
+
+/* Takes the island's share out of the bucket; false when it holds
+ * nothing. */
+static bool start_fill(long *bucket, const struct gen234_state *pstate,
+                       struct fill_frame *frame)
+{
+  if (*bucket <= 0) {
+    return false;
+  }
+  const long capac = pstate->totalmass;
+
+  frame->i = *bucket / capac + 1;
+  *bucket -= frame->i * capac;
+  frame->k = frame->i;
+  frame->failsafe =
+      labs(frame->i * (pstate->s - pstate->n) * (pstate->e - pstate->w));
+  return true;
+}
+
+/* Picks positions in the island's box, one pick from the failsafe each,
+ * until one is grassland of this island; false when the share is done or
+ * the picks ran out. */
+static bool next_fill_tile(struct fill_frame *frame,
+                           const struct gen234_state *pstate, int *nat_x,
+                           int *nat_y, int *x, int *y)
+{
+  while (frame->i > 0 && frame->failsafe > 0) {
+    frame->failsafe--;
+    get_random_map_position_from_state(nat_x, nat_y, pstate);
+    native_to_map_pos(x, y, *nat_x, *nat_y);
+    const struct tile *ptile = map_get_tile(*x, *y);
+
+    if (ptile->terrain == T_GRASSLAND
+        && ptile->continent == pstate->isleindex) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* Fills a share of the island's grassland with the given terrains. */
+static void fill_island(int coast, long *bucket, int warm0_weight,
+                        int warm1_weight, int cold0_weight, int cold1_weight,
+                        enum tile_terrain_type warm0,
+                        enum tile_terrain_type warm1,
+                        enum tile_terrain_type cold0,
+                        enum tile_terrain_type cold1,
+                        const struct gen234_state *pstate)
+{
+  struct fill_frame frame;
+  int nat_x, nat_y, x, y;
+
+  if (!start_fill(bucket, pstate, &frame)
+      || warm0_weight + warm1_weight + cold0_weight + cold1_weight <= 0) {
+    return;
+  }
+
+  while (next_fill_tile(&frame, pstate, &nat_x, &nat_y, &x, &y)) {
+    struct tile *ptile = map_get_tile(x, y);
+
+    /* Both conditions are evaluated left to right, and a draw is made
+     * only when the terms before it did not decide. */
+    if ((frame.i * 3 > frame.k * 2 || is_terrain_near_tile(x, y, warm0)
+         || is_terrain_near_tile(x, y, warm1) || myrand(100) < 50
+         || is_terrain_near_tile(x, y, cold0)
+         || is_terrain_near_tile(x, y, cold1))
+        && (!is_at_coast(x, y)
+            || myrand(100) < static_cast<RANDOM_TYPE>(coast))) {
+      if (cold1 == T_RIVER) {
+        if (is_water_adjacent_to_tile(x, y)
+            && count_terrain_near_tile(x, y, T_OCEAN) < 4
+            && count_terrain_near_tile(x, y, T_RIVER) < 3) {
+          ptile->terrain = T_RIVER;
+        }
+      } else if (is_cold(nat_x, nat_y)) {
+        ptile->terrain =
+            myrand(cold0_weight + cold1_weight)
+                    < static_cast<RANDOM_TYPE>(cold0_weight)
+                ? cold0
+                : cold1;
+      } else {
+        ptile->terrain =
+            myrand(warm0_weight + warm1_weight)
+                    < static_cast<RANDOM_TYPE>(warm0_weight)
+                ? warm0
+                : warm1;
+      }
+    }
+    if (ptile->terrain != T_GRASSLAND) {
+      frame.i--;
+    }
+  }
+}
+
+/* Puts river specials on a share of the island's grassland. */
+static void fill_island_rivers(int coast, long *bucket,
+                               const struct gen234_state *pstate)
+{
+  struct fill_frame frame;
+  int nat_x, nat_y, x, y;
+
+  if (!start_fill(bucket, pstate, &frame)) {
+    return;
+  }
+
+  while (next_fill_tile(&frame, pstate, &nat_x, &nat_y, &x, &y)) {
+    /* Left to right, as in fill_island.  A tile that already carries a
+     * river may be chosen again, and counts again. */
+    if ((frame.i * 3 > frame.k * 2 || is_special_near_tile(x, y, S_RIVER)
+         || myrand(100) < 50)
+        && (!is_at_coast(x, y)
+            || myrand(100) < static_cast<RANDOM_TYPE>(coast))
+        && is_water_adjacent_to_tile(x, y)
+        && count_terrain_near_tile(x, y, T_OCEAN) <= 3
+        && count_special_near_tile(x, y, S_RIVER) <= 2) {
+      map_set_special(x, y, S_RIVER);
+      frame.i--;
+    }
+  }
+}
+
+/* Can buffer cell (x, y) go to the map with the box corner at native
+ * (xo, yo)? */
+static bool island_cell_fits(int x, int y, int xo, int yo,
+                             const struct gen234_state *pstate)
+{
+  int nat_x = x + xo - pstate->w, nat_y = y + yo - pstate->n;
+  int map_x, map_y;
+
+  if (!native_to_normal_map_pos(&map_x, &map_y, nat_x, nat_y)) {
+    return false;
+  }
+  return cell(x, y) == 0 || !is_coastline(map_x, map_y);
+}
+
+static bool place_island(struct gen234_state *pstate)
+{
+  int map_x, map_y, xo, yo;
+
+  rand_map_pos(&map_x, &map_y);
+  map_to_native_pos(&xo, &yo, map_x, map_y);
+
+  /* The diagonal first: most bad places fail there quickly. */
+  for (int k = 0; pstate->w + k < pstate->e && pstate->n + k < pstate->s;
+       k++) {
+    if (!island_cell_fits(pstate->w + k, pstate->n + k, xo, yo, pstate)) {
+      return false;
+    }
+  }
+  for (int y = pstate->n; y < pstate->s; y++) {
+    for (int x = pstate->w; x < pstate->e; x++) {
+      if (!island_cell_fits(x, y, xo, yo, pstate)) {
+        return false;
+      }
+    }
+  }
+
+  bool placed = false;
+
+  for (int y = pstate->n; y < pstate->s; y++) {
+    for (int x = pstate->w; x < pstate->e; x++) {
+      if (cell(x, y) == 0) {
+        continue;
+      }
+      checkmass--;
+      if (checkmass <= 0) {
+        freelog(LOG_ERROR, "mapgen: mass doesn't sum up.");
+        return placed;
+      }
+      int nat_x = x + xo - pstate->w, nat_y = y + yo - pstate->n;
+
+      if (native_to_normal_map_pos(&map_x, &map_y, nat_x, nat_y)) {
+        struct tile *ptile = map_get_tile(map_x, map_y);
+
+        ptile->terrain = T_GRASSLAND;
+        ptile->continent = static_cast<std::uint16_t>(pstate->isleindex);
+        placed = true;
+      }
+    }
+  }
+
+  pstate->s += yo - pstate->n;
+  pstate->e += xo - pstate->w;
+  pstate->n = yo;
+  pstate->w = xo;
+  return placed;
+}
+
+/* All four orthogonal cells of buffer cell (x, y) are set. */
+static bool cell_is_hole(int x, int y)
+{
+  return cell(x + 1, y) != 0 && cell(x, y + 1) != 0 && cell(x - 1, y) != 0
+         && cell(x, y - 1) != 0;
+}
+
+static bool create_island(int islemass, struct gen234_state *pstate)
+{
+  long tries = static_cast<long>(islemass) * (islemass / 20 + 2) + 99;
+  const int cx = map.xsize / 2, cy = map.ysize / 2;
+
+  std::fill(mapgen.height_map.begin(), mapgen.height_map.end(), 0);
+  cell(cx, cy) = 1;
+  pstate->n = cy - 1;
+  pstate->s = cy + 2;
+  pstate->w = cx - 1;
+  pstate->e = cx + 2;
+  int i = islemass - 1;
+
+  /* A scan for holes that found nothing finds nothing again until a cell
+   * was set since; such scans are skipped, which changes no result. */
+  bool scan_may_find = true;
+
+  while (i > 0 && tries > 0) {
+    int x, y;
+
+    tries--;
+    get_random_map_position_from_state(&x, &y, pstate);
+    if (cell(x, y) == 0
+        && (cell(x + 1, y) != 0 || cell(x, y + 1) != 0 || cell(x - 1, y) != 0
+            || cell(x, y - 1) != 0)) {
+      cell(x, y) = 1;
+      i--;
+      scan_may_find = true;
+      if (y >= pstate->s - 1 && pstate->s < map.ysize - 2) {
+        pstate->s++;
+      }
+      if (x >= pstate->e - 1 && pstate->e < map.xsize - 2) {
+        pstate->e++;
+      }
+      if (y <= pstate->n && pstate->n > 2) {
+        pstate->n--;
+      }
+      if (x <= pstate->w && pstate->w > 2) {
+        pstate->w--;
+      }
+    }
+    if (i < islemass / 10 && scan_may_find) {
+      scan_may_find = false;
+      for (int yy = pstate->n; yy < pstate->s; yy++) {
+        for (int xx = pstate->w; xx < pstate->e; xx++) {
+          if (i > 0 && cell(xx, yy) == 0 && cell_is_hole(xx, yy)) {
+            cell(xx, yy) = 1;
+            i--;
+            scan_may_find = true;
+          }
+        }
+      }
+    }
+  }
+
+  if (i > 0) {
+    freelog(LOG_ERROR, "create_island ended early with %d/%d.",
+            islemass - i, islemass);
+  }
+
+  const int attempts = map_num_tiles() / 4;
+
+  for (int attempt = 0; attempt < attempts; attempt++) {
+    if (place_island(pstate)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+static bool make_island(int islemass, int starters,
+                        struct gen234_state *pstate,
+                        int min_specific_island_size)
+{
+  if (islemass == 0) {
+    /* Preparation of a run. */
+    balance = 0;
+    pstate->isleindex = 3;
+    checkmass = pstate->totalmass;
+    if (pstate->totalmass > 3000) {
+      freelog(LOG_NORMAL, "High landmass - this may take a few seconds.");
+    }
+    int i = map.riverlength + map.mountains + map.deserts + map.forestsize
+            + map.swampsize;
+
+    i = i <= 90 ? 100 : i * 11 / 10;
+    tilefactor = pstate->totalmass / i;
+    const RANDOM_TYPE range = static_cast<RANDOM_TYPE>(pstate->totalmass);
+
+    riverbuck = -static_cast<long>(myrand(range));
+    mountbuck = -static_cast<long>(myrand(range));
+    desertbuck = -static_cast<long>(myrand(range));
+    forestbuck = -static_cast<long>(myrand(range));
+    swampbuck = -static_cast<long>(myrand(range));
+    lastplaced = pstate->totalmass;
+    return true;
+  }
+
+  if (pstate->isleindex > 254) {
+    return false;
+  }
+  long mass = islemass - balance;
+
+  mass = std::min(mass, lastplaced + lastplaced / 50 + 1);
+  mass = std::min(mass, static_cast<long>(map.ysize - 6) * (map.ysize - 6));
+  mass = std::min(mass, static_cast<long>(map.xsize - 2) * (map.xsize - 2));
+  if (mass < 1) {
+    return false;
+  }
+  islemass = static_cast<int>(mass);
+
+  islands[pstate->isleindex].starters = starters;
+  freelog(LOG_VERBOSE, "island %i", pstate->isleindex);
+
+  const long smallest = static_cast<long>(islemass) * min_specific_island_size
+                        / 100;
+  int size = islemass;
+
+  while (!create_island(size, pstate)) {
+    if (size < smallest) {
+      return false;
+    }
+    size--;
+  }
+
+  lastplaced = size + 1;
+  balance = lastplaced * 10 > islemass ? lastplaced - islemass : 0;
+  freelog(LOG_VERBOSE, "ini=%d, plc=%d, bal=%ld, tot=%ld", islemass,
+          static_cast<int>(lastplaced), balance, checkmass);
+
+  /* Each bucket grows with the island, then the island is filled from
+   * it, in the order river, mountain, desert, forest, swamp. */
+  const long m = lastplaced * tilefactor;
+
+  riverbuck += m * map.riverlength;
+  if (terrain_control.river_style == R_AS_TERRAIN) {
+    fill_island(1, &riverbuck, 1, 1, 1, 1, T_RIVER, T_RIVER, T_RIVER,
+                T_RIVER, pstate);
+  } else {
+    fill_island_rivers(1, &riverbuck, pstate);
+  }
+  mountbuck += m * map.mountains;
+  fill_island(20, &mountbuck, 3, 1, 3, 1, T_HILLS, T_MOUNTAINS, T_HILLS,
+              T_MOUNTAINS, pstate);
+  desertbuck += m * map.deserts;
+  fill_island(40, &desertbuck, map.deserts, map.deserts, map.deserts,
+              map.deserts, T_DESERT, T_DESERT, T_DESERT, T_TUNDRA, pstate);
+  forestbuck += m * map.forestsize;
+  fill_island(60, &forestbuck, map.forestsize, map.swampsize, map.forestsize,
+              map.swampsize, T_FOREST, T_JUNGLE, T_FOREST, T_TUNDRA, pstate);
+  swampbuck += m * map.swampsize;
+  fill_island(80, &swampbuck, map.swampsize, map.swampsize, map.swampsize,
+              map.swampsize, T_SWAMP, T_SWAMP, T_SWAMP, T_SWAMP, pstate);
+
+  pstate->isleindex++;
+  map.num_continents++;
+  return true;
+}
+
+void mapgenerator2(void)
+{
+  struct gen234_state state;
+  struct gen234_state *pstate = &state;
+
+  if (map.landpercent > 85) {
+    map.generator = 1;
+    return;
+  }
+
+  pstate->totalmass = static_cast<long>(map.landpercent) * (map.ysize - 7)
+                      * (map.xsize - 1) / 100;
+  const long totalweight = 100L * game.nplayers;
+  long bigfrac = 70, midfrac = 20, smallfrac = 10;
+
+  for (;;) {
+    bool done = true;
+
+    /* initworld drops what the previous try allocated. */
+    initworld(pstate);
+    for (int i = 0; i < game.nplayers; i++) {
+      if (!make_island(static_cast<int>(bigfrac * pstate->totalmass
+                                        / totalweight),
+                       1, pstate, 95)) {
+        done = false;
+        break;
+      }
+    }
+    if (done) {
+      break;
+    }
+    freelog(LOG_VERBOSE,
+            "Island too small, trying again with all smaller islands.\n");
+    /* The new fractions are 1, 4 and 95 per cent of the old bigfrac, each
+     * truncated; whole-number arithmetic gives the same values as the
+     * fractional factors for every bigfrac of this loop. */
+    midfrac += bigfrac * 1 / 100;
+    smallfrac += bigfrac * 4 / 100;
+    bigfrac = bigfrac * 95 / 100;
+    if (midfrac >= bigfrac) {
+      discard_island_run();
+      freelog(LOG_NORMAL, "Falling back to generator %d.", 1);
+      map.generator = 1;
+      return;
+    }
+  }
+
+  for (int i = 0; i < game.nplayers; i++) {
+    make_island(static_cast<int>(midfrac * pstate->totalmass / totalweight), 0,
+                pstate, 10);
+  }
+  for (int i = 0; i < game.nplayers; i++) {
+    make_island(static_cast<int>(smallfrac * pstate->totalmass / totalweight),
+                0, pstate, 10);
+  }
+
+  make_plains();
+  free_height_map();
+  if (checkmass > map.xsize + map.ysize + totalweight) {
+    freelog(LOG_VERBOSE, "%ld mass left unplaced", checkmass);
+  }
+}
+
+void mapgenerator3(void)
+{
+  struct gen234_state state;
+  struct gen234_state *pstate = &state;
+  const int nplayers = game.nplayers;
+
+  if (map.landpercent > 80) {
+    map.generator = 2;
+    return;
+  }
+
+  pstate->totalmass = static_cast<long>(map.landpercent) * (map.ysize - 7)
+                      * (map.xsize - 1) / 100;
+
+  int landmass = map.xsize * (map.ysize - 6) * map.landpercent / 100;
+
+  if (landmass > 3 * map.ysize + 3 * nplayers) {
+    landmass -= 3 * map.ysize;
+  }
+  int islandmass = landmass / (3 * nplayers);
+
+  if (islandmass < 80) {
+    islandmass = landmass / (2 * nplayers);
+  }
+  if (islandmass < 60 && 2 * nplayers < landmass) {
+    islandmass = landmass / nplayers;
+  }
+
+  if (map.xsize < 40 || map.ysize < 40) {
+    freelog(LOG_NORMAL, "Falling back to generator %d.", 2);
+    map.generator = 2;
+    return;
+  }
+
+  islandmass = CLIP(2, islandmass, 120);
+  initworld(pstate);
+
+  int j = 0;
+
+  while (pstate->isleindex - 2 <= nplayers && checkmass > islandmass
+         && ++j < 500) {
+    make_island(islandmass, 1, pstate, 10);
+  }
+  if (j >= 500) {
+    freelog(LOG_NORMAL, "Generator 3 didn't place all big islands.");
+  }
+
+  islandmass = MAX(2, islandmass * 11 / 8);
+
+  while (pstate->isleindex <= 235 && checkmass > islandmass && ++j < 1500) {
+    int size;
+
+    if (j < 1000) {
+      size = static_cast<int>(myrand((islandmass + 1) / 2 + 1))
+             + islandmass / 2;
+    } else {
+      size = static_cast<int>(myrand((islandmass + 1) / 2 + 1));
+    }
+    size = MAX(2, size);
+    make_island(size, pstate->isleindex - 2 <= nplayers ? 1 : 0, pstate, 10);
+  }
+
+  make_plains();
+  free_height_map();
+  if (j >= 1500) {
+    freelog(LOG_NORMAL, "Generator 3 left %li landmass unplaced.", checkmass);
+  } else if (checkmass > map.xsize + map.ysize) {
+    freelog(LOG_VERBOSE, "%ld mass left unplaced", checkmass);
+  }
+}
+
+void mapgenerator4(void)
+{
+  struct gen234_state state;
+  struct gen234_state *pstate = &state;
+  const int nplayers = game.nplayers;
+
+  if (nplayers < 2 || map.landpercent > 80) {
+    map.generator = 3;
+    return;
+  }
+
+  int bigweight;
+
+  if (map.landpercent > 60) {
+    bigweight = 30;
+  } else if (map.landpercent > 40) {
+    bigweight = 50;
+  } else {
+    bigweight = 70;
+  }
+
+  const int spares = (map.landpercent - 5) / 30;
+
+  pstate->totalmass = static_cast<long>(map.ysize - 6 - spares)
+                      * map.landpercent * (map.xsize - spares) / 100;
+  const long totalweight = static_cast<long>(30 + bigweight) * nplayers;
+  const long totalmass = pstate->totalmass;
+
+  initworld(pstate);
+
+  int i = 0;
+
+  if (nplayers % 2 == 1) {
+    make_island(static_cast<int>(bigweight * 3L * totalmass / totalweight), 3,
+                pstate, 10);
+    i = 3;
+  }
+  for (; i < nplayers; i += 2) {
+    make_island(static_cast<int>(bigweight * 2L * totalmass / totalweight), 2,
+                pstate, 10);
+  }
+  for (i = 0; i < nplayers; i++) {
+    make_island(static_cast<int>(20 * totalmass / totalweight), 0, pstate, 10);
+  }
+  for (i = 0; i < nplayers; i++) {
+    make_island(static_cast<int>(10 * totalmass / totalweight), 0, pstate, 10);
+  }
+
+  make_plains();
+  free_height_map();
+  if (checkmass > map.xsize + map.ysize + totalweight) {
+    freelog(LOG_VERBOSE, "%ld mass left unplaced", checkmass);
+  }
+}
