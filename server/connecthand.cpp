@@ -335,6 +335,17 @@ void connecthand_forget_login(struct connection *pconn)
   pending_name(pconn)[0] = '\0';
 }
 
+bool login_name_in_progress(const char *name)
+{
+  conn_list_iterate(&game.all_connections, aconn) {
+    if (aconn->server.status != AS_NOT_ESTABLISHED && !aconn->established
+        && mystrcasecmp(pending_name(aconn), name) == 0) {
+      return true;
+    }
+  } conn_list_iterate_end;
+  return false;
+}
+
 void reject_new_connection(const char *msg, struct connection *pconn)
 {
   struct packet_login_reply packet = {};

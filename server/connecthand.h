@@ -32,6 +32,9 @@ bool handle_authentication_reply(struct connection *pconn,
 void process_authentication_status(struct connection *pconn);
 /* Forgets a login in progress on a connection that is closed. */
 void connecthand_forget_login(struct connection *pconn);
+/* Whether a connection still proving its login asked for this user name
+ * (compared without regard to case). */
+bool login_name_in_progress(const char *name);
 
 void establish_new_connection(struct connection *pconn);
 void reject_new_connection(const char *msg, struct connection *pconn);

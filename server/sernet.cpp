@@ -681,8 +681,11 @@ const char *makeup_connection_name(int *id)
     i = (i == 65535) ? 1 : static_cast<unsigned short>(i + 1);
     my_snprintf(name, sizeof(name), "c%u", static_cast<unsigned int>(i));
 
+    /* A name another connection is proving is taken as well: it becomes
+     * that connection's name once the password has been given. */
     if (!find_player_by_name(name) && !find_player_by_user(name)
-        && !find_conn_by_id(i) && !find_conn_by_user(name)) {
+        && !find_conn_by_id(i) && !find_conn_by_user(name)
+        && !login_name_in_progress(name)) {
       *id = i;
       return name;
     }
