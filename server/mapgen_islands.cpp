@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "game.h"
 #include "log.h"
@@ -46,16 +49,20 @@ static struct tile *nat_tile(int nat_x, int nat_y)
   return &map.tiles[native_pos_to_index(nat_x, nat_y)];
 }
 
-/* Wraps a native position into the rectangle; false when it lies off the
- * map. */
-static bool normalize_native_pos(int *nat_x, int *nat_y)
+/* Wraps a native position as normalize_map_pos does (each axis on its
+ * own); false when it lies off the map. */
+static bool wrap_native_pos(int *nat_x, int *nat_y)
 {
-  int x, y;
-
-  if (!native_to_normal_map_pos(&x, &y, *nat_x, *nat_y)) {
+  if (topo_has_flag(TF_WRAPX)) {
+    *nat_x = ((*nat_x % map.xsize) + map.xsize) % map.xsize;
+  } else if (*nat_x < 0 || *nat_x >= map.xsize) {
     return false;
   }
-  map_to_native_pos(nat_x, nat_y, x, y);
+  if (topo_has_flag(TF_WRAPY)) {
+    *nat_y = ((*nat_y % map.ysize) + map.ysize) % map.ysize;
+  } else if (*nat_y < 0 || *nat_y >= map.ysize) {
+    return false;
+  }
   return true;
 }
 
@@ -72,9 +79,38 @@ static void get_random_map_position_from_state(int *x, int *y,
   *x = pstate->w + static_cast<int>(myrand(pstate->e - pstate->w));
   *y = pstate->n + static_cast<int>(myrand(pstate->s - pstate->n));
 
-  bool is_real = normalize_native_pos(x, y);
+  bool is_real = wrap_native_pos(x, y);
 
   qv_assert(is_real);
+}
+
+/* Per native index: the tile has land next to it (is_coastline).  Kept
+ * for the whole run: initworld works it out once, and afterwards only
+ * place_island turns ocean into land (filling an island changes one land
+ * terrain into another), marking the new land's neighbours as it goes. */
+static std::vector<char> near_land;
+
+static void compute_near_land(void)
+{
+  const int ntiles = map_num_tiles();
+
+  near_land.assign(static_cast<size_t>(ntiles), 0);
+  for (int i = 0; i < ntiles; i++) {
+    int x, y;
+
+    index_to_map_pos(&x, &y, i);
+    near_land[i] = is_coastline(x, y) ? 1 : 0;
+  }
+}
+
+static void mark_near_land(int nat_x, int nat_y)
+{
+  int x, y;
+
+  native_to_map_pos(&x, &y, nat_x, nat_y);
+  adjc_iterate(x, y, x1, y1) {
+    near_land[map_pos_to_index(x1, y1)] = 1;
+  } adjc_iterate_end;
 }
 
 /* Drops the run's buffers and island data, and every tile back to empty
@@ -83,6 +119,7 @@ static void get_random_map_position_from_state(int *x, int *y,
 static void discard_island_run(void)
 {
   free_height_map();
+  std::vector<char>().swap(near_land);
   islands.clear();
   map.num_continents = 0;
   for (int i = 0; i < map_num_tiles(); i++) {
@@ -138,6 +175,7 @@ static void initworld(struct gen234_state *pstate)
   }
   /* Islands are numbered from 3 with or without poles. */
   map.num_continents = 2;
+  compute_near_land();
 
   make_island(0, 0, pstate, 0);
   islands[0].starters = 0;
@@ -271,63 +309,104 @@ static void fill_island_rivers(int coast, long *bucket,
   }
 }
 
-/* Can buffer cell (x, y) go to the map with the box corner at native
- * (xo, yo)? */
-static bool island_cell_fits(int x, int y, int xo, int yo,
-                             const struct gen234_state *pstate)
-{
-  int nat_x = x + xo - pstate->w, nat_y = y + yo - pstate->n;
-  int map_x, map_y;
+/* The set cells of the island in the box, worked out once for all the
+ * places tried: the shape does not change while it looks for its place. */
+struct place_search {
+  /* Row by row (buffer positions). */
+  std::vector<std::pair<int, int>> cells;
+  /* The same cells in the order the place test visits them: spread over
+   * the whole island, so that a bad place is found out early. */
+  std::vector<std::pair<int, int>> test_order;
+};
 
-  if (!native_to_normal_map_pos(&map_x, &map_y, nat_x, nat_y)) {
-    return false;
+static void prepare_place_search(struct place_search *search,
+                                 const struct gen234_state *pstate)
+{
+  search->cells.clear();
+  for (int y = pstate->n; y < pstate->s; y++) {
+    for (int x = pstate->w; x < pstate->e; x++) {
+      if (cell(x, y) != 0) {
+        search->cells.emplace_back(x, y);
+      }
+    }
   }
-  return cell(x, y) == 0 || !is_coastline(map_x, map_y);
+  const size_t count = search->cells.size();
+  constexpr size_t stride = 16;
+
+  search->test_order.clear();
+  for (size_t first = 0; first < stride; first++) {
+    for (size_t k = first; k < count; k += stride) {
+      search->test_order.push_back(search->cells[k]);
+    }
+  }
 }
 
-static bool place_island(struct gen234_state *pstate)
+/* Does the island fit with its box corner at native (xo, yo)?  A place is
+ * refused when any cell of the box falls off the map or any set cell falls
+ * on a tile with land next to it.  Those tests have no side effects, so
+ * the order in which they are made does not change the answer.  The box
+ * lies on the map when its far row and column do, as xo and yo are on
+ * it; then every cell lies less than one map size beyond the rectangle,
+ * and wrapping is one subtraction. */
+static bool island_fits(const struct place_search *search, int xo, int yo,
+                        const struct gen234_state *pstate)
+{
+  const int xs = map.xsize, ys = map.ysize;
+
+  if (!topo_has_flag(TF_WRAPX) && xo + (pstate->e - pstate->w) > xs) {
+    return false;
+  }
+  if (!topo_has_flag(TF_WRAPY) && yo + (pstate->s - pstate->n) > ys) {
+    return false;
+  }
+  const int dx = xo - pstate->w, dy = yo - pstate->n;
+  const char *land_next = near_land.data();
+
+  for (const auto &c : search->test_order) {
+    int nat_x = c.first + dx, nat_y = c.second + dy;
+
+    if (nat_x >= xs) {
+      nat_x -= xs;
+    }
+    if (nat_y >= ys) {
+      nat_y -= ys;
+    }
+    if (land_next[nat_x + nat_y * xs] != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static bool place_island(const struct place_search *search,
+                         struct gen234_state *pstate)
 {
   int map_x, map_y, xo, yo;
 
   rand_map_pos(&map_x, &map_y);
   map_to_native_pos(&xo, &yo, map_x, map_y);
 
-  /* The diagonal first: most bad places fail there quickly. */
-  for (int k = 0; pstate->w + k < pstate->e && pstate->n + k < pstate->s;
-       k++) {
-    if (!island_cell_fits(pstate->w + k, pstate->n + k, xo, yo, pstate)) {
-      return false;
-    }
-  }
-  for (int y = pstate->n; y < pstate->s; y++) {
-    for (int x = pstate->w; x < pstate->e; x++) {
-      if (!island_cell_fits(x, y, xo, yo, pstate)) {
-        return false;
-      }
-    }
+  if (!island_fits(search, xo, yo, pstate)) {
+    return false;
   }
 
   bool placed = false;
 
-  for (int y = pstate->n; y < pstate->s; y++) {
-    for (int x = pstate->w; x < pstate->e; x++) {
-      if (cell(x, y) == 0) {
-        continue;
-      }
-      checkmass--;
-      if (checkmass <= 0) {
-        freelog(LOG_ERROR, "mapgen: mass doesn't sum up.");
-        return placed;
-      }
-      int nat_x = x + xo - pstate->w, nat_y = y + yo - pstate->n;
+  for (const auto &c : search->cells) {
+    checkmass--;
+    if (checkmass <= 0) {
+      freelog(LOG_ERROR, "mapgen: mass doesn't sum up.");
+      return placed;
+    }
+    int nat_x = c.first + xo - pstate->w, nat_y = c.second + yo - pstate->n;
 
-      if (native_to_normal_map_pos(&map_x, &map_y, nat_x, nat_y)) {
-        struct tile *ptile = map_get_tile(map_x, map_y);
+    if (wrap_native_pos(&nat_x, &nat_y)) {
+      struct tile *ptile = nat_tile(nat_x, nat_y);
 
-        ptile->terrain = T_GRASSLAND;
-        ptile->continent = static_cast<std::uint16_t>(pstate->isleindex);
-        placed = true;
-      }
+      ptile->terrain = T_GRASSLAND;
+      ptile->continent = static_cast<std::uint16_t>(pstate->isleindex);
+      mark_near_land(nat_x, nat_y);
+      placed = true;
     }
   }
 
@@ -338,41 +417,68 @@ static bool place_island(struct gen234_state *pstate)
   return placed;
 }
 
-/* All four orthogonal cells of buffer cell (x, y) are set. */
-static bool cell_is_hole(int x, int y)
-{
-  return cell(x + 1, y) != 0 && cell(x, y + 1) != 0 && cell(x - 1, y) != 0
-         && cell(x, y - 1) != 0;
-}
-
 static bool create_island(int islemass, struct gen234_state *pstate)
 {
   long tries = static_cast<long>(islemass) * (islemass / 20 + 2) + 99;
+  const int xs = map.xsize;
   const int cx = map.xsize / 2, cy = map.ysize / 2;
 
   std::fill(mapgen.height_map.begin(), mapgen.height_map.end(), 0);
-  cell(cx, cy) = 1;
+
+  /* This loop reads the buffer directly.  Cells are set only inside the
+   * box, which on maps of the allowed sizes keeps two rows and columns
+   * away from the buffer's edge; reads outside the buffer (only very small
+   * maps get there) see empty cells. */
+  qv_assert(mapgen.height_map.size()
+            == static_cast<size_t>(map.xsize) * map.ysize);
+  int *buf = mapgen.height_map.data();
+  const int ys = map.ysize;
+  auto get = [buf, xs, ys](int x, int y) {
+    return x >= 0 && x < xs && y >= 0 && y < ys ? buf[x + y * xs] : 0;
+  };
+  auto has_set_neighbour = [&get](int x, int y) {
+    return get(x + 1, y) != 0 || get(x, y + 1) != 0 || get(x - 1, y) != 0
+           || get(x, y - 1) != 0;
+  };
+  auto is_hole = [&get](int x, int y) {
+    return get(x, y) == 0 && get(x + 1, y) != 0 && get(x, y + 1) != 0
+           && get(x - 1, y) != 0 && get(x, y - 1) != 0;
+  };
+
+  /* The holes (empty cells whose four orthogonal cells are set) by buffer
+   * index, which orders them row by row like a scan of the box.  Setting
+   * a cell can only make holes of its four neighbours, and a hole stays
+   * one until it is set, so the set is kept up to date cell by cell.
+   * Holes lie inside the box, since their neighbours do. */
+  std::set<int> holes;
+  auto set_cell = [&](int x, int y) {
+    qv_assert(x >= 0 && x < xs && y >= 0 && y < ys);
+    buf[x + y * xs] = 1;
+    holes.erase(x + y * xs);
+    for (int d = 0; d < 4; d++) {
+      const int x1 = x + CAR_DIR_DX[d], y1 = y + CAR_DIR_DY[d];
+
+      if (is_hole(x1, y1)) {
+        holes.insert(x1 + y1 * xs);
+      }
+    }
+  };
+
+  set_cell(cx, cy);
   pstate->n = cy - 1;
   pstate->s = cy + 2;
   pstate->w = cx - 1;
   pstate->e = cx + 2;
   int i = islemass - 1;
 
-  /* A scan for holes that found nothing finds nothing again until a cell
-   * was set since; such scans are skipped, which changes no result. */
-  bool scan_may_find = true;
-
   while (i > 0 && tries > 0) {
     int x, y;
 
     tries--;
     get_random_map_position_from_state(&x, &y, pstate);
-    if (cell(x, y) == 0
-        && (cell(x + 1, y) != 0 || cell(x, y + 1) != 0 || cell(x - 1, y) != 0
-            || cell(x, y - 1) != 0)) {
-      cell(x, y) = 1;
+    if (get(x, y) == 0 && has_set_neighbour(x, y)) {
+      set_cell(x, y);
       i--;
-      scan_may_find = true;
       if (y >= pstate->s - 1 && pstate->s < map.ysize - 2) {
         pstate->s++;
       }
@@ -386,16 +492,21 @@ static bool create_island(int islemass, struct gen234_state *pstate)
         pstate->w--;
       }
     }
-    if (i < islemass / 10 && scan_may_find) {
-      scan_may_find = false;
-      for (int yy = pstate->n; yy < pstate->s; yy++) {
-        for (int xx = pstate->w; xx < pstate->e; xx++) {
-          if (i > 0 && cell(xx, yy) == 0 && cell_is_hole(xx, yy)) {
-            cell(xx, yy) = 1;
-            i--;
-            scan_may_find = true;
-          }
+    if (i < islemass / 10) {
+      /* Fill holes as a scan of the box row by row does: a hole that the
+       * scan has passed when it appears waits for the next scan, one
+       * further on is filled in this one. */
+      int passed = -1;
+
+      while (i > 0) {
+        auto next = holes.upper_bound(passed);
+
+        if (next == holes.end()) {
+          break;
         }
+        passed = *next;
+        set_cell(passed % xs, passed / xs);
+        i--;
       }
     }
   }
@@ -406,9 +517,11 @@ static bool create_island(int islemass, struct gen234_state *pstate)
   }
 
   const int attempts = map_num_tiles() / 4;
+  static struct place_search search;
 
+  prepare_place_search(&search, pstate);
   for (int attempt = 0; attempt < attempts; attempt++) {
-    if (place_island(pstate)) {
+    if (place_island(&search, pstate)) {
       return true;
     }
   }
