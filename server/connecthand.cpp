@@ -260,6 +260,15 @@ bool handle_authentication_reply(struct connection *pconn,
 {
   bool result = true;
 
+  /* The reply's frame has left the input buffer, but its bytes are still
+   * there behind the data the buffer holds now. */
+  if (pconn->buffer) {
+    struct socket_packet_buffer *in = pconn->buffer;
+
+    auth_wipe(in->data + in->ndata,
+              static_cast<unsigned long>(in->nsize - in->ndata));
+  }
+
   if (pconn->established) {
     auth_wipe(packet->password, sizeof(packet->password));
     return true;
