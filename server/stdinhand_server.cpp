@@ -224,9 +224,13 @@ bool load_command(struct connection *caller, char *arg)
   section_file_check_unused(&file, arg);
   section_file_free(&file);
 
+  /* Read (and freed) whether or not the line is written: the logging
+   * call skips its arguments below its level. */
+  const double load_cpu_seconds = read_timer_seconds_free(loadtimer);
+  const double load_user_seconds = read_timer_seconds_free(uloadtimer);
+
   freelog(LOG_VERBOSE, "Load time: %g seconds (%g apparent)",
-          read_timer_seconds_free(loadtimer),
-          read_timer_seconds_free(uloadtimer));
+          load_cpu_seconds, load_user_seconds);
 
   conn_list_iterate(&game.est_connections, pconn) {
     players_iterate(pplayer) {
