@@ -102,6 +102,9 @@ void map_fractal_generate(void)
     /* Island records of an earlier generation never reach this map. */
     islands.clear();
     map_allocate();
+    /* Fresh tiles carry no continent numbers; generators 2 to 4 number
+     * their islands, after the others the game set-up numbers the map. */
+    map.num_continents = 0;
     adjust_terrain_param();
     /* Each test reads the generator afresh: a generator that cannot work
      * with the settings lowers it, and the next test runs that one. */

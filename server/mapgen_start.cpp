@@ -18,7 +18,7 @@
 std::vector<struct isledata> islands;
 
 /* Where problem reports go, as the two fatal messages below say. */
-static const char *const WEBSITE_URL = "https://www.quorvan.org/";
+static const char *const WEBSITE_URL = "http://zyr.invalid/";
 
 /* The tiles within reach of a city. */
 static constexpr int CITY_TILES = NUM_CITY_TILES;
