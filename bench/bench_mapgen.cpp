@@ -12,21 +12,7 @@
 #include "support.h"
 #include "terrain.h"
 
-/* What each program supplies to the shared code. */
-bool is_server = true;
-
-void dealloc_id(int id)
-{
-  (void) id;
-}
-
-enum known_type map_get_known(int x, int y, struct player *pplayer)
-{
-  (void) x;
-  (void) y;
-  (void) pplayer;
-  return TILE_KNOWN;
-}
+/* The program hooks come from tests/support/hooks.cpp. */
 
 /* The emergency save of the start-position placement. */
 void save_game(const char *filename)

@@ -16,21 +16,7 @@
 #include "map.h"
 #include "packets.h"
 
-/* What each program supplies to the shared code. */
-bool is_server = true;
-
-void dealloc_id(int id)
-{
-  (void) id;
-}
-
-enum known_type map_get_known(int x, int y, struct player *pplayer)
-{
-  (void) x;
-  (void) y;
-  (void) pplayer;
-  return TILE_KNOWN;
-}
+/* The program hooks come from tests/support/hooks.cpp. */
 
 namespace {
 

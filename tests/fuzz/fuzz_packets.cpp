@@ -22,21 +22,9 @@
 #error "FUZZ_AS_SERVER must be 0 or 1"
 #endif
 
-/* What each program supplies to the shared code. */
+/* Which side the decoders run as; the other program hooks come from
+ * tests/support/hooks.cpp. */
 bool is_server = FUZZ_AS_SERVER;
-
-void dealloc_id(int id)
-{
-  (void) id;
-}
-
-enum known_type map_get_known(int x, int y, struct player *pplayer)
-{
-  (void) x;
-  (void) y;
-  (void) pplayer;
-  return TILE_KNOWN;
-}
 
 namespace {
 
