@@ -251,7 +251,7 @@ struct BuildingFixture {
   enum tile_terrain_type terr[3] = {static_cast<tile_terrain_type>(2),
                                     static_cast<tile_terrain_type>(5),
                                     T_LAST};
-  enum tile_special_type spec[3] = {static_cast<tile_special_type>(0x0100),
+  enum tile_special_type gate_specials[3] = {static_cast<tile_special_type>(0x0100),
                                     static_cast<tile_special_type>(0x0004),
                                     S_NO_SPECIAL};
   int dupl[2] = {9, B_LAST};
@@ -289,7 +289,7 @@ struct BuildingFixture {
     b.tech_req = 7;
     b.bldg_req = 3;
     b.terr_gate = terr;
-    b.spec_gate = spec;
+    b.spec_gate = gate_specials;
     b.equiv_range = static_cast<impr_range>(2);
     b.equiv_dupl = dupl;
     b.equiv_repl = repl;
