@@ -12,7 +12,7 @@
 #include "movement.h"
 #include "player.h"
 
-int simple_ai_types[U_LAST];
+int simple_ai_types[U_LAST + 1];
 
 /* The divisor that turns power x hit points x firepower into a
  * rating. */
@@ -35,9 +35,8 @@ void update_simple_ai_types(void)
       simple_ai_types[i++] = id;
     }
   }
-  /* Type ids are below U_LAST, so at most U_LAST - 1 of them exist and
-   * the end mark always fits. */
-  qv_assert(i < U_LAST);
+  /* At most U_LAST types are listed: the end mark has its own entry. */
+  qv_assert(i <= U_LAST);
   simple_ai_types[i] = U_LAST;
 }
 

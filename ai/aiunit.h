@@ -14,8 +14,9 @@
 struct player;
 
 /* Unit types that exist, are military, no missiles, can attack land, do
- * not fly and carry at most 7 units, in type-id order; ended by U_LAST. */
-extern int simple_ai_types[U_LAST];
+ * not fly and carry at most 7 units, in type-id order; ended by U_LAST (one more entry than there are type ids, so a ruleset
+ * with the full U_LAST types still has room for the end mark). */
+extern int simple_ai_types[U_LAST + 1];
 
 /* Rebuilds simple_ai_types after the unit types and their roles are
  * loaded. */
