@@ -177,7 +177,29 @@ void really_show_area(struct player *pplayer, int x, int y)
   }
 }
 
-/* every player's really_gives_vision from gives_shared_vision: the
+/* One sighting more (+1) or fewer (-1) of the city map around (x, y):
+ * real sightings on known tiles, pending ones on the others. */
+void change_city_area_vision(struct player *pplayer, int x, int y,
+                             int change)
+{
+  buffer_shared_vision(pplayer);
+  city_map_checked_iterate(x, y, cx, cy, mx, my) {
+    if (map_is_known(mx, my, pplayer)) {
+      if (change > 0) {
+        unfog_area(pplayer, mx, my, 0);
+      } else {
+        fog_area(pplayer, mx, my, 0);
+      }
+    } else if (change > 0) {
+      increment_pending_seen(pplayer, mx, my);
+    } else {
+      decrement_pending_seen(pplayer, mx, my);
+    }
+  } city_map_checked_iterate_end;
+  unbuffer_shared_vision(pplayer);
+}
+
+/* Every player's really_gives_vision from gives_shared_vision: the
  * closure, without the player itself. */
 void create_vision_dependencies(void)
 {
@@ -466,29 +488,13 @@ void show_area(struct player *pplayer, int x, int y, int len)
 void map_unfog_pseudo_city_area(struct player *pplayer, int x, int y)
 {
   freelog(LOG_DEBUG, "Unfogging city area at %i,%i", x, y);
-  buffer_shared_vision(pplayer);
-  city_map_checked_iterate(x, y, cx, cy, mx, my) {
-    if (map_is_known(mx, my, pplayer)) {
-      unfog_area(pplayer, mx, my, 0);
-    } else {
-      increment_pending_seen(pplayer, mx, my);
-    }
-  } city_map_checked_iterate_end;
-  unbuffer_shared_vision(pplayer);
+  change_city_area_vision(pplayer, x, y, +1);
 }
 
 void map_fog_pseudo_city_area(struct player *pplayer, int x, int y)
 {
   freelog(LOG_DEBUG, "Fogging city area at %i,%i", x, y);
-  buffer_shared_vision(pplayer);
-  city_map_checked_iterate(x, y, cx, cy, mx, my) {
-    if (map_is_known(mx, my, pplayer)) {
-      fog_area(pplayer, mx, my, 0);
-    } else {
-      decrement_pending_seen(pplayer, mx, my);
-    }
-  } city_map_checked_iterate_end;
-  unbuffer_shared_vision(pplayer);
+  change_city_area_vision(pplayer, x, y, -1);
 }
 
 void map_unfog_city_area(struct city *pcity)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "capture.h"
+#include "fixture_rules.h"
+#include "fixture_world.h"
 #include "game.h"
 #include "map.h"
 #include "maphand.h"
@@ -317,6 +319,60 @@ TEST_F(VisionTest, ShowAreaRevealsWithoutSeeing)
               map_get_terrain(p.first, p.second));
     EXPECT_EQ(map_get_player_tile(p.first, p.second, me)->last_updated,
               game.year);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/* Coast counts as seen when land in the 3x3 square is known or has a
+ * known orthogonal neighbour; a computer player without the map handicap
+ * sees every coast. */
+TEST_F(VisionTest, CoastSeenByKnowledgeOrWithoutTheMapHandicap)
+{
+  struct player *human = player(0), *ai = player(1);
+  const int x = world_map::OCEAN_4_LAND.x, y = world_map::OCEAN_4_LAND.y;
+
+  ai->ai.control = true;
+  ai->ai.handicap = 0;
+  EXPECT_FALSE(is_coast_seen(x, y, human));
+  EXPECT_TRUE(is_coast_seen(x, y, ai));
+  EXPECT_FALSE(is_coast_seen(world_map::OPEN_OCEAN.x, world_map::OPEN_OCEAN.y,
+                             ai));
+
+  /* West of the land at (13, 4), outside the square itself. */
+  map_set_known(12, 4, human);
+  EXPECT_TRUE(is_coast_seen(x, y, human));
+
+  ai->ai.handicap = H_MAP;
+  EXPECT_FALSE(is_coast_seen(x, y, ai));
+}
+
+}  // namespace
+
+
+namespace {
+
+/* A unit that leaves the game takes its square of vision with it: the
+ * type's radius, 1 for warriors and 2 for explorers. */
+TEST_F(VisionTest, RemovedUnitWithdrawsItsSquare)
+{
+  struct player *me = player(0);
+
+  for (const auto &[type, radius] : {std::pair{FX_UNIT_WARRIORS, 1},
+                                     std::pair{FX_UNIT_EXPLORER, 2}}) {
+    struct unit *punit = fixture_add_unit(me, type, 6, 3);
+
+    unfog_area(me, 6, 3, radius);
+    capture(0).clear();
+    remove_unit_sight_points(punit);
+
+    const auto tiles = tiles_of(capture(0).take());
+
+    EXPECT_EQ(positions(tiles, TILE_KNOWN_FOGGED), square(6, 3, radius))
+        << "radius " << radius;
+    EXPECT_EQ(tiles.size(), square(6, 3, radius).size());
   }
 }
 

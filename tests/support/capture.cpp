@@ -77,7 +77,7 @@ CaptureConn::CaptureConn(const std::string &username, struct player *pplayer,
   pconn->cap_cache.count = 0;
   pconn->cap_cache.capstr[0] = '\0';
   sz_strlcpy(pconn->username, username.c_str());
-  sz_strlcpy(pconn->addr, "capture");
+  sz_strlcpy(pconn->addr, "127.0.0.1");
   sz_strlcpy(pconn->capability, caps);
   conn_list_insert_back(&game.all_connections, pconn);
   conn_list_insert_back(&game.est_connections, pconn);
