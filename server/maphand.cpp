@@ -177,24 +177,30 @@ void really_show_area(struct player *pplayer, int x, int y)
   }
 }
 
-/* One sighting more (+1) or fewer (-1) of the city map around (x, y):
- * real sightings on known tiles, pending ones on the others. */
+/* One sighting more (+1) or fewer (-1) of the tile: a real one when the
+ * player knows it, else a pending one. */
+void change_tile_vision(struct player *pplayer, int x, int y, int change)
+{
+  if (map_is_known(x, y, pplayer)) {
+    if (change > 0) {
+      unfog_area(pplayer, x, y, 0);
+    } else {
+      fog_area(pplayer, x, y, 0);
+    }
+  } else if (change > 0) {
+    increment_pending_seen(pplayer, x, y);
+  } else {
+    decrement_pending_seen(pplayer, x, y);
+  }
+}
+
+/* The same for every tile of the city map around (x, y). */
 void change_city_area_vision(struct player *pplayer, int x, int y,
                              int change)
 {
   buffer_shared_vision(pplayer);
   city_map_checked_iterate(x, y, cx, cy, mx, my) {
-    if (map_is_known(mx, my, pplayer)) {
-      if (change > 0) {
-        unfog_area(pplayer, mx, my, 0);
-      } else {
-        fog_area(pplayer, mx, my, 0);
-      }
-    } else if (change > 0) {
-      increment_pending_seen(pplayer, mx, my);
-    } else {
-      decrement_pending_seen(pplayer, mx, my);
-    }
+    change_tile_vision(pplayer, mx, my, change);
   } city_map_checked_iterate_end;
   unbuffer_shared_vision(pplayer);
 }
@@ -592,11 +598,7 @@ void disable_fog_of_war(void)
 {
   players_iterate(pplayer) {
     whole_map_iterate(x, y) {
-      if (map_is_known(x, y, pplayer)) {
-        unfog_area(pplayer, x, y, 0);
-      } else {
-        increment_pending_seen(pplayer, x, y);
-      }
+      change_tile_vision(pplayer, x, y, +1);
     } whole_map_iterate_end;
   } players_iterate_end;
 }
@@ -605,11 +607,7 @@ void enable_fog_of_war(void)
 {
   players_iterate(pplayer) {
     whole_map_iterate(x, y) {
-      if (map_is_known(x, y, pplayer)) {
-        fog_area(pplayer, x, y, 0);
-      } else {
-        decrement_pending_seen(pplayer, x, y);
-      }
+      change_tile_vision(pplayer, x, y, -1);
     } whole_map_iterate_end;
   } players_iterate_end;
 }
