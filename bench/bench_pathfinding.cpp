@@ -1,11 +1,11 @@
-/* The path finder on a generated 160 x 100 map (the fractal generator, default land
- * share, four players): whole-map searches from a start position with the
- * unit presets, for a land unit (zones of control, capped and best-time
- * turns), an IgTer unit, a ship, and a trireme at risk (danger mode with
- * waits).  "nodes" is the number of tiles the search returned per second
- * (in danger mode the search also expands the dangerous tiles it never
- * returns, and safe tiles a second time for a wait); each iteration
- * creates and destroys its map. */
+/* The path finder on a generated 160 x 100 map (the fractal generator,
+ * default land share, four players): whole-map searches from a start
+ * position with the unit presets, for a land unit (zones of control,
+ * capped and best-time turns), an IgTer unit, a ship, and a trireme at
+ * risk (danger mode with waits).  "nodes" is the number of tiles the
+ * search returned per second (in danger mode the search also expands the
+ * dangerous tiles it never returns, and safe tiles a second time for a
+ * wait); each iteration creates and destroys its map. */
 #include <benchmark/benchmark.h>
 
 #include <cstring>
