@@ -4,6 +4,8 @@
  */
 #include "unithand.h"
 
+#include "unittools.h"
+
 void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo)
 {
   (void) pplayer;
@@ -140,4 +142,22 @@ void handle_unit_airlift(struct player *pplayer,
 {
   (void) pplayer;
   (void) req;
+}
+
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity)
+{
+  set_unit_activity(punit, new_activity);
+  send_unit_info(nullptr, punit);
+}
+
+bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
+                              bool igzoc, bool move_diplomat_city)
+{
+  (void) punit;
+  (void) dest_x;
+  (void) dest_y;
+  (void) igzoc;
+  (void) move_diplomat_city;
+  return false;
 }

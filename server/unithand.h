@@ -8,6 +8,7 @@
 #define ZYR_UNITHAND_H
 
 #include "packets.h"
+#include "unit.h" /* enum unit_activity */
 
 struct player;
 
@@ -49,5 +50,14 @@ void handle_patrol_route(struct player *pplayer,
                          struct packet_goto_route *packet);
 void handle_unit_airlift(struct player *pplayer,
                          struct packet_unit_request *req);
+
+/* PLACEHOLDER until the unit requests are written: the activity is set
+ * and the unit sent. */
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity);
+/* PLACEHOLDER until the move request is written: every move is refused
+ * (FALSE, nothing moved). */
+bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
+                              bool igzoc, bool move_diplomat_city);
 
 #endif /* ZYR_UNITHAND_H */

@@ -140,3 +140,17 @@ int get_watchtower_vision(const struct unit *punit)
   return MAX(base_vision + game.watchtower_extra_vision,
              game.watchtower_vision);
 }
+
+bool enemies_at(struct unit *punit, int x, int y)
+{
+  (void) punit;
+  (void) x;
+  (void) y;
+  return false;
+}
+
+enum goto_result goto_route_execute(struct unit *punit)
+{
+  free_unit_goto_route(punit);
+  return GR_FAILED;
+}

@@ -12,6 +12,7 @@
 #define ZYR_UNITTOOLS_H
 
 #include "connection.h"
+#include "gotohand.h" /* enum goto_result */
 #include "packets.h"
 
 struct player;
@@ -35,6 +36,12 @@ void send_all_known_units(struct conn_list *dest);
 void player_restore_units(struct player *pplayer);
 /* Terrain work, fortifying, goto and patrol of the player's units. */
 void update_unit_activities(struct player *pplayer);
+
+/* PLACEHOLDER until moving units is written: no enemy threatens (x, y). */
+bool enemies_at(struct unit *punit, int x, int y);
+/* PLACEHOLDER until the unit activities are written: the waypoint route
+ * is dropped and the goto fails. */
+enum goto_result goto_route_execute(struct unit *punit);
 
 /* Whether the unit sees further from a fortress: a ground unit whose
  * owner knows an advance with the watchtower flag. */
