@@ -11,14 +11,13 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_map.h"
 #include "game.h"
 #include "gotohand.h"
 #include "map.h"
-#include "mapgen.h"
 #include "maphand.h"
 #include "movement.h"
 #include "player.h"
-#include "rand.h"
 #include "support.h"
 #include "terrain.h"
 #include "unit.h"
@@ -31,9 +30,6 @@ namespace {
 
 constexpr int NUM_UNITS = 200;
 
-/* Terrain move costs as the default rules give them, in map order. */
-constexpr int terrain_moves[T_COUNT] = {2, 1, 2, 1, 2, 2, 3, 1, 1, 1, 2, 1};
-
 struct goto_job {
   struct unit *punit;
   int dest_x, dest_y;
@@ -45,12 +41,10 @@ struct bench_world {
   bench_world()
   {
     game_init();
+    bench_terrain_rules();
     for (int t = T_FIRST; t < T_COUNT; t++) {
-      tile_types[t].movement_cost = terrain_moves[t];
       tile_types[t].defense_bonus = 10;
     }
-    terrain_control.river_style = R_AS_SPECIAL;
-    terrain_control.river_move_mode = RMV_FAST_STRICT;
 
     struct unit_type *u = &unit_types[0];
 
@@ -80,15 +74,7 @@ struct bench_world {
     get_player(0)->diplstates[1].type = DS_WAR;
     get_player(1)->diplstates[0].type = DS_WAR;
 
-    mysrand(12345);
-    map.xsize = 160;
-    map.ysize = 100;
-    map.generator = 5;
-    map.seed = 3;
-    map_fractal_generate();
-    if (map.num_continents == 0) {
-      assign_continent_numbers();
-    }
+    bench_generate_map();
     initialize_move_costs();
     for (int i = 0; i < game.nplayers; i++) {
       player_map_allocate(get_player(i));

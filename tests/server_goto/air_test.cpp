@@ -80,11 +80,7 @@ class AirRouteTest : public GotoTest {
 protected:
   goto_world_options world() const override
   {
-    goto_world_options o;
-
-    o.xsize = 40;
-    o.ysize = 6;
-    return o;
+    return {.xsize = 40, .ysize = 6};
   }
   void SetUp() override
   {

@@ -64,13 +64,8 @@ TEST_F(ExecuteTest, GotoIsSane)
   draw({"..........",
         ".ggg......",
         ".ggg...gg.",
-        ".ggg...gg.",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        ".........."});
+        ".ggg...gg."},
+       T_OCEAN);
 
   struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 2, 2);
   struct unit *galley = add_unit(me(), FX_UNIT_GALLEY, 5, 2);

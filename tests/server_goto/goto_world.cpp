@@ -2,14 +2,12 @@
 #include "goto_world.h"
 
 #include "city.h"
-#include "citytools.h"
 #include "fixture.h"
 #include "game.h"
 #include "mapgen_start.h"
 #include "maphand.h"
 #include "movement.h"
-#include "sernet.h"
-#include "srv_main.h"
+#include "test_world.h"
 #include "unit.h"
 
 GotoWorld::GotoWorld(const goto_world_options &options)
@@ -27,17 +25,7 @@ GotoWorld::GotoWorld(const goto_world_options &options)
   assign_continent_numbers();
   initialize_move_costs();
 
-  init_connections();
-  game.fogofwar = true;
-  game.fogofwar_old = true;
-  game.is_new_game = false;
-  game.max_players = game.nplayers;
-  nocity_send = false;
-  players_iterate(pplayer) {
-    pplayer->is_alive = true;
-    player_map_allocate(pplayer);
-  } players_iterate_end;
-  server_state = RUN_GAME_STATE;
+  test_world_begin_game(true);
 
   fixture_set_diplstate(get_player(0), get_player(1), DS_WAR);
   fixture_set_diplstate(get_player(0), get_player(2), DS_ALLIANCE);
@@ -60,16 +48,19 @@ GotoWorld::GotoWorld(const goto_world_options &options)
 GotoWorld::~GotoWorld()
 {
   captures_.clear();
-  players_iterate(pplayer) {
-    player_map_free(pplayer);
-  } players_iterate_end;
-  server_state = PRE_GAME_STATE;
+  test_world_end_game();
   fixture_world_free();
   fixture_teardown();
 }
 
-void GotoTest::draw(const std::vector<std::string> &rows)
+void GotoTest::draw(const std::vector<std::string> &rows,
+                    enum tile_terrain_type rest)
 {
+  if (rest != T_LAST) {
+    whole_map_iterate(x, y) {
+      map_set_terrain(x, y, rest);
+    } whole_map_iterate_end;
+  }
   for (size_t y = 0; y < rows.size(); y++) {
     for (size_t x = 0; x < rows[y].size(); x++) {
       enum tile_terrain_type terrain = T_GRASSLAND;

@@ -52,8 +52,10 @@ protected:
   static struct player *friend_() { return get_player(2); }
   CaptureConn &capture(int i) { return world_->capture(i); }
 
-  /* Draws the rows from (0, 0) and refreshes continents and move costs. */
-  static void draw(const std::vector<std::string> &rows);
+  /* Draws the rows from (0, 0), the rest of the map in the terrain rest
+   * (T_LAST: as it is), and refreshes continents and move costs. */
+  static void draw(const std::vector<std::string> &rows,
+                   enum tile_terrain_type rest = T_LAST);
   /* A unit with full moves. */
   static struct unit *add_unit(struct player *pplayer, int type, int x, int y);
   /* Puts the unit on another tile (lists included), nothing else. */

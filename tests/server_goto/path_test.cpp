@@ -158,15 +158,8 @@ TEST_F(PathTest, UnknownTilesCostFiveMovesForHumans)
 TEST_F(PathTest, UnitsInTheWay)
 {
   draw({"..........",
-        "gggggggggg",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        "..........",
-        ".........."});
+        "gggggggggg"},
+       T_OCEAN);
 
   struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 0, 1);
   struct unit *settlers = add_unit(me(), FX_UNIT_SETTLERS, 1, 1);

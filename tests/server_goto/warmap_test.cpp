@@ -60,11 +60,7 @@ class WarmapBoundTest : public GotoTest {
 protected:
   goto_world_options world() const override
   {
-    goto_world_options o;
-
-    o.xsize = 30;
-    o.ysize = 30;
-    return o;
+    return {.xsize = 30, .ysize = 30};
   }
 };
 

@@ -66,6 +66,29 @@ void load_default_ruleset()
 
 }  // namespace
 
+void test_world_begin_game(bool fogofwar)
+{
+  init_connections();
+  game.fogofwar = fogofwar;
+  game.fogofwar_old = fogofwar;
+  game.is_new_game = false;
+  game.max_players = game.nplayers;
+  nocity_send = false;
+  players_iterate(pplayer) {
+    pplayer->is_alive = true;
+    player_map_allocate(pplayer);
+  } players_iterate_end;
+  server_state = RUN_GAME_STATE;
+}
+
+void test_world_end_game()
+{
+  players_iterate(pplayer) {
+    player_map_free(pplayer);
+  } players_iterate_end;
+  server_state = PRE_GAME_STATE;
+}
+
 TestWorld::TestWorld(const world_options &options) : options_(options)
 {
   fixture_options fo;
@@ -92,18 +115,7 @@ TestWorld::TestWorld(const world_options &options) : options_(options)
   assign_continent_numbers();
   initialize_move_costs();
 
-  /* What the game's set-up leaves when the first turn begins. */
-  init_connections();
-  game.fogofwar = options.fogofwar;
-  game.fogofwar_old = options.fogofwar;
-  game.is_new_game = false;
-  game.max_players = game.nplayers;
-  nocity_send = false;
-  players_iterate(pplayer) {
-    pplayer->is_alive = true;
-    player_map_allocate(pplayer);
-  } players_iterate_end;
-  server_state = RUN_GAME_STATE;
+  test_world_begin_game(options.fogofwar);
 
   if (options.captures) {
     players_iterate(pplayer) {
@@ -115,10 +127,7 @@ TestWorld::TestWorld(const world_options &options) : options_(options)
 TestWorld::~TestWorld()
 {
   captures_.clear();
-  players_iterate(pplayer) {
-    player_map_free(pplayer);
-  } players_iterate_end;
-  server_state = PRE_GAME_STATE;
+  test_world_end_game();
   if (options_.rules == world_rules::fixture) {
     fixture_world_free();
   } else {
