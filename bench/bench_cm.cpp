@@ -2,8 +2,8 @@
  * all 20 tiles of painted terrain, with a temple, marketplace, library and
  * colosseum, under the weights the server asks for first.  "Cold" clears
  * the caches before every query, as the server does whenever a city
- * changes; "Warm" repeats the query on the caches of the last one.  Each
- * iteration takes the next of six cities of the size. */
+ * changes, and takes the next of six cities of the size each time; "Warm"
+ * repeats a query on the caches it left. */
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -80,30 +80,16 @@ struct cm_parameter server_parameter()
   return p;
 }
 
-void run(benchmark::State &state, bool cold)
-{
-  std::vector<struct city *> &cities = the_world().cities[state.range(0)];
-  const struct cm_parameter p = server_parameter();
-  struct cm_result r;
-  size_t next = 0;
+/* Counts what the queries of one benchmark found and computed. */
+struct query_tally {
   int found = 0;
   long long refreshes = 0;
 
-  for (auto _ : state) {
-    struct city *pcity = cities[next];
+  void query(struct city *pcity, const struct cm_parameter &p)
+  {
     struct cm_cache_counts before, after;
+    struct cm_result r;
 
-    if (++next == cities.size()) {
-      next = 0;
-    }
-    if (cold) {
-      cm_clear_cache(pcity);
-    } else {
-      /* Warm: the caches already belong to the city. */
-      state.PauseTiming();
-      cm_query_result(pcity, &p, &r);
-      state.ResumeTiming();
-    }
     cm_get_cache_counts(&before);
     cm_query_result(pcity, &p, &r);
     cm_get_cache_counts(&after);
@@ -111,24 +97,66 @@ void run(benchmark::State &state, bool cold)
     found += r.found_a_valid ? 1 : 0;
     benchmark::DoNotOptimize(r);
   }
-  state.SetItemsProcessed(state.iterations());
-  state.counters["found"] =
-      benchmark::Counter(found, benchmark::Counter::kAvgIterations);
-  /* City refreshes per query: the figures no cache knew. */
-  state.counters["refreshes"] = benchmark::Counter(
-      static_cast<double>(refreshes), benchmark::Counter::kAvgIterations);
-  state.counters["city_size"] = cities[0]->size;
-}
+  void report(benchmark::State &state, int city_size) const
+  {
+    state.SetItemsProcessed(state.iterations());
+    state.counters["found"] =
+        benchmark::Counter(found, benchmark::Counter::kAvgIterations);
+    /* City refreshes per query: the figures no cache knew. */
+    state.counters["refreshes"] = benchmark::Counter(
+        static_cast<double>(refreshes), benchmark::Counter::kAvgIterations);
+    state.counters["city_size"] = city_size;
+  }
+};
 
+/* A query with the caches cleared first, each iteration for the next of
+ * the six cities of the size. */
 void BM_QueryCold(benchmark::State &state)
 {
-  run(state, true);
+  std::vector<struct city *> &cities = the_world().cities[state.range(0)];
+  const struct cm_parameter p = server_parameter();
+  query_tally tally;
+  size_t next = 0;
+
+  for (auto _ : state) {
+    struct city *pcity = cities[next];
+
+    if (++next == cities.size()) {
+      next = 0;
+    }
+    cm_clear_cache(pcity);
+    tally.query(pcity, p);
+  }
+  tally.report(state, cities[0]->size);
 }
 BENCHMARK(BM_QueryCold)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+/* The same query repeated on the caches it left: the first city of the
+ * size that has an arrangement meeting the minimums, queried once before
+ * the timing starts. */
 void BM_QueryWarm(benchmark::State &state)
 {
-  run(state, false);
+  const struct cm_parameter p = server_parameter();
+  struct city *pcity = nullptr;
+  query_tally tally;
+
+  for (struct city *candidate : the_world().cities[state.range(0)]) {
+    cm_clear_cache(candidate);
+    tally.query(candidate, p);
+    if (tally.found > 0) {
+      pcity = candidate;
+      break;
+    }
+  }
+  if (!pcity) {
+    state.SkipWithError("no city of this size has an arrangement");
+    return;
+  }
+  tally = query_tally();
+  for (auto _ : state) {
+    tally.query(pcity, p);
+  }
+  tally.report(state, pcity->size);
 }
 BENCHMARK(BM_QueryWarm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
