@@ -311,14 +311,14 @@ void handle_city_info(struct packet_city_info *packet)
   for (int y = 0; y < CITY_MAP_SIZE; y++) {
     for (int x = 0; x < CITY_MAP_SIZE; x++) {
       int map_x, map_y;
-      const bool real = city_map_to_map(&map_x, &map_y, pcity, x, y);
+      const bool valid = is_valid_city_coords(x, y);
+      const bool real =
+          valid && city_map_to_map(&map_x, &map_y, pcity, x, y);
 
       if (is_new) {
-        pcity->city_map[x][y] = is_valid_city_coords(x, y) && real
-                                    ? C_TILE_EMPTY
-                                    : C_TILE_UNAVAILABLE;
+        pcity->city_map[x][y] = real ? C_TILE_EMPTY : C_TILE_UNAVAILABLE;
       }
-      if (!is_valid_city_coords(x, y)) {
+      if (!valid) {
         continue;
       }
 
@@ -464,8 +464,9 @@ void handle_short_city(struct packet_short_city *packet)
     for (int x = 0; x < CITY_MAP_SIZE; x++) {
       int map_x, map_y;
 
-      if (is_valid_city_coords(x, y)
-          && city_map_to_map(&map_x, &map_y, pcity, x, y)) {
+      if (!is_valid_city_coords(x, y)) {
+        pcity->city_map[x][y] = C_TILE_UNAVAILABLE;
+      } else if (city_map_to_map(&map_x, &map_y, pcity, x, y)) {
         set_worker_city(pcity, x, y, C_TILE_EMPTY);
       } else {
         set_worker_city(pcity, x, y, C_TILE_UNAVAILABLE);

@@ -522,8 +522,18 @@ int tilespec_setup_style_tile(int style, const char *graphics)
 
 }  // namespace
 
+namespace {
+
+/* How many style tables were allocated: the tables are freed by this
+ * count, whatever the game's style count has become since. */
+int city_tiles_allocated = 0;
+
+}  // namespace
+
 void tilespec_alloc_city_tiles(int count)
 {
+  tilespec_free_city_tiles(city_tiles_allocated);
+  city_tiles_allocated = MAX(count, 0);
   if (count <= 0) {
     sprites.city.tile = nullptr;
     sprites.city.tile_wall = nullptr;
@@ -547,7 +557,8 @@ void tilespec_alloc_city_tiles(int count)
 
 void tilespec_free_city_tiles(int count)
 {
-  for (int i = 0; i < count; i++) {
+  (void) count;
+  for (int i = 0; i < city_tiles_allocated; i++) {
     if (sprites.city.tile) {
       qv_free(sprites.city.tile[i]);
     }
@@ -559,6 +570,7 @@ void tilespec_free_city_tiles(int count)
   sprites.city.tile = nullptr;
   qv_free(sprites.city.tile_wall);
   sprites.city.tile_wall = nullptr;
+  city_tiles_allocated = 0;
 }
 
 void tilespec_setup_city_tiles(int style)

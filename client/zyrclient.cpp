@@ -522,6 +522,7 @@ void client_game_free(void)
   free_help_texts();
   attribute_free();
   agents_free();
+  tilespec_free_city_tiles(game.styles_count);
   /* The units an investigation showed are not part of the world. */
   for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
     city_list_iterate(game.players[i].cities, pcity) {

@@ -56,6 +56,9 @@ void reset()
   }
   recgui::on_authentication_request = nullptr;
   set_client_state(CLIENT_PRE_GAME_STATE);
+  /* A fresh game, also when the state did not change. */
+  client_game_free();
+  client_game_init();
 }
 
 bool connect(int port, const std::string &user, const std::string &password,
