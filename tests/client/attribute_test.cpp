@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "attribute.h"
+/* The client's own store, not the wire layer's chunks of the same name. */
+#include "../../client/attribute.h"
 #include "client_fixture.h"
 #include "dataio.h"
 #include "game.h"

@@ -12,11 +12,8 @@
 #include "fake_server.h"
 #include "packets.h"
 #include "recording_gui.h"
+#include "rules_dump.h"
 
-/* Loads the default ruleset with the server's loader. */
-void load_default_rules();
-/* Every field of the ruleset tables that travels to clients, as text. */
-std::string dump_rules();
 
 class ClientTest : public ::testing::Test {
 protected:

@@ -1,8 +1,10 @@
 /* The headless client. */
 #include "headless.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 #include <poll.h>
 
@@ -12,6 +14,7 @@
 #include "netintf.h"
 #include "options.h"
 #include "packets.h"
+#include "packhand.h"
 #include "recording_gui.h"
 #include "shared.h"
 #include "support.h"
@@ -29,6 +32,16 @@ long long now_ms()
 }
 
 std::string the_password;
+std::vector<unsigned char> tapped;
+
+/* Copies each frame before the client decodes it. */
+void tap_incoming(struct connection *pc, int packet_type, int size)
+{
+  if (pc->buffer && size <= pc->buffer->ndata) {
+    tapped.insert(tapped.end(), pc->buffer->data, pc->buffer->data + size);
+  }
+  notify_about_incoming_packet(pc, packet_type, size);
+}
 
 }  // namespace
 
@@ -84,7 +97,53 @@ bool connect(int port, const std::string &user, const std::string &password,
     }
     return false;
   }
+  tapped.clear();
+  aconnection.incoming_packet_notify = tap_incoming;
   return true;
+}
+
+std::vector<Packet> received()
+{
+  std::vector<Packet> out;
+  struct connection shadow = {};
+
+  shadow.used = true;
+  shadow.sock = -1;
+  shadow.buffer = new_socket_packet_buffer();
+  sz_strlcpy(shadow.capability, aconnection.capability);
+
+  size_t at = 0;
+
+  while (at < tapped.size()) {
+    struct socket_packet_buffer *b = shadow.buffer;
+    const size_t room = static_cast<size_t>(b->nsize - b->ndata);
+    const size_t n = std::min(room, tapped.size() - at);
+
+    memcpy(b->data + b->ndata, tapped.data() + at, n);
+    b->ndata += static_cast<int>(n);
+    at += n;
+    for (;;) {
+      enum packet_type type;
+      bool result = false;
+      void *packet = get_packet_from_connection(&shadow, &type, &result);
+
+      if (!result) {
+        break;
+      }
+      if (packet) {
+        out.push_back({type, std::shared_ptr<void>(packet, [type](void *p) {
+                         free_packet(type, p);
+                       })});
+      }
+    }
+  }
+  free_socket_packet_buffer(shadow.buffer);
+  return out;
+}
+
+void clear_received()
+{
+  tapped.clear();
 }
 
 bool pump(int timeout_ms)

@@ -11,7 +11,11 @@
 #define ZYR_TESTS_HEADLESS_H
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "packets.h"
 
 namespace headless {
 
@@ -42,6 +46,21 @@ void choose_nation(int nation, const std::string &leader, bool is_male,
 
 /* A chat line (or command) to the server. */
 void chat(const std::string &text);
+
+/* Every packet the client received since connect (or the last clear), as
+ * the server sent it: the frames are copied as they arrive and decoded
+ * again here, apart from the client's own copy. */
+struct Packet {
+  enum packet_type type;
+  std::shared_ptr<void> data;
+  template <typename T>
+  const T &as() const
+  {
+    return *static_cast<const T *>(data.get());
+  }
+};
+std::vector<Packet> received();
+void clear_received();
 
 }  // namespace headless
 
