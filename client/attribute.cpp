@@ -23,6 +23,14 @@ struct attr_key {
 constexpr size_t HEADER_SIZE = 4 + 1 + 4 + 4;
 /* Before each entry's data: length, key, id, x, y. */
 constexpr size_t ENTRY_HEADER_SIZE = 4 + 4 + 4 + 2 + 2;
+/* The block is longer than what is written: 3 + 4 bytes per entry of
+ * padding that no reader looks at. */
+constexpr size_t block_length(size_t entries, size_t data_bytes)
+{
+  return HEADER_SIZE + entries * ENTRY_HEADER_SIZE + data_bytes + 3
+         + 4 * entries;
+}
+static_assert(block_length(0, 0) == 16 && block_length(1, 0) == 36);
 constexpr int FORMAT_VERSION = 2;
 
 struct hash_table *attribute_hash = nullptr;
@@ -140,11 +148,13 @@ void attribute_serialize(void **pdata, int *pdata_length)
     return;
   }
 
-  size_t total = 16 + 20 * static_cast<size_t>(n);
+  size_t data_bytes = 0;
 
   for (unsigned int i = 0; i < n; i++) {
-    total += value_length(hash_value_by_number(attribute_hash, i));
+    data_bytes += value_length(hash_value_by_number(attribute_hash, i));
   }
+
+  const size_t total = block_length(n, data_bytes);
 
   auto *result = static_cast<unsigned char *>(qv_calloc(1, total));
   struct data_out dout;
@@ -197,7 +207,7 @@ bool attribute_unserialize(const void *data, size_t data_length)
   }
   /* Every entry takes at least 20 bytes of the block. */
   if (entries < 0
-      || static_cast<size_t>(entries) > (data_length - 16) / 20) {
+      || block_length(static_cast<size_t>(entries), 0) > data_length) {
     freelog(LOG_ERROR, "Old attributes detected and removed.");
     return false;
   }

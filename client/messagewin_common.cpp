@@ -10,7 +10,9 @@
 
 namespace {
 
-std::vector<struct message> messages;
+/* Never destroyed, so that the texts it holds stay reachable to the end
+ * (they are freed by clear_notify_window). */
+std::vector<struct message> &messages = *new std::vector<struct message>;
 int frozen_level = 0;
 bool change = false;
 

@@ -396,6 +396,12 @@ bool read_player_info_techs(struct player *pplayer, const char *inventions)
     const enum tech_state newstate = static_cast<enum tech_state>(digit);
     const enum tech_state oldstate = pplayer->research.inventions[i].state;
 
+    if (i == A_NONE && newstate != TECH_KNOWN) {
+      /* "None" is known to everybody; the research rules rely on it. */
+      freelog(LOG_ERROR, "Received advance None as not known; ignored");
+      continue;
+    }
+
     pplayer->research.inventions[i].state = newstate;
     if (newstate != oldstate
         && (newstate == TECH_KNOWN || oldstate == TECH_KNOWN)) {

@@ -3,6 +3,7 @@
 #include "packhand.h"
 
 #include <cstring>
+#include <vector>
 
 #include "city.h"
 #include "clitext.h"
@@ -78,6 +79,42 @@ void dump_buildings(void)
 bool tech_index_ok(int id)
 {
   return id >= 0 && id < game.num_tech_types && id < A_LAST;
+}
+
+/* A requirement: none, never, or an advance of the table. */
+bool tech_req_ok(int req)
+{
+  return req == A_NONE || req == A_LAST || tech_index_ok(req);
+}
+
+/* Whether advance id, with these requirements, would come to require
+ * itself through the advances known so far (the rules could not be
+ * played: the research code stops the program on such a cycle). */
+bool tech_reqs_make_cycle(int id, const int (&req)[2])
+{
+  std::vector<bool> seen(A_LAST, false);
+  std::vector<int> todo;
+
+  auto push = [&](int r) {
+    if (r >= A_FIRST && tech_index_ok(r) && !seen[r]) {
+      seen[r] = true;
+      todo.push_back(r);
+    }
+  };
+
+  push(req[0]);
+  push(req[1]);
+  while (!todo.empty()) {
+    const int t = todo.back();
+
+    todo.pop_back();
+    if (t == id) {
+      return true;
+    }
+    push(advances[t].req[0]);
+    push(advances[t].req[1]);
+  }
+  return false;
 }
 
 }  // namespace
@@ -197,6 +234,13 @@ void handle_ruleset_tech(struct packet_ruleset_tech *p)
 {
   if (!tech_index_ok(p->id)) {
     freelog(LOG_ERROR, "Received bad advance id %d in handle_ruleset_tech()",
+            p->id);
+    return;
+  }
+  if (!tech_req_ok(p->req[0]) || !tech_req_ok(p->req[1])
+      || !tech_req_ok(p->root_req)
+      || (p->id != A_NONE && tech_reqs_make_cycle(p->id, p->req))) {
+    freelog(LOG_ERROR, "Received advance %d with bad requirements; ignored",
             p->id);
     return;
   }

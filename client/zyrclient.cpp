@@ -510,6 +510,11 @@ enum client_states get_client_state(void)
 void client_game_init(void)
 {
   game_init();
+  /* "None" is known to every player from the start, as in the server;
+   * the research rules rely on it. */
+  for (struct player &pplayer : game.players) {
+    pplayer.research.inventions[A_NONE].state = TECH_KNOWN;
+  }
   attribute_init();
   agents_init();
   target_government_init();
