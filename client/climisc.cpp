@@ -103,8 +103,34 @@ void client_remove_city(struct city *pcity)
 
 void client_remove_player(int plrno)
 {
+  /* Borders: the slots above the removed one move down by one. */
+  if (!map_is_empty()) {
+    struct player *removed = &game.players[plrno];
+    struct player *end = &game.players[game.nplayers];
+
+    whole_map_iterate(x, y) {
+      struct tile *ptile = map_get_tile(x, y);
+
+      if (ptile->owner == removed) {
+        ptile->owner = nullptr;
+      } else if (ptile->owner > removed && ptile->owner < end) {
+        ptile->owner--;
+      }
+    } whole_map_iterate_end;
+  }
+
   game_remove_player(get_player(plrno));
   game_renumber_players(plrno);
+
+  /* The cities and units of the moved players name their new slot. */
+  for (int i = plrno; i < game.nplayers; i++) {
+    unit_list_iterate(game.players[i].units, punit) {
+      punit->owner = i;
+    } unit_list_iterate_end;
+    city_list_iterate(game.players[i].cities, pcity) {
+      pcity->owner = i;
+    } city_list_iterate_end;
+  }
 }
 
 void create_event(int x, int y, enum event_type event, const char *format,

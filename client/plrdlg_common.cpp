@@ -6,7 +6,6 @@
 namespace {
 
 int frozen_level = 0;
-bool change = false;
 
 }  // namespace
 
@@ -21,8 +20,7 @@ void plrdlg_thaw(void)
     return;
   }
   frozen_level--;
-  if (frozen_level == 0 && change) {
-    change = false;
+  if (frozen_level == 0) {
     update_players_dialog();
   }
 }
@@ -38,13 +36,4 @@ void plrdlg_force_thaw(void)
 bool is_plrdlg_frozen(void)
 {
   return frozen_level > 0;
-}
-
-void update_players_dialog_model(void)
-{
-  if (frozen_level > 0) {
-    change = true;
-    return;
-  }
-  update_players_dialog();
 }

@@ -436,6 +436,11 @@ bool sprite_exists(const char *tag_name)
   return sprite_hash && hash_key_exists(sprite_hash, tag_name);
 }
 
+bool tilespec_sprites_indexed(void)
+{
+  return sprite_hash != nullptr;
+}
+
 void finish_loading_sprites(void)
 {
   for (struct specfile *sf : specfiles) {

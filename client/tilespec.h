@@ -38,6 +38,9 @@ void tilespec_free_toplevel(void);
 struct Sprite *load_sprite(const char *tag_name);
 void unload_sprite(const char *tag_name);
 bool sprite_exists(const char *tag_name);
+/* Whether a tileset's tags are indexed (from tilespec_read_toplevel to
+ * tilespec_free_tiles). */
+bool tilespec_sprites_indexed(void);
 void finish_loading_sprites(void);
 /* A new string: the first "<base>.<ext>" along the data path. */
 char *tilespec_gfx_filename(const char *gfx_filename);

@@ -101,10 +101,7 @@ void tilespec_lookup_sprite_tags(void)
 {
   char buffer[512];
 
-  if (!sprite_exists("treaty.disagree_thumb_down")
-      && !sprite_exists("treaty.agree_thumb_up")) {
-    /* Nothing: the required lookups below say what is missing. */
-  }
+  qv_assert(tilespec_sprites_indexed());
 
   sprites.treaty_thumb[0] = lookup_required("treaty.disagree_thumb_down");
   sprites.treaty_thumb[1] = lookup_required("treaty.agree_thumb_up");
@@ -347,8 +344,8 @@ struct Sprite *lookup_sprite_tag_alt(const char *tag, const char *alt,
                                      bool required, const char *what,
                                      const char *name)
 {
-  if (!sprite_exists(tag) && !sprite_exists(alt) && !required) {
-    /* Neither: said below. */
+  if (!tilespec_sprites_indexed()) {
+    die("attempt to lookup for %s %s before sprite_hash setup", what, name);
   }
   if (tag && tag[0] != '\0') {
     if (struct Sprite *sp = load_sprite(tag)) {

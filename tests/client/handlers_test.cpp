@@ -509,3 +509,54 @@ TEST_F(Handlers, TurnsEndWithTheButtonAndStartAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Handlers, RemovedPlayerTakesItsUnitsAndTheOthersMoveDown)
+{
+  start_game();
+  struct packet_game_info gi = {};
+
+  gi.nplayers = 3;
+  gi.player_idx = 0;
+  send_packet_game_info(server->conn(), &gi);
+  for (int x = 1; x <= 3; x++) {
+    struct packet_tile_info t = {};
+
+    t.x = x;
+    t.y = 1;
+    t.type = T_GRASSLAND;
+    t.known = TILE_KNOWN;
+    t.owner = x - 1;
+    send_packet_tile_info(server->conn(), &t);
+  }
+  for (int p = 0; p < 3; p++) {
+    struct packet_unit_info u = {};
+
+    u.id = 800 + p;
+    u.owner = p;
+    u.x = p + 1;
+    u.y = 1;
+    u.hp = 10;
+    u.activity = ACTIVITY_IDLE;
+    send_packet_unit_info(server->conn(), &u);
+  }
+  struct packet_generic_integer rm = {};
+
+  rm.value = 1;
+  send_packet_generic_integer(server->conn(), PACKET_REMOVE_PLAYER, &rm);
+  server->deliver();
+
+  EXPECT_EQ(game.nplayers, 2);
+  EXPECT_EQ(find_unit_by_id(801), nullptr);
+  struct unit *moved = find_unit_by_id(802);
+
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->owner, 1);
+  EXPECT_EQ(unit_owner(moved), &game.players[1]);
+  EXPECT_EQ(map_get_tile(2, 1)->owner, nullptr);
+  EXPECT_EQ(map_get_tile(3, 1)->owner, &game.players[1]);
+  EXPECT_EQ(map_get_tile(1, 1)->owner, &game.players[0]);
+}
+
+}  // namespace

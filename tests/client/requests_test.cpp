@@ -3,6 +3,9 @@
  * and thaw hints, the blocking wait, and the request senders. */
 #include <string>
 
+#include <unistd.h>
+
+
 #include "client_fixture.h"
 #include "climisc.h"
 #include "clinet.h"
@@ -156,6 +159,104 @@ TEST_F(Requests, LostConnectionReturnsToPreGame)
                           "server!)"),
             1);
   EXPECT_EQ(game.nplayers, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Requests, ConnectionLostInsideAWaitFreesTheGameAfterIt)
+{
+  start_game();
+  struct packet_tile_info t = {};
+
+  t.x = 7;
+  t.y = 7;
+  t.type = T_HILLS;
+  t.known = TILE_KNOWN;
+  t.owner = 65535;
+  send_packet_tile_info(server->conn(), &t);
+
+  struct packet_unit_info u = {};
+
+  u.id = 777;
+  u.owner = 0;
+  u.x = 7;
+  u.y = 7;
+  u.hp = 10;
+  u.activity = ACTIVITY_IDLE;
+  send_packet_unit_info(server->conn(), &u);
+  server->deliver();
+  ASSERT_NE(find_unit_by_id(777), nullptr);
+
+  /* Inside the wait the connection goes and the client is back in
+   * pre-game (the connection dialog opens), but the game the waiter looks
+   * at stays until the wait has unwound. */
+  bool unit_seen_inside = false;
+
+  recgui::on_call = [&](const std::string &call) {
+    if (call == "gui_server_connect()") {
+      unit_seen_inside = get_client_state() == CLIENT_PRE_GAME_STATE
+                         && find_unit_by_id(777) != nullptr
+                         && clinet_wait_depth() == 1;
+    }
+  };
+
+  const int id = send_chat("waiting for this");
+
+  ::close(server->conn()->sock);
+  server->conn()->sock = -1;
+  wait_till_request_got_processed(id);
+  recgui::on_call = nullptr;
+
+  EXPECT_TRUE(unit_seen_inside);
+  EXPECT_FALSE(aconnection.used);
+  EXPECT_EQ(get_client_state(), CLIENT_PRE_GAME_STATE);
+  /* The waiter looks the unit up again: gone with the game. */
+  EXPECT_EQ(find_unit_by_id(777), nullptr);
+  EXPECT_EQ(game.nplayers, 0);
+}
+
+TEST_F(Requests, TheTickBlinksTheButtonForTheLastPlayerOnly)
+{
+  start_game();
+  auto tick_twice = [] {
+    recgui::clear_calls();
+    real_timer_callback();
+    real_timer_callback();
+    return recgui::count("update_turn_done_button(0)");
+  };
+
+  /* Only we are connected: no blinking. */
+  EXPECT_EQ(tick_twice(), 0);
+
+  /* Three connected players, two of them done. */
+  struct packet_game_info gi = {};
+
+  gi.nplayers = 3;
+  gi.player_idx = 0;
+  send_packet_game_info(server->conn(), &gi);
+  server->deliver();
+  for (int p = 1; p < 3; p++) {
+    game.players[p].is_alive = true;
+    game.players[p].is_connected = true;
+    game.players[p].turn_done = true;
+  }
+  game.players[0].is_connected = true;
+  EXPECT_EQ(tick_twice(), 2);
+  /* The countdown label every second tick. */
+  EXPECT_EQ(recgui::count("update_timeout_label"), 1);
+}
+
+TEST_F(Requests, PreGameAgainOnlyOpensTheConnectionDialog)
+{
+  ASSERT_EQ(get_client_state(), CLIENT_PRE_GAME_STATE);
+  aconnection.established = false;
+  recgui::clear_calls();
+  set_client_state(CLIENT_PRE_GAME_STATE);
+  EXPECT_EQ(recgui::count("gui_server_connect"), 1);
+  EXPECT_EQ(recgui::count("popdown_all_city_dialogs"), 0);
+  EXPECT_EQ(recgui::count("update_menus"), 0);
 }
 
 }  // namespace

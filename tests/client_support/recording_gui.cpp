@@ -43,6 +43,8 @@ std::function<void(struct packet_authentication_request *)>
 std::function<void()> on_races_dialog;
 std::function<void(struct packet_nations_used *)> on_races_toggles;
 std::function<void(int argc, char **argv)> on_ui_main;
+std::function<void(const std::string &line)> on_output;
+std::function<void(const std::string &call)> on_call;
 
 namespace {
 
@@ -63,6 +65,9 @@ void log_call(const char *name, const Args &...args)
   ((out << (first ? "" : ", ") << args, first = false), ...);
   out << ")";
   the_calls.push_back(out.str());
+  if (on_call) {
+    on_call(the_calls.back());
+  }
 }
 
 std::string id_of(const struct city *pcity)
@@ -136,6 +141,8 @@ void reset()
   on_races_dialog = nullptr;
   on_races_toggles = nullptr;
   on_ui_main = nullptr;
+  on_output = nullptr;
+  on_call = nullptr;
 }
 
 }  // namespace recgui
@@ -359,6 +366,9 @@ void real_append_output_window(const char *astring)
 {
   log_call("real_append_output_window", astring);
   recgui::the_output.push_back(astring);
+  if (recgui::on_output) {
+    recgui::on_output(astring);
+  }
 }
 
 bool is_meswin_open(void) { return recgui::meswin_open; }
