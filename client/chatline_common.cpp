@@ -4,17 +4,28 @@
 #include <string>
 
 #include "chatline_g.h"
+#include "freeze.h"
 
 namespace {
 
-int frozen_level = 0;
+struct freeze_counter frozen;
 std::string remaining;
+
+void append_remaining(void)
+{
+  if (!remaining.empty()) {
+    const std::string text = std::move(remaining);
+
+    remaining.clear();
+    real_append_output_window(text.c_str());
+  }
+}
 
 }  // namespace
 
 void append_output_window(const char *astring)
 {
-  if (frozen_level == 0) {
+  if (!frozen.frozen()) {
     real_append_output_window(astring);
     return;
   }
@@ -26,27 +37,15 @@ void append_output_window(const char *astring)
 
 void output_window_freeze(void)
 {
-  frozen_level++;
+  frozen.freeze();
 }
 
 void output_window_thaw(void)
 {
-  if (frozen_level == 0) {
-    return;
-  }
-  frozen_level--;
-  if (frozen_level == 0 && !remaining.empty()) {
-    const std::string text = std::move(remaining);
-
-    remaining.clear();
-    real_append_output_window(text.c_str());
-  }
+  frozen.thaw(append_remaining);
 }
 
 void output_window_force_thaw(void)
 {
-  if (frozen_level > 0) {
-    frozen_level = 1;
-    output_window_thaw();
-  }
+  frozen.force_thaw(append_remaining);
 }

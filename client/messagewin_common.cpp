@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "freeze.h"
 #include "mem.h"
 #include "messagewin_g.h"
 #include "packets.h"
@@ -13,12 +14,12 @@ namespace {
 /* Never destroyed, so that the texts it holds stay reachable to the end
  * (they are freed by clear_notify_window). */
 std::vector<struct message> &messages = *new std::vector<struct message>;
-int frozen_level = 0;
+struct freeze_counter frozen;
 bool change = false;
 
 void update_meswin_dialog(void)
 {
-  if (frozen_level > 0) {
+  if (frozen.frozen()) {
     change = true;
     return;
   }
@@ -64,26 +65,28 @@ const struct message *get_message(int index)
   return &messages[static_cast<size_t>(index)];
 }
 
-void meswin_freeze(void)
-{
-  frozen_level++;
-}
+namespace {
 
-void meswin_thaw(void)
+void update_if_changed(void)
 {
-  if (frozen_level == 0) {
-    return;
-  }
-  frozen_level--;
-  if (frozen_level == 0 && change) {
+  if (change) {
     update_meswin_dialog();
   }
 }
 
+}  // namespace
+
+void meswin_freeze(void)
+{
+  frozen.freeze();
+}
+
+void meswin_thaw(void)
+{
+  frozen.thaw(update_if_changed);
+}
+
 void meswin_force_thaw(void)
 {
-  if (frozen_level > 0) {
-    frozen_level = 1;
-    meswin_thaw();
-  }
+  frozen.force_thaw(update_if_changed);
 }

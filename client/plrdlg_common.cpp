@@ -1,39 +1,31 @@
 /* The players dialog model. */
 #include "plrdlg_common.h"
 
+#include "freeze.h"
 #include "plrdlg_g.h"
 
 namespace {
 
-int frozen_level = 0;
+struct freeze_counter frozen;
 
 }  // namespace
 
 void plrdlg_freeze(void)
 {
-  frozen_level++;
+  frozen.freeze();
 }
 
 void plrdlg_thaw(void)
 {
-  if (frozen_level == 0) {
-    return;
-  }
-  frozen_level--;
-  if (frozen_level == 0) {
-    update_players_dialog();
-  }
+  frozen.thaw(update_players_dialog);
 }
 
 void plrdlg_force_thaw(void)
 {
-  if (frozen_level > 0) {
-    frozen_level = 1;
-    plrdlg_thaw();
-  }
+  frozen.force_thaw(update_players_dialog);
 }
 
 bool is_plrdlg_frozen(void)
 {
-  return frozen_level > 0;
+  return frozen.frozen();
 }

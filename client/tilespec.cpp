@@ -529,6 +529,17 @@ void tilespec_reread(const char *tileset_name)
     return;
   }
 
+  tilespec_setup_ruleset_sprites();
+
+  if (state < CLIENT_GAME_RUNNING_STATE) {
+    return;
+  }
+  tileset_changed();
+  center_tile_mapcanvas(center_x, center_y);
+}
+
+void tilespec_setup_ruleset_sprites(void)
+{
   for (int id = T_FIRST; id < T_COUNT; id++) {
     tilespec_setup_tile_type(id);
   }
@@ -553,12 +564,6 @@ void tilespec_reread(const char *tileset_name)
   for (int id = 0; id < game.styles_count; id++) {
     tilespec_setup_city_tiles(id);
   }
-
-  if (state < CLIENT_GAME_RUNNING_STATE) {
-    return;
-  }
-  tileset_changed();
-  center_tile_mapcanvas(center_x, center_y);
 }
 
 void tilespec_reread_callback(struct client_option *option)

@@ -31,6 +31,9 @@ extern char *minimap_intro_filename;
 void tilespec_read_toplevel(const char *tileset_name);
 void tilespec_load_tiles(void);
 void tilespec_reread(const char *tileset_name);
+/* The sprites of every entry of the rules in the tables (the last step of
+ * a tileset change once the rules are known). */
+void tilespec_setup_ruleset_sprites(void);
 void tilespec_reread_callback(struct client_option *option);
 const char **get_tileset_list(void);
 void tilespec_free_tiles(void);

@@ -66,6 +66,67 @@ void ClientTest::send_rules()
   server->deliver();
 }
 
+void ClientTest::tile(int x, int y, int terrain, int known)
+{
+  struct packet_tile_info t = {};
+
+  t.x = x;
+  t.y = y;
+  t.type = terrain;
+  t.known = known;
+  t.owner = 65535;
+  send_packet_tile_info(server->conn(), &t);
+}
+
+void ClientTest::land_around(int cx, int cy, int radius)
+{
+  for (int y = cy - radius; y <= cy + radius; y++) {
+    for (int x = cx - radius; x <= cx + radius; x++) {
+      tile(x, y, T_GRASSLAND, TILE_KNOWN);
+    }
+  }
+}
+
+struct packet_unit_info ClientTest::unit(int id, int owner, int x, int y,
+                                         int type)
+{
+  struct packet_unit_info u = {};
+
+  u.id = id;
+  u.owner = owner;
+  u.x = x;
+  u.y = y;
+  u.type = type;
+  u.hp = 10;
+  u.movesleft = 3;
+  u.activity = ACTIVITY_IDLE;
+  u.homecity = 0;
+  return u;
+}
+
+struct packet_city_info ClientTest::city(int id, int owner, int x, int y)
+{
+  struct packet_city_info c = {};
+
+  c.id = id;
+  c.owner = owner;
+  c.x = x;
+  c.y = y;
+  sz_strlcpy(c.name, "Ostrevanka Thulmere");
+  c.size = 3;
+  c.ppl_content[4] = 3;
+  c.is_building_unit = true;
+  c.currently_building = 0;
+  for (int i = 0; i < 25; i++) {
+    c.city_map[i] = i == 12 ? '1' : '0';
+  }
+  c.city_map[25] = '\0';
+  for (int i = 0; i < game.num_impr_types; i++) {
+    c.improvements[i] = i == B_PALACE ? '1' : '0';
+  }
+  return c;
+}
+
 void ClientTest::start_game()
 {
   login();

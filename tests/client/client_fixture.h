@@ -28,6 +28,16 @@ protected:
    * the game runs. */
   void start_game();
 
+  /* A tile the server shows us. */
+  void tile(int x, int y, int terrain, int known);
+  /* A square of seen grassland around (cx, cy). */
+  void land_around(int cx, int cy, int radius);
+  /* An idle unit at full health, without a home. */
+  static struct packet_unit_info unit(int id, int owner, int x, int y,
+                                      int type);
+  /* A city of size 3 with its centre worked and a palace. */
+  static struct packet_city_info city(int id, int owner, int x, int y);
+
   std::unique_ptr<FakeServer> server;
 };
 

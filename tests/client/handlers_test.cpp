@@ -18,71 +18,7 @@
 
 namespace {
 
-class Handlers : public ClientTest {
-protected:
-  /* A tile the server shows us. */
-  void tile(int x, int y, int terrain, int known)
-  {
-    struct packet_tile_info t = {};
-
-    t.x = x;
-    t.y = y;
-    t.type = terrain;
-    t.known = known;
-    t.owner = 65535;
-    send_packet_tile_info(server->conn(), &t);
-  }
-
-  struct packet_unit_info unit(int id, int owner, int x, int y, int type)
-  {
-    struct packet_unit_info u = {};
-
-    u.id = id;
-    u.owner = owner;
-    u.x = x;
-    u.y = y;
-    u.type = type;
-    u.hp = 10;
-    u.movesleft = 3;
-    u.activity = ACTIVITY_IDLE;
-    u.homecity = 0;
-    return u;
-  }
-
-  struct packet_city_info city(int id, int owner, int x, int y)
-  {
-    struct packet_city_info c = {};
-
-    c.id = id;
-    c.owner = owner;
-    c.x = x;
-    c.y = y;
-    sz_strlcpy(c.name, "Ostrevanka Thulmere");
-    c.size = 3;
-    c.ppl_content[4] = 3;
-    c.is_building_unit = true;
-    c.currently_building = 0;
-    for (int i = 0; i < 25; i++) {
-      c.city_map[i] = '0';
-    }
-    c.city_map[12] = '1';
-    c.city_map[25] = '\0';
-    for (int i = 0; i < game.num_impr_types; i++) {
-      c.improvements[i] = i == B_PALACE ? '1' : '0';
-    }
-    return c;
-  }
-
-  /* A square of seen grassland around (cx, cy). */
-  void land_around(int cx, int cy, int radius)
-  {
-    for (int y = cy - radius; y <= cy + radius; y++) {
-      for (int x = cx - radius; x <= cx + radius; x++) {
-        tile(x, y, T_GRASSLAND, TILE_KNOWN);
-      }
-    }
-  }
-};
+using Handlers = ClientTest;
 
 TEST_F(Handlers, LoginReplyEstablishesTheConnection)
 {
@@ -531,14 +467,8 @@ TEST_F(Handlers, RemovedPlayerTakesItsUnitsAndTheOthersMoveDown)
     send_packet_tile_info(server->conn(), &t);
   }
   for (int p = 0; p < 3; p++) {
-    struct packet_unit_info u = {};
+    struct packet_unit_info u = unit(800 + p, p, p + 1, 1, 0);
 
-    u.id = 800 + p;
-    u.owner = p;
-    u.x = p + 1;
-    u.y = 1;
-    u.hp = 10;
-    u.activity = ACTIVITY_IDLE;
     send_packet_unit_info(server->conn(), &u);
   }
   struct packet_generic_integer rm = {};

@@ -21,14 +21,7 @@ protected:
   {
     ClientTest::SetUp();
     start_game();
-    struct packet_tile_info t = {};
-
-    t.x = 3;
-    t.y = 3;
-    t.type = T_PLAINS;
-    t.known = TILE_KNOWN;
-    t.owner = 65535;
-    send_packet_tile_info(server->conn(), &t);
+    tile(3, 3, T_PLAINS, TILE_KNOWN);
     server->deliver();
     before = snapshot();
   }
@@ -64,11 +57,7 @@ protected:
 
 TEST_F(Hostile, OutOfRangeIndexesAreDropped)
 {
-  struct packet_unit_info u = {};
-
-  u.id = 900;
-  u.hp = 10;
-  u.activity = ACTIVITY_IDLE;
+  struct packet_unit_info u = unit(900, 0, 3, 3, 0);
   const struct {
     int owner, x, y, type;
   } bad_units[] = {
@@ -86,13 +75,8 @@ TEST_F(Hostile, OutOfRangeIndexesAreDropped)
     send_packet_unit_info(server->conn(), &u);
   }
 
-  struct packet_city_info c = {};
+  struct packet_city_info c = city(901, 0, 3, 3);
 
-  c.id = 901;
-  c.owner = 0;
-  c.x = 3;
-  c.y = 3;
-  c.size = 1;
   c.is_building_unit = false;
   c.currently_building = game.num_impr_types; /* no such building */
   send_packet_city_info(server->conn(), &c);
@@ -197,22 +181,12 @@ TEST_F(Hostile, OutOfRangeIndexesAreDropped)
 
 TEST_F(Hostile, NothingElseChangesWithoutTheRemoval)
 {
-  struct packet_unit_info u = {};
+  struct packet_unit_info u = unit(910, 2, 3, 3, 0);
 
-  u.id = 910;
-  u.owner = 2;
-  u.x = 3;
-  u.y = 3;
-  u.activity = ACTIVITY_IDLE;
   send_packet_unit_info(server->conn(), &u);
 
-  struct packet_city_info c = {};
+  struct packet_city_info c = city(911, 0, 3, 3);
 
-  c.id = 911;
-  c.owner = 0;
-  c.x = 3;
-  c.y = 3;
-  c.size = 2;
   c.is_building_unit = true;
   c.currently_building = game.num_unit_types + 1;
   send_packet_city_info(server->conn(), &c);
@@ -236,14 +210,8 @@ TEST_F(Hostile, CutStringsAreReadWithinTheirLength)
 {
   /* A city whose digit strings stop early: the missing digits count as
    * nothing built and empty cells. */
-  struct packet_city_info c = {};
+  struct packet_city_info c = city(920, 0, 3, 3);
 
-  c.id = 920;
-  c.owner = 0;
-  c.x = 3;
-  c.y = 3;
-  c.size = 1;
-  c.is_building_unit = true;
   sz_strlcpy(c.improvements, "1");
   sz_strlcpy(c.city_map, "00");
   send_packet_city_info(server->conn(), &c);

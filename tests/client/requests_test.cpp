@@ -168,23 +168,10 @@ namespace {
 TEST_F(Requests, ConnectionLostInsideAWaitFreesTheGameAfterIt)
 {
   start_game();
-  struct packet_tile_info t = {};
+  tile(7, 7, T_HILLS, TILE_KNOWN);
 
-  t.x = 7;
-  t.y = 7;
-  t.type = T_HILLS;
-  t.known = TILE_KNOWN;
-  t.owner = 65535;
-  send_packet_tile_info(server->conn(), &t);
+  struct packet_unit_info u = unit(777, 0, 7, 7, 0);
 
-  struct packet_unit_info u = {};
-
-  u.id = 777;
-  u.owner = 0;
-  u.x = 7;
-  u.y = 7;
-  u.hp = 10;
-  u.activity = ACTIVITY_IDLE;
   send_packet_unit_info(server->conn(), &u);
   server->deliver();
   ASSERT_NE(find_unit_by_id(777), nullptr);

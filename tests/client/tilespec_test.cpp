@@ -39,29 +39,7 @@ protected:
     tilespec_read_toplevel(name);
     tilespec_load_tiles();
     load_default_rules();
-
-    for (int id = T_FIRST; id < T_COUNT; id++) {
-      tilespec_setup_tile_type(id);
-    }
-    for (int id = 0; id < game.num_unit_types; id++) {
-      tilespec_setup_unit_type(id);
-    }
-    for (int id = 0; id < game.government_count; id++) {
-      tilespec_setup_government(id);
-    }
-    for (int id = 0; id < game.nation_count; id++) {
-      tilespec_setup_nation_flag(id);
-    }
-    for (int id = 0; id < game.num_impr_types; id++) {
-      tilespec_setup_impr_type(id);
-    }
-    for (int id = A_FIRST; id < game.num_tech_types; id++) {
-      tilespec_setup_tech_type(id);
-    }
-    tilespec_alloc_city_tiles(game.styles_count);
-    for (int id = 0; id < game.styles_count; id++) {
-      tilespec_setup_city_tiles(id);
-    }
+    tilespec_setup_ruleset_sprites();
   }
 
   void expect_every_ruleset_tag()
