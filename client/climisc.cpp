@@ -22,6 +22,8 @@
 #include "packhand.h"
 #include "plrdlg_common.h"
 #include "repodlgs_common.h"
+#include "tech.h"
+#include "tilespec.h"
 #include "unit.h"
 #include "zyrclient.h"
 
@@ -215,6 +217,47 @@ void center_on_something(void)
 
   nearest_real_pos(&x, &y);
   center_tile_mapcanvas(x, y);
+}
+
+namespace {
+
+int clamp_to_icons(int step)
+{
+  return CLIP(0, step, NUM_TILES_PROGRESS - 1);
+}
+
+/* Warming and nuclear winter follow one rule on their own counters. */
+int climate_step(int count, int level)
+{
+  if (count <= 0 && level <= 3) {
+    return clamp_to_icons(level);
+  }
+  return clamp_to_icons(MIN(8, MAX(0, count + 4) / 5 + 3));
+}
+
+}  // namespace
+
+int client_research_sprite(void)
+{
+  if (!game.player_ptr) {
+    return 0;
+  }
+
+  const long long bulbs = game.player_ptr->research.bulbs_researched;
+  const long long required = total_bulbs_required(game.player_ptr);
+
+  return clamp_to_icons(
+      static_cast<int>(bulbs * NUM_TILES_PROGRESS / (required + 1)));
+}
+
+int client_warming_sprite(void)
+{
+  return climate_step(game.globalwarming, game.heating);
+}
+
+int client_cooling_sprite(void)
+{
+  return climate_step(game.nuclearwinter, game.cooling);
 }
 
 void reports_freeze(void)

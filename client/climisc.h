@@ -19,6 +19,12 @@ void create_event(int x, int y, enum event_type event, const char *format,
 
 void center_on_something(void);
 
+/* The steps of the research, global warming and nuclear winter icons,
+ * always within the tileset's eight icons of each. */
+int client_research_sprite(void);
+int client_warming_sprite(void);
+int client_cooling_sprite(void);
+
 void reports_freeze(void);
 void reports_thaw(void);
 void reports_force_thaw(void);

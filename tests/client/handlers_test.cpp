@@ -5,6 +5,7 @@
 
 #include "client_fixture.h"
 #include "city.h"
+#include "climisc.h"
 #include "game.h"
 #include "government.h"
 #include "map.h"
@@ -487,6 +488,30 @@ TEST_F(Handlers, RemovedPlayerTakesItsUnitsAndTheOthersMoveDown)
   EXPECT_EQ(map_get_tile(2, 1)->owner, nullptr);
   EXPECT_EQ(map_get_tile(3, 1)->owner, &game.players[1]);
   EXPECT_EQ(map_get_tile(1, 1)->owner, &game.players[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StatusIcons, StepsStayInsideTheIconTables)
+{
+  struct {
+    int count, level, step;
+  } const cases[] = {
+      {0, 0, 0},  {0, 3, 3},   {-5, 2, 2}, {0, 4, 3}, {1, 0, 4},
+      {6, 0, 5},  {16, 0, 7},  {21, 0, 7}, {500, 0, 7}, {-100, 9, 3},
+  };
+
+  for (const auto &c : cases) {
+    game.globalwarming = c.count;
+    game.heating = c.level;
+    game.nuclearwinter = c.count;
+    game.cooling = c.level;
+    EXPECT_EQ(client_warming_sprite(), c.step) << c.count << " " << c.level;
+    EXPECT_EQ(client_cooling_sprite(), c.step) << c.count << " " << c.level;
+  }
+  game.globalwarming = game.heating = game.nuclearwinter = game.cooling = 0;
 }
 
 }  // namespace
