@@ -1,12 +1,15 @@
 /* Scripted packet sequences, delivered through the client's real input
  * path, drive the handlers; the recording GUI shows what reached the
  * display. */
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client_fixture.h"
 #include "city.h"
 #include "climisc.h"
 #include "game.h"
+#include "log.h"
 #include "government.h"
 #include "map.h"
 #include "mapctrl_common.h"
@@ -512,6 +515,50 @@ TEST(StatusIcons, StepsStayInsideTheIconTables)
     EXPECT_EQ(client_cooling_sprite(), c.step) << c.count << " " << c.level;
   }
   game.globalwarming = game.heating = game.nuclearwinter = game.cooling = 0;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> *logged = nullptr;
+
+TEST_F(Handlers, TypesTheClientDoesNotHandleAreLoggedAndDropped)
+{
+  std::vector<std::string> lines;
+
+  const int saved_level = log_get_level();
+
+  logged = &lines;
+  log_set_level(LOG_NORMAL);
+  log_set_callback([](int level, const char *message) {
+    if (level == LOG_ERROR && logged) {
+      logged->push_back(message);
+    }
+  });
+  login();
+
+  struct packet_move_unit move = {3, 4, 101};
+
+  send_packet_move_unit(server->conn(), &move);
+  send_packet_generic_empty(server->conn(), PACKET_CONN_PONG);
+  struct packet_generic_message done = {};
+
+  done.x = done.y = -1;
+  send_packet_generic_message(server->conn(), PACKET_TURN_DONE, &done);
+  server->deliver();
+  log_set_callback(nullptr);
+  log_set_level(saved_level);
+  logged = nullptr;
+
+  EXPECT_TRUE(aconnection.used);
+  for (int type : {PACKET_MOVE_UNIT, PACKET_CONN_PONG, PACKET_TURN_DONE}) {
+    const std::string text = "Received unknown packet (type "
+                             + std::to_string(type) + ") from server!";
+
+    EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end())
+        << text;
+  }
 }
 
 }  // namespace

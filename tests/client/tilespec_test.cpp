@@ -225,3 +225,27 @@ TEST_F(TilesetTest, CitizenVariantsAlternateByPosition)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TilesetTest, AlternatesAndRequiredTags)
+{
+  struct Sprite *founders = load_sprite("u.founders");
+
+  ASSERT_NE(founders, nullptr);
+  EXPECT_EQ(lookup_sprite_tag_alt("u.no_such_unit", "u.founders", true,
+                                  "unit_type", "Test"),
+            founders);
+  EXPECT_EQ(lookup_sprite_tag_alt("u.no_such_unit", "u.no_such_either",
+                                  false, "impr_type", "Test"),
+            nullptr);
+  EXPECT_EXIT(lookup_sprite_tag_alt("u.no_such_unit", "u.no_such_either",
+                                    true, "unit_type", "Test"),
+              ::testing::ExitedWithCode(1),
+              "Don't have graphics tags u.no_such_unit or u.no_such_either "
+              "for unit_type Test");
+  unload_sprite("u.founders");
+  unload_sprite("u.founders");
+}
+
+}  // namespace
