@@ -36,4 +36,10 @@ void player_restore_units(struct player *pplayer);
 /* Terrain work, fortifying, goto and patrol of the player's units. */
 void update_unit_activities(struct player *pplayer);
 
+/* Whether the unit sees further from a fortress: a ground unit whose
+ * owner knows an advance with the watchtower flag. */
+bool unit_profits_of_watchtower(const struct unit *punit);
+/* The radius a unit sees from a fortress with a watchtower. */
+int get_watchtower_vision(const struct unit *punit);
+
 #endif /* ZYR_UNITTOOLS_H */
