@@ -43,7 +43,6 @@ std::function<void(struct packet_authentication_request *)>
 std::function<void()> on_races_dialog;
 std::function<void(struct packet_nations_used *)> on_races_toggles;
 std::function<void(int argc, char **argv)> on_ui_main;
-std::function<void(const std::string &line)> on_output;
 std::function<void(const std::string &call)> on_call;
 
 namespace {
@@ -141,7 +140,6 @@ void reset()
   on_races_dialog = nullptr;
   on_races_toggles = nullptr;
   on_ui_main = nullptr;
-  on_output = nullptr;
   on_call = nullptr;
 }
 
@@ -366,9 +364,6 @@ void real_append_output_window(const char *astring)
 {
   log_call("real_append_output_window", astring);
   recgui::the_output.push_back(astring);
-  if (recgui::on_output) {
-    recgui::on_output(astring);
-  }
 }
 
 bool is_meswin_open(void) { return recgui::meswin_open; }

@@ -65,7 +65,6 @@ extern std::function<void(struct packet_authentication_request *)>
 extern std::function<void()> on_races_dialog;
 extern std::function<void(struct packet_nations_used *)> on_races_toggles;
 extern std::function<void(int argc, char **argv)> on_ui_main;
-extern std::function<void(const std::string &line)> on_output;
 /* Called with each logged call, after it is logged. */
 extern std::function<void(const std::string &call)> on_call;
 
