@@ -102,8 +102,10 @@ TEST_F(Network, EveryFrameIsBracketedUnknownAndRefusedTypesToo)
   EXPECT_EQ(types_of(got), expected);
   EXPECT_TRUE(server.wait_for_output("got a packet of type 2 outside "
                                      "RUN_GAME_STATE"));
-  EXPECT_TRUE(server.wait_for_output("got a packet of type 8 outside "
-                                     "RUN_GAME_STATE"));
+  /* Only the connection's first refused request is logged. */
+  alice->send_chat("mark");
+  ASSERT_TRUE(alice->wait_for_chat_text("<alice> mark"));
+  EXPECT_EQ(server.output().find("got a packet of type 8"), std::string::npos);
 }
 
 TEST_F(Network, ReportRequestBeforeTheGameIsRefused)
