@@ -24,10 +24,20 @@
 #include "tech.h"
 #include "unittype.h"
 
+void (*ruleset_fatal_hook)(const char *message) = nullptr;
+
 void ruleset_fatal(const char *format, ...)
 {
   va_list ap;
 
+  if (ruleset_fatal_hook != nullptr) {
+    char message[2048];
+
+    va_start(ap, format);
+    my_vsnprintf(message, sizeof(message), format, ap);
+    va_end(ap);
+    ruleset_fatal_hook(message);
+  }
   va_start(ap, format);
   vreal_freelog(LOG_FATAL, format, ap);
   va_end(ap);
@@ -314,12 +324,21 @@ void read_number(struct section_file *file, bool required, int def, int min,
   }
 }
 
-std::string format_entry(const char *format, va_list ap)
-{
-  char entry[SECFILE_MAX_PATH_LEN + 1];
+/* The number of an entry given as a format with its arguments. */
+int number_of_entry(struct section_file *file, bool required, int def,
+                    int min, int max, const char *section, const char *entry,
+                    va_list ap) __attribute__((format(printf, 7, 0)));
 
-  my_vsnprintf(entry, sizeof(entry), format, ap);
-  return entry;
+int number_of_entry(struct section_file *file, bool required, int def,
+                    int min, int max, const char *section, const char *entry,
+                    va_list ap)
+{
+  char name[SECFILE_MAX_PATH_LEN + 1];
+  int value = def;
+
+  my_vsnprintf(name, sizeof(name), entry, ap);
+  read_number(file, required, def, min, max, section, name, &value);
+  return value;
 }
 
 }  // namespace
@@ -328,12 +347,11 @@ int ruleset_int(struct section_file *file, int min, int max,
                 const char *section, const char *entry, ...)
 {
   va_list ap;
-  int value = 0;
 
   va_start(ap, entry);
-  const std::string name = format_entry(entry, ap);
+  const int value =
+      number_of_entry(file, true, 0, min, max, section, entry, ap);
   va_end(ap);
-  read_number(file, true, 0, min, max, section, name.c_str(), &value);
   return value;
 }
 
@@ -341,12 +359,11 @@ int ruleset_int_default(struct section_file *file, int def, int min, int max,
                         const char *section, const char *entry, ...)
 {
   va_list ap;
-  int value = def;
 
   va_start(ap, entry);
-  const std::string name = format_entry(entry, ap);
+  const int value =
+      number_of_entry(file, false, def, min, max, section, entry, ap);
   va_end(ap);
-  read_number(file, false, def, min, max, section, name.c_str(), &value);
   return value;
 }
 
@@ -354,12 +371,11 @@ int ruleset_u8(struct section_file *file, const char *section,
                const char *entry, ...)
 {
   va_list ap;
-  int value = 0;
 
   va_start(ap, entry);
-  const std::string name = format_entry(entry, ap);
+  const int value =
+      number_of_entry(file, true, 0, 0, RULESET_U8_MAX, section, entry, ap);
   va_end(ap);
-  read_number(file, true, 0, 0, RULESET_U8_MAX, section, name.c_str(), &value);
   return value;
 }
 
@@ -367,12 +383,10 @@ bool ruleset_bool(struct section_file *file, const char *section,
                   const char *entry, ...)
 {
   va_list ap;
-  int value = 0;
 
   va_start(ap, entry);
-  const std::string name = format_entry(entry, ap);
+  const int value = number_of_entry(file, true, 0, 0, 1, section, entry, ap);
   va_end(ap);
-  read_number(file, true, 0, 0, 1, section, name.c_str(), &value);
   return value != 0;
 }
 
@@ -380,12 +394,11 @@ bool ruleset_bool_default(struct section_file *file, bool def,
                           const char *section, const char *entry, ...)
 {
   va_list ap;
-  int value = def ? 1 : 0;
 
   va_start(ap, entry);
-  const std::string name = format_entry(entry, ap);
+  const int value =
+      number_of_entry(file, false, def ? 1 : 0, 0, 1, section, entry, ap);
   va_end(ap);
-  read_number(file, false, value, 0, 1, section, name.c_str(), &value);
   return value != 0;
 }
 

@@ -320,7 +320,8 @@ void load_ruleset_buildings(struct section_file *file)
 
     load_effects(file, sec[i], b, filename);
 
-    b->variant = ruleset_int_default(file, 0, 0, RULESET_U8_MAX, sec[i], "variant");
+    b->variant =
+        ruleset_int_default(file, 0, 0, RULESET_U8_MAX, sec[i], "variant");
     sz_strlcpy(b->graphic_str,
                secfile_lookup_str_default(file, "-", "%s.graphic", sec[i]));
     sz_strlcpy(b->graphic_alt,
@@ -363,7 +364,8 @@ void load_ruleset_buildings(struct section_file *file)
 
   game.aqueduct_size =
       ruleset_int(file, 0, RULESET_U8_MAX, "b_special", "aqueduct_size");
-  game.sewer_size = ruleset_int(file, 0, RULESET_U8_MAX, "b_special", "sewer_size");
+  game.sewer_size =
+      ruleset_int(file, 0, RULESET_U8_MAX, "b_special", "sewer_size");
   game.rtech.cathedral_plus =
       lookup_tech(file, "b_special", "cathedral_plus", false, filename, nullptr);
   game.rtech.cathedral_minus =

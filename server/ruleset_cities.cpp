@@ -49,8 +49,8 @@ void load_ruleset_cities(struct section_file *file)
   int nval;
   char **sec = ruleset_sections(file, "citystyle_", &nval);
 
-  game.add_to_size_limit = ruleset_int_default(file, 9, 0, RULESET_U8_MAX,
-                                                "parameters", "add_to_size_limit");
+  game.add_to_size_limit = ruleset_int_default(
+      file, 9, 0, RULESET_U8_MAX, "parameters", "add_to_size_limit");
 
   for (int i = 0; i < nval; i++) {
     struct citystyle *style = &city_styles[i];

@@ -112,10 +112,12 @@ static void load_ai_tech_hints(struct section_file *file, const char *filename)
                     sval, filename);
     }
     /* Weights that the computer players multiply by numbers of turns. */
-    hint->turns_factor = ruleset_int(file, 0, RULESET_MAX_HINT_FACTOR,
-                                     "governments", "ai_tech_hints%d.turns_factor", j);
-    hint->const_factor = ruleset_int(file, 0, RULESET_MAX_HINT_FACTOR,
-                                     "governments", "ai_tech_hints%d.const_factor", j);
+    hint->turns_factor =
+        ruleset_int(file, 0, RULESET_MAX_HINT_FACTOR, "governments",
+                    "ai_tech_hints%d.turns_factor", j);
+    hint->const_factor =
+        ruleset_int(file, 0, RULESET_MAX_HINT_FACTOR, "governments",
+                    "ai_tech_hints%d.const_factor", j);
     hint->get_first =
         ruleset_bool(file, "governments", "ai_tech_hints%d.get_first", j);
     hint->done = ruleset_bool(file, "governments", "ai_tech_hints%d.done", j);

@@ -31,6 +31,10 @@ struct city_name;
  * status 1: the rules would be unusable. */
 [[noreturn]] void ruleset_fatal(const char *format, ...)
     __attribute__((format(printf, 1, 2)));
+/* None in the server.  The loader's own tests set it to drive the loader
+ * in-process: it gets the message first and does not return (it throws);
+ * should it return, the program ends as above. */
+extern void (*ruleset_fatal_hook)(const char *message);
 
 /* Finds the file of this kind (techs, buildings ...) for game.rulesetdir
  * and loads it; both failures are fatal. */

@@ -446,6 +446,7 @@ int sniff_packets(void)
       while (pconn->used) {
         enum packet_type type;
         bool result;
+        const int invalid_before = pconn->invalid_frames;
         void *packet = get_packet_from_connection(pconn, &type, &result);
 
         if (!result) {
@@ -466,6 +467,10 @@ int sniff_packets(void)
         connection_do_unbuffer(pconn);
         delayed_disconnect--;
 
+        /* A frame counts once, however many faults it has. */
+        if (pconn->invalid_frames > invalid_before + 1) {
+          pconn->invalid_frames = invalid_before + 1;
+        }
         if (!command_ok) {
           close_connection(pconn);
         } else {

@@ -33,7 +33,20 @@ std::string upper(std::string text)
   return text;
 }
 
-class Login : public ServerTest {};
+class Login : public ServerTest {
+protected:
+  /* Makes the account by a first login, then leaves. */
+  void make_account(const std::string &name, const std::string &password)
+  {
+    {
+      Client c;
+
+      ASSERT_TRUE(c.connect(server.port()));
+      ASSERT_TRUE(c.login(name, password).accepted);
+    }
+    ASSERT_TRUE(wait_gone(name));
+  }
+};
 
 TEST_F(Login, NewUserChoosesAPasswordOfWhichOnlyAHashIsKept)
 {
@@ -80,13 +93,7 @@ TEST_F(Login, NewPasswordThatIsTooShortIsAskedForAgain)
 
 TEST_F(Login, ReturningUserGivesItsPasswordWhateverTheCaseOfTheName)
 {
-  {
-    Client c;
-
-    ASSERT_TRUE(c.connect(server.port()));
-    ASSERT_TRUE(c.login(ALICE, "secret1").accepted);
-  }
-  ASSERT_TRUE(wait_gone(ALICE));
+  make_account(ALICE, "secret1");
 
   Client c;
 
@@ -101,13 +108,7 @@ TEST_F(Login, ReturningUserGivesItsPasswordWhateverTheCaseOfTheName)
 
 TEST_F(Login, WrongPasswordIsAnsweredAfterAWaitAndThenTheRightOneLogsIn)
 {
-  {
-    Client c;
-
-    ASSERT_TRUE(c.connect(server.port()));
-    ASSERT_TRUE(c.login(BOB, "rightpw").accepted);
-  }
-  ASSERT_TRUE(wait_gone(BOB));
+  make_account(BOB, "rightpw");
 
   Client c;
 
@@ -136,13 +137,7 @@ TEST_F(Login, WrongPasswordIsAnsweredAfterAWaitAndThenTheRightOneLogsIn)
 
 TEST_F(Login, ThreeWrongPasswordsAreRefused)
 {
-  {
-    Client c;
-
-    ASSERT_TRUE(c.connect(server.port()));
-    ASSERT_TRUE(c.login(BOB, "rightpw").accepted);
-  }
-  ASSERT_TRUE(wait_gone(BOB));
+  make_account(BOB, "rightpw");
 
   Client c;
 
@@ -324,13 +319,7 @@ TEST_F(Login, NameBeingProvenElsewhereGoesToTheFirstRightPassword)
  * logs in. */
 TEST_F(Login, SilentClaimOfAnAccountDoesNotBlockItsOwner)
 {
-  {
-    Client c;
-
-    ASSERT_TRUE(c.connect(server.port()));
-    ASSERT_TRUE(c.login(ALICE, "rightpw").accepted);
-  }
-  ASSERT_TRUE(wait_gone(ALICE));
+  make_account(ALICE, "rightpw");
 
   Client squatter;
 
@@ -417,24 +406,14 @@ TEST_F(Login, NewAccountsFromOneAddressAreLimitedPerMinute)
  * last line that a crash cut short is ignored. */
 TEST_F(Login, NewAccountIsAppendedToTheStore)
 {
-  {
-    Client c;
-
-    ASSERT_TRUE(c.connect(server.port()));
-    ASSERT_TRUE(c.login(ALICE, "secret1").accepted);
-  }
+  make_account(ALICE, "secret1");
 
   const std::string store = server.workdir() + "/zyrserver.users";
   const std::string before = read_file(store);
   struct stat st_before = {};
 
   ASSERT_EQ(stat(store.c_str(), &st_before), 0);
-  {
-    Client c;
-
-    ASSERT_TRUE(c.connect(server.port()));
-    ASSERT_TRUE(c.login(BOB, "secret1").accepted);
-  }
+  make_account(BOB, "secret1");
 
   const std::string after = read_file(store);
   struct stat st_after = {};
