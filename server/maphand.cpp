@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "city.h"
+#include "log.h"
 #include "player.h"
 
 bool map_is_known(int x, int y, const struct player *pplayer)
@@ -22,16 +24,28 @@ enum known_type map_get_known(int x, int y, struct player *pplayer)
   return map_is_known(x, y, pplayer) ? TILE_KNOWN : TILE_UNKNOWN;
 }
 
-/* PLACEHOLDER: no private map is kept yet. */
+/* PLACEHOLDER until vision is written: the memories are kept, but no
+ * sighting is counted. */
 void player_map_allocate(struct player *pplayer)
 {
-  (void) pplayer;
+  player_map_free(pplayer);
+  pplayer->private_map = new player_tile[map_num_tiles()];
+  for (int i = 0; i < map_num_tiles(); i++) {
+    pplayer->private_map[i] = player_tile{T_UNKNOWN, S_NO_SPECIAL, 0, 0, 0,
+                                          nullptr, -4000};
+  }
 }
 
-/* PLACEHOLDER: nothing was allocated. */
 void player_map_free(struct player *pplayer)
 {
-  (void) pplayer;
+  if (!pplayer->private_map) {
+    return;
+  }
+  for (int i = 0; i < map_num_tiles(); i++) {
+    delete pplayer->private_map[i].city;
+  }
+  delete[] pplayer->private_map;
+  pplayer->private_map = nullptr;
 }
 
 /* PLACEHOLDER: there is no map knowledge to hand out yet. */
@@ -105,4 +119,86 @@ void global_warming(int effect)
 void nuclear_winter(int effect)
 {
   (void) effect;
+}
+
+/* ---- added with the city rules ----------------------------------------- */
+
+struct player_tile *map_get_player_tile(int x, int y,
+                                        const struct player *pplayer)
+{
+  qv_assert(is_normal_map_pos(x, y));
+  qv_assert(pplayer->private_map != nullptr);
+  return &pplayer->private_map[map_pos_to_index(x, y)];
+}
+
+bool map_is_known_and_seen(int x, int y, const struct player *pplayer)
+{
+  return map_is_known(x, y, pplayer);
+}
+
+void unfog_area(struct player *pplayer, int x, int y, int len)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+  (void) len;
+}
+
+void fog_area(struct player *pplayer, int x, int y, int len)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+  (void) len;
+}
+
+void map_unfog_pseudo_city_area(struct player *pplayer, int x, int y)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+}
+
+void map_fog_pseudo_city_area(struct player *pplayer, int x, int y)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+}
+
+void give_citymap_from_player_to_player(struct city *pcity,
+                                        struct player *pfrom,
+                                        struct player *pto)
+{
+  city_map_checked_iterate(pcity->x, pcity->y, cx, cy, mx, my) {
+    if (!map_is_known(mx, my, pfrom)) {
+      continue;
+    }
+    const std::uint32_t bit = std::uint32_t{1} << pto->player_no;
+    struct player_tile *from = map_get_player_tile(mx, my, pfrom);
+    struct player_tile *to = map_get_player_tile(mx, my, pto);
+
+    map_get_tile(mx, my)->known |= bit;
+    to->terrain = from->terrain;
+    to->special = from->special;
+    to->last_updated = from->last_updated;
+    if (from->city) {
+      if (!to->city) {
+        to->city = new dumb_city(*from->city);
+      } else {
+        *to->city = *from->city;
+      }
+    }
+  } city_map_checked_iterate_end;
+}
+
+void map_update_borders_city_change(struct city *pcity)
+{
+  (void) pcity;
+}
+
+void map_update_borders_city_destroyed(int x, int y)
+{
+  (void) x;
+  (void) y;
 }

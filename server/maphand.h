@@ -47,4 +47,59 @@ void send_map_info(struct conn_list *dest);
 void global_warming(int effect);
 void nuclear_winter(int effect);
 
+
+/* ---- added with the city rules ----------------------------------------- */
+
+#include <cstdint>
+
+struct city;
+
+/* What a player remembers of a city it has seen. */
+struct dumb_city {
+  int id;
+  bool has_walls;
+  bool occupied;
+  bool happy;
+  bool unhappy;
+  char name[MAX_LEN_NAME];
+  std::uint16_t size;
+  std::uint8_t owner;
+};
+
+/* A player's memory of one tile; the remembered city is owned here. */
+struct player_tile {
+  enum tile_terrain_type terrain;
+  enum tile_special_type special;
+  std::uint16_t seen;
+  std::uint16_t own_seen;
+  std::uint16_t pending_seen;
+  struct dumb_city *city;
+  std::int16_t last_updated;
+};
+
+/* The player's memory of the normal position (x, y). */
+struct player_tile *map_get_player_tile(int x, int y,
+                                        const struct player *pplayer);
+/* PLACEHOLDER until vision is written: without sighting counters a known
+ * tile counts as seen. */
+bool map_is_known_and_seen(int x, int y, const struct player *pplayer);
+
+/* PLACEHOLDER until vision is written: no sighting is counted, so these
+ * change nothing. */
+void unfog_area(struct player *pplayer, int x, int y, int len);
+void fog_area(struct player *pplayer, int x, int y, int len);
+void map_unfog_pseudo_city_area(struct player *pplayer, int x, int y);
+void map_fog_pseudo_city_area(struct player *pplayer, int x, int y);
+
+/* PLACEHOLDER until tile information is written: the receiver learns the
+ * city-map tiles the giver knows and the giver's memories of them (no
+ * tile is sent yet). */
+void give_citymap_from_player_to_player(struct city *pcity,
+                                        struct player *pfrom,
+                                        struct player *pto);
+
+/* PLACEHOLDER until national borders are written: borders do not move. */
+void map_update_borders_city_change(struct city *pcity);
+void map_update_borders_city_destroyed(int x, int y);
+
 #endif /* ZYR_MAPHAND_H */
