@@ -200,10 +200,14 @@ void create_city(struct player *pplayer, int x, int y, const char *name)
   city_list_insert(&pplayer->cities, pcity);
   add_city_to_minimap(x, y);
 
-  city_map_iterate(cx, cy) {
-    pcity->city_map[cx][cy] =
-        city_can_work_tile(pcity, cx, cy) ? C_TILE_EMPTY : C_TILE_UNAVAILABLE;
-  } city_map_iterate_end;
+  for (int cy = 0; cy < CITY_MAP_SIZE; cy++) {
+    for (int cx = 0; cx < CITY_MAP_SIZE; cx++) {
+      pcity->city_map[cx][cy] = is_valid_city_coords(cx, cy)
+                                        && city_can_work_tile(pcity, cx, cy)
+                                    ? C_TILE_EMPTY
+                                    : C_TILE_UNAVAILABLE;
+    }
+  }
   map_update_borders_city_change(pcity);
   server_set_tile_city(pcity, CITY_MAP_RADIUS, CITY_MAP_RADIUS, C_TILE_WORKER);
 

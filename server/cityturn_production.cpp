@@ -5,6 +5,7 @@
  */
 #include "cityturn.h"
 
+#include <string>
 #include <vector>
 
 #include "advdomestic.h"
@@ -400,9 +401,12 @@ bool worklist_change_build_target(struct player *pplayer, struct city *pcity)
           continue;
         }
         if (new_target != target) {
+          /* The names come from one static buffer: keep the first. */
+          const std::string old_name = get_impr_name_ex(pcity, target);
+
           notify_player_ex(pplayer, pcity->x, pcity->y, E_WORKLIST,
                            "Game: Production of %s is upgraded to %s in %s.",
-                           get_impr_name_ex(pcity, target),
+                           old_name.c_str(),
                            get_impr_name_ex(pcity, new_target), pcity->name);
           success = true;
         } else if (player_knows_improvement_tech(pplayer, target)) {
@@ -414,10 +418,12 @@ bool worklist_change_build_target(struct player *pplayer, struct city *pcity)
                              "Reason unknown!  Postponing...",
                              pcity->name, get_impr_name_ex(pcity, target));
           } else {
+            const std::string name = get_impr_name_ex(pcity, target);
+
             notify_player_ex(pplayer, pcity->x, pcity->y, E_CITY_CANTBUILD,
                              "Game: %s can't build %s from the worklist; "
                              "need to have %s first.  Postponing...",
-                             pcity->name, get_impr_name_ex(pcity, target),
+                             pcity->name, name.c_str(),
                              get_impr_name_ex(pcity, bldg_req));
           }
         } else {

@@ -111,7 +111,8 @@ ServerCoreTest::Peer &ServerCoreTest::peer_of(struct connection *pconn)
 }
 
 void ServerCoreTest::drain(Peer &peer, std::vector<int> *types,
-                           std::vector<ChatSeen> *chats)
+                           std::vector<ChatSeen> *chats,
+                           std::vector<PacketSeen> *packets)
 {
   const bool was_server = is_server;
 
@@ -135,6 +136,13 @@ void ServerCoreTest::drain(Peer &peer, std::vector<int> *types,
 
         chats->push_back({msg->message, msg->x, msg->y, msg->event});
       }
+      if (packets && packet) {
+        packets->push_back(
+            {type, std::shared_ptr<void>(packet, [type](void *p) {
+               free_packet(type, p);
+             })});
+        continue;
+      }
       free_packet(type, packet);
     }
   }
@@ -155,6 +163,14 @@ std::vector<ChatSeen> ServerCoreTest::chats_received(struct connection *pconn)
 
   drain(peer_of(pconn), nullptr, &chats);
   return chats;
+}
+
+std::vector<PacketSeen> ServerCoreTest::packets_received(struct connection *pconn)
+{
+  std::vector<PacketSeen> packets;
+
+  drain(peer_of(pconn), nullptr, nullptr, &packets);
+  return packets;
 }
 
 std::vector<std::string>

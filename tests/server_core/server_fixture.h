@@ -4,6 +4,7 @@
 #ifndef ZYR_TESTS_SERVER_CORE_FIXTURE_H
 #define ZYR_TESTS_SERVER_CORE_FIXTURE_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,19 @@ struct player;
 struct ChatSeen {
   std::string text;
   int x, y, event;
+};
+
+/* A decoded packet as a client receives it; the record is freed with the
+ * last copy. */
+struct PacketSeen {
+  int type;
+  std::shared_ptr<void> data;
+
+  template <typename T>
+  const T &as() const
+  {
+    return *static_cast<const T *>(data.get());
+  }
 };
 
 class ServerCoreTest : public ZyrGameTest {
@@ -34,6 +48,8 @@ protected:
   std::vector<int> types_received(struct connection *pconn);
   std::vector<ChatSeen> chats_received(struct connection *pconn);
   std::vector<std::string> texts_received(struct connection *pconn);
+  /* Every packet with its record, in arrival order. */
+  std::vector<PacketSeen> packets_received(struct connection *pconn);
 
 private:
   struct Peer {
@@ -44,7 +60,8 @@ private:
   Peer &peer_of(struct connection *pconn);
   /* Reads and decodes what has arrived; packets are appended. */
   void drain(Peer &peer, std::vector<int> *types,
-             std::vector<ChatSeen> *chats);
+             std::vector<ChatSeen> *chats,
+             std::vector<PacketSeen> *packets = nullptr);
 
   std::vector<Peer> peers_;
 };
