@@ -38,16 +38,6 @@
 
 namespace {
 
-std::vector<int> unit_ids(const struct unit_list *units)
-{
-  std::vector<int> ids;
-
-  unit_list_iterate(units, punit) {
-    ids.push_back(punit->id);
-  } unit_list_iterate_end;
-  return ids;
-}
-
 /* Every city standing within city-map reach of the tile looks at it
  * again. */
 void update_tile_status_around(int x, int y)
@@ -235,7 +225,7 @@ void create_city(struct player *pplayer, int x, int y, const char *name)
                    pcity->name);
   maybe_make_contact(x, y, city_owner(pcity));
 
-  for (int id : unit_ids(&map_get_tile(x, y)->units)) {
+  for (int id : unit_list_ids(&map_get_tile(x, y)->units)) {
     struct unit *punit = find_unit_by_id(id);
 
     if (!punit) {
@@ -276,7 +266,7 @@ void remove_city(struct city *pcity)
 
   /* Supported units standing in another city of the owner move their home
    * there; every supported unit then leaves. */
-  for (int id : unit_ids(&pcity->units_supported)) {
+  for (int id : unit_list_ids(&pcity->units_supported)) {
     struct unit *punit = find_unit_by_id(id);
 
     if (!punit) {
@@ -475,7 +465,7 @@ void transfer_city_units(struct player *pplayer, struct player *pvictim,
   const int y = pcity->y;
 
   if (pplayer != pvictim) {
-    for (int id : unit_ids(&map_get_tile(x, y)->units)) {
+    for (int id : unit_list_ids(&map_get_tile(x, y)->units)) {
       struct unit *vunit = find_unit_by_id(id);
 
       if (!vunit) {
@@ -492,7 +482,7 @@ void transfer_city_units(struct player *pplayer, struct player *pvictim,
     }
   }
 
-  for (int id : unit_ids(units)) {
+  for (int id : unit_list_ids(units)) {
     struct unit *vunit = find_unit_by_id(id);
 
     if (!vunit) {

@@ -167,10 +167,9 @@ void city_populate(struct city *pcity)
   }
 
   struct player *powner = city_owner(pcity);
-  struct government *gov = get_gov_pcity(pcity);
 
   unit_list_iterate(&pcity->units_supported, punit) {
-    if (utype_food_cost(unit_type(punit), gov) > 0
+    if (unit_type(punit)->food_cost > 0
         && !unit_flag(punit, F_UNDISBANDABLE)) {
       const char *type_name = unit_name(punit->type);
 

@@ -30,16 +30,6 @@
 
 namespace {
 
-std::vector<int> supported_ids(const struct city *pcity)
-{
-  std::vector<int> ids;
-
-  unit_list_iterate(&pcity->units_supported, punit) {
-    ids.push_back(punit->id);
-  } unit_list_iterate_end;
-  return ids;
-}
-
 bool is_space_part(int id)
 {
   return id == B_SSTRUCTURAL || id == B_SCOMP || id == B_SMODULE;
@@ -63,7 +53,7 @@ bool city_distribute_surplus_shields(struct player *pplayer,
   struct government *gov = get_gov_pplayer(pplayer);
 
   if (pcity->shield_surplus < 0) {
-    for (int id : supported_ids(pcity)) {
+    for (int id : unit_list_ids(&pcity->units_supported)) {
       struct unit *punit = supported_unit(pcity, id);
 
       if (punit && pcity->shield_surplus < 0
@@ -83,7 +73,7 @@ bool city_distribute_surplus_shields(struct player *pplayer,
   if (pcity->shield_surplus < 0) {
     const int city_id = pcity->id;
 
-    for (int id : supported_ids(pcity)) {
+    for (int id : unit_list_ids(&pcity->units_supported)) {
       struct unit *punit = supported_unit(pcity, id);
 
       if (!punit || pcity->shield_surplus >= 0) {

@@ -21,6 +21,16 @@
 #include "unit.h"
 #include "unittype.h"
 
+std::vector<int> unit_list_ids(const struct unit_list *units)
+{
+  std::vector<int> ids;
+
+  unit_list_iterate(units, punit) {
+    ids.push_back(punit->id);
+  } unit_list_iterate_end;
+  return ids;
+}
+
 struct unit *create_unit(struct player *pplayer, int x, int y, int type,
                          bool make_veteran, int homecity_id, int moves_left)
 {
@@ -151,19 +161,9 @@ void bounce_unit(struct unit *punit, bool verbose)
 
 namespace {
 
-std::vector<int> unit_ids(const struct unit_list *units)
-{
-  std::vector<int> ids;
-
-  unit_list_iterate(units, punit) {
-    ids.push_back(punit->id);
-  } unit_list_iterate_end;
-  return ids;
-}
-
 void throw_units_from_illegal_cities(struct player *pplayer, bool verbose)
 {
-  for (int id : unit_ids(&pplayer->units)) {
+  for (int id : unit_list_ids(&pplayer->units)) {
     struct unit *punit = find_unit_by_id(id);
 
     if (!punit) {
@@ -181,7 +181,7 @@ void throw_units_from_illegal_cities(struct player *pplayer, bool verbose)
 void resolve_stack_conflicts(struct player *pplayer, struct player *aplayer,
                              bool verbose)
 {
-  for (int id : unit_ids(&pplayer->units)) {
+  for (int id : unit_list_ids(&pplayer->units)) {
     struct unit *punit = find_unit_by_id(id);
 
     if (!punit) {
@@ -195,7 +195,7 @@ void resolve_stack_conflicts(struct player *pplayer, struct player *aplayer,
     if (!is_non_allied_unit_tile(ptile, pplayer)) {
       continue;
     }
-    for (int other_id : unit_ids(&ptile->units)) {
+    for (int other_id : unit_list_ids(&ptile->units)) {
       struct unit *other = find_unit_by_id(other_id);
 
       if (other
@@ -232,7 +232,7 @@ void pay_for_units(struct player *pplayer, struct city *pcity)
       potential_gold += improvement_value(id);
     }
   }
-  for (int id : unit_ids(&pcity->units_supported)) {
+  for (int id : unit_list_ids(&pcity->units_supported)) {
     struct unit *punit = find_unit_by_id(id);
 
     if (!punit) {

@@ -39,7 +39,12 @@ void update_unit_activities(struct player *pplayer);
 
 /* ---- added with the city rules ------------------------------------------ */
 
+#include <vector>
+
 struct city;
+
+/* The ids of the list's units, for loops that may destroy units. */
+std::vector<int> unit_list_ids(const struct unit_list *units);
 
 /* A new unit with the given hit points (below 0: full).  PLACEHOLDER
  * until the unit rules are written: as create_unit, and the unit enters
