@@ -12,6 +12,7 @@
 #include "improvement.h"
 #include "log.h"
 #include "map.h"
+#include "mem.h"
 #include "maphand.h"
 #include "player.h"
 #include "sernet.h"
@@ -178,7 +179,8 @@ bool update_dumb_city(struct player *pplayer, struct city *pcity)
   }
 
   if (!pdcity) {
-    pdcity = new dumb_city{};
+    pdcity = static_cast<struct dumb_city *>(
+        qv_calloc(1, sizeof(struct dumb_city)));
     plrtile->city = pdcity;
     pdcity->id = pcity->id;
   }
@@ -215,7 +217,7 @@ void reality_check_city(struct player *pplayer, int x, int y)
     packet.value = pdcity->id;
     lsend_packet_generic_integer(&pplayer->connections, PACKET_REMOVE_CITY,
                                  &packet);
-    delete pdcity;
+    qv_free(pdcity);
     plrtile->city = nullptr;
   }
 }

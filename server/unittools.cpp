@@ -18,6 +18,7 @@
 #include "map.h"
 #include "player.h"
 #include "srv_main.h"
+#include "tech.h"
 #include "unit.h"
 #include "unittype.h"
 
@@ -138,16 +139,6 @@ void wipe_unit(struct unit *punit)
   if (pcity && unit_list_size(&map_get_tile(x, y)->units) == 0) {
     send_city_info(nullptr, pcity);
   }
-}
-
-int get_watchtower_vision(const struct unit *punit)
-{
-  const int base = unit_type(punit)->vision_range;
-
-  qv_assert(base > 0);
-  qv_assert(game.watchtower_vision > 0);
-  qv_assert(game.watchtower_extra_vision >= 0);
-  return MAX(base + game.watchtower_extra_vision, game.watchtower_vision);
 }
 
 void bounce_unit(struct unit *punit, bool verbose)
@@ -323,4 +314,21 @@ void player_restore_units(struct player *pplayer)
 void update_unit_activities(struct player *pplayer)
 {
   (void) pplayer;
+}
+
+bool unit_profits_of_watchtower(const struct unit *punit)
+{
+  return is_ground_unit(punit)
+         && num_known_tech_with_flag(unit_owner(punit), TF_WATCHTOWER) > 0;
+}
+
+int get_watchtower_vision(const struct unit *punit)
+{
+  const int base_vision = unit_type(punit)->vision_range;
+
+  qv_assert(base_vision > 0);
+  qv_assert(game.watchtower_vision > 0);
+  qv_assert(game.watchtower_extra_vision >= 0);
+  return MAX(base_vision + game.watchtower_extra_vision,
+             game.watchtower_vision);
 }

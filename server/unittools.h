@@ -60,8 +60,6 @@ struct unit *create_unit_full(struct player *pplayer, int x, int y, int type,
  * refreshed and sent; a transport's cargo is not handled yet. */
 void wipe_unit(struct unit *punit);
 
-/* The watchtower vision radius of the unit. */
-int get_watchtower_vision(const struct unit *punit);
 /* PLACEHOLDER until moving units is written: without teleporting the
  * unit is disbanded ("Game: Disbanded your %s." when verbose). */
 void bounce_unit(struct unit *punit, bool verbose);
@@ -72,5 +70,11 @@ void resolve_unit_stacks(struct player *pplayer, struct player *aplayer,
 void make_partisans(struct city *pcity);
 /* The gold upkeep of the units the city supports. */
 void pay_for_units(struct player *pplayer, struct city *pcity);
+
+/* Whether the unit sees further from a fortress: a ground unit whose
+ * owner knows an advance with the watchtower flag. */
+bool unit_profits_of_watchtower(const struct unit *punit);
+/* The radius a unit sees from a fortress with a watchtower. */
+int get_watchtower_vision(const struct unit *punit);
 
 #endif /* ZYR_UNITTOOLS_H */

@@ -6,54 +6,46 @@
 #include "city.h"
 #include "citytools.h"
 #include "cityturn.h"
+#include "fixture.h"
+#include "fixture_world.h"
+#include "mapgen_start.h"
 #include "game.h"
 #include "map.h"
 #include "maphand.h"
+#include "movement.h"
 #include "player.h"
 #include "sanitycheck.h"
-#include "srv_main.h"
 
-fixture_options CityTest::options() const
+world_options CityTest::world() const
 {
-  fixture_options o;
+  world_options o;
 
-  o.xsize = 16;
-  o.ysize = 12;
+  o.rules = world_rules::fixture;
   o.nplayers = 3;
+  o.fogofwar = false;
   return o;
 }
 
 void CityTest::SetUp()
 {
-  ServerCoreTest::SetUp();
-  fixture_world_install();
-  server_state = RUN_GAME_STATE;
+  ZyrServerWorldTest::SetUp();
+  /* Land everywhere, so that every test places its own water. */
+  whole_map_iterate(x, y) {
+    map_clear_all_specials(x, y);
+  } whole_map_iterate_end;
+  fixture_fill_terrain(0, 0, map.xsize, map.ysize, T_GRASSLAND);
+  assign_continent_numbers();
+  initialize_move_costs();
   init_settlers();
   for (int i = 0; i < game.nplayers; i++) {
     struct player *pplayer = get_player(i);
 
-    player_map_allocate(pplayer);
     map_know_all(pplayer);
     pplayer->economic.tax = 30;
     pplayer->economic.luxury = 0;
     pplayer->economic.science = 70;
-    conns_.push_back(add_conn("user" + std::to_string(i), pplayer));
   }
-  nocity_send = false;
-}
-
-void CityTest::TearDown()
-{
-  for (int i = 0; i < game.nplayers; i++) {
-    player_map_free(get_player(i));
-  }
-  fixture_world_free();
-  ServerCoreTest::TearDown();
-}
-
-struct player *CityTest::p(int i) const
-{
-  return get_player(i);
+  drain_all();
 }
 
 struct city *CityTest::found(int player, int x, int y, const char *name)
@@ -64,23 +56,36 @@ struct city *CityTest::found(int player, int x, int y, const char *name)
 
 void CityTest::set_size(struct city *pcity, int size)
 {
-  const int diff = size - pcity->size;
-
+  pcity->ppl_elvis += size - pcity->size;
   pcity->size = size;
-  pcity->ppl_elvis += diff;
   auto_arrange_workers(pcity);
 }
 
 void CityTest::drain_all()
 {
-  for (struct connection *c : conns_) {
-    packets_received(c);
+  for (int i = 0; i < game.nplayers; i++) {
+    capture(i).clear();
   }
+}
+
+std::vector<CapturedPacket> CityTest::packets(int player)
+{
+  return capture(player).take();
 }
 
 std::vector<std::string> CityTest::texts(int player)
 {
-  return texts_received(conns_[player]);
+  return texts_of(packets(player));
+}
+
+std::vector<std::string> texts_of(const std::vector<CapturedPacket> &packets)
+{
+  std::vector<std::string> out;
+
+  for (const CapturedNotice &n : notices_of(packets)) {
+    out.push_back(n.text);
+  }
+  return out;
 }
 
 bool has_text(const std::vector<std::string> &texts, const std::string &text)

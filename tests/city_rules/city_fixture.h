@@ -1,42 +1,40 @@
-/* Fixture of the city rules tests: the world fixture (test ruleset) in a
- * running server, every player with its map memory, knowing the whole
- * map, and one connection whose far end the test reads; cities and units
- * are made with the server's own functions. */
+/* Fixture of the city rules tests: the test world with the fixture rules,
+ * fog of war off, the whole map grassland and known to every player, and
+ * a capture connection per player; cities and units are made with the
+ * server's own functions. */
 #ifndef ZYR_TESTS_CITY_FIXTURE_H
 #define ZYR_TESTS_CITY_FIXTURE_H
 
 #include <string>
 #include <vector>
 
+#include "capture.h"
+#include "draws.h"
+#include "fixture_rules.h"
 #include "fixture_world.h"
-#include "server_fixture.h"
+#include "test_world.h"
 
 struct city;
-struct connection;
 struct player;
 
-class CityTest : public ServerCoreTest {
+class CityTest : public ZyrServerWorldTest {
 protected:
   void SetUp() override;
-  void TearDown() override;
-  fixture_options options() const override;
+  world_options world() const override;
 
-  struct player *p(int i) const;
-  struct connection *conn(int i) const { return conns_[i]; }
+  static struct player *p(int i) { return get_player(i); }
 
   /* A city founded by the server at (x, y). */
   struct city *found(int player, int x, int y, const char *name);
-  /* Grows (or shrinks) the city to the size with the extra citizens as
-   * entertainers, then arranges its workers. */
+  /* Grows the city to the size with the new citizens as entertainers,
+   * then arranges its workers. */
   void set_size(struct city *pcity, int size);
   /* Drops everything the connections have received so far. */
   void drain_all();
-  /* The chat texts the player's connection received since the last
-   * call. */
+  /* What the player's connection received since the last call. */
+  std::vector<CapturedPacket> packets(int player);
+  /* The notification texts among it. */
   std::vector<std::string> texts(int player);
-
-private:
-  std::vector<struct connection *> conns_;
 };
 
 /* The consistency check of every city. */
@@ -44,5 +42,6 @@ void sanity_check_all_cities();
 
 /* Whether the texts hold exactly this one. */
 bool has_text(const std::vector<std::string> &texts, const std::string &text);
+std::vector<std::string> texts_of(const std::vector<CapturedPacket> &packets);
 
 #endif

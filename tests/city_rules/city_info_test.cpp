@@ -23,12 +23,12 @@ namespace {
 
 class CityInfo : public CityTest {
 protected:
-  static std::vector<PacketSeen> of_type(const std::vector<PacketSeen> &all,
+  static std::vector<CapturedPacket> of_type(const std::vector<CapturedPacket> &all,
                                          int type)
   {
-    std::vector<PacketSeen> out;
+    std::vector<CapturedPacket> out;
 
-    for (const PacketSeen &p : all) {
+    for (const CapturedPacket &p : all) {
       if (p.type == type) {
         out.push_back(p);
       }
@@ -52,7 +52,7 @@ TEST_F(CityInfo, TheOwnerGetsTheFullPacketAsTheCityIs)
   send_city_info(p(0), pcity);
   EXPECT_TRUE(pcity->synced);
 
-  const auto infos = of_type(packets_received(conn(0)), PACKET_CITY_INFO);
+  const auto infos = of_type(packets(0), PACKET_CITY_INFO);
 
   ASSERT_EQ(infos.size(), 1u);
 
@@ -92,7 +92,7 @@ TEST_F(CityInfo, TheOwnerGetsTheFullPacketAsTheCityIs)
   EXPECT_TRUE(is_unit);
 
   /* Other players who see the tile get the short packet. */
-  EXPECT_TRUE(of_type(packets_received(conn(1)), PACKET_CITY_INFO).empty());
+  EXPECT_TRUE(of_type(packets(1), PACKET_CITY_INFO).empty());
 }
 
 TEST_F(CityInfo, HeldBackFromTheOwnerButNotFromOthers)
@@ -105,13 +105,13 @@ TEST_F(CityInfo, HeldBackFromTheOwnerButNotFromOthers)
   send_city_info(p(0), pcity);
   EXPECT_FALSE(pcity->synced);
   sync_cities();
-  EXPECT_TRUE(packets_received(conn(0)).empty());
+  EXPECT_TRUE(packets(0).empty());
 
   send_city_info(nullptr, pcity);
   EXPECT_TRUE(pcity->synced);
-  EXPECT_TRUE(of_type(packets_received(conn(0)), PACKET_CITY_INFO).empty());
+  EXPECT_TRUE(of_type(packets(0), PACKET_CITY_INFO).empty());
 
-  const auto shorts = of_type(packets_received(conn(1)), PACKET_SHORT_CITY);
+  const auto shorts = of_type(packets(1), PACKET_SHORT_CITY);
 
   ASSERT_EQ(shorts.size(), 1u);
   EXPECT_EQ(shorts[0].as<packet_short_city>().id, pcity->id);
@@ -126,7 +126,7 @@ TEST_F(CityInfo, ShortPacketsComeFromTheMemory)
   drain_all();
   send_city_info(nullptr, pcity);
 
-  const auto shorts = of_type(packets_received(conn(1)), PACKET_SHORT_CITY);
+  const auto shorts = of_type(packets(1), PACKET_SHORT_CITY);
 
   ASSERT_EQ(shorts.size(), 1u);
 
@@ -154,17 +154,17 @@ TEST_F(CityInfo, ShortPacketsComeFromTheMemory)
   /* refresh_dumb_city sends only where the memory changed. */
   drain_all();
   refresh_dumb_city(pcity);
-  EXPECT_TRUE(of_type(packets_received(conn(1)), PACKET_SHORT_CITY).empty());
-  EXPECT_EQ(of_type(packets_received(conn(2)), PACKET_SHORT_CITY).size(), 1u);
+  EXPECT_TRUE(of_type(packets(1), PACKET_SHORT_CITY).empty());
+  EXPECT_EQ(of_type(packets(2), PACKET_SHORT_CITY).size(), 1u);
   create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, 0, -1);
   drain_all();
   refresh_dumb_city(pcity);
 
-  const auto occupied = of_type(packets_received(conn(1)), PACKET_SHORT_CITY);
+  const auto occupied = of_type(packets(1), PACKET_SHORT_CITY);
 
   ASSERT_EQ(occupied.size(), 1u);
   EXPECT_TRUE(occupied[0].as<packet_short_city>().occupied);
-  EXPECT_TRUE(of_type(packets_received(conn(0)), PACKET_SHORT_CITY).empty());
+  EXPECT_TRUE(of_type(packets(0), PACKET_SHORT_CITY).empty());
 }
 
 TEST_F(CityInfo, AGoneCityIsRemovedFromTheMemoriesOfThoseWhoSeeIt)
@@ -177,7 +177,7 @@ TEST_F(CityInfo, AGoneCityIsRemovedFromTheMemoriesOfThoseWhoSeeIt)
   drain_all();
   remove_city(pcity);
 
-  const auto removals = of_type(packets_received(conn(1)), PACKET_REMOVE_CITY);
+  const auto removals = of_type(packets(1), PACKET_REMOVE_CITY);
 
   ASSERT_EQ(removals.size(), 1u);
   EXPECT_EQ(removals[0].as<packet_generic_integer>().value, id);
@@ -188,22 +188,22 @@ TEST_F(CityInfo, AnObserverGetsEveryCityAndNothingElse)
 {
   struct city *a = found(0, 4, 4, "Alpha");
   struct city *b = found(1, 10, 6, "Beta");
-  struct connection *observer = add_conn("watcher", nullptr, true);
+  CaptureConn &observer = world_->add_capture("watcher", nullptr, true);
 
   drain_all();
-  packets_received(observer);
+  observer.take();
 
   struct conn_list just_observer;
 
   conn_list_init(&just_observer);
-  conn_list_insert(&just_observer, observer);
+  conn_list_insert(&just_observer, observer.conn());
   send_all_known_cities(&just_observer);
   conn_list_unlink_all(&just_observer);
 
-  const auto all = packets_received(observer);
+  const auto all = observer.take();
   std::vector<int> ids;
 
-  for (const PacketSeen &seen : all) {
+  for (const CapturedPacket &seen : all) {
     EXPECT_NE(seen.type, PACKET_SHORT_CITY);
     if (seen.type == PACKET_CITY_INFO) {
       ids.push_back(seen.as<packet_city_info>().id);
@@ -216,14 +216,14 @@ TEST_F(CityInfo, AnObserverGetsEveryCityAndNothingElse)
   struct conn_list just_player;
 
   conn_list_init(&just_player);
-  conn_list_insert(&just_player, conn(0));
+  conn_list_insert(&just_player, capture(0).conn());
   send_all_known_cities(&just_player);
   conn_list_unlink_all(&just_player);
 
-  const auto mine = packets_received(conn(0));
+  const auto mine = packets(0);
   int full = 0, short_ = 0;
 
-  for (const PacketSeen &seen : mine) {
+  for (const CapturedPacket &seen : mine) {
     full += seen.type == PACKET_CITY_INFO;
     short_ += seen.type == PACKET_SHORT_CITY;
   }

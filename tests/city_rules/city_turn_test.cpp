@@ -14,7 +14,6 @@
 #include "improvement.h"
 #include "map.h"
 #include "player.h"
-#include "rand.h"
 #include "terrain.h"
 #include "unit.h"
 #include "unittools.h"
@@ -284,31 +283,35 @@ TEST_F(CityTurn, PollutionDrawsAndCorners)
 
   /* No pollution: no draw at all. */
   pcity->pollution = 0;
+  {
+    DrawRecorder recorder;
 
-  RANDOM_STATE state = get_myrand_state();
+    check_pollution(pcity);
+    EXPECT_TRUE(recorder.draws().empty());
+  }
 
-  check_pollution(pcity);
-  EXPECT_EQ(get_myrand_state().j, state.j);
+  /* A chance draw above the pollution: nothing more. */
+  pcity->pollution = 30;
+  {
+    DrawRecorder script({{100, 31}});
 
-  /* Find the tile the draws lead to: the chance draw, then pairs of
-   * city-map coordinates, corners drawn again. */
-  pcity->pollution = 100;
-  state = get_myrand_state();
-  (void) myrand(100);
+    check_pollution(pcity);
+    EXPECT_TRUE(script.script_done());
+  }
+  EXPECT_TRUE(texts(0).empty());
 
-  int tx, ty;
+  /* Equal to it: pollution.  A corner is drawn again without counting;
+   * the polluted tile is then skipped as an attempt, and the third pair
+   * is taken. */
+  map_set_special(pcity->x - 1, pcity->y, S_POLLUTION);
+  {
+    DrawRecorder script({{100, 30}, {5, 0}, {5, 0}, {5, 1}, {5, 2},
+                         {5, 3}, {5, 1}});
 
-  do {
-    tx = static_cast<int>(myrand(5));
-    ty = static_cast<int>(myrand(5));
-  } while (!is_valid_city_coords(tx, ty));
-  set_myrand_state(state);
-
-  int mx, my;
-
-  ASSERT_TRUE(city_map_to_map(&mx, &my, pcity, tx, ty));
-  check_pollution(pcity);
-  EXPECT_TRUE(map_has_special(mx, my, S_POLLUTION));
+    check_pollution(pcity);
+    EXPECT_TRUE(script.script_done());
+  }
+  EXPECT_TRUE(map_has_special(pcity->x + 1, pcity->y - 1, S_POLLUTION));
   EXPECT_TRUE(has_text(texts(0), "Game: Pollution near Smoky."));
 
   /* Ocean is never polluted. */

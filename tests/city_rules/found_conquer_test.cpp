@@ -13,7 +13,6 @@
 #include "improvement.h"
 #include "map.h"
 #include "player.h"
-#include "rand.h"
 #include "terrain.h"
 #include "unit.h"
 #include "unittools.h"
@@ -135,16 +134,14 @@ TEST_F(FoundConquer, TakingASizeFiveCapital)
 
   /* The draws in order: the loot, one razing draw per building that is
    * no wonder (the palace goes without one), the free palace's city. */
-  const RANDOM_STATE state = get_myrand_state();
-  const int loot_draw = static_cast<int>(myrand(51));
-  const int raze_draw = static_cast<int>(myrand(100));
-  (void) myrand(1);
-  const RANDOM_STATE after = get_myrand_state();
+  {
+    DrawRecorder script({{51, 17}, {100, 5}, {1, 0}});
 
-  set_myrand_state(state);
-  handle_unit_enter_city(attacker, capital);
+    handle_unit_enter_city(attacker, capital);
+    EXPECT_TRUE(script.script_done());
+  }
 
-  const int loot = loot_draw + 25;
+  const int loot = 17 + 25;
 
   capital = find_city_by_id(capital_id);
   ASSERT_NE(capital, nullptr);
@@ -153,9 +150,7 @@ TEST_F(FoundConquer, TakingASizeFiveCapital)
   EXPECT_EQ(p(0)->economic.gold, 50 + loot);
   EXPECT_EQ(p(1)->economic.gold, 1000 - loot);
   EXPECT_FALSE(city_got_building(capital, B_PALACE));
-  EXPECT_EQ(city_got_building(capital, B_BARRACKS), raze_draw >= 20);
-  EXPECT_EQ(get_myrand_state().j, after.j);
-  EXPECT_EQ(get_myrand_state().k, after.k);
+  EXPECT_FALSE(city_got_building(capital, B_BARRACKS)); /* 5 is below 20 */
 
   /* The unit outside is lost; the one in the other city is rehomed. */
   EXPECT_EQ(find_unit_by_id(outside_id), nullptr);
@@ -194,10 +189,16 @@ TEST_F(FoundConquer, LiberatingAndDestroying)
   p(1)->economic.gold = 0;
   drain_all();
 
-  /* Back to its founder, from a player without gold: no loot. */
+  /* Back to its founder, from a player without gold: no loot, though
+   * myrand(1) is still drawn. */
   struct unit *liberator = create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, 0, -1);
+  {
+    DrawRecorder recorder;
 
-  handle_unit_enter_city(liberator, home);
+    handle_unit_enter_city(liberator, home);
+    ASSERT_FALSE(recorder.draws().empty());
+    EXPECT_EQ(recorder.draws()[0], (Draw{1, 0}));
+  }
   EXPECT_EQ(home->owner, 0);
   EXPECT_EQ(home->size, 2);
   EXPECT_TRUE(has_text(texts(0), "Game: You have liberated Home! Lootings "
@@ -210,7 +211,12 @@ TEST_F(FoundConquer, LiberatingAndDestroying)
   struct unit *raider = create_unit(p(0), 10, 4, FX_UNIT_WARRIORS, false, 0, -1);
 
   drain_all();
-  handle_unit_enter_city(raider, village);
+  {
+    DrawRecorder recorder;
+
+    handle_unit_enter_city(raider, village);
+    EXPECT_TRUE(recorder.draws().empty());
+  }
   EXPECT_EQ(find_city_by_id(village_id), nullptr);
   EXPECT_EQ(p(1)->economic.gold, gold);
   EXPECT_TRUE(has_text(texts(0), "Game: You destroy Village completely."));

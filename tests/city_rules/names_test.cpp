@@ -13,7 +13,6 @@
 #include "map.h"
 #include "mem.h"
 #include "nation.h"
-#include "rand.h"
 #include "ruleset.h"
 #include "terrain.h"
 
@@ -74,15 +73,10 @@ TEST_F(CityNames, WithoutNaturalNamesTheFirstFreeNameAndNoDraw)
   set_names(0, {{"Avalon", 0, {}}, {"Brightwater", 0, {}}, {"Copperhill", 0, {}}});
   found(1, 2, 2, "avalon"); /* another player's city, other case */
 
-  const RANDOM_STATE before = get_myrand_state();
+  DrawRecorder recorder;
 
   EXPECT_STREQ(city_name_suggestion(p(0), 8, 6), "Brightwater");
-
-  const RANDOM_STATE after = get_myrand_state();
-
-  EXPECT_EQ(before.j, after.j);
-  EXPECT_EQ(before.k, after.k);
-  EXPECT_EQ(before.x, after.x);
+  EXPECT_TRUE(recorder.draws().empty());
 }
 
 TEST_F(CityNames, SpareListThenNumberedNamesIgnoringCase)
@@ -154,32 +148,31 @@ TEST_F(CityNames, NaturalPrioritiesUseOneDrawPerEvaluatedEntry)
   entry.terrain[T_HILLS] = 1;
   entry.terrain[T_DESERT] = -1;
 
-  const RANDOM_STATE state = get_myrand_state();
-  const int draw = static_cast<int>(myrand(5));
-
-  set_myrand_state(state);
-
-  /* Single precision throughout: (3 + 10) x (draw + 10), then a wanted
+  /* Single precision throughout: (3 + 10) x (3 + 10), then a wanted
    * river present, wanted hills present, unwanted desert absent: three
    * divisions by 1.4. */
-  float expect = 13.0f;
+  {
+    DrawRecorder script({{5, 3}});
+    float expect = 13.0f;
 
-  expect = expect * static_cast<float>(draw + 10);
-  expect = expect / 1.4f;
-  expect = expect / 1.4f;
-  expect = expect / 1.4f;
-  EXPECT_EQ(evaluate_city_name_priority(6, 6, &entry, 3),
-            static_cast<int>(expect));
+    expect = expect * 13.0f;
+    expect = expect / 1.4f;
+    expect = expect / 1.4f;
+    expect = expect / 1.4f;
+    EXPECT_EQ(evaluate_city_name_priority(6, 6, &entry, 3),
+              static_cast<int>(expect));
+    EXPECT_TRUE(script.script_done());
+  }
 
   /* An entry that wants a river on a tile without one: multiplied. */
-  set_myrand_state(state);
-  city_name dry = {};
+  {
+    DrawRecorder script({{5, 4}});
+    city_name dry = {};
 
-  dry.river = 1;
-  float expect_dry = 13.0f * static_cast<float>(draw + 10) * 1.4f;
-
-  EXPECT_EQ(evaluate_city_name_priority(2, 2, &dry, 3),
-            static_cast<int>(expect_dry));
+    dry.river = 1;
+    EXPECT_EQ(evaluate_city_name_priority(2, 2, &dry, 3),
+              static_cast<int>(13.0f * 14.0f * 1.4f));
+  }
 }
 
 TEST_F(CityNames, NaturalSuggestionSkipsTakenNamesWithoutDrawing)
@@ -189,22 +182,23 @@ TEST_F(CityNames, NaturalSuggestionSkipsTakenNamesWithoutDrawing)
   found(1, 2, 2, "Taken");
   map_set_special(8, 6, S_RIVER);
 
-  /* Two draws: one for each entry evaluated (the taken one is not). */
-  const RANDOM_STATE state = get_myrand_state();
-  const int d1 = static_cast<int>(myrand(5));
-  const int d2 = static_cast<int>(myrand(5));
-  const RANDOM_STATE after_two = get_myrand_state();
+  /* One draw for each entry evaluated, the taken one not.  On the river
+   * tile: Riverside 11 x 14 / 1.4 = 110, Dryton 12 x 10 x 1.4 = 168. */
+  {
+    DrawRecorder script({{5, 4}, {5, 0}});
 
-  set_myrand_state(state);
+    EXPECT_STREQ(city_name_suggestion(p(0), 8, 6), "Riverside");
+    EXPECT_TRUE(script.script_done());
+  }
 
-  const float river = 11.0f * static_cast<float>(d1 + 10) / 1.4f;
-  const float dry = 12.0f * static_cast<float>(d2 + 10) * 1.4f;
-  const char *expect = static_cast<int>(dry) < static_cast<int>(river)
-                           ? "Dryton" : "Riverside";
+  /* Away from the river: Riverside 11 x 10 x 1.4 = 154, Dryton
+   * 12 x 10 / 1.4 = 85. */
+  {
+    DrawRecorder script({{5, 0}, {5, 0}});
 
-  EXPECT_STREQ(city_name_suggestion(p(0), 8, 6), expect);
-  EXPECT_EQ(get_myrand_state().j, after_two.j);
-  EXPECT_EQ(get_myrand_state().k, after_two.k);
+    EXPECT_STREQ(city_name_suggestion(p(0), 2, 6), "Dryton");
+    EXPECT_TRUE(script.script_done());
+  }
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(CityTiles, AnEnemyOnAWorkedTileTakesTheWorkerAway)
 
   bool sent = false;
 
-  for (const PacketSeen &seen : packets_received(conn(0))) {
+  for (const CapturedPacket &seen : packets(0)) {
     sent |= seen.type == PACKET_CITY_INFO;
   }
   EXPECT_TRUE(sent);
