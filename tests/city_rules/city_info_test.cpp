@@ -248,3 +248,84 @@ TEST_F(CityInfo, CapitalOnlyWhileTheRememberedIdMatches)
 }
 
 }  // namespace
+
+namespace {
+
+/* With fog of war: other players see a city only while they see its tile,
+ * or through a trade route. */
+class FoggedCityInfo : public CityTest {
+protected:
+  world_options world() const override
+  {
+    world_options o = CityTest::world();
+
+    o.fogofwar = true;
+    return o;
+  }
+  static std::vector<packet_short_city>
+  shorts_of(const std::vector<CapturedPacket> &packets)
+  {
+    return records_of<packet_short_city>(packets, PACKET_SHORT_CITY);
+  }
+};
+
+TEST_F(FoggedCityInfo, GrowthReachesTheOtherPlayerOnlyWhenSeenAgain)
+{
+  struct city *pcity = found(0, 4, 4, "Hidden");
+
+  ASSERT_FALSE(map_is_known_and_seen(4, 4, p(1)));
+  drain_all();
+
+  /* Player 1 comes to see the city, then looks away. */
+  unfog_area(p(1), 4, 4, 1);
+
+  auto seen = shorts_of(packets(1));
+
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].size, 1);
+  fog_area(p(1), 4, 4, 1);
+  ASSERT_FALSE(map_is_known_and_seen(4, 4, p(1)));
+
+  /* The city grows while fogged. */
+  pcity->food_surplus = 2;
+  pcity->food_stock = city_granary_size(1);
+  city_increase_size(pcity);
+  ASSERT_EQ(pcity->size, 2);
+  send_city_info(nullptr, pcity);
+  EXPECT_TRUE(shorts_of(packets(1)).empty());
+  EXPECT_EQ(map_get_player_tile(4, 4, p(1))->city->size, 1);
+
+  /* A remembered city is sent as remembered. */
+  send_city_info(p(1), pcity);
+  seen = shorts_of(packets(1));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].size, 1);
+
+  /* Seen again: the city as it is. */
+  unfog_area(p(1), 4, 4, 1);
+  seen = shorts_of(packets(1));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].size, 2);
+}
+
+TEST_F(FoggedCityInfo, ATradeRouteShowsTheCityUnderFog)
+{
+  struct city *theirs = found(0, 2, 2, "Faraway");
+  struct city *mine = found(1, 12, 8, "Homeport");
+
+  ASSERT_FALSE(map_is_known_and_seen(2, 2, p(1)));
+  establish_trade_route(theirs, mine);
+  city_refresh(theirs);
+  drain_all();
+  send_city_info(nullptr, theirs);
+
+  const auto seen = shorts_of(packets(1));
+
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].id, theirs->id);
+  EXPECT_EQ(seen[0].tile_trade, theirs->tile_trade);
+  /* A third player without a route and without sight gets nothing. */
+  EXPECT_TRUE(shorts_of(packets(2)).empty());
+}
+
+}  // namespace
