@@ -317,4 +317,43 @@ TEST_F(FoundConquer, ClosestOwnedCity)
   EXPECT_EQ(find_closest_owned_city(p(1), 4, 4, false, nullptr), nullptr);
 }
 
+
+TEST_F(FoundConquer, ATransferMovesWonderEffectsSellsObsoleteBuildingsAndFixesProduction)
+{
+  found(1, 10, 6, "Seat");
+
+  struct city *pcity = found(1, 4, 4, "Prize");
+
+  set_size(pcity, 3);
+  fixture_give_building(pcity, B_PYRAMIDS);
+  city_add_improvement(pcity, B_BARRACKS);
+  ASSERT_NE(p(1)->improvements[B_PYRAMIDS], I_NONE);
+  /* The taker cannot build what the city builds, and its advances make
+   * the barracks obsolete. */
+  fixture_learn(p(0), {FX_TECH_METALWORK, FX_TECH_LETTERING, FX_TECH_SCRIPT,
+                       FX_TECH_POWDER});
+  fixture_learn(p(1), {FX_TECH_LETTERING, FX_TECH_SCRIPT, FX_TECH_COINAGE,
+                       FX_TECH_METALWORK});
+  pcity->is_building_unit = true;
+  pcity->currently_building = FX_UNIT_MARINE;
+  city_add_improvement(pcity, B_PORT);
+  ASSERT_TRUE(can_build_unit_direct(pcity, FX_UNIT_MARINE));
+  get_unit_type(FX_UNIT_MARINE)->tech_requirement = FX_TECH_COINAGE;
+  drain_all();
+
+  transfer_city(p(0), pcity, -1, true, false, false);
+  EXPECT_EQ(pcity->owner, 0);
+  EXPECT_NE(p(0)->improvements[B_PYRAMIDS], I_NONE);
+  EXPECT_EQ(p(1)->improvements[B_PYRAMIDS], I_NONE);
+  EXPECT_TRUE(city_got_building(pcity, B_PYRAMIDS));
+  EXPECT_EQ(game.global_wonders[B_PYRAMIDS], pcity->id);
+  EXPECT_FALSE(city_got_building(pcity, B_BARRACKS));
+  EXPECT_TRUE(has_text(texts(0), "Game: Prize is selling Barracks (obsolete) for "
+                                     + std::to_string(improvement_value(B_BARRACKS))
+                                     + "."));
+  EXPECT_FALSE(pcity->is_building_unit);
+  EXPECT_TRUE(can_build_improvement(pcity, pcity->currently_building));
+  sanity_check_all_cities();
+}
+
 }  // namespace
