@@ -187,7 +187,7 @@ void create_city(struct player *pplayer, int x, int y, const char *name)
 
   map_unfog_pseudo_city_area(pplayer, x, y);
   map_set_city(x, y, pcity);
-  city_list_insert(&pplayer->cities, pcity);
+  city_list_insert_back(&pplayer->cities, pcity);
   add_city_to_minimap(x, y);
 
   for (int cy = 0; cy < CITY_MAP_SIZE; cy++) {
@@ -567,7 +567,7 @@ void transfer_city(struct player *ptaker, struct city *pcity,
   /* 6 */
   city_list_unlink(&pgiver->cities, pcity);
   pcity->owner = ptaker->player_no;
-  city_list_insert(&ptaker->cities, pcity);
+  city_list_insert_back(&ptaker->cities, pcity);
   map_update_borders_city_change(pcity);
 
   /* 7 */
