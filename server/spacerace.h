@@ -23,4 +23,8 @@ void send_spaceship_info(struct player *src, struct conn_list *dest);
  * once a turn after the year has advanced. */
 void check_spaceship_arrivals(void);
 
+/* PLACEHOLDER until the space race is written (added with the city
+ * rules): the ship is lost, so its state goes back to none. */
+void spaceship_lost(struct player *pplayer);
+
 #endif /* ZYR_SPACERACE_H */

@@ -50,4 +50,20 @@ void handle_patrol_route(struct player *pplayer,
 void handle_unit_airlift(struct player *pplayer,
                          struct packet_unit_request *req);
 
+
+/* ---- added with the city rules ------------------------------------------ */
+
+#include "unit.h" /* enum unit_activity */
+
+struct unit;
+
+/* Sets the activity when the unit may do it, and sends the unit. */
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity);
+/* PLACEHOLDER until moving units is written: a plain step onto a tile the
+ * unit may enter (no attack, city entry, trade or diplomat choice); TRUE
+ * when the unit moved. */
+bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
+                              bool igzoc, bool move_diplomat_city);
+
 #endif /* ZYR_UNITHAND_H */
