@@ -9,6 +9,7 @@
 #include "map.h"
 #include "maphand.h"
 #include "player.h"
+#include "plrhand.h"
 #include "tech.h"
 #include "unit.h"
 #include "unittype.h"
@@ -87,6 +88,21 @@ bool ai_wants_no_science(struct player *pplayer)
 int ai_gold_reserve(struct player *pplayer)
 {
   return MAX(total_player_citizens(pplayer) * 2, pplayer->ai.maxbuycost);
+}
+
+void ai_government_change(struct player *pplayer, int gov)
+{
+  if (gov == pplayer->government) {
+    return;
+  }
+
+  struct packet_player_request preq = {};
+
+  preq.government = gov;
+  pplayer->revolution = 0;
+  pplayer->government = game.government_when_anarchy;
+  handle_player_government(pplayer, &preq);
+  pplayer->revolution = -1;
 }
 
 void init_choice(struct ai_choice *choice)

@@ -36,6 +36,10 @@ bool ai_wants_no_science(struct player *pplayer);
  * purchase. */
 int ai_gold_reserve(struct player *pplayer);
 
+/* Changes to the government at once, without the turns of anarchy:
+ * through the government request under anarchy. */
+void ai_government_change(struct player *pplayer, int gov);
+
 /* Clears a build choice: choice 199, want 0, type building. */
 void init_choice(struct ai_choice *choice);
 

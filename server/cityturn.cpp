@@ -3,6 +3,8 @@
  */
 #include "cityturn.h"
 
+#include "city.h"
+
 /* PLACEHOLDER: the cities do not grow, build or pay upkeep yet. */
 void update_city_activities(struct player *pplayer)
 {
@@ -26,4 +28,11 @@ void send_city_turn_notifications(struct conn_list *dest, struct city *pcity)
 void send_global_city_turn_notifications(struct conn_list *dest)
 {
   (void) dest;
+}
+
+/* PLACEHOLDER until the city rules are written: the workers stay where
+ * they are; the city is refreshed. */
+void auto_arrange_workers(struct city *pcity)
+{
+  generic_city_refresh(pcity, true, nullptr);
 }

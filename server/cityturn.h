@@ -20,4 +20,9 @@ void begin_cities_turn(struct player *pplayer);
 void send_city_turn_notifications(struct conn_list *dest, struct city *pcity);
 void send_global_city_turn_notifications(struct conn_list *dest);
 
+/* PLACEHOLDER (added for the computer players): re-places the city's
+ * workers and specialists with the governor, then refreshes the city.
+ * Until then it only refreshes the city. */
+void auto_arrange_workers(struct city *pcity);
+
 #endif /* ZYR_CITYTURN_H */

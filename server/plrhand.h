@@ -122,4 +122,10 @@ void update_revolution(struct player *pplayer);
  * government. */
 void check_player_government_rates(struct player *pplayer);
 
+/* PLACEHOLDER (added for the computer players): sets the research target
+ * to a reachable advance; the switching penalty comes with research. */
+void choose_tech(struct player *plr, int tech);
+/* Sets the research goal and tells the player. */
+void choose_tech_goal(struct player *plr, int tech);
+
 #endif /* ZYR_PLRHAND_H */

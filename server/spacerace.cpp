@@ -23,3 +23,9 @@ void send_spaceship_info(struct player *src, struct conn_list *dest)
 void check_spaceship_arrivals(void)
 {
 }
+
+/* PLACEHOLDER until the space race is written: nothing is launched. */
+void handle_spaceship_launch(struct player *pplayer)
+{
+  (void) pplayer;
+}
