@@ -4,6 +4,7 @@
 #include "aicity.h"
 
 #include "aidata.h"
+#include "aiunit.h"
 #include "city.h"
 
 int ai_eval_calc_city(const struct city *pcity, const struct ai_data *ai)
@@ -29,4 +30,10 @@ int ai_eval_calc_city(const struct city *pcity, const struct ai_data *ai)
 void ai_manage_cities(struct player *pplayer)
 {
   (void) pplayer;
+}
+
+void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
+                         struct ai_choice *choice)
+{
+  ai_choose_role_unit(pplayer, pcity, choice, L_FERRYBOAT, choice->want);
 }

@@ -8,6 +8,7 @@
 #ifndef ZYR_AICITY_H
 #define ZYR_AICITY_H
 
+struct ai_choice;
 struct ai_data;
 struct city;
 struct player;
@@ -18,5 +19,9 @@ struct player;
 int ai_eval_calc_city(const struct city *pcity, const struct ai_data *ai);
 
 void ai_manage_cities(struct player *pplayer);
+
+/* A boat of the ferry role with the choice's want. */
+void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
+                         struct ai_choice *choice);
 
 #endif /* ZYR_AICITY_H */

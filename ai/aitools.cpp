@@ -4,6 +4,8 @@
 #include "aitools.h"
 
 #include "aidata.h"
+#include "citytools.h"
+#include "log.h"
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
@@ -112,11 +114,81 @@ void init_choice(struct ai_choice *choice)
   choice->type = CT_BUILDING;
 }
 
+namespace {
+
+const char *choice_name(const struct ai_choice *choice)
+{
+  if (choice->type != CT_BUILDING) {
+    return choice->choice >= 0 && choice->choice < U_LAST
+               ? get_unit_type(choice->choice)->name
+               : "(none)";
+  }
+  return choice->choice >= 0 && choice->choice < B_LAST
+             ? get_improvement_name(choice->choice)
+             : "(none)";
+}
+
+}  // namespace
+
+void copy_if_better_choice(const struct ai_choice *cur,
+                           struct ai_choice *best)
+{
+  if (cur->want > best->want) {
+    freelog(LOG_DEBUG, "Overriding choice (%s, %d) with (%s, %d)",
+            choice_name(best), best->want, choice_name(cur), cur->want);
+    *best = *cur;
+  }
+}
+
 void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice)
 {
-  (void) pcity;
-  choice->choice = AI_CHOICE_NONE;
-  choice->want = 0;
+  const struct player *plr = city_owner(pcity);
+  int cities = 0;
+  long long danger = 0;
+  long long downtown = 0;
+
+  city_list_iterate(plr->cities, acity) {
+    cities++;
+    danger += acity->ai.danger;
+    downtown += acity->ai.downtown;
+  } LIST_ITERATE_END;
+
+  const bool building_wonder =
+      !pcity->is_building_unit && is_wonder(pcity->currently_building);
+  int id = AI_CHOICE_NONE;
+  int want = 0;
+  const int num_impr = CLIP(0, game.num_impr_types, B_LAST);
+
+  for (int i = 0; i < num_impr; i++) {
+    bool considered = true;
+
+    if (is_wonder(i)) {
+      considered =
+          (building_wonder && pcity->shield_stock * 2 >= improvement_value(i))
+          || (!is_building_other_wonder(pcity) && pcity->ai.grave_danger == 0
+              && static_cast<long long>(pcity->ai.downtown) * cities >= downtown
+              && static_cast<long long>(pcity->ai.danger) * cities <= danger);
+    }
+    if (!considered || pcity->ai.building_want[i] <= want) {
+      continue;
+    }
+    if (can_build_improvement(pcity, i)) {
+      want = pcity->ai.building_want[i];
+      id = i;
+    } else {
+      freelog(LOG_DEBUG, "%s can't build %s", pcity->name,
+              get_improvement_name(i));
+    }
+  }
+
+  if (id != AI_CHOICE_NONE) {
+    freelog(LOG_DEBUG, "AI_Chosen: %s with desire = %d for %s",
+            get_improvement_name(id), want, pcity->name);
+  } else {
+    freelog(LOG_DEBUG, "AI_Chosen: None for %s", pcity->name);
+  }
+  choice->choice = id;
+  choice->want = want;
   choice->type = CT_BUILDING;
 }
 

@@ -43,8 +43,14 @@ void ai_government_change(struct player *pplayer, int gov);
 /* Clears a build choice: choice 199, want 0, type building. */
 void init_choice(struct ai_choice *choice);
 
-/* PLACEHOLDER until the domestic advisor is written: nothing qualifies
- * (choice 200, want 0). */
+/* The candidate replaces best when its want is strictly higher. */
+void copy_if_better_choice(const struct ai_choice *cur,
+                           struct ai_choice *best);
+
+/* The buildable improvement with the highest building want (200 and want
+ * 0 when none); a wonder only in a city that is already well into one, or
+ * an average site or better, not building another, not in grave
+ * danger. */
 void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice);
 
 /* PLACEHOLDER until the movement tools are written: every step is

@@ -6,6 +6,9 @@
 #include "city.h"
 #include "game.h"
 #include "improvement.h"
+#include "log.h"
+#include "unit.h"
+#include "map.h"
 #include "maphand.h"
 #include "mem.h"
 #include "packets.h"
@@ -100,4 +103,98 @@ void update_city_tile_status_map(struct city *pcity, int map_x, int map_y)
 /* PLACEHOLDER: no city waits to be sent. */
 void sync_cities(void)
 {
+}
+
+int city_shield_bonus(const struct city *pcity)
+{
+  return get_city_shield_bonus(pcity);
+}
+
+int food_weighting(int city_size)
+{
+  qv_assert(city_size > 0 && city_size < 100);
+  return city_size == 1 ? 28 : 76 / (city_size + 1);
+}
+
+int city_tile_value(struct city *pcity, int x, int y, int foodneed,
+                    int prodneed)
+{
+  const struct player *pplayer = city_owner(pcity);
+  int food = city_get_food_tile(x, y, pcity);
+  int shield = city_get_shields_tile(x, y, pcity);
+  const long long trade = city_get_trade_tile(x, y, pcity);
+
+  food += 9 * MIN(food, MAX(foodneed, 0));
+  shield += 9 * MIN(shield, MAX(prodneed, 0));
+
+  const long long rates =
+      static_cast<long long>(pcity->tax_bonus)
+          * (pplayer->economic.tax + pplayer->economic.luxury)
+      + static_cast<long long>(pcity->science_bonus) * pplayer->economic.science;
+
+  return food * food_weighting(MAX(2, pcity->size))
+         + shield * pcity->shield_bonus * 17 / 100
+         + static_cast<int>(trade * pcity->ai.trade_want * rates / 10000);
+}
+
+int worst_worker_tile_value(struct city *pcity)
+{
+  int worst = 0;
+
+  city_map_iterate(x, y) {
+    if (!is_city_center(x, y)
+        && get_worker_city(pcity, x, y) == C_TILE_WORKER) {
+      const int v = city_tile_value(pcity, x, y, 0, 0);
+
+      if (v < worst || worst == 0) {
+        worst = v;
+      }
+    }
+  } city_map_iterate_end;
+  return worst;
+}
+
+int settler_eats(struct city *pcity)
+{
+  int eats = 0;
+
+  unit_list_iterate(pcity->units_supported, punit) {
+    eats += punit->upkeep_food;
+  } LIST_ITERATE_END;
+  return eats;
+}
+
+bool built_elsewhere(struct city *pcity, int wonder)
+{
+  city_list_iterate(city_owner(pcity)->cities, acity) {
+    if (acity != pcity && !acity->is_building_unit
+        && acity->currently_building == wonder) {
+      return true;
+    }
+  } LIST_ITERATE_END;
+  return false;
+}
+
+bool can_place_worker_here(struct city *pcity, int city_x, int city_y)
+{
+  return get_worker_city(pcity, city_x, city_y) == C_TILE_EMPTY;
+}
+
+int build_points_left(const struct city *pcity)
+{
+  return improvement_value(pcity->currently_building) - pcity->shield_stock;
+}
+
+bool is_building_other_wonder(struct city *pcity)
+{
+  const int continent = map_get_continent(pcity->x, pcity->y);
+
+  city_list_iterate(city_owner(pcity)->cities, acity) {
+    if (acity != pcity && !acity->is_building_unit
+        && is_wonder(acity->currently_building)
+        && map_get_continent(acity->x, acity->y) == continent) {
+      return true;
+    }
+  } LIST_ITERATE_END;
+  return false;
 }

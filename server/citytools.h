@@ -51,4 +51,29 @@ void update_city_tile_status_map(struct city *pcity, int map_x, int map_y);
  * synchronised. */
 void sync_cities(void);
 
+/* PLACEHOLDERS (added for the computer players) until the city rules are
+ * written; each gives the plain answer from the city as it stands. */
+/* The city's shield bonus in percent. */
+int city_shield_bonus(const struct city *pcity);
+/* The weight of food for a city of that size: 76 / (size + 1), 28 for
+ * size 1. */
+int food_weighting(int city_size);
+/* The worth of a city-map tile with the given food and shield needs. */
+int city_tile_value(struct city *pcity, int x, int y, int foodneed,
+                    int prodneed);
+/* The lowest tile value of the non-centre tiles the city works; 0 when
+ * none. */
+int worst_worker_tile_value(struct city *pcity);
+/* Food the city's supported units eat beyond the free upkeep. */
+int settler_eats(struct city *pcity);
+/* TRUE when another city of the owner builds the wonder. */
+bool built_elsewhere(struct city *pcity, int wonder);
+/* TRUE when another city of the owner on the same continent builds a
+ * wonder. */
+bool is_building_other_wonder(struct city *pcity);
+/* Shields still missing for the improvement the city builds. */
+int build_points_left(const struct city *pcity);
+/* TRUE when the city-map tile is free for a worker. */
+bool can_place_worker_here(struct city *pcity, int city_x, int city_y);
+
 #endif /* ZYR_CITYTOOLS_H */
