@@ -4,6 +4,14 @@
 #include "aitools.h"
 
 #include "aidata.h"
+#include "ailog.h"
+#include "aisettler.h"
+#include "combat.h"
+#include "government.h"
+#include "movement.h"
+#include "path_finding.h"
+#include "unithand.h"
+#include "unittools.h"
 #include "citytools.h"
 #include "log.h"
 #include "game.h"
@@ -192,10 +200,210 @@ void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice)
   choice->type = CT_BUILDING;
 }
 
+namespace {
+
+/* The unit's owner sends the move request for it. */
+void send_move(struct unit *punit, int x, int y)
+{
+  struct packet_move_unit pmove = {};
+
+  pmove.x = x;
+  pmove.y = y;
+  pmove.unid = punit->id;
+  handle_move_unit(unit_owner(punit), &pmove);
+}
+
+}  // namespace
+
+bool has_bodyguard(struct unit *punit)
+{
+  if (punit->ai.bodyguard <= 0) {
+    return false;
+  }
+  struct unit *guard = find_unit_by_id(punit->ai.bodyguard);
+
+  if (!guard) {
+    punit->ai.bodyguard = 0;
+    UNIT_LOG(LOG_DEBUG, punit, "bodyguard disappeared!");
+    return false;
+  }
+  if (guard->ai.charge != punit->id) {
+    BODYGUARD_LOG(LOG_VERBOSE, guard, "my charge didn't know about me!");
+  }
+  guard->ai.charge = punit->id;
+  return true;
+}
+
+void ai_unit_bodyguard_move(int unitid, int x, int y)
+{
+  struct unit *bodyguard = find_unit_by_id(unitid);
+
+  if (!bodyguard || !unit_owner(bodyguard)) {
+    freelog(LOG_ERROR, "bodyguard %d to follow is gone", unitid);
+    return;
+  }
+  const struct unit *charge = find_unit_by_id(bodyguard->ai.charge);
+
+  if (!charge || charge->ai.bodyguard != bodyguard->id) {
+    freelog(LOG_ERROR, "bodyguard %d and its charge do not match", unitid);
+    return;
+  }
+  if (!is_tiles_adjacent(x, y, bodyguard->x, bodyguard->y)) {
+    return;
+  }
+  if (bodyguard->moves_left <= 0) {
+    BODYGUARD_LOG(LOG_DEBUG, bodyguard, "was left behind by charge");
+    return;
+  }
+  handle_unit_activity_request(bodyguard, ACTIVITY_IDLE);
+  (void) ai_unit_move(bodyguard, x, y);
+}
+
 bool ai_unit_move(struct unit *punit, int x, int y)
 {
-  (void) punit;
-  (void) x;
-  (void) y;
-  return false;
+  struct player *pplayer = unit_owner(punit);
+
+  qv_assert(pplayer->ai.control);
+  qv_assert(is_normal_map_pos(x, y));
+  qv_assert(is_tiles_adjacent(punit->x, punit->y, x, y));
+
+  const struct tile *ptile = map_get_tile(x, y);
+
+  /* Attacks go through ai_unit_attack. */
+  if (is_enemy_unit_tile(ptile, pplayer) || is_enemy_city_tile(ptile, pplayer)) {
+    UNIT_LOG(LOG_DEBUG, punit, "refusing to step into enemies at (%d, %d)",
+             x, y);
+    return false;
+  }
+  if (is_barbarian(pplayer) && tile_has_special(ptile, S_HUT)) {
+    return false;
+  }
+
+  const int bodyguard_id = punit->ai.bodyguard;
+
+  if (has_bodyguard(punit)) {
+    const struct unit *guard = find_unit_by_id(bodyguard_id);
+
+    if (guard && same_pos(guard->x, guard->y, punit->x, punit->y)
+        && guard->moves_left == 0) {
+      UNIT_LOG(LOG_DEBUG, punit, "does not want to leave its bodyguard");
+      return false;
+    }
+  }
+
+  const int cost = map_move_cost(punit, x, y);
+
+  if (punit->moves_left <= cost && unit_move_rate(punit) > cost
+      && enemies_at(punit, x, y) && !enemies_at(punit, punit->x, punit->y)) {
+    UNIT_LOG(LOG_DEBUG, punit, "ending move early to stay out of trouble");
+    return false;
+  }
+
+  const int id = punit->id;
+
+  handle_unit_activity_request(punit, ACTIVITY_IDLE);
+  send_move(punit, x, y);
+
+  punit = find_unit_by_id(id);
+  if (!punit || !same_pos(punit->x, punit->y, x, y)) {
+    return false;
+  }
+  if (has_bodyguard(punit)) {
+    ai_unit_bodyguard_move(punit->ai.bodyguard, x, y);
+  }
+  return true;
+}
+
+bool ai_unit_attack(struct unit *punit, int x, int y)
+{
+  qv_assert(unit_owner(punit)->ai.control);
+  qv_assert(is_normal_map_pos(x, y));
+  qv_assert(is_tiles_adjacent(punit->x, punit->y, x, y));
+
+  const int id = punit->id;
+
+  handle_unit_activity_request(punit, ACTIVITY_IDLE);
+  send_move(punit, x, y);
+
+  punit = find_unit_by_id(id);
+  if (!punit) {
+    return false;
+  }
+  if (same_pos(punit->x, punit->y, x, y) && has_bodyguard(punit)) {
+    ai_unit_bodyguard_move(punit->ai.bodyguard, x, y);
+  }
+  return true;
+}
+
+bool ai_unit_execute_path(struct unit *punit, struct pf_path *path)
+{
+  const int id = punit->id;
+
+  for (int i = 1; i < path->length; i++) {
+    const int x = path->positions[i].x;
+    const int y = path->positions[i].y;
+    bool alive;
+
+    if (i == path->length - 1) {
+      alive = ai_unit_attack(punit, x, y);
+    } else {
+      (void) ai_unit_move(punit, x, y);
+      alive = find_unit_by_id(id) != nullptr;
+    }
+    if (!alive) {
+      return false;
+    }
+    punit = find_unit_by_id(id);
+    if (!same_pos(punit->x, punit->y, x, y)) {
+      return true; /* it stopped */
+    }
+  }
+  return true;
+}
+
+bool ai_unit_make_homecity(struct unit *punit, struct city *pcity)
+{
+  if (punit->homecity == 0 && !unit_has_role(punit->type, L_EXPLORER)) {
+    return false;
+  }
+  const struct unit_type *ptype = unit_type(punit);
+  const struct government *gov = get_gov_pcity(pcity);
+
+  if (pcity->shield_surplus < utype_shield_cost(ptype, gov)
+      || pcity->food_surplus < utype_food_cost(ptype, gov)) {
+    return false;
+  }
+  struct packet_unit_request req = {};
+
+  req.unit_id = punit->id;
+  req.city_id = pcity->id;
+  handle_unit_change_homecity(unit_owner(punit), &req);
+  return true;
+}
+
+int stack_cost(struct unit *pdefender)
+{
+  if (!is_stack_vulnerable(pdefender->x, pdefender->y)) {
+    return unit_type(pdefender)->build_cost;
+  }
+  int cost = 0;
+
+  unit_list_iterate(map_get_tile(pdefender->x, pdefender->y)->units, aunit) {
+    cost += unit_type(aunit)->build_cost;
+  } LIST_ITERATE_END;
+  return cost;
+}
+
+int military_amortize(struct player *pplayer, struct city *pcity, int value,
+                      int delay, int build_cost)
+{
+  const struct ai_data *ai = ai_data_get(pplayer);
+  const int output = MAX(MAX(pcity ? pcity->shield_surplus : 1,
+                             ai->stats.average_production),
+                         1);
+
+  if (value <= 0) {
+    return 0;
+  }
+  return amortize(value, delay + build_cost / output);
 }

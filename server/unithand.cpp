@@ -141,3 +141,13 @@ void handle_unit_airlift(struct player *pplayer,
   (void) pplayer;
   (void) req;
 }
+
+/* PLACEHOLDER until the unit rules are written: the activity changes
+ * without being told to anyone. */
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity)
+{
+  if (can_unit_do_activity(punit, new_activity)) {
+    set_unit_activity(punit, new_activity);
+  }
+}

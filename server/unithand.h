@@ -8,8 +8,10 @@
 #define ZYR_UNITHAND_H
 
 #include "packets.h"
+#include "unit.h"
 
 struct player;
+struct unit;
 
 void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo);
 void handle_move_unit(struct player *pplayer, struct packet_move_unit *pmove);
@@ -49,5 +51,10 @@ void handle_patrol_route(struct player *pplayer,
                          struct packet_goto_route *packet);
 void handle_unit_airlift(struct player *pplayer,
                          struct packet_unit_request *req);
+
+/* PLACEHOLDER (added for the computer players): sets the activity when
+ * the unit can do it. */
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity);
 
 #endif /* ZYR_UNITHAND_H */
