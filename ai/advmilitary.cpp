@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "aitools.h"
 #include "city.h"
 #include "combat.h"
 #include "log.h"
@@ -202,4 +203,20 @@ int ai_unit_attack_desirability(int type)
     desire = desire * 5 / 4;
   }
   return static_cast<int>(desire);
+}
+
+/* PLACEHOLDER until the military advice is written. */
+void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
+                                   struct ai_choice *choice)
+{
+  (void) pplayer;
+  (void) pcity;
+  init_choice(choice);
+}
+
+/* PLACEHOLDER until the military advice is written. */
+void establish_city_distances(struct player *pplayer, struct city *pcity)
+{
+  (void) pplayer;
+  (void) pcity;
 }

@@ -9,6 +9,7 @@
 #ifndef ZYR_ADVMILITARY_H
 #define ZYR_ADVMILITARY_H
 
+struct ai_choice;
 struct city;
 struct player;
 struct unit;
@@ -43,5 +44,12 @@ int ai_reevaluate_building(int want, int urgency, int danger, int defense);
 /* Desirability of a unit type for defence and for attack. */
 int ai_unit_defence_desirability(int type);
 int ai_unit_attack_desirability(int type);
+
+/* PLACEHOLDER until the military advice is written: nothing is wanted
+ * (an empty choice). */
+void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
+                                   struct ai_choice *choice);
+/* PLACEHOLDER until the military advice is written: the distances stay. */
+void establish_city_distances(struct player *pplayer, struct city *pcity);
 
 #endif /* ZYR_ADVMILITARY_H */

@@ -115,6 +115,11 @@ void ai_government_change(struct player *pplayer, int gov)
   pplayer->revolution = -1;
 }
 
+bool is_unit_choice_type(enum choice_type type)
+{
+  return type == CT_NONMIL || type == CT_ATTACKER || type == CT_DEFENDER;
+}
+
 void init_choice(struct ai_choice *choice)
 {
   choice->choice = AI_CHOICE_UNSET;

@@ -41,6 +41,9 @@ int ai_gold_reserve(struct player *pplayer);
  * through the government request under anarchy. */
 void ai_government_change(struct player *pplayer, int gov);
 
+/* TRUE for the unit kinds of a build choice. */
+bool is_unit_choice_type(enum choice_type type);
+
 /* Clears a build choice: choice 199, want 0, type building. */
 void init_choice(struct ai_choice *choice);
 

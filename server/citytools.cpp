@@ -198,3 +198,26 @@ bool is_building_other_wonder(struct city *pcity)
   } LIST_ITERATE_END;
   return false;
 }
+
+/* PLACEHOLDER until the city rules are written: the building goes and its
+ * value is paid, nobody is told. */
+void do_sell_building(struct player *pplayer, struct city *pcity, int id)
+{
+  if (!is_wonder(id) && city_got_building(pcity, id)) {
+    pcity->improvements[id] = I_NONE;
+    pplayer->economic.gold += improvement_value(id);
+  }
+}
+
+bool can_sell_building(struct city *pcity, int id)
+{
+  return city_got_building(pcity, id) && !is_wonder(id);
+}
+
+/* PLACEHOLDER until the city rules are written: the tile is freed in the
+ * city's map alone. */
+void server_remove_worker_city(struct city *pcity, int city_x, int city_y)
+{
+  qv_assert(get_worker_city(pcity, city_x, city_y) == C_TILE_WORKER);
+  set_worker_city(pcity, city_x, city_y, C_TILE_EMPTY);
+}

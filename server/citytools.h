@@ -76,4 +76,13 @@ int build_points_left(const struct city *pcity);
 /* TRUE when the city-map tile is free for a worker. */
 bool can_place_worker_here(struct city *pcity, int city_x, int city_y);
 
+/* PLACEHOLDERS (added for the computer players) until the city rules are
+ * written. */
+/* Sells the building (not a wonder): the owner gets its value. */
+void do_sell_building(struct player *pplayer, struct city *pcity, int id);
+/* The city has the building and it is no wonder. */
+bool can_sell_building(struct city *pcity, int id);
+/* The worked tile becomes free. */
+void server_remove_worker_city(struct city *pcity, int city_x, int city_y);
+
 #endif /* ZYR_CITYTOOLS_H */

@@ -36,3 +36,9 @@ void auto_arrange_workers(struct city *pcity)
 {
   generic_city_refresh(pcity, true, nullptr);
 }
+
+/* PLACEHOLDER until the city rules are written: the plain refresh. */
+void city_refresh(struct city *pcity)
+{
+  generic_city_refresh(pcity, true, nullptr);
+}

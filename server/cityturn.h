@@ -25,4 +25,8 @@ void send_global_city_turn_notifications(struct conn_list *dest);
  * Until then it only refreshes the city. */
 void auto_arrange_workers(struct city *pcity);
 
+/* PLACEHOLDER (added for the computer players): refreshes the city and
+ * its worth of trade. */
+void city_refresh(struct city *pcity);
+
 #endif /* ZYR_CITYTURN_H */
