@@ -614,3 +614,21 @@ void choose_random_tech(struct player *plr)
     }
   }
 }
+
+void choose_tech(struct player *plr, int tech)
+{
+  if (tech < 0 || tech >= game.num_tech_types || tech == A_NONE) {
+    freelog(LOG_ERROR, "%s cannot research the advance %d", plr->name, tech);
+    return;
+  }
+  if (get_invention(plr, tech) == TECH_REACHABLE) {
+    plr->research.researching = tech;
+  }
+}
+
+void choose_tech_goal(struct player *plr, int tech)
+{
+  notify_player(plr, "Game: Technology goal is %s.",
+                get_tech_name(plr, tech));
+  plr->ai.tech_goal = tech;
+}

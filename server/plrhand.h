@@ -153,4 +153,10 @@ bool choose_goal_tech(struct player *plr);
  * when none is reachable); positive points are lost. */
 void choose_random_tech(struct player *plr);
 
+/* PLACEHOLDER (added for the computer players): sets the research target
+ * to a reachable advance; the switching penalty comes with research. */
+void choose_tech(struct player *plr, int tech);
+/* Sets the research goal and tells the player. */
+void choose_tech_goal(struct player *plr, int tech);
+
 #endif /* ZYR_PLRHAND_H */

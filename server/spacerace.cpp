@@ -31,3 +31,9 @@ void spaceship_lost(struct player *pplayer)
 {
   spaceship_init(&pplayer->spaceship);
 }
+
+/* PLACEHOLDER until the space race is written: nothing is launched. */
+void handle_spaceship_launch(struct player *pplayer)
+{
+  (void) pplayer;
+}

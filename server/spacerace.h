@@ -15,6 +15,9 @@ struct player;
 void handle_spaceship_action(struct player *pplayer,
                              struct packet_spaceship_action *packet);
 
+/* PLACEHOLDER (added for the computer players): launches a ready ship. */
+void handle_spaceship_launch(struct player *pplayer);
+
 /* PLACEHOLDER (added for the turn loop): sends the spaceship of src
  * (every player when none) to dest (all game connections when none). */
 void send_spaceship_info(struct player *src, struct conn_list *dest);

@@ -8,8 +8,10 @@
 #define ZYR_UNITHAND_H
 
 #include "packets.h"
+#include "unit.h"
 
 struct player;
+struct unit;
 
 void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo);
 void handle_move_unit(struct player *pplayer, struct packet_move_unit *pmove);

@@ -332,3 +332,12 @@ int get_watchtower_vision(const struct unit *punit)
   return MAX(base_vision + game.watchtower_extra_vision,
              game.watchtower_vision);
 }
+
+/* PLACEHOLDER until the unit rules are written: no enemies are seen. */
+bool enemies_at(struct unit *punit, int x, int y)
+{
+  (void) punit;
+  (void) x;
+  (void) y;
+  return false;
+}

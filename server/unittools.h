@@ -77,4 +77,9 @@ bool unit_profits_of_watchtower(const struct unit *punit);
 /* The radius a unit sees from a fortress with a watchtower. */
 int get_watchtower_vision(const struct unit *punit);
 
+/* PLACEHOLDER (added for the computer players): TRUE when the enemies
+ * around (x, y) could beat the unit there.  Until the unit rules are
+ * written it sees none. */
+bool enemies_at(struct unit *punit, int x, int y);
+
 #endif /* ZYR_UNITTOOLS_H */
