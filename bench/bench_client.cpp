@@ -75,17 +75,24 @@ void BM_SpriteStacksOfAView(benchmark::State &state)
   for (auto _ : state) {
     long total = 0;
 
-    for (int index = 0; index < MAX_MAP_INDEX; index++) {
-      int x, y;
+    /* The tiles a whole-view redraw covers. */
+    const int tw = mapview_canvas.tile_width, th = mapview_canvas.tile_height;
+    const int x0 = mapview_canvas.map_x0;
+    const int y0 = iso ? mapview_canvas.map_y0 - tw : mapview_canvas.map_y0;
+    const int w = iso ? tw + th : tw, h = iso ? tw + th : th;
 
-      index_to_map_pos(&x, &y, index);
-      if (!tile_visible_mapcanvas(x, y)) {
+    for (int j = 0; j < h; j++) {
+      for (int i = 0; i < w; i++) {
+      int x = x0 + i, y = y0 + j;
+
+      if (!normalize_map_pos(&x, &y) || !tile_visible_mapcanvas(x, y)) {
         continue;
       }
       total += iso ? fill_tile_sprite_array_iso(drawn, coasts, dither, x, y,
                                                 false, &solid_bg)
                    : fill_tile_sprite_array(drawn, x, y, false, &solid_bg,
                                             &pplayer);
+      }
     }
     benchmark::DoNotOptimize(total);
   }

@@ -46,13 +46,8 @@ std::deque<std::pair<int, int>> diplomat_arrivals;
 /* The player's own unit with that id, or none. */
 struct unit *own_unit(int id)
 {
-  if (id == 0 || !game.player_ptr) {
-    return nullptr;
-  }
-  struct unit *punit = find_unit_by_id(id);
-
-  return punit && punit->owner == game.player_ptr->player_no ? punit
-                                                             : nullptr;
+  return game.player_ptr ? player_find_unit_by_id(game.player_ptr, id)
+                         : nullptr;
 }
 
 /* The best unit to take the focus, or none. */

@@ -25,15 +25,11 @@
 
 namespace {
 
+/* The player's own unit with that id, or none. */
 struct unit *own_unit(int id)
 {
-  if (id == 0 || !game.player_ptr) {
-    return nullptr;
-  }
-  struct unit *punit = find_unit_by_id(id);
-
-  return punit && punit->owner == game.player_ptr->player_no ? punit
-                                                             : nullptr;
+  return game.player_ptr ? player_find_unit_by_id(game.player_ptr, id)
+                         : nullptr;
 }
 
 bool is_mine(const struct city *pcity)
@@ -134,28 +130,6 @@ void do_unit_goto(int x, int y)
     }
   }
   set_hover_state(nullptr, HOVER_NONE);
-}
-
-void do_unit_nuke(struct unit *punit)
-{
-  struct packet_unit_request req = {};
-
-  req.unit_id = punit->id;
-  req.city_id = -1;
-  req.x = -1;
-  req.y = -1;
-  send_packet_unit_request(&aconnection, &req, PACKET_UNIT_NUKE);
-}
-
-void do_unit_paradrop_to(struct unit *punit, int x, int y)
-{
-  struct packet_unit_request req = {};
-
-  req.unit_id = punit->id;
-  req.city_id = -1;
-  req.x = x;
-  req.y = y;
-  send_packet_unit_request(&aconnection, &req, PACKET_UNIT_PARADROP_TO);
 }
 
 void do_unit_patrol_to(struct unit *punit, int x, int y)

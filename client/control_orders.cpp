@@ -240,6 +240,16 @@ void request_unit_nuke(struct unit *punit)
   }
 }
 
+void do_unit_nuke(struct unit *punit)
+{
+  send_unit_request(punit, PACKET_UNIT_NUKE);
+}
+
+void do_unit_paradrop_to(struct unit *punit, int x, int y)
+{
+  send_unit_request(punit, PACKET_UNIT_PARADROP_TO, -1, x, y);
+}
+
 void request_unit_paradrop(struct unit *punit)
 {
   if (!unit_flag(punit, F_PARATROOPERS)) {

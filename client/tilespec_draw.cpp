@@ -98,6 +98,20 @@ struct Sprite *special_sprite(enum tile_terrain_type ttype,
   return nullptr;
 }
 
+/* The corners NE, NW, SE, SW, each with its two cardinal neighbours. */
+constexpr enum direction8 road_corners[4][3] = {
+    {DIR8_NORTHEAST, DIR8_NORTH, DIR8_EAST},
+    {DIR8_NORTHWEST, DIR8_NORTH, DIR8_WEST},
+    {DIR8_SOUTHEAST, DIR8_SOUTH, DIR8_EAST},
+    {DIR8_SOUTHWEST, DIR8_SOUTH, DIR8_WEST}};
+
+/* Corner sprites are drawn with diagonal roads or on isometric tiles. */
+bool corners_drawn(void)
+{
+  assert(draw_roads_rails);
+  return draw_diagonal_roads || is_isometric;
+}
+
 bool is_hill_or_mountain(enum tile_terrain_type t)
 {
   return t == T_HILLS || t == T_MOUNTAINS;
@@ -177,18 +191,10 @@ int fill_road_corner_sprites(struct drawn_sprite *sprs, bool road,
                              const bool *rail_near)
 {
   struct drawn_sprite *saved = sprs;
-  /* NE, NW, SE, SW with their two cardinal neighbours. */
-  static constexpr enum direction8 corners[4][3] = {
-      {DIR8_NORTHEAST, DIR8_NORTH, DIR8_EAST},
-      {DIR8_NORTHWEST, DIR8_NORTH, DIR8_WEST},
-      {DIR8_SOUTHEAST, DIR8_SOUTH, DIR8_EAST},
-      {DIR8_SOUTHWEST, DIR8_SOUTH, DIR8_WEST}};
-
-  assert(draw_roads_rails);
-  if (!(draw_diagonal_roads || is_isometric)) {
+  if (!corners_drawn()) {
     return 0;
   }
-  for (const auto &c : corners) {
+  for (const auto &c : road_corners) {
     struct Sprite *corner = sprites.road.corner[c[0]];
 
     if (corner && road_near[c[1]] && road_near[c[2]] &&
@@ -204,17 +210,10 @@ int fill_rail_corner_sprites(struct drawn_sprite *sprs, bool rail,
                              const bool *rail_near)
 {
   struct drawn_sprite *saved = sprs;
-  static constexpr enum direction8 corners[4][3] = {
-      {DIR8_NORTHEAST, DIR8_NORTH, DIR8_EAST},
-      {DIR8_NORTHWEST, DIR8_NORTH, DIR8_WEST},
-      {DIR8_SOUTHEAST, DIR8_SOUTH, DIR8_EAST},
-      {DIR8_SOUTHWEST, DIR8_SOUTH, DIR8_WEST}};
-
-  assert(draw_roads_rails);
-  if (!(draw_diagonal_roads || is_isometric)) {
+  if (!corners_drawn()) {
     return 0;
   }
-  for (const auto &c : corners) {
+  for (const auto &c : road_corners) {
     struct Sprite *corner = sprites.rail.corner[c[0]];
 
     if (corner && rail_near[c[1]] && rail_near[c[2]] &&

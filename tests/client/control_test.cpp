@@ -36,18 +36,6 @@ protected:
     ClientTest::TearDown();
   }
 
-  struct unit *add_unit(int id, int x, int y, const char *type,
-                        int moves = 3, int owner = 0)
-  {
-    struct packet_unit_info u = unit(id, owner, x, y,
-                                     find_unit_type_by_name(type));
-
-    u.movesleft = moves;
-    send_packet_unit_info(server->conn(), &u);
-    server->deliver();
-    return find_unit_by_id(id);
-  }
-
   /* The packets of the type the client sent since the last call. */
   std::vector<FakeServer::Received> sent(enum packet_type type)
   {
@@ -112,11 +100,10 @@ TEST_F(ControlTest, GivingTheFocusToASentriedUnitWakesIt)
                                    find_unit_type_by_name("Warband"));
 
   u.activity = ACTIVITY_SENTRY;
-  send_packet_unit_info(server->conn(), &u);
-  server->deliver();
+  struct unit *punit = add_unit(u);
   (void) server->received();
 
-  set_unit_focus(find_unit_by_id(20));
+  set_unit_focus(punit);
   const auto infos = sent(PACKET_UNIT_INFO);
 
   ASSERT_EQ(infos.size(), 1u);
@@ -159,31 +146,14 @@ TEST_F(ControlTest, MoveRequestsWithAndWithoutMovesLeft)
 
 TEST_F(ControlTest, RoadKeyOnARoadTileStartsTheRailroad)
 {
-  struct packet_player_info pi = {};
+  struct packet_player_info pi = player(0);
 
-  pi.playerno = 0;
-  sz_strlcpy(pi.name, "Player0");
-  pi.nation = 0;
-  pi.government = game.default_government;
-  pi.is_alive = true;
-  pi.is_connected = true;
-  pi.team = TEAM_NONE;
-  pi.researching = A_UNSET;
-  pi.tech_goal = A_UNSET;
   for (int t = 0; t < game.num_tech_types; t++) {
     pi.inventions[t] = '1';
   }
   send_packet_player_info(server->conn(), &pi);
 
-  struct packet_tile_info t = {};
-
-  t.x = 10;
-  t.y = 10;
-  t.type = T_GRASSLAND;
-  t.special = S_ROAD;
-  t.known = TILE_KNOWN;
-  t.owner = 65535;
-  send_packet_tile_info(server->conn(), &t);
+  tile(10, 10, T_GRASSLAND, TILE_KNOWN, S_ROAD);
   server->deliver();
 
   struct unit *punit = add_unit(40, 10, 10, "Laborers");

@@ -331,10 +331,7 @@ TEST_F(SpriteStackTest, UnitActivityHitPointsAndPatrol)
                                    find_unit_type_by_name("Warband"));
 
   u.activity = ACTIVITY_PATROL;
-  send_packet_unit_info(server->conn(), &u);
-  server->deliver();
-
-  struct unit *punit = find_unit_by_id(5);
+  struct unit *punit = add_unit(u);
 
   ASSERT_NE(punit, nullptr);
   struct drawn_sprite drawn[MAX_DRAWN_SPRITES];
@@ -375,21 +372,8 @@ TEST_F(SpriteStackTest, UnitActivityHitPointsAndPatrol)
 
 TEST_F(SpriteStackTest, TileStackInBothProjections)
 {
-  struct packet_tile_info t = {};
-
-  t.x = 10;
-  t.y = 10;
-  t.type = T_GRASSLAND;
-  t.special = S_ROAD;
-  t.known = TILE_KNOWN;
-  t.owner = 65535;
-  send_packet_tile_info(server->conn(), &t);
-  struct packet_unit_info u = unit(5, 0, 10, 10,
-                                   find_unit_type_by_name("Warband"));
-  send_packet_unit_info(server->conn(), &u);
-  server->deliver();
-
-  struct unit *punit = find_unit_by_id(5);
+  tile(10, 10, T_GRASSLAND, TILE_KNOWN, S_ROAD);
+  struct unit *punit = add_unit(5, 10, 10, "Warband");
 
   ASSERT_NE(punit, nullptr);
   struct drawn_sprite drawn[MAX_DRAWN_SPRITES];
@@ -459,8 +443,7 @@ TEST_F(SpriteStackTest, RoadAndRailIsolatedAndTheStackMarker)
   struct packet_unit_info u = unit(6, 0, 11, 11,
                                    find_unit_type_by_name("Warband"));
   u.occupy = 2;
-  send_packet_unit_info(server->conn(), &u);
-  server->deliver();
+  ASSERT_NE(add_unit(u), nullptr);
   bool solid_bg;
   struct player *pplayer;
 
