@@ -8,9 +8,11 @@
 
 #include "client_fixture.h"
 #include "control.h"
+#include "city.h"
 #include "game.h"
 #include "goto.h"
 #include "map.h"
+#include "mapctrl_common.h"
 #include "player.h"
 #include "recording_gui.h"
 #include "tech.h"
@@ -298,4 +300,47 @@ TEST_F(ControlTest, ClicksOnCitiesAndLoneUnits)
   do_map_click(11, 8);
   ASSERT_NE(get_unit_in_focus(), nullptr);
   EXPECT_EQ(get_unit_in_focus()->id, 73);
+}
+
+TEST_F(ControlTest, TileTextCountsOnlyOwnStacksAndNeedsAFocusForChances)
+{
+  (void) add_unit(80, 11, 11, "Warband");
+  std::string text = popup_info_text(11, 11);
+
+  EXPECT_NE(text.find("Location: (11, 11)"), std::string::npos);
+  EXPECT_NE(text.find("Unit: Warband("), std::string::npos);
+  EXPECT_EQ(text.find("more)"), std::string::npos);
+
+  (void) add_unit(81, 11, 11, "Warband");
+  text = popup_info_text(11, 11);
+  EXPECT_NE(text.find("  (1 more)"), std::string::npos);
+
+  (void) add_unit(82, 9, 12, "Warband", 3, 1);
+  text = popup_info_text(9, 12);
+  EXPECT_EQ(text.find("Chance to win"), std::string::npos);
+  EXPECT_LT(text.size(), 256u);
+  /* Off the map: an empty text, nothing read. */
+  EXPECT_STREQ(popup_info_text(5, -3), "");
+}
+
+TEST_F(ControlTest, ClipboardIgnoresForeignCitiesAndSkipsTheSameProduction)
+{
+  struct packet_city_info mine = city(90, 0, 8, 8);
+  struct packet_city_info theirs = city(91, 1, 12, 8);
+
+  send_packet_city_info(server->conn(), &mine);
+  send_packet_city_info(server->conn(), &theirs);
+  server->deliver();
+  (void) server->received();
+
+  clipboard_paste_production(find_city_by_id(90));
+  EXPECT_TRUE(output_has("Game: Clipboard is empty."));
+
+  clipboard_copy_production(12, 8);
+  EXPECT_FALSE(output_has("to clipboard"));
+
+  clipboard_copy_production(8, 8);
+  EXPECT_TRUE(output_has("to clipboard."));
+  clipboard_paste_production(find_city_by_id(90));
+  EXPECT_TRUE(sent(PACKET_CITY_CHANGE).empty());
 }
