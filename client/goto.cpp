@@ -90,8 +90,10 @@ void decrement_drawn(int x, int y, int dir)
           dir_get_name(static_cast<enum direction8>(dir)));
   unsigned char *counter = drawn_counter(x, y, dir);
 
-  assert(counter && *counter > 0);
+  assert(counter);
   if (!counter || *counter == 0) {
+    /* Only after more legs crossed the edge than a counter holds. */
+    freelog(LOG_DEBUG, "decrement_drawn: the counter is already 0");
     return;
   }
   if (--*counter == 0) {

@@ -344,3 +344,19 @@ TEST_F(ControlTest, ClipboardIgnoresForeignCitiesAndSkipsTheSameProduction)
   clipboard_paste_production(find_city_by_id(90));
   EXPECT_TRUE(sent(PACKET_CITY_CHANGE).empty());
 }
+
+TEST_F(ControlTest, MoreLegsOverOneEdgeThanACounterHoldsDoNotStopTheClient)
+{
+  struct unit *punit = add_unit(95, 10, 10, "Warband");
+
+  set_unit_focus(punit);
+  request_unit_goto();
+  for (int leg = 0; leg < 260; leg++) {
+    draw_line(leg % 2 == 0 ? 11 : 10, 10);
+    goto_add_waypoint();
+  }
+  EXPECT_EQ(get_drawn(10, 10, DIR8_EAST), 255);
+  set_hover_state(nullptr, HOVER_NONE);
+  EXPECT_FALSE(goto_is_active());
+  EXPECT_EQ(get_drawn(10, 10, DIR8_EAST), 0);
+}
