@@ -914,3 +914,16 @@ void nuclear_winter(int effect)
 {
   (void) effect;
 }
+
+/* ---- added with the city rules ------------------------------------------ */
+
+void map_update_borders_city_change(struct city *pcity)
+{
+  (void) pcity;
+}
+
+void map_update_borders_city_destroyed(int x, int y)
+{
+  (void) x;
+  (void) y;
+}
