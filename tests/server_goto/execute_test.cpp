@@ -2,12 +2,15 @@
  * left, no path; whether a goto makes sense; the move cost of a goto. */
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "capture.h"
+#include "game.h"
 #include "gotohand.h"
 #include "goto_world.h"
 #include "map.h"
-#include "movement.h"
 #include "maphand.h"
+#include "movement.h"
 #include "packets.h"
 #include "player.h"
 #include "unit.h"
@@ -120,6 +123,59 @@ TEST_F(ExecuteTest, MoveCostOfAGoto)
   EXPECT_EQ(calculate_move_cost(galley, 7, 2), 21);
   EXPECT_EQ(calculate_move_cost(galley, 8, 1), 24) << "the coast";
   EXPECT_EQ(calculate_move_cost(fighter, 2, 0), 27) << "3 x the distance";
+}
+
+}  // namespace
+
+namespace {
+
+/* Restores the unit's moves, as the turn does. */
+void new_turn(struct unit *punit)
+{
+  punit->moves_left = unit_move_rate(punit);
+}
+
+/* A goto of four steps for a unit of one move takes four turns; it ends
+ * idle on the goal, or still patrolling on a patrol. */
+TEST_F(ExecuteTest, GotoOverTurns)
+{
+  for (enum unit_activity activity : {ACTIVITY_GOTO, ACTIVITY_PATROL}) {
+    struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 1, 1);
+    std::vector<int> distances;
+
+    order_goto(warriors, 5, 1);
+    warriors->activity = activity;
+    for (int turn = 1; turn <= 4; turn++) {
+      const enum goto_result result =
+          do_unit_goto(warriors, GOTO_MOVE_ANY, false);
+
+      distances.push_back(real_map_distance(warriors->x, warriors->y, 5, 1));
+      EXPECT_EQ(result, turn < 4 ? GR_OUT_OF_MOVEPOINTS : GR_ARRIVED)
+          << turn;
+      new_turn(warriors);
+    }
+    EXPECT_EQ(distances, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(warriors->activity,
+              activity == ACTIVITY_PATROL ? ACTIVITY_PATROL : ACTIVITY_IDLE);
+    game_remove_unit(warriors);
+  }
+}
+
+/* A connect order ends on the first tile where the unit can work. */
+TEST_F(ExecuteTest, ConnectStopsWhereItCanWork)
+{
+  struct unit *settlers = add_unit(me(), FX_UNIT_SETTLERS, 1, 1);
+
+  unit_types[FX_UNIT_SETTLERS].move_rate = 3 * SINGLE_MOVE;
+  settlers->moves_left = 3 * SINGLE_MOVE;
+  order_goto(settlers, 5, 1);
+  settlers->activity = ACTIVITY_ROAD;
+  settlers->connecting = true;
+  ASSERT_TRUE(can_unit_do_activity(settlers, ACTIVITY_ROAD));
+  EXPECT_EQ(do_unit_goto(settlers, GOTO_MOVE_STRAIGHTEST, false),
+            GR_ARRIVED);
+  EXPECT_EQ(settlers->x, 2) << "one step, then the road";
+  EXPECT_TRUE(settlers->connecting);
 }
 
 }  // namespace
