@@ -101,3 +101,10 @@ void update_city_tile_status_map(struct city *pcity, int map_x, int map_y)
 void sync_cities(void)
 {
 }
+
+/* PLACEHOLDER: nothing is sold yet. */
+void city_landlocked_sell_coastal_improvements(int x, int y)
+{
+  (void) x;
+  (void) y;
+}

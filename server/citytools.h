@@ -52,3 +52,9 @@ void update_city_tile_status_map(struct city *pcity, int map_x, int map_y);
 void sync_cities(void);
 
 #endif /* ZYR_CITYTOOLS_H */
+
+/* ---- added with the land changes ---------------------------------------- */
+
+/* PLACEHOLDER until city tiles are written: after the tile (x, y) turned
+ * from ocean to land, nothing is sold yet. */
+void city_landlocked_sell_coastal_improvements(int x, int y);

@@ -902,15 +902,3 @@ void give_tile_info_from_player_to_player(struct player *pfrom,
     really_give_tile_info_from_player_to_player(pfrom, pother, x, y);
   });
 }
-
-/* ---- environment -------------------------------------------------------- */
-
-void global_warming(int effect)
-{
-  (void) effect;
-}
-
-void nuclear_winter(int effect)
-{
-  (void) effect;
-}

@@ -3,6 +3,8 @@
  * every request is ignored.
  */
 #include "unithand.h"
+#include "map.h"
+#include "unittools.h"
 
 void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo)
 {
@@ -140,4 +142,29 @@ void handle_unit_airlift(struct player *pplayer,
 {
   (void) pplayer;
   (void) req;
+}
+
+/* PLACEHOLDER until the unit requests are written. */
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity)
+{
+  set_unit_activity(punit, new_activity);
+  send_unit_info(nullptr, punit);
+}
+
+/* PLACEHOLDER until move requests are written. */
+bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
+                              bool igzoc, bool move_diplomat_city)
+{
+  (void) move_diplomat_city;
+  if (!is_tiles_adjacent(punit->x, punit->y, dest_x, dest_y)
+      || !can_unit_move_to_tile(punit, dest_x, dest_y, igzoc)) {
+    return false;
+  }
+  unit_list_unlink(&map_get_tile(punit->x, punit->y)->units, punit);
+  punit->x = dest_x;
+  punit->y = dest_y;
+  unit_list_insert(&map_get_tile(dest_x, dest_y)->units, punit);
+  send_unit_info(nullptr, punit);
+  return true;
 }

@@ -13,6 +13,7 @@
 #include "tech.h"
 #include "unit.h"
 #include "unittype.h"
+#include "unittype.h"
 
 /* PLACEHOLDER: the unit gets its id and enters the id index, its owner's
  * list and its tile, and is sent (to its owner, see send_unit_info); its
@@ -139,4 +140,17 @@ int get_watchtower_vision(const struct unit *punit)
   qv_assert(game.watchtower_extra_vision >= 0);
   return MAX(base_vision + game.watchtower_extra_vision,
              game.watchtower_vision);
+}
+
+/* PLACEHOLDER until huts are written. */
+int find_a_unit_type(int role, int role_tech)
+{
+  (void) role_tech;
+  return get_role_unit(role, 0);
+}
+
+/* PLACEHOLDER until unit removal is written. */
+void wipe_unit(struct unit *punit)
+{
+  game_remove_unit(punit);
 }
