@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "aidata.h"
 #include "aitools.h"
 #include "city.h"
 #include "events.h"
@@ -268,7 +267,7 @@ struct player *create_barbarian_player(bool land)
   barbarians->ai.barbarian_type = type;
   set_ai_level_directer(barbarians, game.skill_level);
   init_tech(barbarians, game.tech);
-  ai_data_init(barbarians);
+  /* server_player_init has set up the computer-player data. */
 
   players_iterate(other) {
     if (other != barbarians) {
@@ -280,7 +279,7 @@ struct player *create_barbarian_player(bool land)
   freelog(LOG_VERBOSE, "Created barbarian %s, player %d", barbarians->name,
           barbarians->player_no);
   send_game_info(nullptr);
-  send_player_info(barbarians, nullptr);
+  send_player_info(nullptr, nullptr);
   return barbarians;
 }
 

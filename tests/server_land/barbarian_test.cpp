@@ -15,6 +15,7 @@
 #include "terrain.h"
 #include "test_world.h"
 #include "unit.h"
+#include "unittools.h"
 #include "unittype.h"
 
 namespace {
@@ -44,6 +45,12 @@ protected:
       }
     } players_iterate_end;
     return nullptr;
+  }
+
+  /* Units from the server's own id allocator, as the barbarians' are. */
+  static void add_unit(struct player *pplayer, int type, int x, int y)
+  {
+    ASSERT_NE(create_unit(pplayer, x, y, type, false, 0, -1), nullptr);
   }
 
   static int units_of(const struct player *pplayer, int x, int y)
@@ -101,9 +108,9 @@ TEST_F(BarbarianTest, AttemptsPerTurnFollowMapSizeRateAndOnset)
 TEST_F(BarbarianTest, HutBeforeTheOnsetYearKillsTheUnitsThatEnter)
 {
   game.onsetbarbarian = 0;
-  const int settlers = get_role_unit(L_BARBARIAN, 0);
-  fixture_add_unit(player(0), settlers, 12, 3);
-  fixture_add_unit(player(0), settlers, 12, 3);
+  const int raider = get_role_unit(L_BARBARIAN, 0);
+  add_unit(player(0), raider, 12, 3);
+  add_unit(player(0), raider, 12, 3);
 
   DrawRecorder rec;
   EXPECT_FALSE(unleash_barbarians(12, 3));
@@ -118,7 +125,7 @@ TEST_F(BarbarianTest, HutBeforeTheOnsetYearKillsTheUnitsThatEnter)
 TEST_F(BarbarianTest, HutBarbariansAndTheSecondUprisingReuseThePlayer)
 {
   const int nplayers = game.nplayers;
-  fixture_add_unit(player(0), get_role_unit(L_BARBARIAN, 0), 12, 3);
+  add_unit(player(0), get_role_unit(L_BARBARIAN, 0), 12, 3);
 
   DrawRecorder rec;
   EXPECT_TRUE(unleash_barbarians(12, 3));
@@ -201,6 +208,47 @@ TEST_F(BarbarianTest, UprisingLandsNearTheVictimsCities)
   EXPECT_EQ(notes.back().y, 2);
   EXPECT_EQ(notes.back().text.rfind("Native unrest near ", 0), 0u);
   EXPECT_NE(notes.back().text.find(" led by "), std::string::npos);
+}
+
+/* A hut on the one-tile island: with free sea the barbarians take to a
+ * boat made on it; with every neighbour held by others they stay and the
+ * unit that entered dies. */
+TEST_F(BarbarianTest, HutOnAnIslandTakesToABoatOrKillsTheFinder)
+{
+  const auto island = world_map::ISLAND;
+  const int raider = get_role_unit(L_BARBARIAN, 0);
+
+  add_unit(player(0), raider, island.x, island.y);
+  EXPECT_TRUE(unleash_barbarians(island.x, island.y));
+  struct player *barbarians = barbarian_of(LAND_BARBARIAN);
+  ASSERT_NE(barbarians, nullptr);
+  int boats = 0;
+  adjc_iterate(island.x, island.y, x, y) {
+    unit_list_iterate(map_get_tile(x, y)->units, punit) {
+      if (unit_owner(punit) == barbarians
+          && get_transporter_capacity(punit) > 0) {
+        boats++;
+      }
+    } unit_list_iterate_end;
+  } adjc_iterate_end;
+  EXPECT_EQ(boats, 1);
+  EXPECT_EQ(units_of(player(0), island.x, island.y), 1);
+
+  /* Now every neighbour is held by another player. */
+  TearDown();
+  SetUp();
+  adjc_iterate(island.x, island.y, x, y) {
+    add_unit(player(1), get_role_unit(L_BARBARIAN_BOAT, 0), x, y);
+  } adjc_iterate_end;
+  add_unit(player(0), raider, island.x, island.y);
+  add_unit(player(0), raider, island.x, island.y);
+  EXPECT_FALSE(unleash_barbarians(island.x, island.y));
+  barbarians = barbarian_of(LAND_BARBARIAN);
+  ASSERT_NE(barbarians, nullptr);
+  EXPECT_EQ(units_of(player(0), island.x, island.y), 0);
+  EXPECT_EQ(units_of(barbarians, island.x, island.y),
+            unit_list_size(&barbarians->units));
+  EXPECT_GE(unit_list_size(&barbarians->units), 3);
 }
 
 }  // namespace

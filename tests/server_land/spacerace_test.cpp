@@ -11,6 +11,7 @@
 #include "game.h"
 #include "improvement.h"
 #include "player.h"
+#include "nation.h"
 #include "plrhand.h"
 #include "spacerace.h"
 #include "spaceship.h"
@@ -305,6 +306,62 @@ TEST_F(SpaceRaceTest, LosingTheCapitalLosesTheShip)
   const auto notes = notices_of(packets);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].text.find("spaceship is lost!"), std::string::npos);
+}
+
+/* A client's requests through the server's dispatcher: it places the
+ * parts it has, launches, and the game ends with the arrival. */
+TEST_F(SpaceRaceTest, RequestsFromTheConnectionPlaceLaunchAndWin)
+{
+  struct player *pplayer = builder();
+  server_state = RUN_GAME_STATE;
+  game.year = 1900;
+
+  auto send = [&](int action, int num) {
+    auto *packet = new packet_spaceship_action{action, num};
+
+    EXPECT_TRUE(handle_packet_input(capture(0).conn(), packet,
+                                    PACKET_SPACESHIP_ACTION));
+  };
+  for (int i = 0; i < 10; i++) {
+    send(SSHIP_ACT_PLACE_STRUCTURAL, i);
+  }
+  send(SSHIP_ACT_PLACE_FUEL, 1);
+  send(SSHIP_ACT_PLACE_PROPULSION, 1);
+  send(SSHIP_ACT_PLACE_HABITATION, 1);
+  send(SSHIP_ACT_PLACE_LIFE_SUPPORT, 1);
+  send(SSHIP_ACT_PLACE_SOLAR_PANELS, 1);
+  EXPECT_EQ(pplayer->spaceship.mass, 6000);
+  capture(1).clear();
+  send(SSHIP_ACT_LAUNCH, 0);
+  ASSERT_EQ(pplayer->spaceship.state, SSHIP_LAUNCHED);
+  /* 1900 + 27.27: announced for 1927. */
+  auto said = texts(1);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("have launched a spaceship!  It is estimated to "
+                         "arrive on Alpha Centauri in 1927 AD."),
+            std::string::npos);
+
+  /* Another player's request touches only its own (absent) ship. */
+  capture(1).clear();
+  auto *other = new packet_spaceship_action{SSHIP_ACT_LAUNCH, 0};
+  EXPECT_TRUE(
+      handle_packet_input(capture(1).conn(), other, PACKET_SPACESHIP_ACTION));
+  EXPECT_EQ(texts(1), std::vector<std::string>{
+                          "Game: Spaceship action received, but you don't "
+                          "have a spaceship!"});
+
+  game.year = 1926;
+  check_spaceship_arrivals();
+  EXPECT_EQ(server_state, RUN_GAME_STATE);
+  game.year = 1927;
+  check_spaceship_arrivals();
+  EXPECT_EQ(server_state, GAME_OVER_STATE);
+  EXPECT_EQ(pplayer->spaceship.state, SSHIP_ARRIVED);
+  said = texts(2);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(),
+            std::string("Game: The ") + get_nation_name(pplayer->nation)
+                + " spaceship has arrived at Alpha Centauri.");
 }
 
 }  // namespace
