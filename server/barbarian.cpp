@@ -203,8 +203,8 @@ void try_summon_barbarians(void)
       send_unit_info(nullptr, punit);
     }
   }
-  unfog_area(barbarians, xu, yu, 3);
-  unfog_area(barbarians, pc->x, pc->y, 3);
+  show_area(barbarians, xu, yu, 3);
+  show_area(barbarians, pc->x, pc->y, 3);
 
   if (land) {
     notify_player_ex(victim, xu, yu, E_UPRISING,
@@ -360,7 +360,8 @@ bool unleash_barbarians(int x, int y)
       }
     }
   } else {
-    int boat_id = 0, boat_x = -1, boat_y = -1;
+    bool have_boat = false;
+    int boat_x = -1, boat_y = -1;
 
     for (int id : barb_ids) {
       struct unit *punit = find_unit_by_id(id);
@@ -368,34 +369,38 @@ bool unleash_barbarians(int x, int y)
         continue;
       }
       send_unit_info(nullptr, punit);
+      /* A neighbour it can move to, the boat made here before, or a free
+       * sea tile that gets a boat of its own.  Bounded like the land
+       * case. */
       for (int tries = 0; tries < MAX_HUT_MOVE_TRIES; tries++) {
         int dx, dy;
 
         rand_neighbour(x, y, &dx, &dy);
-        bool go = can_unit_move_to_tile(punit, dx, dy, true)
-                  || (boat_id != 0 && dx == boat_x && dy == boat_y
-                      && find_unit_by_id(boat_id));
-        if (!go && boat_id == 0 && is_free_sea(dx, dy, barbarians)) {
-          struct unit *boat = create_unit(
-              barbarians, dx, dy, find_a_unit_type(L_BARBARIAN_BOAT, -1),
-              false, 0, -1);
-          if (boat) {
-            boat_id = boat->id;
+        if (!can_unit_move_to_tile(punit, dx, dy, true)) {
+          if (have_boat
+              && can_unit_move_to_tile(punit, boat_x, boat_y, true)) {
+            dx = boat_x;
+            dy = boat_y;
+          } else if (is_free_sea(dx, dy, barbarians)
+                     && create_unit(barbarians, dx, dy,
+                                    find_a_unit_type(L_BARBARIAN_BOAT, -1),
+                                    false, 0, -1)) {
+            have_boat = true;
             boat_x = dx;
             boat_y = dy;
-            go = true;
+          } else {
+            continue;
           }
         }
-        if (go && handle_unit_move_request(punit, dx, dy, true, false)) {
-          seen_x = dx;
-          seen_y = dy;
-          break;
-        }
+        handle_unit_move_request(punit, dx, dy, true, false);
+        seen_x = dx;
+        seen_y = dy;
+        break;
       }
     }
   }
 
-  unfog_area(barbarians, seen_x, seen_y, 3);
+  show_area(barbarians, seen_x, seen_y, 3);
   return alive;
 }
 
