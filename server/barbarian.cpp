@@ -76,6 +76,18 @@ bool find_empty_tile_nearby(int x, int y, int *px, int *py)
   return false;
 }
 
+/* Each of the barbarian units that is still there, after its information
+ * went to everybody. */
+template <typename F> void barbarians_sent(const std::vector<int> &ids, F &&f)
+{
+  for (int id : ids) {
+    if (struct unit *punit = find_unit_by_id(id)) {
+      send_unit_info(nullptr, punit);
+      f(punit);
+    }
+  }
+}
+
 std::vector<int> unit_ids_at(int x, int y)
 {
   std::vector<int> ids;
@@ -325,12 +337,7 @@ bool unleash_barbarians(int x, int y)
   bool alive = true;
 
   if (land_cnt >= 3) {
-    for (int id : barb_ids) {
-      struct unit *punit = find_unit_by_id(id);
-      if (!punit) {
-        continue;
-      }
-      send_unit_info(nullptr, punit);
+    barbarians_sent(barb_ids, [&](struct unit *punit) {
       /* Bounded: a unit that finds no way out stays on the hut. */
       for (int tries = 0; tries < MAX_HUT_MOVE_TRIES; tries++) {
         int dx, dy;
@@ -345,13 +352,9 @@ bool unleash_barbarians(int x, int y)
           break;
         }
       }
-    }
+    });
   } else if (ocean_cnt == 0) {
-    for (int id : barb_ids) {
-      if (struct unit *punit = find_unit_by_id(id)) {
-        send_unit_info(nullptr, punit);
-      }
-    }
+    barbarians_sent(barb_ids, [](struct unit *) {});
     for (int id : unit_ids_at(x, y)) {
       struct unit *punit = find_unit_by_id(id);
       if (punit && unit_owner(punit) != barbarians) {
@@ -363,12 +366,7 @@ bool unleash_barbarians(int x, int y)
     bool have_boat = false;
     int boat_x = -1, boat_y = -1;
 
-    for (int id : barb_ids) {
-      struct unit *punit = find_unit_by_id(id);
-      if (!punit) {
-        continue;
-      }
-      send_unit_info(nullptr, punit);
+    barbarians_sent(barb_ids, [&](struct unit *punit) {
       /* A neighbour it can move to, the boat made here before, or a free
        * sea tile that gets a boat of its own.  Bounded like the land
        * case. */
@@ -397,7 +395,7 @@ bool unleash_barbarians(int x, int y)
         seen_y = dy;
         break;
       }
-    }
+    });
   }
 
   show_area(barbarians, seen_x, seen_y, 3);

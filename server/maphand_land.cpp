@@ -84,8 +84,10 @@ enum tile_terrain_type winter_result(enum tile_terrain_type t, bool wet)
   }
 }
 
-/* Up to effect random tiles change; at most as many picks as tiles. */
-void climate_change(int effect, climate_change_fn result)
+/* Up to effect random tiles change; at most as many picks as tiles.
+ * Then everybody is told what happened (event) and what it did. */
+void climate_change(int effect, climate_change_fn result, const char *event,
+                    const char *detail)
 {
   const int picks = map_num_tiles();
 
@@ -115,6 +117,8 @@ void climate_change(int effect, climate_change_fn result)
       }
     }
   }
+  notify_player_ex(nullptr, -1, -1, E_GLOBAL_ECO, "%s", event);
+  notify_player(nullptr, "%s", detail);
 }
 
 /* Floods the land mass of (x, y) that carries the tile's number with
@@ -408,21 +412,19 @@ void map_calculate_territory(void)
 void global_warming(int effect)
 {
   freelog(LOG_NORMAL, "Global warming: %d", game.heating);
-  climate_change(effect, warming_result);
-  notify_player_ex(nullptr, -1, -1, E_GLOBAL_ECO,
-                   "Game: Global warming has occurred!");
-  notify_player(nullptr, "Game: Coastlines have been flooded and vast "
-                         "ranges of grassland have become deserts.");
+  climate_change(effect, warming_result,
+                 "Game: Global warming has occurred!",
+                 "Game: Coastlines have been flooded and vast ranges of "
+                 "grassland have become deserts.");
 }
 
 void nuclear_winter(int effect)
 {
   freelog(LOG_NORMAL, "Nuclear winter: %d", game.cooling);
-  climate_change(effect, winter_result);
-  notify_player_ex(nullptr, -1, -1, E_GLOBAL_ECO,
-                   "Game: Nuclear winter has occurred!");
-  notify_player(nullptr, "Game: Wetlands have dried up and vast ranges of "
-                         "grassland have become tundra.");
+  climate_change(effect, winter_result,
+                 "Game: Nuclear winter has occurred!",
+                 "Game: Wetlands have dried up and vast ranges of grassland "
+                 "have become tundra.");
 }
 
 void upgrade_city_rails(struct player *pplayer, bool discovery)

@@ -71,6 +71,38 @@ bool place_counted(struct player *pplayer, int *count, int num, int placed,
   return true;
 }
 
+/* The parts placed by count: fuel and propulsion components, and the
+ * three kinds of modules. */
+struct counted_part {
+  int action;
+  int player_spaceship::*count;
+  bool component;
+  int max;
+  const char *full;
+};
+
+constexpr struct counted_part counted_parts[] = {
+    {SSHIP_ACT_PLACE_FUEL, &player_spaceship::fuel, true, MAX_FUEL,
+     "Game: Your spaceship already has the maximum number of Fuel "
+     "Components!"},
+    {SSHIP_ACT_PLACE_PROPULSION, &player_spaceship::propulsion, true,
+     MAX_PROPULSION,
+     "Game: Your spaceship already has the maximum number of Propulsion "
+     "Components!"},
+    {SSHIP_ACT_PLACE_HABITATION, &player_spaceship::habitation, false,
+     MAX_MODULES_OF_KIND,
+     "Game: Your spaceship already has the maximum number of Habitation "
+     "Modules!"},
+    {SSHIP_ACT_PLACE_LIFE_SUPPORT, &player_spaceship::life_support, false,
+     MAX_MODULES_OF_KIND,
+     "Game: Your spaceship already has the maximum number of Life Support "
+     "Modules!"},
+    {SSHIP_ACT_PLACE_SOLAR_PANELS, &player_spaceship::solar_panels, false,
+     MAX_MODULES_OF_KIND,
+     "Game: Your spaceship already has the maximum number of Solar Panel "
+     "Modules!"},
+};
+
 void package_spaceship(struct packet_spaceship_info *packet,
                        const struct player *pplayer)
 {
@@ -192,49 +224,32 @@ void handle_spaceship_action(struct player *pplayer,
     ship->structure[num] = true;
     placed = true;
     break;
-  case SSHIP_ACT_PLACE_FUEL:
-    placed = place_counted(
-        pplayer, &ship->fuel, num, components, ship->components, MAX_FUEL,
-        "Game: You don't have any unplaced Space Components!",
-        "Game: Your spaceship already has the maximum number of Fuel "
-        "Components!");
+  default: {
+    const struct counted_part *part = nullptr;
+
+    for (const struct counted_part &c : counted_parts) {
+      if (c.action == packet->action) {
+        part = &c;
+      }
+    }
+    if (!part) {
+      freelog(LOG_ERROR, "Received unknown spaceship action %d from %s",
+              packet->action, pplayer->name);
+      return;
+    }
+    placed = part->component
+                 ? place_counted(pplayer, &(ship->*part->count), num,
+                                 components, ship->components, part->max,
+                                 "Game: You don't have any unplaced Space "
+                                 "Components!",
+                                 part->full)
+                 : place_counted(pplayer, &(ship->*part->count), num, modules,
+                                 ship->modules, part->max,
+                                 "Game: You don't have any unplaced Space "
+                                 "Modules!",
+                                 part->full);
     break;
-  case SSHIP_ACT_PLACE_PROPULSION:
-    placed = place_counted(
-        pplayer, &ship->propulsion, num, components, ship->components,
-        MAX_PROPULSION,
-        "Game: You don't have any unplaced Space Components!",
-        "Game: Your spaceship already has the maximum number of Propulsion "
-        "Components!");
-    break;
-  case SSHIP_ACT_PLACE_HABITATION:
-    placed = place_counted(
-        pplayer, &ship->habitation, num, modules, ship->modules,
-        MAX_MODULES_OF_KIND,
-        "Game: You don't have any unplaced Space Modules!",
-        "Game: Your spaceship already has the maximum number of Habitation "
-        "Modules!");
-    break;
-  case SSHIP_ACT_PLACE_LIFE_SUPPORT:
-    placed = place_counted(
-        pplayer, &ship->life_support, num, modules, ship->modules,
-        MAX_MODULES_OF_KIND,
-        "Game: You don't have any unplaced Space Modules!",
-        "Game: Your spaceship already has the maximum number of Life Support "
-        "Modules!");
-    break;
-  case SSHIP_ACT_PLACE_SOLAR_PANELS:
-    placed = place_counted(
-        pplayer, &ship->solar_panels, num, modules, ship->modules,
-        MAX_MODULES_OF_KIND,
-        "Game: You don't have any unplaced Space Modules!",
-        "Game: Your spaceship already has the maximum number of Solar Panel "
-        "Modules!");
-    break;
-  default:
-    freelog(LOG_ERROR, "Received unknown spaceship action %d from %s",
-            packet->action, pplayer->name);
-    return;
+  }
   }
 
   if (placed) {
