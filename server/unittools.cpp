@@ -21,6 +21,7 @@
 #include "tech.h"
 #include "unit.h"
 #include "unittype.h"
+#include "unittype.h"
 
 std::vector<int> unit_list_ids(const struct unit_list *units)
 {
@@ -346,4 +347,11 @@ enum goto_result goto_route_execute(struct unit *punit)
 {
   free_unit_goto_route(punit);
   return GR_FAILED;
+}
+
+/* PLACEHOLDER until huts are written. */
+int find_a_unit_type(int role, int role_tech)
+{
+  (void) role_tech;
+  return get_role_unit(role, 0);
 }
