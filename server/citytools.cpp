@@ -34,3 +34,98 @@ void check_city_workers(struct player *pplayer)
 {
   (void) pplayer;
 }
+
+/* ---- added with the unit rules ------------------------------------------ */
+
+#include "map.h"
+#include "player.h"
+
+void send_city_info(struct player *dest, struct city *pcity)
+{
+  (void) dest;
+  (void) pcity;
+}
+
+void refresh_dumb_city(struct city *pcity)
+{
+  (void) pcity;
+}
+
+void sync_cities(void)
+{
+}
+
+bool update_city_tile_status_map(struct city *pcity, int map_x, int map_y)
+{
+  (void) pcity;
+  (void) map_x;
+  (void) map_y;
+  return false;
+}
+
+void handle_unit_enter_city(struct unit *punit, struct city *pcity)
+{
+  (void) punit;
+  (void) pcity;
+}
+
+struct city *find_closest_owned_city(struct player *pplayer, int x, int y,
+                                     bool sea_required,
+                                     struct city *pexclcity)
+{
+  struct city *best = nullptr;
+  int best_dist = -1;
+
+  city_list_iterate(pplayer->cities, pcity) {
+    if (pcity == pexclcity
+        || (sea_required && !is_terrain_near_tile(pcity->x, pcity->y,
+                                                  T_OCEAN))) {
+      continue;
+    }
+    const int dist = real_map_distance(x, y, pcity->x, pcity->y);
+
+    if (best_dist < 0 || dist < best_dist) {
+      best = pcity;
+      best_dist = dist;
+    }
+  } city_list_iterate_end;
+  return best;
+}
+
+void create_city(struct player *pplayer, int x, int y, const char *name)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+  (void) name;
+}
+
+void remove_trade_route(struct city *pc1, struct city *pc2)
+{
+  (void) pc1;
+  (void) pc2;
+}
+
+bool city_got_barracks(const struct city *pcity)
+{
+  return city_affected_by_wonder(pcity, B_KELVARO)
+         || city_got_building(pcity, B_BARRACKS)
+         || city_got_building(pcity, B_BARRACKS2)
+         || city_got_building(pcity, B_BARRACKS3);
+}
+
+int build_points_left(struct city *pcity)
+{
+  return improvement_value(pcity->currently_building) - pcity->shield_stock;
+}
+
+bool is_allowed_city_name(struct player *pplayer, const char *city_name,
+                          int x, int y, bool notify_player)
+{
+  (void) pplayer;
+  (void) city_name;
+  (void) x;
+  (void) y;
+  (void) notify_player;
+  return true;
+}

@@ -29,4 +29,41 @@ struct city *find_city_wonder(int id);
 /* Takes the player's workers off tiles they may no longer work. */
 void check_city_workers(struct player *pplayer);
 
+
+/* ---- added with the unit rules ------------------------------------------ */
+
+struct unit;
+
+/* The city to dest (none: everybody who may see it).  PLACEHOLDER until
+ * city information is written: nothing is sent. */
+void send_city_info(struct player *dest, struct city *pcity);
+/* PLACEHOLDER until city information is written: no memory changes. */
+void refresh_dumb_city(struct city *pcity);
+/* The cities whose tiles changed to their owners.  PLACEHOLDER: nothing is
+ * sent. */
+void sync_cities(void);
+/* The city's status of the map tile; TRUE when it became available.
+ * PLACEHOLDER until city tiles are written: nothing changes. */
+bool update_city_tile_status_map(struct city *pcity, int map_x, int map_y);
+/* A unit has moved into the city.  PLACEHOLDER until conquest is written:
+ * nothing happens. */
+void handle_unit_enter_city(struct unit *punit, struct city *pcity);
+/* The player's city nearest to (x, y) by real distance (a coastal one when
+ * sea_required), never pexclcity; the first found wins ties. */
+struct city *find_closest_owned_city(struct player *pplayer, int x, int y,
+                                     bool sea_required,
+                                     struct city *pexclcity);
+/* Founds a city.  PLACEHOLDER until founding is written: no city is
+ * founded. */
+void create_city(struct player *pplayer, int x, int y, const char *name);
+/* PLACEHOLDER until trade routes are written: nothing changes. */
+void remove_trade_route(struct city *pc1, struct city *pc2);
+/* Barracks of any kind, or the wonder that acts as them. */
+bool city_got_barracks(const struct city *pcity);
+/* Build cost of the improvement being built minus the shield stock. */
+int build_points_left(struct city *pcity);
+/* PLACEHOLDER until city naming is written: every name is allowed. */
+bool is_allowed_city_name(struct player *pplayer, const char *city_name,
+                          int x, int y, bool notify_player);
+
 #endif /* ZYR_CITYTOOLS_H */

@@ -27,3 +27,25 @@ void send_global_city_turn_notifications(struct conn_list *dest)
 {
   (void) dest;
 }
+
+/* ---- added with the unit rules ------------------------------------------ */
+
+#include "city.h"
+#include "unittools.h"
+
+void city_refresh(struct city *pcity)
+{
+  generic_city_refresh(pcity, true, send_unit_info);
+}
+
+void auto_arrange_workers(struct city *pcity)
+{
+  (void) pcity;
+}
+
+bool city_reduce_size(struct city *pcity, int pop_loss)
+{
+  (void) pcity;
+  (void) pop_loss;
+  return true;
+}

@@ -106,3 +106,49 @@ void nuclear_winter(int effect)
 {
   (void) effect;
 }
+
+/* ---- added with the unit rules ------------------------------------------ */
+
+bool map_is_known_and_seen(int x, int y, const struct player *pplayer)
+{
+  return map_is_known(x, y, pplayer);
+}
+
+void unfog_area(struct player *pplayer, int x, int y, int len)
+{
+  show_area(pplayer, x, y, len);
+}
+
+void fog_area(struct player *pplayer, int x, int y, int len)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+  (void) len;
+}
+
+void remove_unit_sight_points(struct unit *punit)
+{
+  (void) punit;
+}
+
+void reveal_hidden_units(struct player *pplayer, int x, int y)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+}
+
+enum ocean_land_change check_terrain_ocean_land_change(
+    int x, int y, enum tile_terrain_type oldter)
+{
+  const enum tile_terrain_type newter = map_get_terrain(x, y);
+
+  if (oldter == T_OCEAN && newter != T_OCEAN) {
+    return OLC_OCEAN_TO_LAND;
+  }
+  if (oldter != T_OCEAN && newter == T_OCEAN) {
+    return OLC_LAND_TO_OCEAN;
+  }
+  return OLC_NONE;
+}

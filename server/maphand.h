@@ -47,4 +47,32 @@ void send_map_info(struct conn_list *dest);
 void global_warming(int effect);
 void nuclear_winter(int effect);
 
+
+/* ---- added with the unit rules ------------------------------------------ */
+
+struct unit;
+
+/* PLACEHOLDER until vision is written: without sighting counters a known
+ * tile counts as seen. */
+bool map_is_known_and_seen(int x, int y, const struct player *pplayer);
+/* PLACEHOLDER until vision is written: unfogging marks the square known
+ * (as show_area); fogging changes nothing. */
+void unfog_area(struct player *pplayer, int x, int y, int len);
+void fog_area(struct player *pplayer, int x, int y, int len);
+/* PLACEHOLDER until vision is written: nothing is withdrawn. */
+void remove_unit_sight_points(struct unit *punit);
+/* PLACEHOLDER until vision is written: nothing is sent. */
+void reveal_hidden_units(struct player *pplayer, int x, int y);
+
+enum ocean_land_change {
+  OLC_NONE = 0,
+  OLC_OCEAN_TO_LAND = 1,
+  OLC_LAND_TO_OCEAN = 2
+};
+/* After a terrain change at (x, y) from oldter: which way the tile went.
+ * PLACEHOLDER until land changes are written: only the answer, without
+ * rivers, coastal buildings, continents or borders. */
+enum ocean_land_change check_terrain_ocean_land_change(
+    int x, int y, enum tile_terrain_type oldter);
+
 #endif /* ZYR_MAPHAND_H */

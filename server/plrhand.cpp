@@ -516,3 +516,22 @@ void check_player_government_rates(struct player *pplayer)
 {
   player_limit_to_government_rates(pplayer);
 }
+
+/* ---- added with the unit rules ------------------------------------------ */
+
+void maybe_make_contact(int x, int y, struct player *pplayer)
+{
+  (void) x;
+  (void) y;
+  (void) pplayer;
+}
+
+struct conn_list *player_reply_dest(struct player *pplayer)
+{
+  return &pplayer->connections;
+}
+
+void update_tech(struct player *pplayer, int bulbs)
+{
+  pplayer->research.bulbs_researched += bulbs;
+}

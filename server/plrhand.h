@@ -122,4 +122,16 @@ void update_revolution(struct player *pplayer);
  * government. */
 void check_player_government_rates(struct player *pplayer);
 
+
+/* ---- added with the unit rules ------------------------------------------ */
+
+/* PLACEHOLDER until contact is written: nobody meets. */
+void maybe_make_contact(int x, int y, struct player *pplayer);
+/* The connections to answer the request being handled on.  PLACEHOLDER
+ * until player information is written: all of the player's connections. */
+struct conn_list *player_reply_dest(struct player *pplayer);
+/* PLACEHOLDER until research is written: the points are added, no advance
+ * completes. */
+void update_tech(struct player *pplayer, int bulbs);
+
 #endif /* ZYR_PLRHAND_H */

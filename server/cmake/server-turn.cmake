@@ -13,5 +13,4 @@ list(APPEND ZYR_SERVER_SOURCES
   citytools.cpp
   cityturn.cpp
   sanitycheck.cpp
-  unittools.cpp
 )
