@@ -110,8 +110,9 @@ ServerCoreTest::Peer &ServerCoreTest::peer_of(struct connection *pconn)
   return peers_.front();
 }
 
-void ServerCoreTest::drain(Peer &peer, std::vector<int> *types,
-                           std::vector<ChatSeen> *chats)
+void ServerCoreTest::drain(
+    Peer &peer, std::vector<int> *types, std::vector<ChatSeen> *chats,
+    const std::function<void(enum packet_type, const void *)> &fn)
 {
   const bool was_server = is_server;
 
@@ -135,6 +136,9 @@ void ServerCoreTest::drain(Peer &peer, std::vector<int> *types,
 
         chats->push_back({msg->message, msg->x, msg->y, msg->event});
       }
+      if (packet && fn) {
+        fn(type, packet);
+      }
       free_packet(type, packet);
     }
   }
@@ -155,6 +159,13 @@ std::vector<ChatSeen> ServerCoreTest::chats_received(struct connection *pconn)
 
   drain(peer_of(pconn), nullptr, &chats);
   return chats;
+}
+
+void ServerCoreTest::for_each_received(
+    struct connection *pconn,
+    const std::function<void(enum packet_type, const void *)> &fn)
+{
+  drain(peer_of(pconn), nullptr, nullptr, fn);
 }
 
 std::vector<std::string>

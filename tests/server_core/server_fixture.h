@@ -4,6 +4,7 @@
 #ifndef ZYR_TESTS_SERVER_CORE_FIXTURE_H
 #define ZYR_TESTS_SERVER_CORE_FIXTURE_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ protected:
   std::vector<int> types_received(struct connection *pconn);
   std::vector<ChatSeen> chats_received(struct connection *pconn);
   std::vector<std::string> texts_received(struct connection *pconn);
+  /* Every packet received since the last call, decoded: fn sees each
+   * record before it is freed. */
+  void for_each_received(
+      struct connection *pconn,
+      const std::function<void(enum packet_type, const void *)> &fn);
 
 private:
   struct Peer {
@@ -44,7 +50,9 @@ private:
   Peer &peer_of(struct connection *pconn);
   /* Reads and decodes what has arrived; packets are appended. */
   void drain(Peer &peer, std::vector<int> *types,
-             std::vector<ChatSeen> *chats);
+             std::vector<ChatSeen> *chats,
+             const std::function<void(enum packet_type, const void *)> &fn =
+                 nullptr);
 
   std::vector<Peer> peers_;
 };
