@@ -29,22 +29,34 @@ struct city *find_city_wonder(int id);
 /* Takes the player's workers off tiles they may no longer work. */
 void check_city_workers(struct player *pplayer);
 
+/* ---- added with vision -------------------------------------------------- */
+
+/* PLACEHOLDER until city information is written: no city packet is sent.
+ * The city to dest (none: everybody who may see it). */
+void send_city_info(struct player *dest, struct city *pcity);
+/* PLACEHOLDER: what pviewer (none: an observer) should get about the tile
+ * (x, y), to dest; nothing is sent yet. */
+void send_city_info_at_tile(struct player *pviewer, struct conn_list *dest,
+                            struct city *pcity, int x, int y);
+/* PLACEHOLDER: pplayer's memory of the city is not kept yet; FALSE (no
+ * change). */
+bool update_dumb_city(struct player *pplayer, struct city *pcity);
+/* Drops pplayer's memory of a city at (x, y) that no longer stands there,
+ * and tells its connections. */
+void reality_check_city(struct player *pplayer, int x, int y);
+/* PLACEHOLDER until city tiles are written: the status of the tile in the
+ * city's map stays as it is. */
+void update_city_tile_status_map(struct city *pcity, int map_x, int map_y);
+/* PLACEHOLDER: no city packet is sent yet, so nothing waits to be
+ * synchronised. */
+void sync_cities(void);
 
 /* ---- added with the unit rules ------------------------------------------ */
 
 struct unit;
 
-/* The city to dest (none: everybody who may see it).  PLACEHOLDER until
- * city information is written: nothing is sent. */
-void send_city_info(struct player *dest, struct city *pcity);
 /* PLACEHOLDER until city information is written: no memory changes. */
 void refresh_dumb_city(struct city *pcity);
-/* The cities whose tiles changed to their owners.  PLACEHOLDER: nothing is
- * sent. */
-void sync_cities(void);
-/* The city's status of the map tile; TRUE when it became available.
- * PLACEHOLDER until city tiles are written: nothing changes. */
-bool update_city_tile_status_map(struct city *pcity, int map_x, int map_y);
 /* A unit has moved into the city.  PLACEHOLDER until conquest is written:
  * nothing happens. */
 void handle_unit_enter_city(struct unit *punit, struct city *pcity);

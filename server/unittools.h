@@ -92,8 +92,11 @@ void wakeup_neighbor_sentries(struct unit *punit);
 void handle_unit_move_consequences(struct unit *punit, int src_x, int src_y,
                                    int dest_x, int dest_y);
 void check_unit_activity(struct unit *punit);
-int get_watchtower_vision(const struct unit *punit);
+/* Whether the unit sees further from a fortress: a ground unit whose
+ * owner knows an advance with the watchtower flag. */
 bool unit_profits_of_watchtower(const struct unit *punit);
+/* The radius a unit sees from a fortress with a watchtower. */
+int get_watchtower_vision(const struct unit *punit);
 /* The unit's vision radius if it stood at (x, y): the watchtower radius on
  * a fortress for a unit that profits from it, else its type's. */
 int unit_vision_radius_at(const struct unit *punit, int x, int y);
@@ -153,5 +156,6 @@ bool do_airline(struct unit *punit, struct city *city2);
 bool do_paradrop(struct unit *punit, int dest_x, int dest_y);
 /* FALSE only when the unit was killed. */
 bool unit_enter_hut(struct unit *punit);
+
 
 #endif /* ZYR_UNITTOOLS_H */

@@ -1,8 +1,7 @@
 /* The attack: the draws of the fight, veterans, moves, the packets of
  * every onlooker, messages, stack death and the winner's advance. */
-#include <cstring>
-
 #include "city.h"
+#include "draws.h"
 #include "combat.h"
 #include "game.h"
 #include "map.h"
@@ -16,64 +15,73 @@
 
 namespace {
 
-bool same_state(const RANDOM_STATE &a, const RANDOM_STATE &b)
-{
-  return std::memcmp(a.v, b.v, sizeof(a.v)) == 0 && a.j == b.j && a.k == b.k
-         && a.x == b.x;
-}
-
 class CombatTest : public UnitsTest {};
 
-/* The fight replayed with the same seed: one draw over A + D per round,
- * then the veteran draw of the survivor and the occupy draw. */
-TEST_F(CombatTest, ASeededFightDrawsPerRoundThenVeteranThenOccupy)
+/* One draw over A + D per round, then the veteran draw of the survivor
+ * and, for a winning attacker, the occupy draw; nothing else. */
+TEST_F(CombatTest, AFightDrawsPerRoundThenVeteranThenOccupy)
 {
   for (RANDOM_TYPE seed : {1u, 42u, 4711u, 90210u}) {
     struct unit *att = add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
     struct unit *def = add_unit(enemy(), FX_UNIT_SPEARMEN, 5, 4);
-    const int a = get_total_attack_power(att, def);
-    const int d = get_total_defense_power(att, def);
-
-    ASSERT_GT(a, 0);
-    ASSERT_GT(d, 0);
-    mysrand(seed);
-
-    const RANDOM_STATE before = get_myrand_state();
-    int ahp = att->hp, dhp = def->hp;
-
-    while (ahp > 0 && dhp > 0) {
-      if (static_cast<int>(myrand(a + d)) >= d) {
-        dhp -= 1;
-      } else {
-        ahp -= 1;
-      }
-    }
-    const bool veteran = myrand(2) == 1;
-
-    if (ahp > 0) {
-      myrand(100);
-    }
-    const RANDOM_STATE after = get_myrand_state();
-
-    set_myrand_state(before);
+    const RANDOM_TYPE ad = static_cast<RANDOM_TYPE>(
+        get_total_attack_power(att, def) + get_total_defense_power(att, def));
     const int att_id = att->id, def_id = def->id;
+
+    mysrand(seed);
+    DrawRecorder recorder;
 
     handle_unit_attack_request(att, def);
 
-    EXPECT_TRUE(same_state(get_myrand_state(), after)) << seed;
-    struct unit *winner = find_unit_by_id(ahp > 0 ? att_id : def_id);
+    struct unit *patt = find_unit_by_id(att_id);
+    struct unit *pdef = find_unit_by_id(def_id);
 
-    ASSERT_NE(winner, nullptr) << seed;
-    EXPECT_EQ(find_unit_by_id(ahp > 0 ? def_id : att_id), nullptr) << seed;
-    EXPECT_EQ(winner->hp, ahp > 0 ? ahp : dhp) << seed;
-    EXPECT_EQ(winner->veteran, veteran) << seed;
-    wipe_unit(winner);
+    /* Exactly one is left, with the hit points it kept. */
+    ASSERT_TRUE((patt == nullptr) != (pdef == nullptr)) << seed;
+    const int rounds = patt ? 10 + (10 - patt->hp) : 10 + (10 - pdef->hp);
+    std::vector<RANDOM_TYPE> expect(static_cast<size_t>(rounds), ad);
+
+    expect.push_back(2);
+    if (patt) {
+      expect.push_back(100);
+    }
+    EXPECT_EQ(recorder.bounds(), expect) << seed;
+    wipe_unit(patt ? patt : pdef);
   }
+}
+
+TEST_F(CombatTest, ScriptedRoundsDecideTheFightAndTheVeteran)
+{
+  struct unit *att = add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+  struct unit *def = add_unit(enemy(), FX_UNIT_SPEARMEN, 5, 4);
+  const int d = get_total_defense_power(att, def);
+  const RANDOM_TYPE ad =
+      static_cast<RANDOM_TYPE>(get_total_attack_power(att, def) + d);
+  std::vector<Draw> script;
+
+  /* The attacker loses 3 rounds (draws below D), then wins 10. */
+  for (int i = 0; i < 3; i++) {
+    script.push_back({ad, 0});
+  }
+  for (int i = 0; i < 10; i++) {
+    script.push_back({ad, static_cast<RANDOM_TYPE>(d)});
+  }
+  script.push_back({2, 1});
+  script.push_back({100, 99});
+  const int def_id = def->id;
+
+  DrawRecorder recorder(script);
+
+  handle_unit_attack_request(att, def);
+  EXPECT_TRUE(recorder.script_done());
+  EXPECT_EQ(find_unit_by_id(def_id), nullptr);
+  EXPECT_EQ(att->hp, 7);
+  EXPECT_TRUE(att->veteran);
 }
 
 TEST_F(CombatTest, EachOnlookerGetsBothUnitsThenTheCombat)
 {
-  struct connection *observer = add_observer();
+  CaptureConn *observer = add_observer();
   struct unit *att = add_unit(me(), FX_UNIT_GUNMEN, 4, 4);
   struct unit *def = add_unit(enemy(), FX_UNIT_WARRIORS, 5, 4);
   const int att_id = att->id, def_id = def->id;
@@ -84,7 +92,7 @@ TEST_F(CombatTest, EachOnlookerGetsBothUnitsThenTheCombat)
   handle_unit_attack_request(att, def);
 
   struct expect {
-    struct connection *pconn;
+    CaptureConn *pconn;
     enum packet_type first, second;
   };
   const expect onlookers[] = {
@@ -191,7 +199,7 @@ TEST_F(CombatTest, TheAttackCostsOneMoveAndAOneAttackUnitAll)
 
 TEST_F(CombatTest, AStackInTheOpenDiesSaveUnitsOfPlayersNotAtWar)
 {
-  fixture_set_diplstate(me(), peaceful(), DS_WAR);
+  TestWorld::set_diplstate(me(), peaceful(), DS_WAR);
   unit_types[FX_UNIT_WARRIORS].defense_strength = 0;
   unit_types[FX_UNIT_SETTLERS].defense_strength = 0;
   struct unit *att = add_unit(me(), FX_UNIT_GUNMEN, 4, 4);
@@ -225,7 +233,7 @@ TEST_F(CombatTest, SurvivorsOfAStackDeathAtSeaBoardWhatIsLeft)
 {
   /* The third player is allied with the enemy and at peace with me: its
    * unit rides on the enemy's ship, its own ship has room. */
-  fixture_set_diplstate(enemy(), peaceful(), DS_ALLIANCE);
+  TestWorld::set_diplstate(enemy(), peaceful(), DS_ALLIANCE);
   ocean(4, 2, 4, 4);
   unit_types[FX_UNIT_GALLEY].defense_strength = 0;
   struct unit *att = add_unit(me(), FX_UNIT_GALLEY, 4, 3);

@@ -73,7 +73,7 @@ TEST_F(CreationTest, AHomelessTypeJoinsNoCityWhateverHomeIsAsked)
 
 TEST_F(CreationTest, OwnerGetsTheFullRecordOthersWhoSeeTheShortOne)
 {
-  struct connection *observer = add_observer();
+  CaptureConn *observer = add_observer();
 
   unknow(peaceful(), 4, 4);
   drain_all();
@@ -98,7 +98,7 @@ TEST_F(CreationTest, OwnerGetsTheFullRecordOthersWhoSeeTheShortOne)
   const int id = punit->id;
 
   wipe_unit(punit);
-  for (struct connection *pconn : {conn(me()), conn(enemy()), observer}) {
+  for (CaptureConn *pconn : {conn(me()), conn(enemy()), observer}) {
     const std::vector<Seen> s = seen(pconn);
 
     ASSERT_EQ(s.size(), 1u);

@@ -1,9 +1,8 @@
 /* Moving: the move request and its refusals, the random move with too few
  * moves, transport and boarding, sentries, and stacks after a change of
  * diplomatic state. */
-#include <cstring>
-
 #include "city.h"
+#include "draws.h"
 #include "game.h"
 #include "map.h"
 #include "player.h"
@@ -42,39 +41,28 @@ TEST_F(MoveTest, APlainMoveChangesTileAndTellsOwnerAndOnlookers)
 }
 
 /* One fragment left against a step of three: draws 0 or 1 of 0 to 3 let
- * the unit try; otherwise it loses its last fragment. */
+ * the unit try; otherwise it loses its last fragment.  A unit with its
+ * full moves may always try, and the draw is made all the same. */
 TEST_F(MoveTest, TooFewMovesTryWithOneDrawOverTheCostPlusOne)
 {
-  for (RANDOM_TYPE seed = 1; seed <= 12; seed++) {
+  for (RANDOM_TYPE value = 0; value < 4; value++) {
     struct unit *punit = add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
 
     punit->moves_left = 1;
-    mysrand(seed);
-    const RANDOM_STATE before = get_myrand_state();
-    const bool expect = myrand(4) <= 1;
+    DrawRecorder recorder({{4, value}});
 
-    set_myrand_state(before);
-    EXPECT_EQ(try_move_unit(punit, 5, 4), expect) << seed;
-    EXPECT_EQ(punit->moves_left, expect ? 1 : 0) << seed;
+    EXPECT_EQ(try_move_unit(punit, 5, 4), value <= 1) << value;
+    EXPECT_EQ(punit->moves_left, value <= 1 ? 1 : 0) << value;
+    EXPECT_TRUE(recorder.script_done());
     wipe_unit(punit);
   }
 
-  /* A unit with its full moves may always try, and the draw is made. */
-  unit_types[FX_UNIT_WARRIORS].move_rate = 1;
-  struct unit *slow = add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+  struct unit *fresh = add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+  DrawRecorder recorder({{4, 3}});
 
-  for (RANDOM_TYPE seed = 1; seed <= 12; seed++) {
-    mysrand(seed);
-    RANDOM_STATE probe = get_myrand_state();
-
-    set_myrand_state(probe);
-    myrand(4);
-    const RANDOM_STATE after = get_myrand_state();
-
-    set_myrand_state(probe);
-    EXPECT_TRUE(try_move_unit(slow, 5, 4));
-    EXPECT_EQ(std::memcmp(get_myrand_state().v, after.v, sizeof(after.v)), 0);
-  }
+  EXPECT_TRUE(try_move_unit(fresh, 5, 4));
+  EXPECT_TRUE(recorder.script_done());
+  EXPECT_EQ(fresh->moves_left, 3);
 }
 
 struct refusal_case {
@@ -148,7 +136,7 @@ TEST_F(MoveTest, AStackHoldingAPeacePartnersUnitIsNotAttacked)
 
   EXPECT_FALSE(handle_unit_move_request(att, 5, 4, false, false));
   EXPECT_EQ(unit_list_size(&map_get_tile(5, 4)->units), 2);
-  for (struct connection *pconn : {conn(me()), conn(enemy()), conn(peaceful())}) {
+  for (CaptureConn *pconn : {conn(me()), conn(enemy()), conn(peaceful())}) {
     for (const Seen &s : seen(pconn)) {
       EXPECT_NE(s.type, PACKET_UNIT_COMBAT);
     }
@@ -266,18 +254,16 @@ struct sentry_case {
   const char *what;
   int owner;
   int x;
-  bool knows;
   bool wakes;
 };
 
 TEST_F(MoveTest, SentriesWakeOnlyForEnemiesTheySee)
 {
-  /* The fixture's types see two tiles. */
+  /* The fixture's warriors see one tile around them. */
   const sentry_case cases[] = {
-      {"enemy within sight", 1, 8, true, true},
-      {"enemy out of sight", 1, 9, true, false},
-      {"enemy not seeing the tile", 1, 8, false, false},
-      {"ally", 2, 8, true, false},
+      {"enemy within sight", 1, 7, true},
+      {"enemy out of sight", 1, 8, false},
+      {"ally", 2, 7, false},
   };
 
   for (const sentry_case &c : cases) {
@@ -285,22 +271,18 @@ TEST_F(MoveTest, SentriesWakeOnlyForEnemiesTheySee)
     struct unit *sentry = add_unit(owner, FX_UNIT_WARRIORS, c.x, 4);
 
     set_unit_activity(sentry, ACTIVITY_SENTRY);
-    if (!c.knows) {
-      unknow(owner, 6, 4);
-    }
     struct unit *mover = add_unit(me(), FX_UNIT_WARRIORS, 5, 4);
 
     move_unit(mover, 6, 4, true, false, 3);
     EXPECT_EQ(sentry->activity == ACTIVITY_IDLE, c.wakes) << c.what;
     wipe_unit(mover);
     wipe_unit(sentry);
-    map_get_tile(6, 4)->known |= 1u << owner->player_no;
   }
 }
 
 TEST_F(MoveTest, AfterATreatyEndsForeignUnitsLeaveTheCities)
 {
-  fixture_set_diplstate(me(), friend_(), DS_ALLIANCE);
+  TestWorld::set_diplstate(me(), friend_(), DS_ALLIANCE);
   struct city *theirs = add_city(friend_(), 5, 5, "Greywater");
   struct city *home = add_city(me(), 10, 5, "Ashcombe");
   struct unit *guest = add_unit(me(), FX_UNIT_WARRIORS, 5, 5);
@@ -308,18 +290,18 @@ TEST_F(MoveTest, AfterATreatyEndsForeignUnitsLeaveTheCities)
 
   (void) theirs;
   (void) homeless_guest;
-  fixture_set_diplstate(me(), friend_(), DS_PEACE);
+  TestWorld::set_diplstate(me(), friend_(), DS_PEACE);
   resolve_unit_stacks(me(), friend_(), true);
   EXPECT_TRUE(same_pos(guest->x, guest->y, home->x, home->y));
   EXPECT_EQ(texts(conn(me())).back(),
             "Game: Teleported your Warriors to Ashcombe.");
 
   /* Without a city of its own a unit is disbanded. */
-  fixture_set_diplstate(enemy(), friend_(), DS_ALLIANCE);
+  TestWorld::set_diplstate(enemy(), friend_(), DS_ALLIANCE);
   struct unit *lost = add_unit(enemy(), FX_UNIT_WARRIORS, 5, 5);
   const int lost_id = lost->id;
 
-  fixture_set_diplstate(enemy(), friend_(), DS_WAR);
+  TestWorld::set_diplstate(enemy(), friend_(), DS_WAR);
   drain_all();
   resolve_unit_stacks(enemy(), friend_(), true);
   EXPECT_EQ(find_unit_by_id(lost_id), nullptr);

@@ -2,9 +2,9 @@
  * upkeep; and the activities: shared terrain work, fortifying, pillage,
  * relocation after a land change, patrols and goto routes. */
 #include <algorithm>
-#include <cstring>
 
 #include "city.h"
+#include "draws.h"
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
@@ -163,17 +163,17 @@ TEST_F(UnitTurnTest, TheUpgradeWonderOfVariantZeroUpgradesOneUnitWithOneDraw)
 
   ASSERT_EQ(improvement_variant(B_FESKAR), 0);
   ASSERT_TRUE(player_owns_active_wonder(me(), B_FESKAR));
-  mysrand(77);
-  const RANDOM_STATE before = get_myrand_state();
-  const RANDOM_TYPE pick = myrand(2);
-
-  set_myrand_state(before);
   drain_all();
-  handle_feskar(me());
+  {
+    DrawRecorder recorder({{2, 1}});
 
-  /* The unit list is newest first. */
-  struct unit *chosen = pick == 0 ? w2 : w1;
-  struct unit *other = pick == 0 ? w1 : w2;
+    handle_feskar(me());
+    EXPECT_TRUE(recorder.script_done());
+  }
+
+  /* The unit list is newest first: the second candidate is w1. */
+  struct unit *chosen = w1;
+  struct unit *other = w2;
 
   EXPECT_EQ(chosen->type, FX_UNIT_SPEARMEN);
   EXPECT_FALSE(chosen->veteran);
@@ -390,7 +390,7 @@ TEST_F(UnitTurnTest, APatrolLoopsBetweenItsWaypointsAndStopsOnSightOfForeigners)
   EXPECT_EQ(left, 2);
 
   /* A foreign unit comes into sight. */
-  add_unit(enemy(), FX_UNIT_WARRIORS, 5, 3);
+  add_unit(enemy(), FX_UNIT_WARRIORS, 4, 4);
   EXPECT_EQ(punit->activity, ACTIVITY_IDLE);
   EXPECT_EQ(punit->pgr, nullptr);
   EXPECT_EQ(texts(conn(me())).back(),
@@ -424,17 +424,11 @@ TEST_F(UnitTurnTest, EveryTriremeDrawsForItsLossEvenNextToLand)
   struct unit *ship = add_unit(me(), FX_UNIT_GALLEY, 3, 3);
 
   ASSERT_EQ(trireme_loss_pct(me(), 3, 3), 0);
-  mysrand(5);
-  const RANDOM_STATE before = get_myrand_state();
+  DrawRecorder recorder;
 
-  myrand(100);
-  const RANDOM_STATE after = get_myrand_state();
-
-  set_myrand_state(before);
   player_restore_units(me());
   EXPECT_NE(find_unit_by_id(ship->id), nullptr);
-  EXPECT_EQ(std::memcmp(get_myrand_state().v, after.v, sizeof(after.v)), 0);
-  EXPECT_EQ(get_myrand_state().j, after.j);
+  EXPECT_EQ(recorder.bounds(), std::vector<RANDOM_TYPE>{100});
 }
 
 }  // namespace

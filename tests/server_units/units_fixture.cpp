@@ -5,105 +5,112 @@
 #include "game.h"
 #include "idex.h"
 #include "map.h"
+#include "mapgen_start.h"
 #include "maphand.h"
+#include "movement.h"
 #include "player.h"
 #include "srv_main.h"
-#include "unit.h"
 #include "support.h"
+#include "unit.h"
 #include "unittools.h"
 
-fixture_options UnitsTest::options() const
-{
-  fixture_options o;
+namespace {
 
-  o.xsize = 16;
-  o.ysize = 12;
-  o.nplayers = 4;
-  return o;
+/* The map again as continents and move costs see it. */
+void renumber_map()
+{
+  assign_continent_numbers();
+  initialize_move_costs();
 }
+
+}  // namespace
 
 void UnitsTest::SetUp()
 {
-  ServerCoreTest::SetUp();
-  fixture_world_install();
-  fixture_set_diplstate(me(), enemy(), DS_WAR);
-  fixture_set_diplstate(me(), friend_(), DS_ALLIANCE);
-  fixture_set_diplstate(enemy(), friend_(), DS_WAR);
-  fixture_set_diplstate(me(), peaceful(), DS_PEACE);
-  fixture_set_diplstate(enemy(), peaceful(), DS_WAR);
-  fixture_set_diplstate(friend_(), peaceful(), DS_PEACE);
-  server_state = RUN_GAME_STATE;
+  world_options options;
+
+  options.nplayers = 4;
+  options.fogofwar = false;
+  world_ = std::make_unique<TestWorld>(options);
+  /* The world fixture numbers its cities from 101: the server's ids start
+   * past them. */
+  reset_used_ids();
+  while (get_next_id_number() < 1000) {
+  }
+  reset_used_ids();
+
+  fixture_fill_terrain(0, 0, map.xsize, map.ysize, T_GRASSLAND);
+  renumber_map();
+
+  TestWorld::set_diplstate(me(), enemy(), DS_WAR);
+  TestWorld::set_diplstate(me(), friend_(), DS_ALLIANCE);
+  TestWorld::set_diplstate(enemy(), friend_(), DS_WAR);
+  TestWorld::set_diplstate(me(), peaceful(), DS_PEACE);
+  TestWorld::set_diplstate(enemy(), peaceful(), DS_WAR);
+  TestWorld::set_diplstate(friend_(), peaceful(), DS_PEACE);
   game.occupychance = 0;
   game.killcitizen = 0;
-  reset_used_ids();
 
   const char *names[] = {"Aldebaran Kessington", "Bartholomew Ironside",
                          "Cassiopeia Wrenfield", "Demetrios Halloway"};
 
   for (int i = 0; i < game.nplayers; i++) {
     sz_strlcpy(get_player(i)->name, names[i]);
-    conns_.push_back(add_conn(names[i], get_player(i)));
+    map_know_all(get_player(i));
   }
-  players_iterate(pplayer) {
-    whole_map_iterate(x, y) {
-      map_get_tile(x, y)->known |= 1u << pplayer->player_no;
-    } whole_map_iterate_end;
-  } players_iterate_end;
+  drain_all();
 }
 
 void UnitsTest::TearDown()
 {
-  for (struct connection *pconn : observers_) {
-    conn_list_unlink(&game.game_connections, pconn);
-  }
-  fixture_world_free();
-  ServerCoreTest::TearDown();
+  world_.reset();
 }
 
-struct connection *UnitsTest::add_observer()
+CaptureConn *UnitsTest::add_observer()
 {
-  struct connection *pconn = add_conn("Observer Longname", nullptr, true);
+  CaptureConn *pconn =
+      &world_->add_capture("Observer Longname", nullptr, true);
 
-  conn_list_insert_back(&game.game_connections, pconn);
   observers_.push_back(pconn);
   return pconn;
 }
 
-std::vector<Seen> UnitsTest::seen(struct connection *pconn)
+std::vector<Seen> UnitsTest::seen(CaptureConn *pconn)
 {
   std::vector<Seen> out;
 
-  for_each_received(pconn, [&](enum packet_type type, const void *packet) {
+  for (const CapturedPacket &p : pconn->take()) {
     Seen s;
 
-    s.type = type;
-    switch (type) {
+    s.type = p.type;
+    switch (p.type) {
     case PACKET_UNIT_INFO:
-      s.info = *static_cast<const struct packet_unit_info *>(packet);
+      s.info = p.as<struct packet_unit_info>();
       break;
     case PACKET_SHORT_UNIT:
-      s.short_unit = *static_cast<const struct packet_short_unit *>(packet);
+      s.short_unit = p.as<struct packet_short_unit>();
       break;
     case PACKET_UNIT_COMBAT:
-      s.combat = *static_cast<const struct packet_unit_combat *>(packet);
+      s.combat = p.as<struct packet_unit_combat>();
       break;
     case PACKET_REMOVE_UNIT:
-      s.removed =
-          static_cast<const struct packet_generic_integer *>(packet)->value;
+      s.removed = p.as<struct packet_generic_integer>().value;
       break;
     case PACKET_CHAT_MSG:
-      s.text =
-          static_cast<const struct packet_generic_message *>(packet)->message;
+      s.text = p.as<struct packet_generic_message>().message;
       break;
+    case PACKET_TILE_INFO:
+      /* Tiles belong to the vision tests. */
+      continue;
     default:
       break;
     }
     out.push_back(s);
-  });
+  }
   return out;
 }
 
-std::vector<enum packet_type> UnitsTest::types(struct connection *pconn)
+std::vector<enum packet_type> UnitsTest::types(CaptureConn *pconn)
 {
   std::vector<enum packet_type> out;
 
@@ -113,7 +120,7 @@ std::vector<enum packet_type> UnitsTest::types(struct connection *pconn)
   return out;
 }
 
-std::vector<std::string> UnitsTest::texts(struct connection *pconn)
+std::vector<std::string> UnitsTest::texts(CaptureConn *pconn)
 {
   std::vector<std::string> out;
 
@@ -127,11 +134,11 @@ std::vector<std::string> UnitsTest::texts(struct connection *pconn)
 
 void UnitsTest::drain_all()
 {
-  for (struct connection *pconn : conns_) {
-    seen(pconn);
+  for (int i = 0; i < game.nplayers; i++) {
+    world_->capture(i).clear();
   }
-  for (struct connection *pconn : observers_) {
-    seen(pconn);
+  for (CaptureConn *pconn : observers_) {
+    pconn->clear();
   }
 }
 
@@ -154,16 +161,6 @@ struct city *UnitsTest::add_city(struct player *pplayer, int x, int y,
   return pcity;
 }
 
-void UnitsTest::unknow(struct player *pplayer, int x, int y)
-{
-  map_get_tile(x, y)->known &= ~(1u << pplayer->player_no);
-}
-
-void UnitsTest::ocean(int x0, int y0, int w, int h)
-{
-  fixture_fill_terrain(x0, y0, w, h, T_OCEAN);
-}
-
 void UnitsTest::clear_units(int x, int y)
 {
   while (unit_list_size(&map_get_tile(x, y)->units) > 0) {
@@ -172,4 +169,15 @@ void UnitsTest::clear_units(int x, int y)
     punit->transported_by = -1;
     wipe_unit_spec_safe(punit, false);
   }
+}
+
+void UnitsTest::unknow(struct player *pplayer, int x, int y)
+{
+  map_clear_known(x, y, pplayer);
+}
+
+void UnitsTest::ocean(int x0, int y0, int w, int h)
+{
+  fixture_fill_terrain(x0, y0, w, h, T_OCEAN);
+  renumber_map();
 }

@@ -1,6 +1,7 @@
-/* Fixture of the unit rule tests: the world fixture (test ruleset, map of
- * grassland) with four players, each with a connection whose client end
- * the test reads, the game running, and every tile known to everybody.
+/* Fixture of the unit rule tests: the test world with the fixture's rules
+ * and four players, each with a capture connection, the hand-drawn map
+ * covered with grassland (tests draw the ocean they need), fog of war off
+ * and every tile known to everybody.
  *
  * Player 0 ("me") is at war with player 1 ("enemy"), allied with player 2
  * ("friend", who is at war with the enemy too) and at peace with player 3
@@ -8,15 +9,16 @@
 #ifndef ZYR_TESTS_SERVER_UNITS_FIXTURE_H
 #define ZYR_TESTS_SERVER_UNITS_FIXTURE_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "fixture_world.h"
 #include "packets.h"
-#include "server_fixture.h"
+#include "test_world.h"
 
 struct city;
-struct connection;
 struct player;
 struct unit;
 
@@ -30,29 +32,28 @@ struct Seen {
   std::string text;                         /* PACKET_CHAT_MSG */
 };
 
-class UnitsTest : public ServerCoreTest {
+class UnitsTest : public ::testing::Test {
 protected:
   void SetUp() override;
   void TearDown() override;
-  fixture_options options() const override;
 
   static struct player *me() { return get_player(0); }
   static struct player *enemy() { return get_player(1); }
   static struct player *friend_() { return get_player(2); }
   static struct player *peaceful() { return get_player(3); }
 
-  /* The connection of the player. */
-  struct connection *conn(const struct player *pplayer) const
+  /* The capture connection of the player. */
+  CaptureConn *conn(const struct player *pplayer)
   {
-    return conns_[pplayer->player_no];
+    return &world_->capture(pplayer->player_no);
   }
   /* An observer connection without a player. */
-  struct connection *add_observer();
+  CaptureConn *add_observer();
 
   /* What the connection received since the last call. */
-  std::vector<Seen> seen(struct connection *pconn);
-  std::vector<enum packet_type> types(struct connection *pconn);
-  std::vector<std::string> texts(struct connection *pconn);
+  static std::vector<Seen> seen(CaptureConn *pconn);
+  static std::vector<enum packet_type> types(CaptureConn *pconn);
+  static std::vector<std::string> texts(CaptureConn *pconn);
   /* Forgets what every connection received so far. */
   void drain_all();
 
@@ -71,8 +72,8 @@ protected:
   static void ocean(int x0, int y0, int w, int h);
 
 private:
-  std::vector<struct connection *> conns_;
-  std::vector<struct connection *> observers_;
+  std::unique_ptr<TestWorld> world_;
+  std::vector<CaptureConn *> observers_;
 };
 
 #endif
