@@ -476,7 +476,9 @@ static void assign_air_cargo(struct unit *ptrans)
   struct city *pcity = map_get_city(x, y);
   const bool refuel_point =
       (pcity && pplayers_allied(city_owner(pcity), pplayer))
-      || (map_is_known(x, y, pplayer) && map_has_special(x, y, S_AIRBASE)
+      || (map_is_known(x, y, pplayer)
+          && contains_special(map_get_player_tile(x, y, pplayer)->special,
+                              S_AIRBASE)
           && !is_non_allied_unit_tile(ptile, pplayer));
 
   if (refuel_point) {

@@ -194,8 +194,10 @@ bool is_airunit_refuel_point(int x, int y, struct player *pplayer, int type,
       && !is_non_allied_unit_tile(ptile, pplayer)) {
     return true;
   }
-  /* What the player knows of the tile. */
-  if (map_is_known(x, y, pplayer) && map_has_special(x, y, S_AIRBASE)
+  /* An airbase as the player remembers the tile. */
+  if (map_is_known(x, y, pplayer)
+      && contains_special(map_get_player_tile(x, y, pplayer)->special,
+                          S_AIRBASE)
       && !is_non_allied_unit_tile(ptile, pplayer)) {
     return true;
   }
