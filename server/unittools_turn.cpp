@@ -263,28 +263,18 @@ void refuel_air_units_from_carriers(struct player *pplayer)
     }
   } unit_list_iterate_end;
 
-  for (struct unit *pcarrier : missile_carriers) {
-    for (int i = 0; i < unit_type(pcarrier)->transport_capacity; i++) {
-      struct unit *punit =
-          find_best_air_unit_to_refuel(pplayer, pcarrier->x, pcarrier->y,
-                                       true);
+  /* Missile carriers first, then the carriers. */
+  for (bool missiles : {true, false}) {
+    for (struct unit *pcarrier : missiles ? missile_carriers : carriers) {
+      for (int i = 0; i < unit_type(pcarrier)->transport_capacity; i++) {
+        struct unit *punit = find_best_air_unit_to_refuel(
+            pplayer, pcarrier->x, pcarrier->y, missiles);
 
-      if (!punit) {
-        break;
+        if (!punit) {
+          break;
+        }
+        punit->fuel = unit_type(punit)->fuel;
       }
-      punit->fuel = unit_type(punit)->fuel;
-    }
-  }
-  for (struct unit *pcarrier : carriers) {
-    for (int i = 0; i < unit_type(pcarrier)->transport_capacity; i++) {
-      struct unit *punit =
-          find_best_air_unit_to_refuel(pplayer, pcarrier->x, pcarrier->y,
-                                       false);
-
-      if (!punit) {
-        break;
-      }
-      punit->fuel = unit_type(punit)->fuel;
     }
   }
 }
@@ -550,215 +540,206 @@ static void update_pillage(struct unit *punit, int x, int y)
 static bool update_terrain_work(struct player *pplayer, enum unit_activity act,
                                 int x, int y, enum ocean_land_change *olc)
 {
+  if (!is_build_or_clean_activity(act)) {
+    return false;
+  }
+
+  /* Railroad work on the tile counts toward a road. */
+  const int total = act == ACTIVITY_ROAD
+                        ? total_activity(x, y, ACTIVITY_ROAD)
+                              + total_activity(x, y, ACTIVITY_RAILROAD)
+                        : total_activity(x, y, act);
+
+  if (total < map_activity_time(act, x, y)) {
+    return false;
+  }
+
   const enum tile_terrain_type old_terrain = map_get_terrain(x, y);
 
   switch (act) {
   case ACTIVITY_POLLUTION:
-    if (total_activity(x, y, act) < map_clean_pollution_time(x, y)) {
-      return false;
-    }
     map_clear_special(x, y, S_POLLUTION);
-    return true;
+    break;
   case ACTIVITY_FALLOUT:
-    if (total_activity(x, y, act) < map_clean_fallout_time(x, y)) {
-      return false;
-    }
     map_clear_special(x, y, S_FALLOUT);
-    return true;
+    break;
   case ACTIVITY_FORTRESS:
-    if (total_activity(x, y, act) < map_build_fortress_time(x, y)) {
-      return false;
-    }
     map_set_special(x, y, S_FORTRESS);
     if (player_knows_techs_with_flag(pplayer, TF_WATCHTOWER)) {
       change_watchtower_vision(x, y, true);
     }
-    return true;
+    break;
   case ACTIVITY_AIRBASE:
-    if (total_activity(x, y, act) < map_build_airbase_time(x, y)) {
-      return false;
-    }
     map_set_special(x, y, S_AIRBASE);
-    return true;
+    break;
+  case ACTIVITY_ROAD:
+    map_set_special(x, y, S_ROAD);
+    break;
+  case ACTIVITY_RAILROAD:
+    map_set_special(x, y, S_RAILROAD);
+    break;
   case ACTIVITY_IRRIGATE:
-    if (total_activity(x, y, act) < map_build_irrigation_time(x, y)) {
-      return false;
-    }
     map_irrigate_tile(x, y);
     *olc = check_terrain_ocean_land_change(x, y, old_terrain);
-    return true;
-  case ACTIVITY_ROAD:
-    /* Railroad work on the tile counts toward the road. */
-    if (total_activity(x, y, ACTIVITY_ROAD)
-            + total_activity(x, y, ACTIVITY_RAILROAD)
-        < map_build_road_time(x, y)) {
-      return false;
-    }
-    map_set_special(x, y, S_ROAD);
-    return true;
-  case ACTIVITY_RAILROAD:
-    if (total_activity(x, y, act) < map_build_rail_time(x, y)) {
-      return false;
-    }
-    map_set_special(x, y, S_RAILROAD);
-    return true;
+    break;
   case ACTIVITY_MINE:
-    if (total_activity(x, y, act) < map_build_mine_time(x, y)) {
-      return false;
-    }
     map_mine_tile(x, y);
     *olc = check_terrain_ocean_land_change(x, y, old_terrain);
-    return true;
+    break;
   case ACTIVITY_TRANSFORM:
-    if (total_activity(x, y, act) < map_transform_time(x, y)) {
-      return false;
-    }
     map_transform_tile(x, y);
     *olc = check_terrain_ocean_land_change(x, y, old_terrain);
-    return true;
+    break;
   default:
     return false;
   }
+  return true;
 }
 
-/* The first adjacent tile where the unit may be put, or FALSE. */
-template <typename Test>
-static bool find_adjacent(int x, int y, int *rx, int *ry, Test test)
+/* One way of putting a unit somewhere after its tile changed between land
+ * and ocean: which neighbour takes it, and what is logged and told. */
+struct relocation {
+  bool (*fits)(const struct player *owner, int x, int y);
+  bool take_from_land;
+  const char *log_text; /* owner, unit, x, y */
+  const char *text;     /* unit */
+};
+
+static bool fits_free_ocean(const struct player *owner, int x, int y)
 {
-  adjc_iterate(x, y, x1, y1) {
-    if (test(x1, y1)) {
-      *rx = x1;
-      *ry = y1;
-      return true;
+  return is_ocean_tile(x, y)
+         && !is_non_allied_unit_tile(map_get_tile(x, y), owner);
+}
+
+static bool fits_allied_port(const struct player *owner, int x, int y)
+{
+  struct city *pcity = map_get_city(x, y);
+
+  return pcity && pplayers_allied(city_owner(pcity), owner)
+         && !is_non_allied_unit_tile(map_get_tile(x, y), owner);
+}
+
+/* Land without non-allied units, and no city of theirs either (the move
+ * would be a conquest). */
+static bool fits_free_land(const struct player *owner, int x, int y)
+{
+  struct tile *ptile = map_get_tile(x, y);
+
+  return !is_ocean_tile(x, y) && !is_non_allied_unit_tile(ptile, owner)
+         && !is_non_allied_city_tile(ptile, owner);
+}
+
+static bool fits_transport_room(const struct player *owner, int x, int y)
+{
+  return is_ocean_tile(x, y)
+         && ground_unit_transporter_capacity(x, y, owner) > 0;
+}
+
+/* While a unit that passes is_stranded stands on (x, y), the first one is
+ * moved at no cost to the first neighbour of the first way that fits (a
+ * transport first sentries its idle cargo, and a moved sentry wakes), or
+ * else disbanded without its cargo. */
+static void relocate_units(int x, int y, bool (*is_stranded)(const struct unit *),
+                           const struct relocation (&ways)[2],
+                           const char *disband_log, const char *disband_text)
+{
+  while (true) {
+    struct unit *punit = nullptr;
+
+    unit_list_iterate(map_get_tile(x, y)->units, pcandidate) {
+      if (is_stranded(pcandidate)) {
+        punit = pcandidate;
+        break;
+      }
+    } unit_list_iterate_end;
+    if (!punit) {
+      return;
     }
-  } adjc_iterate_end;
-  return false;
-}
 
-/* Moves the unit to (x1, y1) at no cost after a land change; a transport
- * first sentries its idle cargo; a moved sentry wakes. */
-static void relocate_unit(struct unit *punit, int x1, int y1,
-                          bool take_from_land)
-{
-  const int id = punit->id;
+    struct player *owner = unit_owner(punit);
+    const struct relocation *way = nullptr;
+    int x1 = -1, y1 = -1;
 
-  if (get_transporter_capacity(punit) > 0) {
-    sentry_transported_idle_units(punit);
-  }
-  move_unit(punit, x1, y1, true, take_from_land, 0);
-  punit = find_unit_by_id(id);
-  if (punit && punit->activity == ACTIVITY_SENTRY) {
-    handle_unit_activity_request(punit, ACTIVITY_IDLE);
-  }
-}
-
-/* One relocation after a land change: logged, told, moved. */
-static void relocate_with_notice(struct unit *punit, int x, int y, int x1,
-                                 int y1, bool take_from_land,
-                                 const char *log_text, const char *text)
-{
-  struct player *owner = unit_owner(punit);
-
-  freelog(LOG_VERBOSE, log_text, owner->name, unit_name(punit->type), x, y);
-  notify_player_ex(owner, x1, y1, E_UNIT_RELOCATED, text,
-                   unit_name(punit->type));
-  relocate_unit(punit, x1, y1, take_from_land);
-}
-
-static void disband_after_land_change(struct unit *punit, int x, int y,
-                                      const char *log_text, const char *text)
-{
-  struct player *owner = unit_owner(punit);
-
-  freelog(LOG_VERBOSE, log_text, owner->name, unit_name(punit->type), x, y);
-  notify_player_ex(owner, x, y, E_UNIT_LOST, text, unit_name(punit->type));
-  wipe_unit_spec_safe(punit, false);
-}
-
-/* The first unit on the tile that passes the test. */
-template <typename Test>
-static struct unit *first_unit_on(int x, int y, Test test)
-{
-  unit_list_iterate(map_get_tile(x, y)->units, punit) {
-    if (test(punit)) {
-      return punit;
+    for (const struct relocation &candidate : ways) {
+      adjc_iterate(x, y, ax, ay) {
+        if (!way && candidate.fits(owner, ax, ay)) {
+          way = &candidate;
+          x1 = ax;
+          y1 = ay;
+        }
+      } adjc_iterate_end;
+      if (way) {
+        break;
+      }
     }
-  } unit_list_iterate_end;
-  return nullptr;
+
+    if (!way) {
+      freelog(LOG_VERBOSE, disband_log, owner->name, unit_name(punit->type),
+              x, y);
+      notify_player_ex(owner, x, y, E_UNIT_LOST, disband_text,
+                       unit_name(punit->type));
+      wipe_unit_spec_safe(punit, false);
+      continue;
+    }
+
+    const int id = punit->id;
+
+    freelog(LOG_VERBOSE, way->log_text, owner->name, unit_name(punit->type),
+            x, y);
+    notify_player_ex(owner, x1, y1, E_UNIT_RELOCATED, way->text,
+                     unit_name(punit->type));
+    if (get_transporter_capacity(punit) > 0) {
+      sentry_transported_idle_units(punit);
+    }
+    move_unit(punit, x1, y1, true, way->take_from_land, 0);
+    punit = find_unit_by_id(id);
+    if (punit && punit->activity == ACTIVITY_SENTRY) {
+      handle_unit_activity_request(punit, ACTIVITY_IDLE);
+    }
+  }
+}
+
+static bool is_sailing(const struct unit *punit)
+{
+  return is_sailing_unit(punit);
+}
+
+static bool is_on_foot(const struct unit *punit)
+{
+  return is_ground_unit(punit);
 }
 
 static void relocate_after_ocean_to_land(int x, int y)
 {
-  while (struct unit *punit = first_unit_on(
-             x, y, [](struct unit *u) { return is_sailing_unit(u); })) {
-    struct player *owner = unit_owner(punit);
-    int x1, y1;
+  static const struct relocation ways[2] = {
+      {fits_free_ocean, true,
+       "Moved %s's %s due to changing sea to land at (%d, %d).",
+       "Game: Moved your %s due to changing sea to land."},
+      {fits_allied_port, true,
+       "Docked %s's %s due to changing sea to land at (%d, %d).",
+       "Game: Docked your %s due to changing sea to land."},
+  };
 
-    if (find_adjacent(x, y, &x1, &y1, [owner](int ax, int ay) {
-          return is_ocean_tile(ax, ay)
-                 && !is_non_allied_unit_tile(map_get_tile(ax, ay), owner);
-        })) {
-      relocate_with_notice(
-          punit, x, y, x1, y1, true,
-          "Moved %s's %s due to changing sea to land at (%d, %d).",
-          "Game: Moved your %s due to changing sea to land.");
-    } else if (find_adjacent(x, y, &x1, &y1, [owner](int ax, int ay) {
-                 struct city *pcity = map_get_city(ax, ay);
-
-                 return pcity && pplayers_allied(city_owner(pcity), owner)
-                        && !is_non_allied_unit_tile(map_get_tile(ax, ay),
-                                                    owner);
-               })) {
-      relocate_with_notice(
-          punit, x, y, x1, y1, true,
-          "Docked %s's %s due to changing sea to land at (%d, %d).",
-          "Game: Docked your %s due to changing sea to land.");
-    } else {
-      /* The cargo now stands on land. */
-      disband_after_land_change(
-          punit, x, y,
-          "Disbanded %s's %s due to changing sea to land at (%d, %d).",
-          "Game: Disbanded your %s due to changing sea to land.");
-    }
-  }
+  /* A disbanded ship's cargo now stands on land. */
+  relocate_units(x, y, is_sailing, ways,
+                 "Disbanded %s's %s due to changing sea to land at (%d, %d).",
+                 "Game: Disbanded your %s due to changing sea to land.");
 }
 
 static void relocate_after_land_to_ocean(int x, int y)
 {
-  while (struct unit *punit = first_unit_on(
-             x, y, [](struct unit *u) { return is_ground_unit(u); })) {
-    struct player *owner = unit_owner(punit);
-    int x1, y1;
+  static const struct relocation ways[2] = {
+      {fits_free_land, false,
+       "Moved %s's %s due to changing land to sea at (%d, %d).",
+       "Game: Moved your %s due to changing land to sea."},
+      {fits_transport_room, false,
+       "Embarked %s's %s due to changing land to sea at (%d, %d).",
+       "Game: Embarked your %s due to changing land to sea."},
+  };
 
-    /* Land without non-allied units, and no city of theirs either (the
-     * move would be a conquest). */
-    if (find_adjacent(x, y, &x1, &y1, [owner](int ax, int ay) {
-          struct tile *ptile = map_get_tile(ax, ay);
-
-          return !is_ocean_tile(ax, ay)
-                 && !is_non_allied_unit_tile(ptile, owner)
-                 && !is_non_allied_city_tile(ptile, owner);
-        })) {
-      relocate_with_notice(
-          punit, x, y, x1, y1, false,
-          "Moved %s's %s due to changing land to sea at (%d, %d).",
-          "Game: Moved your %s due to changing land to sea.");
-    } else if (find_adjacent(x, y, &x1, &y1, [owner](int ax, int ay) {
-                 return is_ocean_tile(ax, ay)
-                        && ground_unit_transporter_capacity(ax, ay, owner)
-                               > 0;
-               })) {
-      relocate_with_notice(
-          punit, x, y, x1, y1, false,
-          "Embarked %s's %s due to changing land to sea at (%d, %d).",
-          "Game: Embarked your %s due to changing land to sea.");
-    } else {
-      disband_after_land_change(
-          punit, x, y,
-          "Disbanded %s's %s due to changing land to sea at (%d, %d).",
-          "Game: Disbanded your %s due to changing land to sea.");
-    }
-  }
+  relocate_units(x, y, is_on_foot, ways,
+                 "Disbanded %s's %s due to changing land to sea at (%d, %d).",
+                 "Game: Disbanded your %s due to changing land to sea.");
 }
 
 void update_unit_activity(struct unit *punit)

@@ -147,9 +147,11 @@ protected:
   }
   void TearDown() override
   {
-    if (server_) {
-      EXPECT_TRUE(server_->running()) << server_->output();
-    }
+    /* The server must have survived whatever the clients did. */
+    const bool survived = !server_ || server_->running();
+
+    EXPECT_TRUE(survived) << (server_ ? server_->output() : "");
+    views_.clear();
     clients_.clear();
     server_.reset();
     std::filesystem::remove_all(scratch_);

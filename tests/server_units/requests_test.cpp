@@ -17,19 +17,9 @@ namespace {
 
 class RequestsTest : public UnitsTest {
 protected:
-  /* The unit packet a client sends about the unit. */
   static struct packet_unit_info info_of(const struct unit *punit)
   {
-    struct packet_unit_info info = {};
-
-    info.id = punit->id;
-    info.owner = punit->owner;
-    info.x = punit->x;
-    info.y = punit->y;
-    info.type = punit->type;
-    info.activity = punit->activity;
-    info.activity_target = punit->activity_target;
-    return info;
+    return unit_request_info(punit);
   }
 };
 

@@ -26,6 +26,7 @@
 #include "unit.h"
 #include "unithand.h"
 #include "unittools.h"
+#include "units_fixture.h"
 #include "unittype.h"
 
 namespace {
@@ -224,13 +225,8 @@ protected:
                                 ACTIVITY_PILLAGE,  ACTIVITY_TRANSFORM,
                                 ACTIVITY_FORTRESS, ACTIVITY_EXPLORE};
       std::uniform_int_distribution<int> which(0, 9);
-      struct packet_unit_info info = {};
+      struct packet_unit_info info = unit_request_info(punit);
 
-      info.id = punit->id;
-      info.owner = punit->owner;
-      info.x = punit->x;
-      info.y = punit->y;
-      info.type = punit->type;
       info.activity = activities[which(rng_)];
       info.activity_target = S_NO_SPECIAL;
       handle_unit_info(pplayer, &info);

@@ -25,6 +25,20 @@ void renumber_map()
 
 }  // namespace
 
+struct packet_unit_info unit_request_info(const struct unit *punit)
+{
+  struct packet_unit_info info = {};
+
+  info.id = punit->id;
+  info.owner = punit->owner;
+  info.x = punit->x;
+  info.y = punit->y;
+  info.type = punit->type;
+  info.activity = punit->activity;
+  info.activity_target = punit->activity_target;
+  return info;
+}
+
 void UnitsTest::SetUp()
 {
   world_options options;

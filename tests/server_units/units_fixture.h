@@ -32,6 +32,9 @@ struct Seen {
   std::string text;                         /* PACKET_CHAT_MSG */
 };
 
+/* The unit packet a client sends about the unit. */
+struct packet_unit_info unit_request_info(const struct unit *punit);
+
 class UnitsTest : public ::testing::Test {
 protected:
   void SetUp() override;
