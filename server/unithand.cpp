@@ -413,10 +413,10 @@ static bool find_route_to_replace(struct player *pplayer, struct unit *punit,
     *pout = find_city_by_id(pcity->trade[slot]);
     return true;
   }
-  notify_player_ex(pplayer, pcity->x, pcity->y, E_NOEVENT,
+  notify_player_ex(pplayer, punit->x, punit->y, E_NOEVENT,
                    "Game: Sorry, your %s cannot establish a trade route here!",
                    unit_name(punit->type));
-  notify_player_ex(pplayer, pcity->x, pcity->y, E_NOEVENT,
+  notify_player_ex(pplayer, punit->x, punit->y, E_NOEVENT,
                    "      The city of %s already has %d better trade routes!",
                    pcity->name, NUM_TRADEROUTES);
   return false;
@@ -501,7 +501,7 @@ bool handle_unit_establish_trade(struct player *pplayer,
   }
 
   conn_list_do_buffer(&pplayer->connections);
-  notify_player_ex(pplayer, pcity_dest->x, pcity_dest->y, E_NOEVENT,
+  notify_player_ex(pplayer, punit->x, punit->y, E_NOEVENT,
                    "Game: Your %s from %s has arrived in %s, and revenues "
                    "amount to %d in gold and research.",
                    unit_name(punit->type), pcity_home->name, pcity_dest->name,

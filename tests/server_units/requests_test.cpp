@@ -362,3 +362,79 @@ TEST_F(RequestsTest, RoutesOffTheMapOrOfBadLengthAreIgnoredWhole)
 }
 
 }  // namespace
+
+namespace {
+
+class CaravanTest : public UnitsTest {
+protected:
+  void SetUp() override
+  {
+    UnitsTest::SetUp();
+    unit_types[FX_UNIT_EXPLORER].flags |= uint64_t{1} << F_TRADE_ROUTE;
+    home_ = add_city(me(), 1, 1, "Homestead");
+    home_->trade_prod = 10;
+  }
+  struct city *home_ = nullptr;
+};
+
+TEST_F(CaravanTest, AFullHomeWithBetterRoutesStillPaysAThirdAndUsesTheCaravan)
+{
+  const char *names[] = {"Ashby", "Birchmoor", "Coldwell", "Dunmere"};
+
+  for (int i = 0; i < NUM_TRADEROUTES; i++) {
+    struct city *partner = add_city(me(), 1 + 3 * i, 8, names[i]);
+
+    home_->trade[i] = partner->id;
+    home_->trade_value[i] = 1000;
+  }
+  struct city *dest = add_city(peaceful(), 6, 4, "Farport");
+
+  dest->trade_prod = 10;
+  struct unit *caravan = add_unit(me(), FX_UNIT_EXPLORER, 5, 4, home_);
+  const int id = caravan->id;
+  const int revenue =
+      (get_caravan_enter_city_trade_bonus(home_, dest) + 2) / 3;
+
+  me()->economic.gold = 0;
+  drain_all();
+  /* Moving into the foreign city is the trade; the caravan does not
+   * walk in. */
+  EXPECT_TRUE(handle_unit_move_request(caravan, 6, 4, false, false));
+  EXPECT_EQ(find_unit_by_id(id), nullptr);
+  EXPECT_EQ(me()->economic.gold, revenue);
+  EXPECT_EQ(city_num_trade_routes(dest), 0);
+  EXPECT_EQ(texts(conn(me())),
+            (std::vector<std::string>{
+                "Game: Sorry, your Explorer cannot establish a trade route "
+                "here!",
+                "      The city of Homestead already has 4 better trade "
+                "routes!",
+                "Game: Your Explorer from Homestead has arrived in Farport, "
+                "and revenues amount to " + std::to_string(revenue)
+                    + " in gold and research."}));
+}
+
+TEST_F(CaravanTest, ANewRouteTakesTheFirstFreeSlotOfBothCities)
+{
+  struct city *dest = add_city(peaceful(), 6, 4, "Farport");
+  struct unit *caravan = add_unit(me(), FX_UNIT_EXPLORER, 6, 5, home_);
+  struct packet_unit_request req = {};
+
+  home_->trade[0] = 9999; /* a route to a city now gone keeps its slot */
+  req.unit_id = caravan->id;
+  req.city_id = dest->id;
+  EXPECT_TRUE(handle_unit_establish_trade(me(), &req));
+  EXPECT_EQ(home_->trade[1], dest->id);
+  EXPECT_EQ(dest->trade[0], home_->id);
+}
+
+TEST_F(CaravanTest, IntoAnAlliedCityACaravanSimplyMoves)
+{
+  add_city(friend_(), 6, 4, "Allyton");
+  struct unit *caravan = add_unit(me(), FX_UNIT_EXPLORER, 5, 4, home_);
+
+  EXPECT_TRUE(handle_unit_move_request(caravan, 6, 4, false, false));
+  EXPECT_TRUE(same_pos(caravan->x, caravan->y, 6, 4));
+}
+
+}  // namespace
