@@ -309,3 +309,33 @@ TEST_F(MoveTest, AfterATreatyEndsForeignUnitsLeaveTheCities)
 }
 
 }  // namespace
+
+namespace {
+
+class OnlookerTest : public UnitsTest {};
+
+/* Whoever saw the unit where it was or sees it where it is gets it. */
+TEST_F(OnlookerTest, AMoveIsJudgedAtBothTiles)
+{
+  unknow(peaceful(), 6, 4);
+  unknow(peaceful(), 7, 4);
+  struct unit *punit = add_unit(me(), FX_UNIT_WARRIORS, 5, 4);
+
+  unit_types[FX_UNIT_WARRIORS].move_rate = 9;
+  punit->moves_left = 9;
+  drain_all();
+
+  ASSERT_TRUE(handle_unit_move_request(punit, 6, 4, false, false));
+  const std::vector<Seen> leaving = seen(conn(peaceful()));
+
+  ASSERT_EQ(leaving.size(), 1u);
+  EXPECT_EQ(leaving[0].type, PACKET_SHORT_UNIT);
+  EXPECT_EQ(leaving[0].short_unit.x, 6);
+
+  ASSERT_TRUE(handle_unit_move_request(punit, 7, 4, false, false));
+  EXPECT_TRUE(seen(conn(peaceful())).empty());
+  /* Who sees both tiles got both moves. */
+  EXPECT_EQ(seen(conn(enemy())).size(), 2u);
+}
+
+}  // namespace
