@@ -203,16 +203,14 @@ protected:
         std::vector<std::string>{"-r", script});
     ASSERT_TRUE(server_->started()) << server_->output();
 
-    const char *names[] = {"aurelia", "bartho"};
-
-    for (const char *name : names) {
+    for (const std::string &name : {e2e::full_length_name("aurelia"),
+                                    e2e::full_length_name("bartho")}) {
       auto c = std::make_unique<e2e::Client>();
 
       ASSERT_TRUE(c->connect(server_->port()));
       ASSERT_TRUE(c->login(name, "secret1").accepted) << server_->output();
       ASSERT_TRUE(c->wait_for_chat([&](const std::string &t) {
-        return t.rfind(std::string("You are logged in as '") + name + "'",
-                       0) == 0;
+        return t.rfind("You are logged in as '" + name + "'", 0) == 0;
       })) << server_->output();
       clients_.push_back(std::move(c));
     }
@@ -225,7 +223,8 @@ protected:
       struct packet_alloc_nation p = {};
 
       p.nation_no = static_cast<int>(i) + 1;
-      snprintf(p.name, sizeof(p.name), "%s", i == 0 ? "Alexandrina" : "Bartholomew");
+      snprintf(p.name, sizeof(p.name), "%s",
+               i == 0 ? "Alexandrina" : "Bartholomew");
       p.is_male = i != 0;
       send_packet_alloc_nation(clients_[i]->conn(), &p);
       clients_[i]->flush();
