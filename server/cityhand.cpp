@@ -79,3 +79,19 @@ void handle_city_name_suggest_req(struct connection *pconn,
   (void) pconn;
   (void) packet;
 }
+
+/* PLACEHOLDER until the city requests are written. */
+void really_handle_city_buy(struct player *pplayer, struct city *pcity)
+{
+  (void) pplayer;
+  (void) pcity;
+}
+
+/* PLACEHOLDER until the city requests are written. */
+void really_handle_city_sell(struct player *pplayer, struct city *pcity,
+                             int id)
+{
+  (void) pplayer;
+  (void) pcity;
+  (void) id;
+}

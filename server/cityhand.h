@@ -9,6 +9,7 @@
 
 #include "packets.h"
 
+struct city;
 struct player;
 
 void handle_city_sell(struct player *pplayer,
@@ -32,5 +33,11 @@ void handle_city_options(struct player *pplayer,
                          struct packet_generic_values *packet);
 void handle_city_name_suggest_req(struct connection *pconn,
                                   struct packet_generic_integer *packet);
+
+/* PLACEHOLDERS (added for the computer players) until the city requests
+ * are written: buying and selling refuse, changing nothing. */
+void really_handle_city_buy(struct player *pplayer, struct city *pcity);
+void really_handle_city_sell(struct player *pplayer, struct city *pcity,
+                             int id);
 
 #endif /* ZYR_CITYHAND_H */

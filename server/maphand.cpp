@@ -915,6 +915,19 @@ void nuclear_winter(int effect)
   (void) effect;
 }
 
+/* ---- added with the city rules ------------------------------------------ */
+
+void map_update_borders_city_change(struct city *pcity)
+{
+  (void) pcity;
+}
+
+void map_update_borders_city_destroyed(int x, int y)
+{
+  (void) x;
+  (void) y;
+}
+
 /* ---- added with the unit rules ------------------------------------------ */
 
 enum ocean_land_change check_terrain_ocean_land_change(

@@ -151,6 +151,11 @@ void give_tile_info_from_player_to_player(struct player *pfrom,
 void global_warming(int effect);
 void nuclear_winter(int effect);
 
+/* ---- added with the city rules ------------------------------------------ */
+
+/* PLACEHOLDER until national borders are written: borders do not move. */
+void map_update_borders_city_change(struct city *pcity);
+void map_update_borders_city_destroyed(int x, int y);
 
 /* ---- added with the unit rules ------------------------------------------ */
 

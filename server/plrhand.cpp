@@ -517,7 +517,7 @@ void check_player_government_rates(struct player *pplayer)
   player_limit_to_government_rates(pplayer);
 }
 
-/* ---- added with the unit rules ------------------------------------------ */
+/* ---- added with the city rules ------------------------------------------ */
 
 void maybe_make_contact(int x, int y, struct player *pplayer)
 {
@@ -531,7 +531,109 @@ struct conn_list *player_reply_dest(struct player *pplayer)
   return &pplayer->connections;
 }
 
-void update_tech(struct player *pplayer, int bulbs)
+bool civil_war_triggered(struct player *pplayer)
 {
-  pplayer->research.bulbs_researched += bulbs;
+  (void) pplayer;
+  return false;
+}
+
+void civil_war(struct player *pplayer)
+{
+  (void) pplayer;
+}
+
+void update_tech(struct player *plr, int bulbs)
+{
+  plr->research.bulbs_researched += bulbs;
+}
+
+bool is_valid_new_tech(const struct player *plr, int tech)
+{
+  if (tech == A_FUTURE) {
+    return true;
+  }
+  return tech != A_NONE && tech_exists(tech)
+         && get_invention(plr, tech) == TECH_REACHABLE;
+}
+
+void found_new_tech(struct player *plr, int tech_found, bool was_discovery,
+                    bool saving_bulbs)
+{
+  (void) was_discovery;
+  (void) saving_bulbs;
+  if (!is_valid_new_tech(plr, tech_found)) {
+    freelog(LOG_ERROR, "%s cannot gain advance %d", plr->name, tech_found);
+    return;
+  }
+  if (tech_found == A_FUTURE) {
+    plr->future_tech++;
+    return;
+  }
+  set_invention(plr, tech_found, TECH_KNOWN);
+  plr->research.techs_researched++;
+  game.global_advances[tech_found]++;
+  update_research(plr);
+}
+
+void do_free_cost(struct player *pplayer)
+{
+  (void) pplayer;
+}
+
+void get_a_tech(struct player *pplayer, struct player *target)
+{
+  (void) pplayer;
+  (void) target;
+}
+
+bool choose_goal_tech(struct player *plr)
+{
+  (void) plr;
+  return false;
+}
+
+void choose_random_tech(struct player *plr)
+{
+  if (plr->research.bulbs_researched > 0) {
+    plr->research.bulbs_researched = 0;
+  }
+
+  int reachable = 0;
+
+  for (int i = A_FIRST; i < game.num_tech_types && i < A_LAST; i++) {
+    if (get_invention(plr, i) == TECH_REACHABLE) {
+      reachable++;
+    }
+  }
+  if (reachable == 0) {
+    plr->research.researching = A_FUTURE;
+    return;
+  }
+
+  int choice = static_cast<int>(myrand(reachable));
+
+  for (int i = A_FIRST; i < game.num_tech_types && i < A_LAST; i++) {
+    if (get_invention(plr, i) == TECH_REACHABLE && choice-- == 0) {
+      plr->research.researching = i;
+      return;
+    }
+  }
+}
+
+void choose_tech(struct player *plr, int tech)
+{
+  if (tech < 0 || tech >= game.num_tech_types || tech == A_NONE) {
+    freelog(LOG_ERROR, "%s cannot research the advance %d", plr->name, tech);
+    return;
+  }
+  if (get_invention(plr, tech) == TECH_REACHABLE) {
+    plr->research.researching = tech;
+  }
+}
+
+void choose_tech_goal(struct player *plr, int tech)
+{
+  notify_player(plr, "Game: Technology goal is %s.",
+                get_tech_name(plr, tech));
+  plr->ai.tech_goal = tech;
 }

@@ -123,15 +123,43 @@ void update_revolution(struct player *pplayer);
 void check_player_government_rates(struct player *pplayer);
 
 
-/* ---- added with the unit rules ------------------------------------------ */
+/* ---- added with the city rules ------------------------------------------ */
 
-/* PLACEHOLDER until contact is written: nobody meets. */
+/* PLACEHOLDER until contact is written: nobody is met. */
 void maybe_make_contact(int x, int y, struct player *pplayer);
+
+/* PLACEHOLDER until civil war is written: never triggered (no draw). */
+bool civil_war_triggered(struct player *pplayer);
+/* PLACEHOLDER until civil war is written: nothing happens. */
+void civil_war(struct player *pplayer);
+
+/* Research.  PLACEHOLDER until research is written: the points are added
+ * but complete nothing. */
+void update_tech(struct player *plr, int bulbs);
+/* PLACEHOLDER until research is written: the advance becomes known and
+ * reachability is recomputed; an advance that is known, does not exist or
+ * cannot be researched yet is refused. */
+void found_new_tech(struct player *plr, int tech_found, bool was_discovery,
+                    bool saving_bulbs);
+/* Whether found_new_tech would take the advance. */
+bool is_valid_new_tech(const struct player *plr, int tech);
+/* PLACEHOLDER until research is written: no cost is applied. */
+void do_free_cost(struct player *pplayer);
+/* PLACEHOLDER until research is written: nothing is taken. */
+void get_a_tech(struct player *pplayer, struct player *target);
+/* PLACEHOLDER until research is written: no goal is followed. */
+bool choose_goal_tech(struct player *plr);
+/* A random reachable advance becomes the target (the future advance
+ * when none is reachable); positive points are lost. */
+void choose_random_tech(struct player *plr);
+
+/* PLACEHOLDER (added for the computer players): sets the research target
+ * to a reachable advance; the switching penalty comes with research. */
+void choose_tech(struct player *plr, int tech);
+/* Sets the research goal and tells the player. */
+void choose_tech_goal(struct player *plr, int tech);
 /* The connections to answer the request being handled on.  PLACEHOLDER
  * until player information is written: all of the player's connections. */
 struct conn_list *player_reply_dest(struct player *pplayer);
-/* PLACEHOLDER until research is written: the points are added, no advance
- * completes. */
-void update_tech(struct player *pplayer, int bulbs);
 
 #endif /* ZYR_PLRHAND_H */

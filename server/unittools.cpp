@@ -27,6 +27,16 @@
 #include "unittype.h"
 
 
+std::vector<int> unit_list_ids(const struct unit_list *units)
+{
+  std::vector<int> ids;
+
+  unit_list_iterate(*units, punit) {
+    ids.push_back(punit->id);
+  } unit_list_iterate_end;
+  return ids;
+}
+
 /* ---- creation -------------------------------------------------------- */
 
 /* Units of other players can block work on a tile. */
@@ -544,4 +554,9 @@ bool unit_enter_hut(struct unit *punit)
 {
   (void) punit;
   return true;
+}
+
+void make_partisans(struct city *pcity)
+{
+  (void) pcity;
 }

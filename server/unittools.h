@@ -17,6 +17,8 @@
 #ifndef ZYR_UNITTOOLS_H
 #define ZYR_UNITTOOLS_H
 
+#include <vector>
+
 #include "connection.h"
 #include "gotohand.h" /* enum goto_result, enum goto_move_restriction */
 #include "packets.h"
@@ -25,6 +27,9 @@
 
 struct city;
 struct player;
+
+/* The ids of the list's units, for loops that may destroy units. */
+std::vector<int> unit_list_ids(const struct unit_list *units);
 
 /* ---- creation, removal, upgrade -------------------------------------- */
 
@@ -149,13 +154,16 @@ bool maybe_cancel_goto_due_to_enemy(struct unit *punit, int x, int y);
 bool maybe_cancel_patrol_due_to_enemy(struct unit *punit);
 
 /* ---- special arrivals and departures ----------------------------------
- * PLACEHOLDERS until nuclear attacks, airlifts, paradrops and huts are
- * written: nothing is destroyed, no unit travels, a hut stays closed. */
+ * PLACEHOLDERS until nuclear attacks, airlifts, paradrops, partisans and
+ * huts are written: nothing is destroyed, no unit travels or rises, a hut
+ * stays closed. */
 void do_nuclear_explosion(struct player *pplayer, int x, int y);
 bool do_airline(struct unit *punit, struct city *city2);
 bool do_paradrop(struct unit *punit, int dest_x, int dest_y);
 /* FALSE only when the unit was killed. */
 bool unit_enter_hut(struct unit *punit);
+/* PLACEHOLDER until partisans are written: none appear. */
+void make_partisans(struct city *pcity);
 
 
 #endif /* ZYR_UNITTOOLS_H */

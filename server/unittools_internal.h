@@ -10,22 +10,11 @@
 #include "game.h"
 #include "map.h"
 #include "unit.h"
+#include "unittools.h" /* unit_list_ids */
 
 inline bool is_ocean_tile(int x, int y)
 {
   return map_get_terrain(x, y) == T_OCEAN;
-}
-
-/* The ids of the units of a list, in list order: a snapshot to walk while
- * units may be destroyed. */
-inline std::vector<int> unit_list_ids(const struct unit_list *plist)
-{
-  std::vector<int> ids;
-
-  unit_list_iterate(*plist, punit) {
-    ids.push_back(punit->id);
-  } unit_list_iterate_end;
-  return ids;
 }
 
 inline std::vector<int> tile_unit_ids(int x, int y)
