@@ -1,10 +1,11 @@
 /* A seeded game of the default rules in which every player gives each of
  * its units a random order each turn (move, attack, board and leave ships,
- * unload, fortify, work the land, disband), through the same handlers the
+ * unload, fortify, work the land, found a city, disband), through the same handlers the
  * clients' packets reach, with the real turn in between.  After every
  * order and every turn the units must still add up: every ground unit at
  * sea is carried by a transport with room, no unit stands in a city of a
- * player it is not allied with, no tile holds units of players that are
+ * player it is not allied with (founders found cities, which others may
+ * take), no tile holds units of players that are
  * not allied, and the lists, the id index and the home cities agree.
  *
  * ZYR_SOAK_TURNS and ZYR_SOAK_SEED lengthen or vary the game
@@ -145,7 +146,8 @@ protected:
   }
 
   /* New units at each player's base while it has few, as its cities
-   * would build them; a base held by others waits. */
+   * would build them; a base held by others (their units or their city)
+   * waits. */
   void reinforce(bool first)
   {
     players_iterate(pplayer) {
@@ -155,7 +157,9 @@ protected:
         continue;
       }
       if (!is_non_allied_unit_tile(map_get_tile(land_[i].x, land_[i].y),
-                                   pplayer)) {
+                                   pplayer)
+          && !is_non_allied_city_tile(map_get_tile(land_[i].x, land_[i].y),
+                                      pplayer)) {
         for (int n = 0; n < 3; n++) {
           create_unit(pplayer, land_[i].x, land_[i].y, soldier_, false, 0, -1);
         }
@@ -197,6 +201,15 @@ protected:
     std::uniform_int_distribution<int> pick(0, 99);
     const int roll = pick(rng_);
 
+    if (unit_flag(punit, F_CITIES) && roll < 8) {
+      /* Founders found a city now and then. */
+      struct packet_unit_request req = {};
+
+      req.unit_id = punit->id;
+      snprintf(req.name, sizeof(req.name), "Soakton %d", ++cities_named_);
+      handle_unit_build_city(pplayer, &req);
+      return;
+    }
     if (roll < 60) {
       /* A step (a move, an attack, boarding or leaving a ship). */
       std::uniform_int_distribution<int> dir(0, 7);
@@ -259,6 +272,7 @@ protected:
   }
 
   int soldier_ = -1, worker_ = -1, ship_ = -1;
+  int cities_named_ = 0;
   /* Bases west and east on the continent, and on the sea around it. */
   const map_position land_[4] = {{2, 4}, {3, 5}, {12, 3}, {13, 4}};
   const map_position sea_[4] = {{4, 4}, {1, 6}, {14, 4}, {11, 5}};
