@@ -339,3 +339,29 @@ TEST_F(OnlookerTest, AMoveIsJudgedAtBothTiles)
 }
 
 }  // namespace
+
+namespace {
+
+class ConquestTest : public UnitsTest {};
+
+TEST_F(ConquestTest, ALandUnitEnteringAnEmptyEnemyCityTakesIt)
+{
+  struct city *pcity = add_city(enemy(), 5, 4, "Thistlewick");
+  const int city_id = pcity->id;
+
+  pcity->size = 3;
+  pcity->ppl_elvis = 3;
+  struct unit *punit = add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+
+  EXPECT_TRUE(handle_unit_move_request(punit, 5, 4, false, false));
+  EXPECT_TRUE(same_pos(punit->x, punit->y, 5, 4));
+
+  /* A city above size 1 changes hands. */
+  struct city *taken = map_get_city(5, 4);
+
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(city_owner(taken), me());
+  EXPECT_NE(find_city_by_id(city_id), nullptr);
+}
+
+}  // namespace

@@ -172,6 +172,9 @@ struct city *UnitsTest::add_city(struct player *pplayer, int x, int y,
   idex_unregister_city(pcity);
   pcity->id = id;
   idex_register_city(pcity);
+  /* Every citizen placed, as the city rules keep a city: here as an
+   * entertainer. */
+  pcity->ppl_elvis = pcity->size;
   return pcity;
 }
 
