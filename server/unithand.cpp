@@ -2,6 +2,8 @@
  * unithand: the unit requests, the move request and the attack.
  */
 #include "unithand.h"
+#include "map.h"
+#include "unittools.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -25,6 +25,7 @@
 #include "srv_main.h"
 #include "unit.h"
 #include "unittype.h"
+#include "unittype.h"
 
 
 std::vector<int> unit_list_ids(const struct unit_list *units)
@@ -559,4 +560,11 @@ bool unit_enter_hut(struct unit *punit)
 void make_partisans(struct city *pcity)
 {
   (void) pcity;
+}
+
+/* PLACEHOLDER until huts are written. */
+int find_a_unit_type(int role, int role_tech)
+{
+  (void) role_tech;
+  return get_role_unit(role, 0);
 }

@@ -165,5 +165,9 @@ bool unit_enter_hut(struct unit *punit);
 /* PLACEHOLDER until partisans are written: none appear. */
 void make_partisans(struct city *pcity);
 
+/* A unit type of the role (or of role_tech), chosen at random.
+ * PLACEHOLDER until huts are written: the first unit type of the role,
+ * without a draw. */
+int find_a_unit_type(int role, int role_tech);
 
 #endif /* ZYR_UNITTOOLS_H */
