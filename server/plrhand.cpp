@@ -526,6 +526,11 @@ void maybe_make_contact(int x, int y, struct player *pplayer)
   (void) pplayer;
 }
 
+struct conn_list *player_reply_dest(struct player *pplayer)
+{
+  return &pplayer->connections;
+}
+
 bool civil_war_triggered(struct player *pplayer)
 {
   (void) pplayer;

@@ -158,5 +158,8 @@ void choose_random_tech(struct player *plr);
 void choose_tech(struct player *plr, int tech);
 /* Sets the research goal and tells the player. */
 void choose_tech_goal(struct player *plr, int tech);
+/* The connections to answer the request being handled on.  PLACEHOLDER
+ * until player information is written: all of the player's connections. */
+struct conn_list *player_reply_dest(struct player *pplayer);
 
 #endif /* ZYR_PLRHAND_H */

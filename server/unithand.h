@@ -1,17 +1,22 @@
 /*
- * unithand: the unit requests of clients.
+ * unithand: the unit requests of clients and computer players, the move
+ * request that every wish to move a unit goes through, and the attack.
  *
- * Placeholder: the handlers the request dispatcher calls; the unit rules
- * come later.
+ * Every handler looks the unit up among the sender's own units and does
+ * nothing for an id that names none; values from the wire are checked
+ * before use.
  */
 #ifndef ZYR_UNITHAND_H
 #define ZYR_UNITHAND_H
 
 #include "packets.h"
+#include "terrain.h"
 #include "unit.h"
 
+struct city;
 struct player;
-struct unit;
+
+/* ---- packet handlers ------------------------------------------------- */
 
 void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo);
 void handle_move_unit(struct player *pplayer, struct packet_move_unit *pmove);
@@ -21,12 +26,14 @@ void handle_unit_disband(struct player *pplayer,
                          struct packet_unit_request *req);
 void handle_unit_change_homecity(struct player *pplayer,
                                  struct packet_unit_request *req);
-void handle_unit_establish_trade(struct player *pplayer,
+/* TRUE when the caravan was used up. */
+bool handle_unit_establish_trade(struct player *pplayer,
                                  struct packet_unit_request *req);
 void handle_unit_help_build_wonder(struct player *pplayer,
                                    struct packet_unit_request *req);
 void handle_unit_goto_tile(struct player *pplayer,
                            struct packet_unit_request *req);
+/* PLACEHOLDER until diplomat actions are written: ignored. */
 void handle_diplomat_action(struct player *pplayer,
                             struct packet_diplomat_action *packet);
 void handle_unit_auto_request(struct player *pplayer,
@@ -35,6 +42,7 @@ void handle_upgrade_unittype_request(struct player *pplayer,
                                      struct packet_unittype_info *packet);
 void handle_unit_unload_request(struct player *pplayer,
                                 struct packet_unit_request *req);
+/* PLACEHOLDER until diplomat actions are written: ignored. */
 void handle_incite_inq(struct connection *pconn,
                        struct packet_generic_integer *packet);
 void handle_unit_upgrade_request(struct player *pplayer,
@@ -52,21 +60,37 @@ void handle_patrol_route(struct player *pplayer,
 void handle_unit_airlift(struct player *pplayer,
                          struct packet_unit_request *req);
 
+/* ---- shared operations ----------------------------------------------- */
 
-/* ---- added with the city rules ------------------------------------------ */
-
-#include "unit.h" /* enum unit_activity */
-
-struct unit;
-
-/* Sets the activity when the unit may do it, and sends the unit. */
 void handle_unit_activity_request(struct unit *punit,
                                   enum unit_activity new_activity);
-/* PLACEHOLDER until moving units is written: a plain step onto a tile the
- * unit may enter (no attack, city entry, trade or diplomat choice); TRUE
- * when the unit moved. */
+void handle_unit_activity_request_targeted(struct unit *punit,
+                                           enum unit_activity new_activity,
+                                           enum tile_special_type new_target);
+void handle_unit_activity_dependencies(struct unit *punit,
+                                       enum unit_activity old_activity,
+                                       enum tile_special_type old_target);
+void city_build(struct player *pplayer, struct unit *punit,
+                const char *name);
+void city_add_unit(struct player *pplayer, struct unit *punit);
+void city_add_or_build_error(struct player *pplayer, struct unit *punit,
+                             enum add_build_city_result res);
+bool check_route(struct player *pplayer, struct packet_goto_route *packet);
+void handle_route(struct player *pplayer, struct packet_goto_route *packet);
+
+/* ---- moving and attacking -------------------------------------------- */
+
+/* The single entry of a wish to move the unit to the adjacent (x, y):
+ * TRUE when it moved or attacked (or its trade route was made), FALSE when
+ * refused or a diplomat dialog was offered. */
 bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
                               bool igzoc, bool move_diplomat_city);
+bool can_unit_move_to_tile_with_notify(struct unit *punit, int dest_x,
+                                       int dest_y, bool igzoc);
+void how_to_declare_war(struct player *pplayer);
+/* One attack on the defender the combat rules chose; the owners may
+ * fight. */
+void handle_unit_attack_request(struct unit *punit, struct unit *pdefender);
 
 #endif /* ZYR_UNITHAND_H */
 

@@ -19,5 +19,4 @@ list(APPEND ZYR_SERVER_SOURCES
   cityturn_production.cpp
   cityturn_workers.cpp
   sanitycheck.cpp
-  unittools.cpp
 )

@@ -9,9 +9,11 @@
 #include "fixture_world.h"
 #include "game.h"
 #include "map.h"
+#include "maphand.h"
 #include "player.h"
 #include "terrain.h"
 #include "unit.h"
+#include "unittype.h"
 
 namespace {
 
@@ -210,11 +212,23 @@ protected:
   void SetUp() override
   {
     AiToolsTest::SetUp();
+    /* A step is a real move: the players' maps keep the unit's sight. */
+    players_iterate(pplayer) {
+      player_map_allocate(pplayer);
+    } players_iterate_end;
     me()->ai.control = true;
     me()->ai.handicap = H_NONE;
     punit = fixture_add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+    unfog_area(me(), 4, 4, unit_type(punit)->vision_range);
     punit->activity = ACTIVITY_FORTIFIED;
     punit->moves_left = unit_move_rate(punit);
+  }
+  void TearDown() override
+  {
+    players_iterate(pplayer) {
+      player_map_free(pplayer);
+    } players_iterate_end;
+    AiToolsTest::TearDown();
   }
 
   bool refused(int x, int y)

@@ -325,7 +325,9 @@ TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
   bool running = false;
   int nplayers = -1;
   std::set<int> ai_players;
-  int starts = 0;
+  /* A unit may come twice: when its sight reveals its own tile, and when
+   * it is sent. */
+  std::set<int> starts;
 
   for (const auto &p : setup) {
     if (p.type == PACKET_GAME_STATE
@@ -336,14 +338,14 @@ TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
     } else if (p.type == PACKET_PLAYER_INFO && p.as<packet_player_info>().ai) {
       ai_players.insert(p.as<packet_player_info>().playerno);
     } else if (p.type == PACKET_UNIT_INFO) {
-      starts++;
+      starts.insert(p.as<packet_unit_info>().id);
     }
   }
   EXPECT_TRUE(running);
   EXPECT_EQ(nplayers, 4);
   EXPECT_EQ(ai_players.size(), 2u);
   /* Two city founders and an explorer of her own. */
-  EXPECT_EQ(starts, 3);
+  EXPECT_EQ(starts.size(), 3u);
 
   /* The first turn starts inside the freeze of the game start. */
   {
@@ -416,7 +418,7 @@ TEST_F(E2eGame, SameSeedSameGameIdAndStarts)
 {
   struct picture {
     std::string game_id;
-    std::multiset<std::pair<int, int>> units;
+    std::map<int, std::pair<int, int>> units; /* by id */
   };
 
   auto play = [&](int randseed) {
@@ -433,7 +435,8 @@ TEST_F(E2eGame, SameSeedSameGameIdAndStarts)
 
     for (const auto &p : until_turn_starts(alice)) {
       if (p.type == PACKET_UNIT_INFO) {
-        pic.units.insert({p.as<packet_unit_info>().x, p.as<packet_unit_info>().y});
+        pic.units[p.as<packet_unit_info>().id] = {p.as<packet_unit_info>().x,
+                                                  p.as<packet_unit_info>().y};
       }
     }
 

@@ -31,6 +31,9 @@ struct Picture {
   int xsize = 0, ysize = 0, topology = -1;
   int radius_sq = -1;
   std::vector<std::pair<int, int>> units;
+  /* The radius of the square each of those units sees. */
+  std::vector<int> unit_vision;
+  std::map<int, int> type_vision; /* by unit type */
   /* (x, y, type, special, known, owner, continent) in arrival order. */
   std::vector<std::tuple<int, int, int, int, int, int, int>> tiles;
 };
@@ -140,11 +143,16 @@ protected:
     case PACKET_RULESET_GAME:
       pic->radius_sq = p.as<packet_ruleset_game>().init_vis_radius_sq;
       break;
+    case PACKET_RULESET_UNIT:
+      pic->type_vision[p.as<packet_ruleset_unit>().id] =
+          p.as<packet_ruleset_unit>().vision_range;
+      break;
     case PACKET_UNIT_INFO: {
       const auto &u = p.as<packet_unit_info>();
 
       if (u.owner == pic->playerno) {
         pic->units.push_back({u.x, u.y});
+        pic->unit_vision.push_back(pic->type_vision[u.type]);
       }
       break;
     }
@@ -160,20 +168,24 @@ protected:
     }
   }
 
-  /* The tiles within the squared radius of a unit, on a map that wraps
-   * east to west. */
+  /* The tiles within the squared radius of a start, and those in the
+   * square each unit sees, on a map that wraps east to west. */
   static std::set<std::pair<int, int>> around_units(const Picture &pic)
   {
     std::set<std::pair<int, int>> out;
 
-    for (const auto &u : pic.units) {
+    for (size_t i = 0; i < pic.units.size(); i++) {
+      const auto &u = pic.units[i];
+      const int vision = pic.unit_vision[i];
+
       for (int y = 0; y < pic.ysize; y++) {
         for (int x = 0; x < pic.xsize; x++) {
           int dx = std::abs(x - u.first);
           const int dy = y - u.second;
 
           dx = std::min(dx, pic.xsize - dx);
-          if (dx * dx + dy * dy <= pic.radius_sq) {
+          if (dx * dx + dy * dy <= pic.radius_sq
+              || (dx <= vision && std::abs(dy) <= vision)) {
             out.insert({x, y});
           }
         }
@@ -201,8 +213,7 @@ TEST_F(E2eVision, EachClientIsToldTheTilesAroundItsUnitsAndNoOthers)
 
     for (const auto &t : pic.tiles) {
       told.insert({std::get<0>(t), std::get<1>(t)});
-      /* Known now, and as it was last seen: a start reveals, it does not
-       * see. */
+      /* Known now, and as it was last seen. */
       EXPECT_NE(std::get<4>(t), 0) << std::get<0>(t) << "," << std::get<1>(t);
       EXPECT_LT(std::get<2>(t), 12) << "a known tile has a real terrain";
     }

@@ -16,6 +16,7 @@
 #include "player.h"
 #include "terrain.h"
 #include "unit.h"
+#include "unittools.h"
 #include "unittype.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST_F(AirRouteTest, FirstHopOfARoute)
       << "an enemy-occupied city is no refuel point";
   EXPECT_EQ(x, 32);
 
-  game_remove_unit(occupier);
+  wipe_unit(occupier);
   game_remove_city(between);
   EXPECT_FALSE(find_air_first_destination(plane, &x, &y));
 

@@ -14,6 +14,7 @@
 #include "movement.h"
 #include "player.h"
 #include "unit.h"
+#include "unittools.h"
 #include "unittype.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(AutoAttackTest, RangeOfTheSearch)
 
   EXPECT_EQ(search_best_target(me(), city, guard), near)
       << "three fragments still reach one tile";
-  game_remove_unit(near);
+  wipe_unit(near);
 
   add_unit(enemy(), FX_UNIT_WARRIORS, 6, 5);
   EXPECT_EQ(search_best_target(me(), city, guard), nullptr) << "too far";
@@ -135,8 +136,21 @@ TEST_F(AutoAttackTest, CitiesAndUnitsThatAttack)
   EXPECT_TRUE(texts().empty()) << "not idle";
 
   guard->activity = ACTIVITY_IDLE;
+
+  const int guard_id = guard->id;
+
   auto_attack_player(me());
-  EXPECT_EQ(texts(), std::vector<std::string>{launch});
+
+  const std::vector<std::string> told = texts();
+
+  /* The launch, then the fight's own news; a survivor comes home idle. */
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(told[0], launch);
+  if (struct unit *back = find_unit_by_id(guard_id)) {
+    EXPECT_EQ(back->x, 4);
+    EXPECT_EQ(back->y, 4);
+    EXPECT_EQ(back->activity, ACTIVITY_IDLE);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "packets.h"
 #include "player.h"
 #include "unit.h"
+#include "unittools.h"
 #include "unittype.h"
 
 namespace {
@@ -157,8 +158,31 @@ TEST_F(ExecuteTest, GotoOverTurns)
     EXPECT_EQ(distances, (std::vector<int>{3, 2, 1, 0}));
     EXPECT_EQ(warriors->activity,
               activity == ACTIVITY_PATROL ? ACTIVITY_PATROL : ACTIVITY_IDLE);
-    game_remove_unit(warriors);
+    wipe_unit(warriors);
   }
+}
+
+/* A human player's unit attacks once on its way and stops; a computer
+ * player's unit takes its steps through the careful move. */
+TEST_F(ExecuteTest, FightsAndComputerPlayers)
+{
+  /* Marines against a wounded warrior: the fight is as good as won. */
+  struct unit *marines = add_unit(me(), FX_UNIT_MARINE, 1, 1);
+
+  add_unit(enemy(), FX_UNIT_WARRIORS, 2, 2)->hp = 1;
+  order_goto(marines, 2, 2);
+  EXPECT_EQ(do_unit_goto(marines, GOTO_MOVE_ANY, false), GR_FOUGHT);
+  EXPECT_EQ(marines->activity, ACTIVITY_IDLE);
+  EXPECT_EQ(marines->x, 1) << "the attack is the step";
+
+  me()->ai.control = true;
+
+  struct unit *walker = add_unit(me(), FX_UNIT_WARRIORS, 1, 8);
+
+  order_goto(walker, 4, 8);
+  EXPECT_EQ(do_unit_goto(walker, GOTO_MOVE_ANY, false),
+            GR_OUT_OF_MOVEPOINTS);
+  EXPECT_EQ(real_map_distance(walker->x, walker->y, 4, 8), 2);
 }
 
 /* A connect order ends on the first tile where the unit can work. */

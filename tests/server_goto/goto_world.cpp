@@ -4,11 +4,14 @@
 #include "city.h"
 #include "fixture.h"
 #include "game.h"
+#include "idex.h"
 #include "mapgen_start.h"
 #include "maphand.h"
 #include "movement.h"
+#include "srv_main.h"
 #include "test_world.h"
 #include "unit.h"
+#include "unittools.h"
 
 GotoWorld::GotoWorld(const goto_world_options &options)
 {
@@ -26,6 +29,12 @@ GotoWorld::GotoWorld(const goto_world_options &options)
   initialize_move_costs();
 
   test_world_begin_game(true);
+  /* The world fixture numbers its cities from 101: the server's ids start
+   * past them. */
+  reset_used_ids();
+  while (get_next_id_number() < 1000) {
+  }
+  reset_used_ids();
 
   fixture_set_diplstate(get_player(0), get_player(1), DS_WAR);
   fixture_set_diplstate(get_player(0), get_player(2), DS_ALLIANCE);
@@ -84,10 +93,21 @@ void GotoTest::draw(const std::vector<std::string> &rows,
 struct unit *GotoTest::add_unit(struct player *pplayer, int type, int x,
                                 int y)
 {
-  struct unit *punit = fixture_add_unit(pplayer, type, x, y);
+  return create_unit(pplayer, x, y, type, false, 0, -1);
+}
 
-  punit->moves_left = unit_move_rate(punit);
-  return punit;
+void GotoTest::remove_units(const std::vector<struct unit *> &units)
+{
+  std::vector<int> ids;
+
+  for (const struct unit *punit : units) {
+    ids.push_back(punit->id);
+  }
+  for (int id : ids) {
+    if (struct unit *punit = find_unit_by_id(id)) {
+      wipe_unit(punit);
+    }
+  }
 }
 
 void GotoTest::place(struct unit *punit, int x, int y)
@@ -101,8 +121,15 @@ void GotoTest::place(struct unit *punit, int x, int y)
 struct city *GotoTest::add_city(struct player *pplayer, int x, int y,
                                 const char *name)
 {
+  const int id = get_next_id_number();
   struct city *pcity = fixture_add_city(pplayer, x, y, name);
 
+  /* The server's number, and every citizen placed (as entertainers), as
+   * the city rules keep a city. */
+  idex_unregister_city(pcity);
+  pcity->id = id;
+  idex_register_city(pcity);
+  pcity->ppl_elvis = pcity->size;
   reset_move_costs(x, y);
   return pcity;
 }

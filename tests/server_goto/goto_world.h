@@ -56,9 +56,12 @@ protected:
    * (T_LAST: as it is), and refreshes continents and move costs. */
   static void draw(const std::vector<std::string> &rows,
                    enum tile_terrain_type rest = T_LAST);
-  /* A unit with full moves. */
+  /* A unit made by the server, with full moves and no home. */
   static struct unit *add_unit(struct player *pplayer, int type, int x, int y);
-  /* Puts the unit on another tile (lists included), nothing else. */
+  /* Wipes those of the units that still exist (a ship takes its cargo). */
+  static void remove_units(const std::vector<struct unit *> &units);
+  /* Puts the unit on another tile (lists included), nothing else: for
+   * searches only, as the unit's vision stays behind. */
   static void place(struct unit *punit, int x, int y);
   /* A city, with the move costs around it refreshed. */
   static struct city *add_city(struct player *pplayer, int x, int y,

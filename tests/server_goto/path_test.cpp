@@ -16,6 +16,7 @@
 #include "maphand.h"
 #include "player.h"
 #include "unit.h"
+#include "unittools.h"
 #include "unittype.h"
 
 namespace {
@@ -236,9 +237,7 @@ TEST_F(PathTest, LandingCargoOnAnOccupiedShore)
     ASSERT_TRUE(find_the_shortest_path(galley, 4, 1, GOTO_MOVE_ANY));
     EXPECT_EQ(warmap.seacost[map_pos_to_index(4, 1)], c.cost)
         << c.cargo << " " << c.second_enemy;
-    for (struct unit *punit : units) {
-      game_remove_unit(punit);
-    }
+    remove_units(units);
   }
 }
 
@@ -274,7 +273,7 @@ TEST_F(PathTest, FitnessOfTheNextTile)
     } else if (what == "a strong defender with an ally") {
       unit_types[FX_UNIT_GUNMEN].defense_strength = 30;
       unit_types[FX_UNIT_GUNMEN].hp = 200;
-      game_remove_unit(punit);
+      wipe_unit(punit);
       punit = add_unit(me(), FX_UNIT_GUNMEN, 1, 2);
       punit->hp = 200;
       units[0] = punit;
@@ -287,9 +286,7 @@ TEST_F(PathTest, FitnessOfTheNextTile)
       EXPECT_EQ(find_a_direction(punit, GOTO_MOVE_ANY, 3, 2), c.dir) << what;
       EXPECT_TRUE(script.script_done()) << what;
     }
-    for (struct unit *u : units) {
-      game_remove_unit(u);
-    }
+    remove_units(units);
   }
 }
 

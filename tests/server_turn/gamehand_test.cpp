@@ -229,6 +229,11 @@ TEST_F(NewGameTest, HutOnTheStartIsGoneAndTheStartIsRevealed)
   map_set_special(5, 5, S_HUT);
   map_set_special(12, 5, S_HUT);
   map_set_special(18, 10, S_HUT);
+  /* The units see only their neighbours, so that the circle of the start
+   * shows beyond them. */
+  for (int t = 0; t < game.num_unit_types; t++) {
+    unit_types[t].vision_range = 1;
+  }
 
   init_new_game();
 

@@ -1,0 +1,482 @@
+/* Units over loopback: two clients at war walk their scouts toward each
+ * other across a generated map, one attacks, and both are told of the
+ * fight and its result; a client's founders build a road over turns.
+ *
+ * The test ruleset is the default one with the scout made a fighting unit,
+ * so that the starting units can meet and fight. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "packets.h"
+
+namespace {
+
+constexpr int SETUP_MS = 30000;
+constexpr int T_OCEAN_ID = 7;
+constexpr int ACTIVITY_IDLE_ID = 0;
+constexpr int ACTIVITY_ROAD_ID = 2;
+constexpr int S_ROAD_BIT = 2;
+constexpr int S_RIVER_BIT = 512;
+constexpr int KNOWN_FOGGED = 1;
+
+/* What one client knows: its player, its own units, the tiles, the unit
+ * type names, and the fight packets and texts it was sent. */
+struct View {
+  int playerno = -1;
+  int xsize = 0, ysize = 0;
+  std::map<int, std::string> type_names;
+  std::map<int, packet_unit_info> mine;       /* by id */
+  std::map<int, packet_short_unit> others;    /* by id */
+  std::map<std::pair<int, int>, packet_tile_info> tiles;
+  std::vector<packet_unit_combat> combats;
+  std::vector<int> removed;
+  std::vector<std::string> texts;
+
+  void note(const e2e::Packet &p)
+  {
+    switch (p.type) {
+    case PACKET_GAME_INFO:
+      playerno = p.as<packet_game_info>().player_idx;
+      break;
+    case PACKET_MAP_INFO:
+      xsize = p.as<packet_map_info>().xsize;
+      ysize = p.as<packet_map_info>().ysize;
+      break;
+    case PACKET_RULESET_UNIT:
+      type_names[p.as<packet_ruleset_unit>().id] =
+          p.as<packet_ruleset_unit>().name;
+      break;
+    case PACKET_UNIT_INFO:
+      if (p.as<packet_unit_info>().owner == playerno) {
+        mine[p.as<packet_unit_info>().id] = p.as<packet_unit_info>();
+      }
+      break;
+    case PACKET_SHORT_UNIT:
+      others[p.as<packet_short_unit>().id] = p.as<packet_short_unit>();
+      break;
+    case PACKET_TILE_INFO: {
+      const auto &t = p.as<packet_tile_info>();
+
+      tiles[{t.x, t.y}] = t;
+      /* As a client does: nothing is shown on a fogged tile. */
+      if (t.known == KNOWN_FOGGED) {
+        std::erase_if(mine, [&](const auto &e) {
+          return e.second.x == t.x && e.second.y == t.y;
+        });
+        std::erase_if(others, [&](const auto &e) {
+          return e.second.x == t.x && e.second.y == t.y;
+        });
+      }
+      break;
+    }
+    case PACKET_UNIT_COMBAT:
+      combats.push_back(p.as<packet_unit_combat>());
+      break;
+    case PACKET_REMOVE_UNIT:
+      removed.push_back(p.as<packet_generic_integer>().value);
+      mine.erase(p.as<packet_generic_integer>().value);
+      others.erase(p.as<packet_generic_integer>().value);
+      break;
+    case PACKET_CHAT_MSG:
+      texts.push_back(p.text());
+      break;
+    default:
+      break;
+    }
+  }
+
+  /* The id of the first own unit of the named type, or -1. */
+  int unit_of(const std::string &type) const
+  {
+    for (const auto &[id, u] : mine) {
+      auto it = type_names.find(u.type);
+
+      if (it != type_names.end() && it->second == type) {
+        return id;
+      }
+    }
+    return -1;
+  }
+
+  bool ocean(int x, int y) const
+  {
+    auto it = tiles.find({x, y});
+
+    return it != tiles.end() && it->second.type == T_OCEAN_ID;
+  }
+
+  /* Real distance on a map that wraps east to west. */
+  int distance(int x0, int y0, int x1, int y1) const
+  {
+    int dx = std::abs(x0 - x1);
+
+    dx = std::min(dx, xsize - dx);
+    return std::max(dx, std::abs(y0 - y1));
+  }
+
+  bool has_text(const std::string &start) const
+  {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string &t) {
+      return t.rfind(start, 0) == 0;
+    });
+  }
+};
+
+class E2eUnits : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    char tmpl[] = "/tmp/zyr-e2e-units-XXXXXX";
+
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    scratch_ = tmpl;
+    write_test_ruleset();
+    const std::string path = scratch_ + ";" ZYR_SOURCE_DIR "/data";
+
+    setenv("QUORVAN_PATH", path.c_str(), 1);
+  }
+  void TearDown() override
+  {
+    /* The server must have survived whatever the clients did. */
+    const bool survived = !server_ || server_->running();
+
+    EXPECT_TRUE(survived) << (server_ ? server_->output() : "");
+    views_.clear();
+    clients_.clear();
+    server_.reset();
+    std::filesystem::remove_all(scratch_);
+  }
+
+  /* The default units with the scout armed. */
+  void write_test_ruleset()
+  {
+    std::ifstream in(ZYR_SOURCE_DIR "/data/default/units.ruleset");
+    std::stringstream ss;
+
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    const size_t start = text.find("[unit_pathfinder]");
+    const size_t end = text.find("\n[", start + 1);
+
+    ASSERT_NE(start, std::string::npos);
+    std::string section = text.substr(start, end - start);
+    const auto replace = [&](const std::string &from, const std::string &to) {
+      const size_t at = section.find(from);
+
+      ASSERT_NE(at, std::string::npos) << from;
+      section.replace(at, from.size(), to);
+    };
+
+    replace("attack = 0", "attack = 1");
+    replace("flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+            "flags = \"IgTer\", \"IgZOC\"");
+    text.replace(start, end - start, section);
+    std::filesystem::create_directory(scratch_ + "/e2eunits");
+    std::ofstream out(scratch_ + "/e2eunits/units.ruleset");
+
+    out << text;
+  }
+
+  /* A game of two human players past the start of the first turn. */
+  void start(int seed, int randseed)
+  {
+    const std::string script = scratch_ + "/settings";
+    {
+      std::ofstream out(script);
+
+      out << "rulesetdir e2eunits\nset xsize 40\nset ysize 25\n"
+          << "set landmass 60\nset seed " << seed << "\nset randseed "
+          << randseed << "\nset dispersion 0\nset saveturns 0\n"
+          << "set explorer 1\nset settlers 1\nset timeout 0\n";
+    }
+    server_ = std::make_unique<e2e::Server>(
+        std::vector<std::string>{"-r", script});
+    ASSERT_TRUE(server_->started()) << server_->output();
+
+    for (const std::string &name : {e2e::full_length_name("aurelia"),
+                                    e2e::full_length_name("bartho")}) {
+      auto c = std::make_unique<e2e::Client>();
+
+      ASSERT_TRUE(c->connect(server_->port()));
+      ASSERT_TRUE(c->login(name, "secret1").accepted) << server_->output();
+      ASSERT_TRUE(c->wait_for_chat([&](const std::string &t) {
+        return t.rfind("You are logged in as '" + name + "'", 0) == 0;
+      })) << server_->output();
+      clients_.push_back(std::move(c));
+    }
+    views_.resize(clients_.size());
+    server_->console("start");
+
+    for (size_t i = 0; i < clients_.size(); i++) {
+      ASSERT_TRUE(read_until(i, PACKET_SELECT_NATION, SETUP_MS))
+          << server_->output();
+      struct packet_alloc_nation p = {};
+
+      p.nation_no = static_cast<int>(i) + 1;
+      snprintf(p.name, sizeof(p.name), "%s",
+               i == 0 ? "Alexandrina" : "Bartholomew");
+      p.is_male = i != 0;
+      send_packet_alloc_nation(clients_[i]->conn(), &p);
+      clients_[i]->flush();
+    }
+    for (size_t i = 0; i < clients_.size(); i++) {
+      ASSERT_TRUE(read_until(i, PACKET_START_TURN, SETUP_MS))
+          << server_->output();
+    }
+  }
+
+  /* Reads and notes packets until one of the type has come. */
+  bool read_until(size_t i, enum packet_type until, int timeout_ms = 10000)
+  {
+    const long long deadline = e2e::now_ms() + timeout_ms;
+
+    while (e2e::now_ms() < deadline) {
+      auto p = clients_[i]->next(static_cast<int>(deadline - e2e::now_ms()));
+
+      if (!p) {
+        return false;
+      }
+      views_[i].note(*p);
+      if (p->type == until) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /* Sends a request and reads everything up to the end of its handling. */
+  template <typename Send>
+  void request(size_t i, Send send)
+  {
+    send(clients_[i]->conn());
+    clients_[i]->flush();
+    ASSERT_TRUE(read_until(i, PACKET_PROCESSING_FINISHED))
+        << server_->output();
+  }
+
+  void move(size_t i, int unit_id, int x, int y)
+  {
+    request(i, [&](struct connection *pc) {
+      struct packet_move_unit p = {};
+
+      p.x = x;
+      p.y = y;
+      p.unid = unit_id;
+      send_packet_move_unit(pc, &p);
+    });
+  }
+
+  void set_activity(size_t i, int unit_id, int activity)
+  {
+    const packet_unit_info u = views_[i].mine.at(unit_id);
+
+    request(i, [&](struct connection *pc) {
+      struct packet_unit_info p = u;
+
+      p.activity = activity;
+      p.activity_target = S_NO_SPECIAL;
+      send_packet_unit_info(pc, &p);
+    });
+  }
+
+  /* Every client ends the turn; the next one starts. */
+  void next_turn()
+  {
+    for (auto &c : clients_) {
+      send_packet_generic_empty(c->conn(), PACKET_TURN_DONE);
+      c->flush();
+    }
+    for (size_t i = 0; i < clients_.size(); i++) {
+      ASSERT_TRUE(read_until(i, PACKET_START_TURN, SETUP_MS))
+          << server_->output();
+    }
+  }
+
+  /* One step of the client's unit toward (tx, ty): the neighbour closest
+   * to it that takes the unit, trying the others in order of distance.
+   * FALSE when no step was possible. */
+  bool step_toward(size_t i, int unit_id, int tx, int ty)
+  {
+    View &v = views_[i];
+    const packet_unit_info u = v.mine.at(unit_id);
+    std::vector<std::pair<int, std::pair<int, int>>> options;
+
+    for (int dy = -1; dy <= 1; dy++) {
+      for (int dx = -1; dx <= 1; dx++) {
+        int x = (u.x + dx + v.xsize) % v.xsize;
+        const int y = u.y + dy;
+
+        if ((dx == 0 && dy == 0) || y < 0 || y >= v.ysize || v.ocean(x, y)) {
+          continue;
+        }
+        /* Nearer first; among equals, a stable order. */
+        options.push_back({v.distance(x, y, tx, ty) * 100
+                               + static_cast<int>(visits_[{x, y}]),
+                           {x, y}});
+      }
+    }
+    std::sort(options.begin(), options.end());
+    for (const auto &[score, pos] : options) {
+      move(i, unit_id, pos.first, pos.second);
+      const auto it = v.mine.find(unit_id);
+
+      if (it == v.mine.end()) {
+        return false;
+      }
+      if (it->second.x == pos.first && it->second.y == pos.second) {
+        visits_[pos]++;
+        return true;
+      }
+      if (it->second.movesleft == 0) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  std::unique_ptr<e2e::Server> server_;
+  std::vector<std::unique_ptr<e2e::Client>> clients_;
+  std::vector<View> views_;
+  std::map<std::pair<int, int>, int> visits_;
+  std::string scratch_;
+};
+
+TEST_F(E2eUnits, TwoClientsAtWarMeetAndOneAttacksBothSeeTheFight)
+{
+  start(31, 2718);
+
+  const int scout_a = views_[0].unit_of("Pathfinder");
+  const int scout_b = views_[1].unit_of("Pathfinder");
+
+  ASSERT_GE(scout_a, 0);
+  ASSERT_GE(scout_b, 0);
+
+  bool adjacent = false;
+
+  for (int turn = 0; turn < 40 && !adjacent; turn++) {
+    /* Each walks toward the other until they stand side by side. */
+    for (size_t i = 0; i < 2 && !adjacent; i++) {
+      const int mine = i == 0 ? scout_a : scout_b;
+      const int theirs = i == 0 ? scout_b : scout_a;
+
+      for (int steps = 0; steps < 6; steps++) {
+        const packet_unit_info &a = views_[i].mine.at(mine);
+        const packet_unit_info &b = views_[1 - i].mine.at(theirs);
+
+        if (views_[i].distance(a.x, a.y, b.x, b.y) <= 1) {
+          adjacent = true;
+          break;
+        }
+        if (a.movesleft == 0 || !step_toward(i, mine, b.x, b.y)) {
+          break;
+        }
+      }
+    }
+    if (!adjacent) {
+      next_turn();
+    }
+  }
+  ASSERT_TRUE(adjacent) << "the scouts never met";
+
+  /* The attacker needs its moves: a fresh turn if it has none. */
+  if (views_[0].mine.at(scout_a).movesleft == 0) {
+    next_turn();
+  }
+  const packet_unit_info target = views_[1].mine.at(scout_b);
+
+  /* The defender is seen by the attacker. */
+  ASSERT_TRUE(views_[0].others.count(scout_b));
+  move(0, scout_a, target.x, target.y);
+  ASSERT_TRUE(read_until(1, PACKET_UNIT_COMBAT)) << server_->output();
+  /* The rest of the defender's news. */
+  read_until(1, PACKET_REMOVE_UNIT, 2000);
+
+  for (const View &v : views_) {
+    ASSERT_EQ(v.combats.size(), 1u) << "player " << v.playerno;
+    EXPECT_EQ(v.combats[0].attacker_unit_id, scout_a);
+    EXPECT_EQ(v.combats[0].defender_unit_id, scout_b);
+    EXPECT_TRUE((v.combats[0].attacker_hp == 0)
+                != (v.combats[0].defender_hp == 0));
+  }
+  const bool attacker_won = views_[0].combats[0].defender_hp == 0;
+  const size_t winner_side = attacker_won ? 0 : 1;
+  const int loser = attacker_won ? scout_b : scout_a;
+
+  /* The winner's side sees the loser go.  The loser's owner sees it go,
+   * or, when nothing of its own is left to see the tile, the tile turns
+   * fogged. */
+  const View &w = views_[winner_side];
+
+  EXPECT_NE(std::find(w.removed.begin(), w.removed.end(), loser),
+            w.removed.end());
+  const View &l = views_[1 - winner_side];
+
+  EXPECT_EQ(l.mine.count(loser), 0u);
+  if (attacker_won) {
+    EXPECT_TRUE(views_[0].has_text("Game: Your attacking Pathfinder succeeded "
+                                   "against Bartholomew's Pathfinder"));
+    EXPECT_TRUE(views_[1].has_text("Game: Pathfinder lost to an attack by "
+                                   "Alexandrina's Pathfinder"));
+  } else {
+    EXPECT_TRUE(views_[0].has_text("Game: Your attacking Pathfinder failed "
+                                   "against Bartholomew's Pathfinder"));
+    EXPECT_TRUE(views_[1].has_text("Game: Your Pathfinder"));
+  }
+}
+
+TEST_F(E2eUnits, AWorkerBuildsARoadOverTurns)
+{
+  start(57, 9001);
+
+  const int founders = views_[0].unit_of("Founders");
+
+  ASSERT_GE(founders, 0);
+
+  /* A river needs the bridge advance: such a start is left first. */
+  for (int tries = 0; tries < 8; tries++) {
+    const packet_unit_info &u = views_[0].mine.at(founders);
+    const auto tile = views_[0].tiles.find({u.x, u.y});
+
+    ASSERT_NE(tile, views_[0].tiles.end());
+    if (!(tile->second.special & S_RIVER_BIT)) {
+      set_activity(0, founders, ACTIVITY_ROAD_ID);
+      if (views_[0].mine.at(founders).activity == ACTIVITY_ROAD_ID) {
+        break;
+      }
+    }
+    if (!step_toward(0, founders, (u.x + 3) % views_[0].xsize, u.y)) {
+      next_turn();
+    }
+  }
+  ASSERT_EQ(views_[0].mine.at(founders).activity, ACTIVITY_ROAD_ID);
+  const int x = views_[0].mine.at(founders).x;
+  const int y = views_[0].mine.at(founders).y;
+
+  int turns = 0;
+
+  while (views_[0].mine.at(founders).activity == ACTIVITY_ROAD_ID
+         && turns < 10) {
+    next_turn();
+    turns++;
+    if (views_[0].mine.at(founders).activity == ACTIVITY_ROAD_ID) {
+      EXPECT_EQ(views_[0].mine.at(founders).activity_count, turns);
+    }
+  }
+  EXPECT_GE(turns, 1);
+  EXPECT_EQ(views_[0].mine.at(founders).activity, ACTIVITY_IDLE_ID);
+  EXPECT_TRUE(views_[0].tiles.at({x, y}).special & S_ROAD_BIT)
+      << "the road tile was sent";
+  /* The other player sees the tile only if it is near. */
+}
+
+}  // namespace
