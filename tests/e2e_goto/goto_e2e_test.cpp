@@ -10,20 +10,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
-#include <map>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game_session.h"
 #include "harness.h"
 #include "packets.h"
 
 namespace {
 
-constexpr int SETUP_MS = 30000;
 constexpr int TERRAIN_OCEAN = 7;
 constexpr int TILE_KNOWN_AND_SEEN = 2;
 constexpr int SPECIAL_HUT = 64;
@@ -34,65 +32,8 @@ constexpr int CITY_OPTION_ATTACK_LAND = 1;
 
 using Pos = std::pair<int, int>;
 
-/* What one client has been told. */
-struct View {
-  int playerno = -1;
-  int xsize = 0, ysize = 0;
-  std::map<int, std::string> type_names;
-  std::map<int, std::string> player_names;
-  std::map<int, packet_unit_info> units; /* its own, by id */
-  std::map<Pos, packet_tile_info> tiles;
-  std::map<int, packet_city_info> cities;
-  std::vector<std::string> texts;
-
-  void note(const e2e::Packet &p)
-  {
-    switch (p.type) {
-    case PACKET_GAME_INFO:
-      playerno = p.as<packet_game_info>().player_idx;
-      break;
-    case PACKET_MAP_INFO:
-      xsize = p.as<packet_map_info>().xsize;
-      ysize = p.as<packet_map_info>().ysize;
-      break;
-    case PACKET_RULESET_UNIT:
-      type_names[p.as<packet_ruleset_unit>().id] =
-          p.as<packet_ruleset_unit>().name;
-      break;
-    case PACKET_PLAYER_INFO:
-      player_names[p.as<packet_player_info>().playerno] =
-          p.as<packet_player_info>().name;
-      break;
-    case PACKET_UNIT_INFO:
-      if (p.as<packet_unit_info>().owner == playerno) {
-        units[p.as<packet_unit_info>().id] = p.as<packet_unit_info>();
-      }
-      break;
-    case PACKET_TILE_INFO:
-      tiles[{p.as<packet_tile_info>().x, p.as<packet_tile_info>().y}] =
-          p.as<packet_tile_info>();
-      break;
-    case PACKET_CITY_INFO:
-      cities[p.as<packet_city_info>().id] = p.as<packet_city_info>();
-      break;
-    case PACKET_CHAT_MSG:
-      texts.push_back(p.text());
-      break;
-    default:
-      break;
-    }
-  }
-
-  int unit_of(const std::string &type) const
-  {
-    for (const auto &[id, u] : units) {
-      if (type_names.count(u.type) && type_names.at(u.type) == type) {
-        return id;
-      }
-    }
-    return -1;
-  }
-
+/* What one client has been told, with a few questions about places. */
+struct View : e2e::GameView {
   /* The position dx, dy away on a map that wraps east to west; false off
    * the map. */
   bool step(Pos from, int dx, int dy, Pos *to) const
@@ -108,10 +49,7 @@ struct View {
 
   int distance(Pos a, Pos b) const
   {
-    int dx = std::abs(a.first - b.first);
-
-    dx = std::min(dx, xsize - dx);
-    return std::max(dx, std::abs(a.second - b.second));
+    return e2e::GameView::distance(a.first, a.second, b.first, b.second);
   }
 
   /* Plain land in sight: no ocean, and neither a hut nor a river to make
@@ -127,7 +65,7 @@ struct View {
 
   Pos where(int unit_id) const
   {
-    const packet_unit_info &u = units.at(unit_id);
+    const packet_unit_info &u = mine.at(unit_id);
 
     return {u.x, u.y};
   }
@@ -141,47 +79,34 @@ protected:
 
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     scratch_ = tmpl;
-    write_rules();
+    /* The default units with the pathfinder armed. */
+    ASSERT_EQ(e2e::write_units_variant(
+                  ZYR_SOURCE_DIR "/data", scratch_, "e2egoto",
+                  "[unit_pathfinder]",
+                  {{"attack = 0", "attack = 1"},
+                   {"\"IgTer\", \"IgZOC\", \"NonMil\"",
+                    "\"IgTer\", \"IgZOC\""}}),
+              "");
     const std::string path = scratch_ + ";" ZYR_SOURCE_DIR "/data";
 
     setenv("QUORVAN_PATH", path.c_str(), 1);
   }
   void TearDown() override
   {
-    const bool survived = !server_ || server_->running();
+    e2e::Server *server = game_.server();
 
-    EXPECT_TRUE(survived) << (server_ ? server_->output() : "");
-    clients_.clear();
-    server_.reset();
+    EXPECT_TRUE(!server || server->running())
+        << (server ? server->output() : "");
+    game_ = e2e::HumanGame(note());
     std::filesystem::remove_all(scratch_);
   }
 
-  /* The default units with the pathfinder armed. */
-  void write_rules()
+  e2e::HumanGame::Note note()
   {
-    std::ifstream in(ZYR_SOURCE_DIR "/data/default/units.ruleset");
-    std::stringstream ss;
-
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    const size_t start = text.find("[unit_pathfinder]");
-    const size_t end = text.find("\n[", start + 1);
-
-    ASSERT_NE(start, std::string::npos);
-    std::string section = text.substr(start, end - start);
-
-    for (const auto &[from, to] :
-         {std::pair<std::string, std::string>{"attack = 0", "attack = 1"},
-          {"\"IgTer\", \"IgZOC\", \"NonMil\"", "\"IgTer\", \"IgZOC\""}}) {
-      const size_t at = section.find(from);
-
-      ASSERT_NE(at, std::string::npos) << from;
-      section.replace(at, from.size(), to);
-    }
-    text.replace(start, end - start, section);
-    std::filesystem::create_directory(scratch_ + "/e2egoto");
-    std::ofstream(scratch_ + "/e2egoto/units.ruleset") << text;
+    return [this](size_t i, const e2e::Packet &p) { views_[i].note(p); };
   }
+
+  std::string output() { return game_.server()->output(); }
 
   /* Two human players at the start of the first turn. */
   void start(int seed, int randseed)
@@ -193,69 +118,17 @@ protected:
                           << "\nset randseed " << randseed
                           << "\nset dispersion 0\nset saveturns 0\n"
                           << "set settlers 1\nset explorer 1\nset timeout 0\n";
-    server_ = std::make_unique<e2e::Server>(
-        std::vector<std::string>{"-r", script});
-    ASSERT_TRUE(server_->started()) << server_->output();
-
-    const std::string names[2] = {e2e::full_length_name("aurelia"),
-                                  e2e::full_length_name("bartho")};
-
-    for (const std::string &name : names) {
-      auto c = std::make_unique<e2e::Client>();
-
-      ASSERT_TRUE(c->connect(server_->port()));
-      ASSERT_TRUE(c->login(name, "secret1").accepted) << server_->output();
-      ASSERT_TRUE(c->wait_for_chat([&](const std::string &t) {
-        return t.rfind("You are logged in as '" + name + "'", 0) == 0;
-      })) << server_->output();
-      clients_.push_back(std::move(c));
-    }
-    views_.resize(clients_.size());
-    server_->console("start");
-    for (size_t i = 0; i < clients_.size(); i++) {
-      ASSERT_TRUE(read_until(i, PACKET_SELECT_NATION, SETUP_MS))
-          << server_->output();
-
-      struct packet_alloc_nation p = {};
-
-      p.nation_no = static_cast<int>(i) + 1;
-      snprintf(p.name, sizeof(p.name), "%s",
-               i == 0 ? "Aurelia Constantina" : "Bartholomew Severus");
-      p.is_male = i != 0;
-      send_packet_alloc_nation(clients_[i]->conn(), &p);
-      clients_[i]->flush();
-    }
-    for (size_t i = 0; i < clients_.size(); i++) {
-      ASSERT_TRUE(read_until(i, PACKET_START_TURN, SETUP_MS))
-          << server_->output();
-    }
+    ASSERT_EQ(game_.start(script,
+                          {{e2e::full_length_name("aurelia"),
+                            "Aurelia Constantina", false},
+                           {e2e::full_length_name("bartho"),
+                            "Bartholomew Severus", true}}),
+              "");
   }
 
-  bool read_until(size_t i, enum packet_type until, int timeout_ms = 10000)
+  void request(size_t i, const std::function<void(struct connection *)> &send)
   {
-    const long long deadline = e2e::now_ms() + timeout_ms;
-
-    while (e2e::now_ms() < deadline) {
-      auto p = clients_[i]->next(static_cast<int>(deadline - e2e::now_ms()));
-
-      if (!p) {
-        return false;
-      }
-      views_[i].note(*p);
-      if (p->type == until) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  /* Sends a request and reads up to the end of its handling. */
-  template <typename Send> void request(size_t i, Send send)
-  {
-    send(clients_[i]->conn());
-    clients_[i]->flush();
-    ASSERT_TRUE(read_until(i, PACKET_PROCESSING_FINISHED))
-        << server_->output();
+    ASSERT_TRUE(game_.request(i, send)) << output();
   }
 
   void unit_request(size_t i, enum packet_type type, int unit_id, Pos at,
@@ -272,17 +145,17 @@ protected:
     });
   }
 
-  /* Every client ends the turn; the next one starts. */
-  void next_turn()
+  void next_turn() { ASSERT_TRUE(game_.next_turn()) << output(); }
+
+  /* The game, and the first client's founders with a straight line of
+   * four steps from them whose first two tiles are plain land. */
+  void start_with_a_line(int *founders, Pos *first, Pos *second, Pos *goal)
   {
-    for (auto &c : clients_) {
-      send_packet_generic_empty(c->conn(), PACKET_TURN_DONE);
-      c->flush();
-    }
-    for (size_t i = 0; i < clients_.size(); i++) {
-      ASSERT_TRUE(read_until(i, PACKET_START_TURN, SETUP_MS))
-          << server_->output();
-    }
+    ASSERT_NO_FATAL_FAILURE(start(31, 2718));
+    *founders = views_[0].unit_of("Founders");
+    ASSERT_GE(*founders, 0);
+    ASSERT_TRUE(straight_goal(views_[0], views_[0].where(*founders), first,
+                              second, goal));
   }
 
   /* The first of the eight directions whose next two tiles are plain
@@ -303,10 +176,9 @@ protected:
     return false;
   }
 
-  std::unique_ptr<e2e::Server> server_;
-  std::vector<std::unique_ptr<e2e::Client>> clients_;
-  std::vector<View> views_;
+  View views_[2];
   std::string scratch_;
+  e2e::HumanGame game_{note()};
 };
 
 /* A goto four tiles away for founders (one move a turn) moves them one
@@ -314,16 +186,11 @@ protected:
  * 0, and on the goal they stand idle. */
 TEST_F(E2eGoto, GotoOfFourStepsArrivesOverFourTurns)
 {
-  start(31, 2718);
-
   View &v = views_[0];
-  const int founders = v.unit_of("Founders");
-
-  ASSERT_GE(founders, 0);
-
+  int founders;
   Pos first, second, goal;
 
-  ASSERT_TRUE(straight_goal(v, v.where(founders), &first, &second, &goal));
+  ASSERT_NO_FATAL_FAILURE(start_with_a_line(&founders, &first, &second, &goal));
   unit_request(0, PACKET_UNIT_GOTO_TILE, founders, goal);
 
   std::vector<int> distances = {v.distance(v.where(founders), goal)};
@@ -332,24 +199,19 @@ TEST_F(E2eGoto, GotoOfFourStepsArrivesOverFourTurns)
     next_turn();
     distances.push_back(v.distance(v.where(founders), goal));
   }
-  EXPECT_EQ(distances, (std::vector<int>{3, 2, 1, 0})) << server_->output();
-  EXPECT_EQ(v.units.at(founders).activity, ACTIVITY_IDLE_ID);
+  EXPECT_EQ(distances, (std::vector<int>{3, 2, 1, 0})) << output();
+  EXPECT_EQ(v.mine.at(founders).activity, ACTIVITY_IDLE_ID);
 }
 
 /* A patrol over two tiles: out to the first, on to the second, back to
  * the first, one tile a turn, patrolling all the while. */
 TEST_F(E2eGoto, PatrolGoesBackAlongItsRoute)
 {
-  start(31, 2718);
-
   View &v = views_[0];
-  const int founders = v.unit_of("Founders");
-
-  ASSERT_GE(founders, 0);
-
+  int founders;
   Pos first, second, goal;
 
-  ASSERT_TRUE(straight_goal(v, v.where(founders), &first, &second, &goal));
+  ASSERT_NO_FATAL_FAILURE(start_with_a_line(&founders, &first, &second, &goal));
   request(0, [&](struct connection *pc) {
     struct packet_goto_route p = {};
 
@@ -367,8 +229,8 @@ TEST_F(E2eGoto, PatrolGoesBackAlongItsRoute)
     stops.push_back(v.where(founders));
   }
   EXPECT_EQ(stops, (std::vector<Pos>{first, second, first, second}))
-      << server_->output();
-  EXPECT_EQ(v.units.at(founders).activity, ACTIVITY_PATROL_ID);
+      << output();
+  EXPECT_EQ(v.mine.at(founders).activity, ACTIVITY_PATROL_ID);
 }
 
 /* The first client founds a city, puts its pathfinder there under
@@ -393,12 +255,12 @@ TEST_F(E2eGoto, CityWithAutoAttackStrikesAnAdjacentEnemy)
   const Pos home = a.where(founders);
 
   unit_request(0, PACKET_UNIT_BUILD_CITY, founders, home, "Aureliopolis");
-  ASSERT_EQ(a.cities.size(), 1u) << server_->output();
+  ASSERT_EQ(a.cities.size(), 1u) << output();
 
   const int city_id = a.cities.begin()->first;
 
   unit_request(0, PACKET_UNIT_AUTO, garrison, home);
-  ASSERT_TRUE(a.units.at(garrison).ai);
+  ASSERT_TRUE(a.mine.at(garrison).ai);
   request(0, [&](struct connection *pc) {
     struct packet_generic_values p = {};
 
@@ -435,7 +297,7 @@ TEST_F(E2eGoto, CityWithAutoAttackStrikesAnAdjacentEnemy)
     struck = std::find(a.texts.begin(), a.texts.end(), launch)
              != a.texts.end();
   }
-  EXPECT_TRUE(struck) << server_->output();
+  EXPECT_TRUE(struck) << output();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "city.h"
 #include "fixture.h"
 #include "game.h"
-#include "idex.h"
 #include "mapgen_start.h"
 #include "maphand.h"
 #include "movement.h"
@@ -121,15 +120,8 @@ void GotoTest::place(struct unit *punit, int x, int y)
 struct city *GotoTest::add_city(struct player *pplayer, int x, int y,
                                 const char *name)
 {
-  const int id = get_next_id_number();
-  struct city *pcity = fixture_add_city(pplayer, x, y, name);
+  struct city *pcity = test_world_add_city(pplayer, x, y, name);
 
-  /* The server's number, and every citizen placed (as entertainers), as
-   * the city rules keep a city. */
-  idex_unregister_city(pcity);
-  pcity->id = id;
-  idex_register_city(pcity);
-  pcity->ppl_elvis = pcity->size;
   reset_move_costs(x, y);
   return pcity;
 }

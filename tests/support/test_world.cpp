@@ -8,6 +8,7 @@
 #include "datafile.h"
 #include "fixture_world.h"
 #include "game.h"
+#include "idex.h"
 #include "mapgen_start.h"
 #include "maphand.h"
 #include "movement.h"
@@ -79,6 +80,20 @@ void test_world_begin_game(bool fogofwar)
     player_map_allocate(pplayer);
   } players_iterate_end;
   server_state = RUN_GAME_STATE;
+}
+
+struct city *test_world_add_city(struct player *pplayer, int x, int y,
+                                 const char *name)
+{
+  const int id = get_next_id_number();
+  struct city *pcity = fixture_add_city(pplayer, x, y, name);
+
+  /* The world fixture numbers its own; the server's number is used. */
+  idex_unregister_city(pcity);
+  pcity->id = id;
+  idex_register_city(pcity);
+  pcity->ppl_elvis = pcity->size;
+  return pcity;
 }
 
 void test_world_end_game()

@@ -76,6 +76,12 @@ constexpr map_position OPEN_OCEAN = {8, 8};
 void test_world_begin_game(bool fogofwar);
 void test_world_end_game();
 
+/* A city of the world fixture (fixture_add_city) under the next id of the
+ * server's allocator, every citizen placed (as entertainers) as the city
+ * rules keep a city. */
+struct city *test_world_add_city(struct player *pplayer, int x, int y,
+                                 const char *name);
+
 /* Builds the world and takes it down again (game, rules, maps, captures). */
 class TestWorld {
 public:
