@@ -1,14 +1,16 @@
 /*
- * cityhand: the city requests of clients.
- *
- * Placeholder: the handlers the request dispatcher calls; the city rules
- * come later.
+ * cityhand: the city requests of clients: sell, buy, change production,
+ * worklist, workers and specialists, rename, options, refresh and a name
+ * for a new city.  Computer players sell and buy through the really_
+ * functions.
  */
 #ifndef ZYR_CITYHAND_H
 #define ZYR_CITYHAND_H
 
 #include "packets.h"
 
+struct city;
+struct connection;
 struct player;
 
 void handle_city_sell(struct player *pplayer,
@@ -32,5 +34,11 @@ void handle_city_options(struct player *pplayer,
                          struct packet_generic_values *packet);
 void handle_city_name_suggest_req(struct connection *pconn,
                                   struct packet_generic_integer *packet);
+
+/* The actions behind selling and buying, with their rule checks; pcity
+ * belongs to pplayer. */
+void really_handle_city_sell(struct player *pplayer, struct city *pcity,
+                             int id);
+void really_handle_city_buy(struct player *pplayer, struct city *pcity);
 
 #endif /* ZYR_CITYHAND_H */

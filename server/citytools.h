@@ -29,4 +29,38 @@ struct city *find_city_wonder(int id);
 /* Takes the player's workers off tiles they may no longer work. */
 void check_city_workers(struct player *pplayer);
 
+
+/* ---- added with the player rules ---------------------------------------- */
+
+#include "events.h"
+
+/* PLACEHOLDER stand-ins of the city rules until they are merged. */
+
+/* dest a player, or none for everybody.  PLACEHOLDER: nothing is sent. */
+void send_city_info(struct player *dest, struct city *pcity);
+/* kill_outside: -1 keeps every supported unit.  PLACEHOLDER: the city
+ * changes owner (lists and owner), nothing else. */
+void transfer_city(struct player *ptaker, struct city *pcity,
+                   int kill_outside, bool transfer_unit_verbose,
+                   bool resolve_stack, bool raze);
+/* PLACEHOLDER: the city leaves the world (tile, lists, id index). */
+void remove_city(struct city *pcity);
+/* The city has the building and it is not a wonder. */
+bool can_sell_building(struct city *pcity, int id);
+/* PLACEHOLDER: the building goes, its owner gets its value. */
+void do_sell_building(struct player *pplayer, struct city *pcity, int id);
+/* PLACEHOLDER: the target is set, nothing else. */
+void change_build_target(struct player *pplayer, struct city *pcity,
+                         int target, bool is_unit, enum event_type event);
+/* PLACEHOLDER: nothing is sent. */
+void sync_cities(void);
+/* PLACEHOLDER: the tile's status in the city only. */
+void server_set_worker_city(struct city *pcity, int city_x, int city_y);
+void server_remove_worker_city(struct city *pcity, int city_x, int city_y);
+/* PLACEHOLDER: always the same name. */
+const char *city_name_suggestion(struct player *pplayer, int x, int y);
+/* PLACEHOLDER: every name is allowed. */
+bool is_allowed_city_name(struct player *pplayer, const char *city_name,
+                          int x, int y, bool notify_player);
+
 #endif /* ZYR_CITYTOOLS_H */

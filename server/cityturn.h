@@ -20,4 +20,18 @@ void begin_cities_turn(struct player *pplayer);
 void send_city_turn_notifications(struct conn_list *dest, struct city *pcity);
 void send_global_city_turn_notifications(struct conn_list *dest);
 
+
+/* ---- added with the player rules ---------------------------------------- */
+
+/* PLACEHOLDER stand-ins of the city rules until they are merged. */
+
+/* PLACEHOLDER: the model's refresh of the city alone. */
+void city_refresh(struct city *pcity);
+/* PLACEHOLDER: city_refresh of every city of the player. */
+void global_city_refresh(struct player *pplayer);
+/* PLACEHOLDER: the workers stay where they are. */
+void auto_arrange_workers(struct city *pcity);
+/* PLACEHOLDER: nothing is sold. */
+void remove_obsolete_buildings(struct player *pplayer);
+
 #endif /* ZYR_CITYTURN_H */

@@ -106,3 +106,65 @@ void nuclear_winter(int effect)
 {
   (void) effect;
 }
+
+/* ---- added with the player rules ---------------------------------------- */
+
+bool map_is_known_and_seen(int x, int y, const struct player *pplayer)
+{
+  return map_is_known(x, y, pplayer);
+}
+
+void unfog_area(struct player *pplayer, int x, int y, int len)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+  (void) len;
+}
+
+void fog_area(struct player *pplayer, int x, int y, int len)
+{
+  (void) pplayer;
+  (void) x;
+  (void) y;
+  (void) len;
+}
+
+void give_map_from_player_to_player(struct player *pfrom,
+                                    struct player *pdest)
+{
+  (void) pfrom;
+  (void) pdest;
+}
+
+void give_seamap_from_player_to_player(struct player *pfrom,
+                                       struct player *pdest)
+{
+  (void) pfrom;
+  (void) pdest;
+}
+
+void give_citymap_from_player_to_player(struct city *pcity,
+                                        struct player *pfrom,
+                                        struct player *pdest)
+{
+  (void) pcity;
+  (void) pfrom;
+  (void) pdest;
+}
+
+void remove_shared_vision(struct player *pfrom, struct player *pto)
+{
+  pfrom->gives_shared_vision &= ~(std::uint32_t{1} << pto->player_no);
+}
+
+void map_know_and_see_all(struct player *pplayer)
+{
+  map_know_all(pplayer);
+}
+
+void upgrade_city_rails(struct player *pplayer, bool discovery)
+{
+  (void) pplayer;
+  (void) discovery;
+}

@@ -47,4 +47,34 @@ void send_map_info(struct conn_list *dest);
 void global_warming(int effect);
 void nuclear_winter(int effect);
 
+
+/* ---- added with the player rules ---------------------------------------- */
+
+struct city;
+
+/* PLACEHOLDER stand-ins of vision and map knowledge until they are
+ * merged. */
+
+/* PLACEHOLDER: known counts as seen. */
+bool map_is_known_and_seen(int x, int y, const struct player *pplayer);
+/* PLACEHOLDER: no sighting is counted. */
+void unfog_area(struct player *pplayer, int x, int y, int len);
+void fog_area(struct player *pplayer, int x, int y, int len);
+/* PLACEHOLDER: nothing is given. */
+void give_map_from_player_to_player(struct player *pfrom,
+                                    struct player *pdest);
+void give_seamap_from_player_to_player(struct player *pfrom,
+                                       struct player *pdest);
+void give_citymap_from_player_to_player(struct city *pcity,
+                                        struct player *pfrom,
+                                        struct player *pdest);
+/* PLACEHOLDER: only the bit of pto in pfrom's shared vision goes. */
+void remove_shared_vision(struct player *pfrom, struct player *pto);
+/* PLACEHOLDER: map_know_all. */
+void map_know_and_see_all(struct player *pplayer);
+
+/* The railroad reaches the player's cities.  PLACEHOLDER until the
+ * environment rules are written: nothing is built. */
+void upgrade_city_rails(struct player *pplayer, bool discovery);
+
 #endif /* ZYR_MAPHAND_H */

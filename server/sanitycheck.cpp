@@ -7,3 +7,12 @@
 void sanity_check(void)
 {
 }
+
+/* ---- added with the player rules ---------------------------------------- */
+
+void real_sanity_check_city(struct city *pcity, const char *file, int line)
+{
+  (void) pcity;
+  (void) file;
+  (void) line;
+}

@@ -122,3 +122,26 @@ void update_unit_activities(struct player *pplayer)
 {
   (void) pplayer;
 }
+
+/* ---- added with the player rules ---------------------------------------- */
+
+#include "game.h"
+#include "unittype.h"
+
+void wipe_unit(struct unit *punit)
+{
+  game_remove_unit(punit);
+}
+
+void resolve_unit_stacks(struct player *pplayer, struct player *aplayer,
+                         bool verbose)
+{
+  (void) pplayer;
+  (void) aplayer;
+  (void) verbose;
+}
+
+int get_watchtower_vision(const struct unit *punit)
+{
+  return unit_type(punit)->vision_range;
+}

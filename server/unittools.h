@@ -36,4 +36,17 @@ void player_restore_units(struct player *pplayer);
 /* Terrain work, fortifying, goto and patrol of the player's units. */
 void update_unit_activities(struct player *pplayer);
 
+
+/* ---- added with the player rules ---------------------------------------- */
+
+/* PLACEHOLDER stand-ins of the unit rules until they are merged. */
+
+/* PLACEHOLDER: the unit leaves the world (tile, lists, id index). */
+void wipe_unit(struct unit *punit);
+/* PLACEHOLDER: nothing moves. */
+void resolve_unit_stacks(struct player *pplayer, struct player *aplayer,
+                         bool verbose);
+/* PLACEHOLDER: the unit type's vision range. */
+int get_watchtower_vision(const struct unit *punit);
+
 #endif /* ZYR_UNITTOOLS_H */

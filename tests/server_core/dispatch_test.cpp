@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_world.h"
 #include "game.h"
 #include "log.h"
 #include "packets.h"
@@ -40,9 +41,23 @@ protected:
   }
   void TearDown() override
   {
+    if (world_) {
+      fixture_world_free();
+    }
     log_init(nullptr, LOG_NORMAL, nullptr);
     log_lines = nullptr;
     ServerCoreTest::TearDown();
+  }
+
+  /* A running game kills the players without units and cities after
+   * every request: each player gets a unit. */
+  void give_everyone_a_unit()
+  {
+    fixture_world_install();
+    world_ = true;
+    players_iterate(pplayer) {
+      fixture_add_unit(pplayer, FX_UNIT_WARRIORS, pplayer->player_no, 0);
+    } players_iterate_end;
   }
 
   bool logged(const std::string &text) const
@@ -68,6 +83,7 @@ protected:
   std::vector<std::string> lines;
   struct player *p0;
   struct connection *c0;
+  bool world_ = false;
 };
 
 TEST_F(Dispatch, NullPacketIsAcceptedAtOnce)
@@ -129,6 +145,7 @@ TEST_F(Dispatch, ServerToClientTypesAreUnknownHere)
 
 TEST_F(Dispatch, UnknownReportTypeIsAnswered)
 {
+  give_everyone_a_unit();
   server_state = RUN_GAME_STATE;
   auto *req = new packet_generic_integer{};
 
@@ -142,6 +159,7 @@ TEST_F(Dispatch, TurnDoneOfTheLastConnectedPlayerEndsTheTurn)
 {
   struct connection *c1 = add_conn("user1", get_player(1));
 
+  give_everyone_a_unit();
   server_state = RUN_GAME_STATE;
   EXPECT_TRUE(handle_packet_input(c0, new packet_generic_message{},
                                   PACKET_TURN_DONE));
