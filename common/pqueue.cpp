@@ -14,7 +14,7 @@ struct pqueue *pq_create(int initial_size)
   }
   q->cells = static_cast<pq_data_t *>(
       qv_malloc(sizeof(*q->cells) * static_cast<size_t>(initial_size)));
-  q->priorities = static_cast<int *>(
+  q->priorities = static_cast<pq_priority_t *>(
       qv_malloc(sizeof(*q->priorities) * static_cast<size_t>(initial_size)));
   q->avail = initial_size;
   q->step = initial_size;
@@ -30,7 +30,7 @@ void pq_destroy(struct pqueue *q)
   qv_free(q);
 }
 
-void pq_insert(struct pqueue *q, pq_data_t datum, int datum_priority)
+void pq_insert(struct pqueue *q, pq_data_t datum, pq_priority_t datum_priority)
 {
   int i;
 
@@ -41,7 +41,7 @@ void pq_insert(struct pqueue *q, pq_data_t datum, int datum_priority)
 
     q->cells = static_cast<pq_data_t *>(
         qv_realloc(q->cells, sizeof(*q->cells) * static_cast<size_t>(newsize)));
-    q->priorities = static_cast<int *>(
+    q->priorities = static_cast<pq_priority_t *>(
         qv_realloc(q->priorities, sizeof(*q->priorities) * static_cast<size_t>(newsize)));
     q->avail = newsize;
   }
@@ -60,7 +60,7 @@ void pq_insert(struct pqueue *q, pq_data_t datum, int datum_priority)
 bool pq_remove(struct pqueue *q, pq_data_t *dest)
 {
   pq_data_t top, tmp;
-  int tmp_priority;
+  pq_priority_t tmp_priority;
   int i = 1;
 
   qv_assert(q != NULL);

@@ -117,7 +117,7 @@ struct unit_type {
   int move_rate; /* thirds of a move */
   int tech_requirement; /* 200: the type does not exist in this ruleset */
   int impr_requirement; /* building whose advance must be known, 200 none */
-  int vision_range;     /* squared radius */
+  int vision_range;     /* radius of the square it sees */
   int transport_capacity;
   int hp;
   int firepower;

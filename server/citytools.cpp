@@ -6,6 +6,10 @@
 #include "city.h"
 #include "game.h"
 #include "improvement.h"
+#include "maphand.h"
+#include "mem.h"
+#include "packets.h"
+#include "player.h"
 
 bool nocity_send = false;
 
@@ -35,16 +39,73 @@ void check_city_workers(struct player *pplayer)
   (void) pplayer;
 }
 
-/* ---- added with the player rules ---------------------------------------- */
+/* ---- added with vision -------------------------------------------------- */
 
-#include "player.h"
-#include "support.h"
-
+/* PLACEHOLDER: no city packet is sent yet. */
 void send_city_info(struct player *dest, struct city *pcity)
 {
   (void) dest;
   (void) pcity;
 }
+
+/* PLACEHOLDER: no city packet is sent yet. */
+void send_city_info_at_tile(struct player *pviewer, struct conn_list *dest,
+                            struct city *pcity, int x, int y)
+{
+  (void) pviewer;
+  (void) dest;
+  (void) pcity;
+  (void) x;
+  (void) y;
+}
+
+/* PLACEHOLDER: no memory of a city is kept yet. */
+bool update_dumb_city(struct player *pplayer, struct city *pcity)
+{
+  (void) pplayer;
+  (void) pcity;
+  return false;
+}
+
+void reality_check_city(struct player *pplayer, int x, int y)
+{
+  struct player_tile *plrtile = map_get_player_tile(x, y, pplayer);
+  struct dumb_city *pdcity = plrtile->city;
+
+  if (!pdcity) {
+    return;
+  }
+
+  const struct city *pcity = map_get_city(x, y);
+
+  if (!pcity || pcity->id != pdcity->id) {
+    struct packet_generic_integer packet = {};
+
+    packet.value = pdcity->id;
+    lsend_packet_generic_integer(&pplayer->connections, PACKET_REMOVE_CITY,
+                                 &packet);
+    qv_free(pdcity);
+    plrtile->city = nullptr;
+  }
+}
+
+/* PLACEHOLDER: the tile keeps its status. */
+void update_city_tile_status_map(struct city *pcity, int map_x, int map_y)
+{
+  (void) pcity;
+  (void) map_x;
+  (void) map_y;
+}
+
+/* PLACEHOLDER: no city waits to be sent. */
+void sync_cities(void)
+{
+}
+
+/* ---- added with the player rules ---------------------------------------- */
+
+#include "player.h"
+#include "support.h"
 
 void transfer_city(struct player *ptaker, struct city *pcity,
                    int kill_outside, bool transfer_unit_verbose,
@@ -84,10 +145,6 @@ void change_build_target(struct player *pplayer, struct city *pcity,
   (void) event;
   pcity->currently_building = target;
   pcity->is_building_unit = is_unit;
-}
-
-void sync_cities(void)
-{
 }
 
 void server_set_worker_city(struct city *pcity, int city_x, int city_y)

@@ -29,6 +29,27 @@ struct city *find_city_wonder(int id);
 /* Takes the player's workers off tiles they may no longer work. */
 void check_city_workers(struct player *pplayer);
 
+/* ---- added with vision -------------------------------------------------- */
+
+/* PLACEHOLDER until city information is written: no city packet is sent.
+ * The city to dest (none: everybody who may see it). */
+void send_city_info(struct player *dest, struct city *pcity);
+/* PLACEHOLDER: what pviewer (none: an observer) should get about the tile
+ * (x, y), to dest; nothing is sent yet. */
+void send_city_info_at_tile(struct player *pviewer, struct conn_list *dest,
+                            struct city *pcity, int x, int y);
+/* PLACEHOLDER: pplayer's memory of the city is not kept yet; FALSE (no
+ * change). */
+bool update_dumb_city(struct player *pplayer, struct city *pcity);
+/* Drops pplayer's memory of a city at (x, y) that no longer stands there,
+ * and tells its connections. */
+void reality_check_city(struct player *pplayer, int x, int y);
+/* PLACEHOLDER until city tiles are written: the status of the tile in the
+ * city's map stays as it is. */
+void update_city_tile_status_map(struct city *pcity, int map_x, int map_y);
+/* PLACEHOLDER: no city packet is sent yet, so nothing waits to be
+ * synchronised. */
+void sync_cities(void);
 
 /* ---- added with the player rules ---------------------------------------- */
 
@@ -36,8 +57,6 @@ void check_city_workers(struct player *pplayer);
 
 /* PLACEHOLDER stand-ins of the city rules until they are merged. */
 
-/* dest a player, or none for everybody.  PLACEHOLDER: nothing is sent. */
-void send_city_info(struct player *dest, struct city *pcity);
 /* kill_outside: -1 keeps every supported unit.  PLACEHOLDER: the city
  * changes owner (lists and owner), nothing else. */
 void transfer_city(struct player *ptaker, struct city *pcity,
@@ -52,8 +71,6 @@ void do_sell_building(struct player *pplayer, struct city *pcity, int id);
 /* PLACEHOLDER: the target is set, nothing else. */
 void change_build_target(struct player *pplayer, struct city *pcity,
                          int target, bool is_unit, enum event_type event);
-/* PLACEHOLDER: nothing is sent. */
-void sync_cities(void);
 /* PLACEHOLDER: the tile's status in the city only. */
 void server_set_worker_city(struct city *pcity, int city_x, int city_y);
 void server_remove_worker_city(struct city *pcity, int city_x, int city_y);

@@ -1,46 +1,150 @@
 /*
- * maphand: each player's knowledge of the map, vision and fog of war.
+ * maphand: each player's knowledge of the map, vision and fog of war, and
+ * the tile and map information sent to the players.
  *
- * Placeholder: what the shared code and the server core call so far.
- * Without sighting counters a known tile counts as seen.
+ * Every player has a private map: one player_tile per map position with
+ * what it last saw there and how many of its vision sources (and of those
+ * shared with it) see the tile now.  Tiles go to a player's connections
+ * only when they come into sight (the seen counter goes 0 -> 1) or go out
+ * of it (1 -> 0), when they are shown or given, and when the real tile
+ * changes while the player sees it.
  */
 #ifndef ZYR_MAPHAND_H
 #define ZYR_MAPHAND_H
 
-#include "map.h" /* enum known_type */
+#include <cstdint>
 
+#include "connection.h"
+#include "map.h" /* enum known_type */
+#include "shared.h"
+#include "terrain.h"
+
+struct city;
 struct player;
+struct unit;
+
+/* What a player remembers of a city; hangs in its player_tile. */
+struct dumb_city {
+  int id;
+  bool has_walls;
+  bool occupied;
+  bool happy, unhappy;
+  char name[MAX_LEN_NAME];
+  std::uint16_t size;
+  std::uint8_t owner; /* player number */
+};
+
+/* A player's memory of one tile and its sighting counters. */
+struct player_tile {
+  enum tile_terrain_type terrain; /* as last seen; T_UNKNOWN: never */
+  enum tile_special_type special; /* as last seen */
+  std::uint16_t seen;         /* sightings now, own and shared */
+  std::uint16_t own_seen;     /* the player's own part of seen */
+  std::uint16_t pending_seen; /* sightings waiting for the tile to be known */
+  struct dumb_city *city;     /* remembered city or none; owned here */
+  std::int16_t last_updated;  /* year last seen; -4000 at first */
+};
+
+/* ---- queries ------------------------------------------------------------ */
 
 /* The player's bit in the tile's known mask. */
 bool map_is_known(int x, int y, const struct player *pplayer);
+/* Known, and seen by at least one sighting. */
+bool map_is_known_and_seen(int x, int y, const struct player *pplayer);
+/* Unknown; known and fogged (no sighting); known and seen. */
+enum known_type map_get_known(int x, int y, struct player *pplayer);
+int map_get_seen(int x, int y, const struct player *pplayer);
+int map_get_own_seen(int x, int y, const struct player *pplayer);
+struct player_tile *map_get_player_tile(int x, int y,
+                                        const struct player *pplayer);
+/* Whether land next to (x, y) may be taken as seen by the player. */
+bool is_coast_seen(int x, int y, struct player *pplayer);
+
+/* ---- knowledge and counters -------------------------------------------- */
+
+void map_set_known(int x, int y, struct player *pplayer);
+void map_clear_known(int x, int y, struct player *pplayer);
+void map_change_seen(int x, int y, struct player *pplayer, int change);
+void map_change_own_seen(int x, int y, struct player *pplayer, int change);
+/* The real terrain and specials into the player's memory. */
+void update_tile_knowledge(struct player *pplayer, int x, int y);
+/* The current year as the year the player last saw the tile. */
+void update_player_tile_last_seen(struct player *pplayer, int x, int y);
+void increment_pending_seen(struct player *pplayer, int x, int y);
+void decrement_pending_seen(struct player *pplayer, int x, int y);
+int map_get_pending_seen(struct player *pplayer, int x, int y);
+void map_set_pending_seen(struct player *pplayer, int x, int y, int value);
+
+/* ---- vision (square areas of radius len around a normal position) ------ */
+
+/* One sighting more, or one fewer, of every tile of the square. */
+void unfog_area(struct player *pplayer, int x, int y, int len);
+void fog_area(struct player *pplayer, int x, int y, int len);
+/* Makes the tiles known and sends them, without a sighting. */
+void show_area(struct player *pplayer, int x, int y, int len);
+/* The vision of a city (standing or about to stand) at (x, y) over its
+ * city map.  Tiles the player does not know get a pending sighting only:
+ * a city never reveals a tile by itself. */
+void map_unfog_pseudo_city_area(struct player *pplayer, int x, int y);
+void map_fog_pseudo_city_area(struct player *pplayer, int x, int y);
+void map_unfog_city_area(struct city *pcity);
+void map_fog_city_area(struct city *pcity);
+/* Withdraws the vision of a unit that leaves the game. */
+void remove_unit_sight_points(struct unit *punit);
+/* Hidden units next to (x, y) to the player. */
+void reveal_hidden_units(struct player *pplayer, int x, int y);
+
+/* ---- the whole map ------------------------------------------------------ */
+
+void map_know_all(struct player *pplayer);
+/* A permanent sighting of every tile. */
+void map_know_and_see_all(struct player *pplayer);
+/* map_know_and_see_all for every player (at the end of a game). */
+void show_map_to_all(void);
 
 void player_map_allocate(struct player *pplayer);
 void player_map_free(struct player *pplayer);
 
-/* Reveals the whole map to every player (at the end of a game). */
-void show_map_to_all(void);
-
-
-/* ---- added with the turn loop ------------------------------------------ */
-
-#include "connection.h"
-
-/* PLACEHOLDER until vision is written: marks the tiles of the square
- * known to the player (nothing is sent and no sighting is counted). */
-void show_area(struct player *pplayer, int x, int y, int len);
-/* PLACEHOLDER until vision is written: show_area on every tile. */
-void map_know_all(struct player *pplayer);
-/* PLACEHOLDER until shared vision is written: nothing is shared. */
-void give_shared_vision(struct player *pfrom, struct player *pto);
-/* PLACEHOLDER until fog of war is written: nothing changes. */
 void enable_fog_of_war(void);
 void disable_fog_of_war(void);
 
-/* PLACEHOLDER until tile information is written: no tile is sent. */
+/* ---- shared vision ------------------------------------------------------ */
+
+void give_shared_vision(struct player *pfrom, struct player *pto);
+void remove_shared_vision(struct player *pfrom, struct player *pto);
+/* Whether me gives its vision to them, directly or through others. */
+bool really_gives_vision(const struct player *me, const struct player *them);
+/* Output buffering on the connections of every player that pplayer
+ * really gives vision to, and on its own. */
+void buffer_shared_vision(struct player *pplayer);
+void unbuffer_shared_vision(struct player *pplayer);
+
+/* ---- tile and map information ------------------------------------------- */
+
+/* The tile to each connection of dest (none: all game connections) as that
+ * connection may know it. */
 void send_tile_info(struct conn_list *dest, int x, int y);
+/* The tile as pplayer (none: an observer) knows it, to dest. */
+void send_tile_info_always(struct player *pplayer, struct conn_list *dest,
+                           int x, int y);
+/* Every tile each connection of dest knows, flushed row by row. */
 void send_all_known_tiles(struct conn_list *dest);
 /* The map-information packet to dest (none: all game connections). */
 void send_map_info(struct conn_list *dest);
+
+/* pdest learns what pfrom knows of the whole map, of its ocean tiles, of
+ * a city's map, or of one tile. */
+void give_map_from_player_to_player(struct player *pfrom,
+                                    struct player *pdest);
+void give_seamap_from_player_to_player(struct player *pfrom,
+                                       struct player *pdest);
+void give_citymap_from_player_to_player(struct city *pcity,
+                                        struct player *pfrom,
+                                        struct player *pdest);
+void give_tile_info_from_player_to_player(struct player *pfrom,
+                                          struct player *pdest, int x, int y);
+
+/* ---- environment -------------------------------------------------------- */
 
 /* PLACEHOLDER until the environment is written: the land does not
  * change. */
@@ -49,29 +153,6 @@ void nuclear_winter(int effect);
 
 
 /* ---- added with the player rules ---------------------------------------- */
-
-struct city;
-
-/* PLACEHOLDER stand-ins of vision and map knowledge until they are
- * merged. */
-
-/* PLACEHOLDER: known counts as seen. */
-bool map_is_known_and_seen(int x, int y, const struct player *pplayer);
-/* PLACEHOLDER: no sighting is counted. */
-void unfog_area(struct player *pplayer, int x, int y, int len);
-void fog_area(struct player *pplayer, int x, int y, int len);
-/* PLACEHOLDER: nothing is given. */
-void give_map_from_player_to_player(struct player *pfrom,
-                                    struct player *pdest);
-void give_seamap_from_player_to_player(struct player *pfrom,
-                                       struct player *pdest);
-void give_citymap_from_player_to_player(struct city *pcity,
-                                        struct player *pfrom,
-                                        struct player *pdest);
-/* PLACEHOLDER: only the bit of pto in pfrom's shared vision goes. */
-void remove_shared_vision(struct player *pfrom, struct player *pto);
-/* PLACEHOLDER: map_know_all. */
-void map_know_and_see_all(struct player *pplayer);
 
 /* The railroad reaches the player's cities.  PLACEHOLDER until the
  * environment rules are written: nothing is built. */

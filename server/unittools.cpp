@@ -10,6 +10,7 @@
 #include "map.h"
 #include "player.h"
 #include "srv_main.h"
+#include "tech.h"
 #include "unit.h"
 #include "unittype.h"
 
@@ -141,7 +142,19 @@ void resolve_unit_stacks(struct player *pplayer, struct player *aplayer,
   (void) verbose;
 }
 
+bool unit_profits_of_watchtower(const struct unit *punit)
+{
+  return is_ground_unit(punit)
+         && num_known_tech_with_flag(unit_owner(punit), TF_WATCHTOWER) > 0;
+}
+
 int get_watchtower_vision(const struct unit *punit)
 {
-  return unit_type(punit)->vision_range;
+  const int base_vision = unit_type(punit)->vision_range;
+
+  qv_assert(base_vision > 0);
+  qv_assert(game.watchtower_vision > 0);
+  qv_assert(game.watchtower_extra_vision >= 0);
+  return MAX(base_vision + game.watchtower_extra_vision,
+             game.watchtower_vision);
 }

@@ -46,7 +46,10 @@ void wipe_unit(struct unit *punit);
 /* PLACEHOLDER: nothing moves. */
 void resolve_unit_stacks(struct player *pplayer, struct player *aplayer,
                          bool verbose);
-/* PLACEHOLDER: the unit type's vision range. */
+/* Whether the unit sees further from a fortress: a ground unit whose
+ * owner knows an advance with the watchtower flag. */
+bool unit_profits_of_watchtower(const struct unit *punit);
+/* The radius a unit sees from a fortress with a watchtower. */
 int get_watchtower_vision(const struct unit *punit);
 
 #endif /* ZYR_UNITTOOLS_H */

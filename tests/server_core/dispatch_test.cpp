@@ -38,26 +38,19 @@ protected:
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     p0 = get_player(0);
     c0 = add_conn("user0", p0);
-  }
-  void TearDown() override
-  {
-    if (world_) {
-      fixture_world_free();
-    }
-    log_init(nullptr, LOG_NORMAL, nullptr);
-    log_lines = nullptr;
-    ServerCoreTest::TearDown();
-  }
-
-  /* A running game kills the players without units and cities after
-   * every request: each player gets a unit. */
-  void give_everyone_a_unit()
-  {
+    /* A running game kills the players without units and cities after
+     * every request: each player has a unit. */
     fixture_world_install();
-    world_ = true;
     players_iterate(pplayer) {
       fixture_add_unit(pplayer, FX_UNIT_WARRIORS, pplayer->player_no, 0);
     } players_iterate_end;
+  }
+  void TearDown() override
+  {
+    fixture_world_free();
+    log_init(nullptr, LOG_NORMAL, nullptr);
+    log_lines = nullptr;
+    ServerCoreTest::TearDown();
   }
 
   bool logged(const std::string &text) const
@@ -83,7 +76,6 @@ protected:
   std::vector<std::string> lines;
   struct player *p0;
   struct connection *c0;
-  bool world_ = false;
 };
 
 TEST_F(Dispatch, NullPacketIsAcceptedAtOnce)
@@ -145,7 +137,6 @@ TEST_F(Dispatch, ServerToClientTypesAreUnknownHere)
 
 TEST_F(Dispatch, UnknownReportTypeIsAnswered)
 {
-  give_everyone_a_unit();
   server_state = RUN_GAME_STATE;
   auto *req = new packet_generic_integer{};
 
@@ -159,7 +150,6 @@ TEST_F(Dispatch, TurnDoneOfTheLastConnectedPlayerEndsTheTurn)
 {
   struct connection *c1 = add_conn("user1", get_player(1));
 
-  give_everyone_a_unit();
   server_state = RUN_GAME_STATE;
   EXPECT_TRUE(handle_packet_input(c0, new packet_generic_message{},
                                   PACKET_TURN_DONE));

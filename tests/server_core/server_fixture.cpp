@@ -5,14 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include "capstr.h"
-#include "connecthand.h"
 #include "connection.h"
 #include "game.h"
-#include "netintf.h"
 #include "player.h"
 #include "sernet.h"
 #include "srv_main.h"
@@ -29,13 +25,7 @@ void ServerCoreTest::SetUp()
 
 void ServerCoreTest::TearDown()
 {
-  for (Peer &peer : peers_) {
-    close_connection(peer.server_side);
-    close(peer.fd);
-    free_socket_packet_buffer(peer.client_side->buffer);
-    delete peer.client_side;
-  }
-  peers_.clear();
+  captures_.clear();
   server_state = PRE_GAME_STATE;
   ZyrGameTest::TearDown();
 }
@@ -44,117 +34,30 @@ struct connection *ServerCoreTest::add_conn(const std::string &username,
                                             struct player *pplayer,
                                             bool observer)
 {
-  struct connection *pconn = nullptr;
-
-  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
-    if (!connections[i].used) {
-      pconn = &connections[i];
-      break;
-    }
-  }
-  if (!pconn) {
-    ADD_FAILURE() << "no free slot";
-    return nullptr;
-  }
-
-  int fds[2];
-
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-    ADD_FAILURE() << "socketpair";
-    return nullptr;
-  }
-  my_nonblock(fds[0]);
-  my_nonblock(fds[1]);
-
-  pconn->sock = fds[0];
-  pconn->used = true;
-  pconn->established = true;
-  pconn->observer = observer;
-  pconn->player = nullptr;
-  pconn->buffer = new_socket_packet_buffer();
-  pconn->send_buffer = new_socket_packet_buffer();
-  pconn->last_write = 0;
-  pconn->delayed_disconnect = false;
-  pconn->access_level = ALLOW_INFO;
-  pconn->server.currently_processed_request_id = 0;
-  pconn->server.ping_timers = new struct timer_list;
-  pconn->server.status = AS_ESTABLISHED;
-  pconn->id = static_cast<int>(pconn - connections) + 1;
-  sz_strlcpy(pconn->username, username.c_str());
-  sz_strlcpy(pconn->addr, "127.0.0.1");
-  sz_strlcpy(pconn->capability, our_capability);
-  conn_list_insert_back(&game.all_connections, pconn);
-  conn_list_insert_back(&game.est_connections, pconn);
-  if (pplayer) {
-    attach_connection_to_player(pconn, pplayer);
-  }
-
-  auto *client = new connection{};
-
-  client->used = true;
-  client->sock = fds[1];
-  client->buffer = new_socket_packet_buffer();
-  sz_strlcpy(client->capability, our_capability);
-  peers_.push_back({pconn, fds[1], client});
-  return pconn;
+  captures_.push_back(
+      std::make_unique<CaptureConn>(username, pplayer, observer));
+  return captures_.back()->conn();
 }
 
-ServerCoreTest::Peer &ServerCoreTest::peer_of(struct connection *pconn)
+CaptureConn &ServerCoreTest::capture_of(struct connection *pconn)
 {
-  for (Peer &peer : peers_) {
-    if (peer.server_side == pconn) {
-      return peer;
+  for (auto &capture : captures_) {
+    if (capture->conn() == pconn) {
+      return *capture;
     }
   }
   ADD_FAILURE() << "not a test connection";
-  return peers_.front();
-}
-
-void ServerCoreTest::drain(Peer &peer, std::vector<int> *types,
-                           std::vector<ChatSeen> *chats)
-{
-  const bool was_server = is_server;
-
-  /* The far end decodes as a client. */
-  is_server = false;
-  while (read_socket_data(peer.fd, peer.client_side->buffer) > 0) {
-    while (true) {
-      enum packet_type type;
-      bool result = false;
-      void *packet =
-          get_packet_from_connection(peer.client_side, &type, &result);
-
-      if (!result) {
-        break;
-      }
-      if (types) {
-        types->push_back(type);
-      }
-      if (packet && type == PACKET_CHAT_MSG && chats) {
-        auto *msg = static_cast<struct packet_generic_message *>(packet);
-
-        chats->push_back({msg->message, msg->x, msg->y, msg->event});
-      }
-      free_packet(type, packet);
-    }
-  }
-  is_server = was_server;
+  return *captures_.front();
 }
 
 std::vector<int> ServerCoreTest::types_received(struct connection *pconn)
 {
-  std::vector<int> types;
-
-  drain(peer_of(pconn), &types, nullptr);
-  return types;
+  return types_of(capture_of(pconn).take());
 }
 
 std::vector<ChatSeen> ServerCoreTest::chats_received(struct connection *pconn)
 {
-  std::vector<ChatSeen> chats;
-
-  drain(peer_of(pconn), nullptr, &chats);
-  return chats;
+  return notices_of(capture_of(pconn).take());
 }
 
 std::vector<std::string>

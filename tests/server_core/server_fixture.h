@@ -1,12 +1,14 @@
 /* Fixture of the server core tests: the model fixture plus connections in
- * the server's own slots, each a socket pair whose far end the test reads
- * as the client would. */
+ * the server's own slots, each a capture connection whose far end the
+ * test reads as the client would. */
 #ifndef ZYR_TESTS_SERVER_CORE_FIXTURE_H
 #define ZYR_TESTS_SERVER_CORE_FIXTURE_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "fixture.h"
 #include "packets.h"
 
@@ -14,10 +16,7 @@ struct connection;
 struct player;
 
 /* A chat or notification as a client receives it. */
-struct ChatSeen {
-  std::string text;
-  int x, y, event;
-};
+using ChatSeen = CapturedNotice;
 
 class ServerCoreTest : public ZyrGameTest {
 protected:
@@ -36,17 +35,9 @@ protected:
   std::vector<std::string> texts_received(struct connection *pconn);
 
 private:
-  struct Peer {
-    struct connection *server_side;
-    int fd;
-    struct connection *client_side; /* decoding state of the far end */
-  };
-  Peer &peer_of(struct connection *pconn);
-  /* Reads and decodes what has arrived; packets are appended. */
-  void drain(Peer &peer, std::vector<int> *types,
-             std::vector<ChatSeen> *chats);
+  CaptureConn &capture_of(struct connection *pconn);
 
-  std::vector<Peer> peers_;
+  std::vector<std::unique_ptr<CaptureConn>> captures_;
 };
 
 /* Captures what the server writes to standard output while alive. */

@@ -342,7 +342,8 @@ void install_units()
     u->move_rate = row.moves * 3;
     u->tech_requirement = row.tech;
     u->impr_requirement = row.impr_req;
-    u->vision_range = 2;
+    /* The square it sees: 3x3, 5x5 for explorers and galleys. */
+    u->vision_range = (i == FX_UNIT_EXPLORER || i == FX_UNIT_GALLEY) ? 2 : 1;
     u->transport_capacity = i == FX_UNIT_GALLEY ? 2 : 0;
     u->hp = 10;
     u->firepower = 1;

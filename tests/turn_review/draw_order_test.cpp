@@ -10,6 +10,7 @@
 #include "gamehand.h"
 #include "gamesetup.h"
 #include "map.h"
+#include "maphand.h"
 #include "mem.h"
 #include "nation.h"
 #include "player.h"
@@ -31,9 +32,17 @@ protected:
     TurnTest::SetUp();
     fixture_world_install();
     game.rgame.init_vis_radius_sq = 2;
+    /* The set-up gives every player its map of the world before the
+     * units are placed. */
+    players_iterate(pplayer) {
+      player_map_allocate(pplayer);
+    } players_iterate_end;
   }
   void TearDown() override
   {
+    players_iterate(pplayer) {
+      player_map_free(pplayer);
+    } players_iterate_end;
     fixture_world_free();
     TurnTest::TearDown();
   }

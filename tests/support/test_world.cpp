@@ -1,0 +1,145 @@
+/* The test world of the server's rules (test_world.h). */
+#include "test_world.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "citytools.h"
+#include "datafile.h"
+#include "fixture_world.h"
+#include "game.h"
+#include "mapgen_start.h"
+#include "maphand.h"
+#include "movement.h"
+#include "nation.h"
+#include "ruleset.h"
+#include "sernet.h"
+#include "srv_main.h"
+#include "terrain.h"
+
+namespace {
+
+constexpr const char *WORLD_ROWS[world_map::YSIZE] = {
+    "................",
+    "..gghhf.........",
+    ".grrrgff...ggp..",
+    ".ggg.gpf...ggpp.",
+    ".gg..ggggggpph..",
+    ".gfgg.......pp..",
+    "..ggg......gp...",
+    "................",
+    "..............g.",
+    "................",
+};
+
+void draw_world_map()
+{
+  for (int y = 0; y < world_map::YSIZE; y++) {
+    for (int x = 0; x < world_map::XSIZE; x++) {
+      enum tile_terrain_type terrain = T_OCEAN;
+      bool river = false;
+
+      switch (WORLD_ROWS[y][x]) {
+      case '.': terrain = T_OCEAN; break;
+      case 'g': terrain = T_GRASSLAND; break;
+      case 'p': terrain = T_PLAINS; break;
+      case 'f': terrain = T_FOREST; break;
+      case 'h': terrain = T_HILLS; break;
+      case 'r': terrain = T_GRASSLAND; river = true; break;
+      default: ADD_FAILURE() << "map character at " << x << "," << y;
+      }
+      map_set_terrain(x, y, terrain);
+      map_clear_all_specials(x, y);
+      if (river) {
+        map_set_special(x, y, S_RIVER);
+      }
+    }
+  }
+}
+
+void load_default_ruleset()
+{
+  setenv("QUORVAN_PATH", ZYR_DATA_DIR, 1);
+  datafile_free();
+  load_rulesets();
+}
+
+}  // namespace
+
+TestWorld::TestWorld(const world_options &options) : options_(options)
+{
+  fixture_options fo;
+
+  fo.xsize = world_map::XSIZE;
+  fo.ysize = world_map::YSIZE;
+  fo.topology_id = TF_WRAPX;
+  fo.nplayers = options.nplayers;
+  fo.seed = options.seed;
+  fo.fill = T_OCEAN;
+  fixture_setup(fo);
+
+  if (options.rules == world_rules::fixture) {
+    fixture_world_install();
+  } else {
+    load_default_ruleset();
+    for (int i = 0; i < game.nplayers; i++) {
+      get_player(i)->nation = i;
+    }
+  }
+  draw_world_map();
+  /* Numbered as a loaded map is: from 1, no poles kept apart. */
+  map.generator = 0;
+  assign_continent_numbers();
+  initialize_move_costs();
+
+  /* What the game's set-up leaves when the first turn begins. */
+  init_connections();
+  game.fogofwar = options.fogofwar;
+  game.fogofwar_old = options.fogofwar;
+  game.is_new_game = false;
+  game.max_players = game.nplayers;
+  nocity_send = false;
+  players_iterate(pplayer) {
+    pplayer->is_alive = true;
+    player_map_allocate(pplayer);
+  } players_iterate_end;
+  server_state = RUN_GAME_STATE;
+
+  if (options.captures) {
+    players_iterate(pplayer) {
+      add_capture(pplayer->username, pplayer);
+    } players_iterate_end;
+  }
+}
+
+TestWorld::~TestWorld()
+{
+  captures_.clear();
+  players_iterate(pplayer) {
+    player_map_free(pplayer);
+  } players_iterate_end;
+  server_state = PRE_GAME_STATE;
+  if (options_.rules == world_rules::fixture) {
+    fixture_world_free();
+  } else {
+    game_remove_all_players();
+    nation_city_names_free(misc_city_names);
+    misc_city_names = nullptr;
+  }
+  fixture_teardown();
+}
+
+CaptureConn &TestWorld::add_capture(const std::string &username,
+                                    struct player *pplayer, bool observer,
+                                    const char *capability)
+{
+  captures_.push_back(
+      std::make_unique<CaptureConn>(username, pplayer, observer, capability));
+  return *captures_.back();
+}
+
+void TestWorld::set_diplstate(struct player *p1, struct player *p2,
+                              enum diplstate_type type)
+{
+  fixture_set_diplstate(p1, p2, type);
+}
