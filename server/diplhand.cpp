@@ -676,6 +676,14 @@ void cancel_all_meetings(struct player *pplayer)
   } players_iterate_end;
 }
 
+void free_treaties(void)
+{
+  for (auto &open : treaties) {
+    clear_treaty_clauses(&open->treaty);
+  }
+  treaties.clear();
+}
+
 void send_diplomatic_meetings(struct connection *dest)
 {
   struct player *pplayer = dest->player;

@@ -33,6 +33,9 @@ void really_diplomacy_cancel_meeting(struct player *pplayer,
 /* Closes every open meeting of a player. */
 void cancel_all_meetings(struct player *pplayer);
 
+/* Destroys every open treaty, telling nobody (the game is over). */
+void free_treaties(void);
+
 /* The open meetings of the connection's player, with their clauses, to
  * that connection. */
 void send_diplomatic_meetings(struct connection *dest);
