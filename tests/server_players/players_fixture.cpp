@@ -22,6 +22,9 @@ void PlayersTest::SetUp()
     pplayer->research.bulbs_researched = 0;
     pplayer->research.bulbs_researched_before = 0;
     pplayer->research.techs_researched = 1;
+    /* "None" is known from the start, whatever the rules. */
+    set_invention(pplayer, A_NONE, TECH_KNOWN);
+    update_research(pplayer);
     for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
       pplayer->diplstates[i].turns_left = 0;
     }
