@@ -1,0 +1,544 @@
+/* The player rules over loopback against the real zyrserver: a treaty
+ * with gold that is refused while the gold is missing and carried out
+ * once it is there, a revolution through anarchy into a new government,
+ * research over turns, and a hostile client whose out-of-range requests
+ * change nothing. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diptreaty.h"
+#include "harness.h"
+#include "packets.h"
+#include "worklist.h"
+
+namespace {
+
+/* Long enough for a sanitizer build to generate a map. */
+constexpr int SETUP_MS = 60000;
+constexpr int STEP_MS = 20000;
+
+/* What one client has learned so far. */
+struct View {
+  int me = -1;
+  std::map<int, struct packet_player_info> players;
+  std::map<std::string, int> governments; /* name -> id */
+  std::vector<std::string> chats;
+  std::vector<struct packet_diplomacy_info> meetings; /* every diplomacy packet */
+  std::vector<int> meeting_types;
+  int turns_started = 0;
+
+  const struct packet_player_info &own() { return players[me]; }
+  bool told(const std::string &text) const
+  {
+    for (const std::string &t : chats) {
+      if (t == text) {
+        return true;
+      }
+    }
+    return false;
+  }
+  bool told_like(const std::string &prefix, const std::string &suffix) const
+  {
+    for (const std::string &t : chats) {
+      if (t.rfind(prefix, 0) == 0 && t.size() >= prefix.size() + suffix.size()
+          && t.compare(t.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+struct Player {
+  std::unique_ptr<e2e::Client> client;
+  View view;
+};
+
+class E2ePlayers : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
+
+    char tmpl[] = "/tmp/zyr-e2e-players-XXXXXX";
+
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    scratch_ = tmpl;
+  }
+  void TearDown() override
+  {
+    if (server_) {
+      EXPECT_TRUE(server_->running()) << server_->output();
+    }
+    players_.clear();
+    server_.reset();
+    std::filesystem::remove_all(scratch_);
+  }
+
+  void start_server(const std::vector<std::string> &settings)
+  {
+    const std::string script = scratch_ + "/settings";
+    std::ofstream out(script);
+
+    out << "set xsize 40\nset ysize 25\nset timeout 0\nset saveturns 0\n"
+           "set endyear 1000\n";
+    for (const std::string &line : settings) {
+      out << line << "\n";
+    }
+    out.close();
+    server_ = std::make_unique<e2e::Server>(
+        std::vector<std::string>{"-r", script});
+    ASSERT_TRUE(server_->started()) << server_->output();
+  }
+
+  Player &join(const std::string &name)
+  {
+    auto p = std::make_unique<Player>();
+
+    p->client = std::make_unique<e2e::Client>();
+    EXPECT_TRUE(p->client->connect(server_->port()));
+    EXPECT_TRUE(p->client->login(name, "secret1").accepted)
+        << server_->output();
+    EXPECT_TRUE(p->client->wait_for_chat([&](const std::string &t) {
+      return t.rfind("You are logged in as '" + name + "'", 0) == 0;
+    }));
+    players_.push_back(std::move(p));
+    return *players_.back();
+  }
+
+  /* The operator starts; each player takes a nation; everybody reads up
+   * to the first turn. */
+  void start_game(const std::vector<std::string> &leaders)
+  {
+    server_->console("start");
+    for (size_t i = 0; i < players_.size(); i++) {
+      Player &p = *players_[i];
+
+      ASSERT_TRUE(read_until(p, [](const View &v) { return v.me >= 0; },
+                             SETUP_MS, PACKET_SELECT_NATION))
+          << server_->output();
+      struct packet_alloc_nation nation = {};
+
+      nation.nation_no = static_cast<int>(i) + 1;
+      snprintf(nation.name, sizeof(nation.name), "%s", leaders[i].c_str());
+      nation.is_male = i % 2 == 0;
+      nation.city_style = 0;
+      send_packet_alloc_nation(p.client->conn(), &nation);
+      p.client->flush();
+    }
+    for (auto &p : players_) {
+      ASSERT_TRUE(read_until(*p, [](const View &v) {
+        return v.turns_started >= 1;
+      })) << server_->output();
+    }
+  }
+
+  /* Reads packets into the view until the test holds (or, with
+   * until_type, until a packet of that type came). */
+  bool read_until(Player &p, const std::function<bool(const View &)> &test,
+                  int timeout_ms = STEP_MS,
+                  enum packet_type until_type = PACKET_LAST)
+  {
+    const long long deadline = e2e::now_ms() + timeout_ms;
+
+    while (until_type != PACKET_LAST || !test(p.view)) {
+      const long long left = deadline - e2e::now_ms();
+
+      if (left <= 0) {
+        return false;
+      }
+      auto packet = p.client->next(static_cast<int>(left));
+
+      if (!packet) {
+        return false;
+      }
+      note(p.view, *packet);
+      if (until_type != PACKET_LAST && packet->type == until_type) {
+        return true;
+      }
+    }
+    return true;
+  }
+
+  /* Reads what the server sent for the requests so far: the server takes
+   * requests in order, so once a chat line sent now comes back, every
+   * request before it has been handled. */
+  bool settle(Player &p)
+  {
+    const std::string marker = "settled " + std::to_string(++markers_);
+
+    p.client->send_chat(marker);
+    p.client->flush();
+    return read_until(p, [&marker](const View &v) {
+      return v.told_like("<", "> " + marker);
+    });
+  }
+
+  static void note(View &v, const e2e::Packet &packet)
+  {
+    switch (packet.type) {
+    case PACKET_GAME_INFO:
+      v.me = packet.as<packet_game_info>().player_idx;
+      break;
+    case PACKET_PLAYER_INFO: {
+      const auto &info = packet.as<packet_player_info>();
+
+      v.players[info.playerno] = info;
+      break;
+    }
+    case PACKET_RULESET_GOVERNMENT: {
+      const auto &gov = packet.as<packet_ruleset_government>();
+
+      v.governments[gov.name] = gov.id;
+      break;
+    }
+    case PACKET_CHAT_MSG:
+      v.chats.push_back(packet.text());
+      break;
+    case PACKET_START_TURN:
+      v.turns_started++;
+      break;
+    case PACKET_DIPLOMACY_INIT_MEETING:
+    case PACKET_DIPLOMACY_CREATE_CLAUSE:
+    case PACKET_DIPLOMACY_REMOVE_CLAUSE:
+    case PACKET_DIPLOMACY_ACCEPT_TREATY:
+    case PACKET_DIPLOMACY_CANCEL_MEETING:
+      v.meetings.push_back(packet.as<packet_diplomacy_info>());
+      v.meeting_types.push_back(packet.type);
+      break;
+    default:
+      break;
+    }
+  }
+
+  static void turn_done(Player &p)
+  {
+    send_packet_generic_empty(p.client->conn(), PACKET_TURN_DONE);
+    p.client->flush();
+  }
+
+  /* Every player ends the turn; everybody reads up to the next one. */
+  void next_turn()
+  {
+    for (auto &p : players_) {
+      turn_done(*p);
+    }
+    for (auto &p : players_) {
+      const int seen = p->view.turns_started;
+
+      ASSERT_TRUE(read_until(*p, [seen](const View &v) {
+        return v.turns_started > seen;
+      })) << server_->output();
+    }
+  }
+
+  static void diplomacy(Player &p, enum packet_type type, int plrno0,
+                        int plrno1, int from, int clause, int value)
+  {
+    struct packet_diplomacy_info d = {};
+
+    d.plrno0 = plrno0;
+    d.plrno1 = plrno1;
+    d.plrno_from = from;
+    d.clause_type = clause;
+    d.value = value;
+    send_packet_diplomacy_info(p.client->conn(), type, &d);
+    p.client->flush();
+  }
+
+  static void player_request(Player &p, enum packet_type type,
+                             struct packet_player_request req)
+  {
+    send_packet_player_request(p.client->conn(), &req, type);
+    p.client->flush();
+  }
+
+  std::string scratch_;
+  int markers_ = 0;
+  std::unique_ptr<e2e::Server> server_;
+  std::vector<std::unique_ptr<Player>> players_;
+};
+
+/* Login names as long as the login request carries them; leader names of
+ * full length. */
+const std::string ALICE_LEADER = "Alexandrina Theodora Wolfsbane";
+const std::string BORIS_LEADER = "Boris Konstantin Vasilievich";
+
+TEST_F(E2ePlayers, GoldIsGivenOnlyOnceItIsThere)
+{
+  start_server({"set aifill 4", "set gold 99", "set randseed 11"});
+  Player &alice = join("aurelia");
+  Player &boris = join("boris_k");
+
+  /* Team mates hold embassies with each other, so they may meet. */
+  server_->console("team aurelia Northmen");
+  server_->console("team boris_k Northmen");
+  start_game({ALICE_LEADER, BORIS_LEADER});
+  const int a = alice.view.me, b = boris.view.me;
+
+  ASSERT_EQ(alice.view.own().gold, 99);
+
+  /* A meeting in which alice offers 100 gold she does not have. */
+  diplomacy(alice, PACKET_DIPLOMACY_INIT_MEETING, a, b, a, 0, 0);
+  diplomacy(alice, PACKET_DIPLOMACY_CREATE_CLAUSE, a, b, a, CLAUSE_GOLD, 100);
+  diplomacy(alice, PACKET_DIPLOMACY_ACCEPT_TREATY, a, b, a, 0, 0);
+  ASSERT_TRUE(read_until(alice, [](const View &v) {
+    return v.told("Game: You don't have enough gold, you can't accept "
+                  "treaty.");
+  })) << server_->output();
+
+  /* Boris gives one gold piece instead. */
+  diplomacy(alice, PACKET_DIPLOMACY_REMOVE_CLAUSE, a, b, a, CLAUSE_GOLD, 100);
+  diplomacy(boris, PACKET_DIPLOMACY_CREATE_CLAUSE, b, a, b, CLAUSE_GOLD, 1);
+  ASSERT_TRUE(settle(boris));
+  diplomacy(boris, PACKET_DIPLOMACY_ACCEPT_TREATY, b, a, b, 0, 0);
+  diplomacy(alice, PACKET_DIPLOMACY_ACCEPT_TREATY, a, b, a, 0, 0);
+  ASSERT_TRUE(read_until(alice, [&](const View &v) {
+    return v.told("Game: You get 1 gold.") && v.players.at(a).gold == 100;
+  })) << server_->output();
+
+  /* Now the 100 gold are there. */
+  alice.view.chats.clear();
+  boris.view.chats.clear();
+  diplomacy(alice, PACKET_DIPLOMACY_INIT_MEETING, a, b, a, 0, 0);
+  diplomacy(alice, PACKET_DIPLOMACY_CREATE_CLAUSE, a, b, a, CLAUSE_GOLD, 100);
+  diplomacy(alice, PACKET_DIPLOMACY_ACCEPT_TREATY, a, b, a, 0, 0);
+  ASSERT_TRUE(settle(alice));
+  EXPECT_FALSE(alice.view.told("Game: You don't have enough gold, you can't "
+                               "accept treaty."));
+  diplomacy(boris, PACKET_DIPLOMACY_ACCEPT_TREATY, b, a, b, 0, 0);
+
+  ASSERT_TRUE(read_until(boris, [&](const View &v) {
+    return v.told("Game: You get 100 gold.") && v.players.at(b).gold == 198;
+  })) << server_->output();
+  EXPECT_TRUE(boris.view.told("Game: A treaty containing 1 clause was agreed "
+                              "upon."));
+  ASSERT_TRUE(read_until(alice, [&](const View &v) {
+    return v.told("Game: A treaty containing 1 clause was agreed upon.")
+           && v.players.at(a).gold == 0;
+  }));
+}
+
+TEST_F(E2ePlayers, RevolutionThroughAnarchyIntoANewGovernment)
+{
+  start_server({"set aifill 3", "set randseed 23"});
+  Player &alice = join("aurelia");
+
+  start_game({ALICE_LEADER});
+  const int anarchy = alice.view.governments.at("Interregnum");
+  const int chieftaincy = alice.view.governments.at("Chieftaincy");
+
+  ASSERT_EQ(alice.view.own().government, chieftaincy);
+
+  player_request(alice, PACKET_PLAYER_REVOLUTION, {});
+  ASSERT_TRUE(read_until(alice, [&](const View &v) {
+    return v.players.at(v.me).government == anarchy
+           && v.players.at(v.me).revolution == 1;
+  })) << server_->output();
+  EXPECT_TRUE(alice.view.told_like("Game: The ", " have incited a revolt!"));
+
+  /* No government while the revolution counts down. */
+  struct packet_player_request req = {};
+
+  req.government = chieftaincy;
+  player_request(alice, PACKET_PLAYER_GOVERNMENT, req);
+  ASSERT_TRUE(settle(alice));
+  EXPECT_EQ(alice.view.own().government, anarchy);
+
+  int turns = 0;
+
+  while (alice.view.own().revolution == 1 && turns < 6) {
+    next_turn();
+    turns++;
+  }
+  EXPECT_GE(turns, 1);
+  EXPECT_LE(turns, 5);
+  ASSERT_EQ(alice.view.own().revolution, 0);
+  EXPECT_EQ(alice.view.own().government, anarchy);
+
+  player_request(alice, PACKET_PLAYER_GOVERNMENT, req);
+  ASSERT_TRUE(read_until(alice, [&](const View &v) {
+    return v.players.at(v.me).government == chieftaincy;
+  })) << server_->output();
+  EXPECT_TRUE(alice.view.told_like("Game: " + ALICE_LEADER
+                                       + " now governs the ",
+                                   " as a Chieftaincy."));
+}
+
+/* The parts of a player's record that requests may change. */
+struct Snapshot {
+  int gold, government, tax, luxury, science, researching, tech_goal;
+  int revolution, reputation;
+  int diplstate[MAX_NUM_PLAYER_SLOTS];
+
+  explicit Snapshot(const struct packet_player_info &info)
+      : gold(info.gold), government(info.government), tax(info.tax),
+        luxury(info.luxury), science(info.science),
+        researching(info.researching), tech_goal(info.tech_goal),
+        revolution(info.revolution), reputation(info.reputation)
+  {
+    for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
+      diplstate[i] = info.diplstates[i].type;
+    }
+  }
+  bool operator==(const Snapshot &o) const
+  {
+    if (gold != o.gold || government != o.government || tax != o.tax
+        || luxury != o.luxury || science != o.science
+        || researching != o.researching || tech_goal != o.tech_goal
+        || revolution != o.revolution || reputation != o.reputation) {
+      return false;
+    }
+    for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
+      if (diplstate[i] != o.diplstate[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
+{
+  start_server({"set aifill 3", "set gold 300", "set randseed 31"});
+  Player &mallory = join("mallory");
+  Player &victim = join("victor");
+
+  server_->console("team mallory Marauders");
+  server_->console("team victor Marauders");
+  start_game({"Mallory Malevolent Mischiefmaker", BORIS_LEADER});
+  const int m = mallory.view.me, v = victim.view.me;
+  const Snapshot mallory_before(mallory.view.own());
+  const Snapshot victim_before(victim.view.own());
+  const Snapshot victim_seen_before(mallory.view.players.at(v));
+
+  /* A meeting, so that the clause requests reach a treaty. */
+  diplomacy(mallory, PACKET_DIPLOMACY_INIT_MEETING, m, v, m, 0, 0);
+  ASSERT_TRUE(settle(mallory));
+  ASSERT_TRUE(read_until(victim, [](const View &view) {
+    return !view.meeting_types.empty();
+  }));
+  victim.view.meeting_types.clear();
+
+  /* Clause types, player numbers and values out of range; u32 fields
+   * above INT_MAX. */
+  /* Slot 7 is empty: the game has three players. */
+  const int bad_numbers[] = {-1, 7, 31, 200};
+  for (int bad : bad_numbers) {
+    diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, bad, v, m, CLAUSE_MAP,
+              0);
+    diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, bad, m, CLAUSE_MAP,
+              0);
+    diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, bad, CLAUSE_MAP,
+              0);
+    diplomacy(mallory, PACKET_DIPLOMACY_ACCEPT_TREATY, m, v, bad, 0, 0);
+    diplomacy(mallory, PACKET_DIPLOMACY_INIT_MEETING, m, bad, m, 0, 0);
+    diplomacy(mallory, PACKET_DIPLOMACY_CANCEL_MEETING, bad, bad, bad, 0, 0);
+  }
+  for (int type : std::initializer_list<int>{CLAUSE_LAST, -1, 99, 0x7fffffff}) {
+    diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, m, type, 0);
+    diplomacy(mallory, PACKET_DIPLOMACY_REMOVE_CLAUSE, m, v, m, type, 0);
+  }
+  for (int gold : {0, -100, -2147483647}) {
+    diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, m, CLAUSE_GOLD,
+              gold);
+  }
+  diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, m, CLAUSE_ADVANCE,
+            250);
+  /* The victim's gold, offered in the victim's name and accepted for
+   * it. */
+  diplomacy(mallory, PACKET_DIPLOMACY_ACCEPT_TREATY, m, v, v, 0, 0);
+
+  /* Rates, governments and advances out of range. */
+  struct packet_player_request req = {};
+
+  req.tax = 33;
+  req.luxury = 33;
+  req.science = 34;
+  player_request(mallory, PACKET_PLAYER_RATES, req);
+  req.tax = 250;
+  req.luxury = 6;
+  req.science = 0;
+  player_request(mallory, PACKET_PLAYER_RATES, req);
+  for (int gov : {99, 127, 200, 255}) {
+    req = {};
+    req.government = gov;
+    player_request(mallory, PACKET_PLAYER_GOVERNMENT, req);
+  }
+  for (int tech : {0, 150, 197, 198, 200, 255}) {
+    req = {};
+    req.tech = tech;
+    player_request(mallory, PACKET_PLAYER_RESEARCH, req);
+    player_request(mallory, PACKET_PLAYER_TECH_GOAL, req);
+  }
+
+  /* Pacts with nobody, with oneself, with the team mate. */
+  for (int id : {-1, 31, 200, m, v}) {
+    struct packet_generic_values pact = {};
+
+    pact.id = id;
+    pact.value1 = CLAUSE_LAST;
+    send_packet_generic_values(mallory.client->conn(),
+                               PACKET_PLAYER_CANCEL_PACT, &pact);
+  }
+
+  /* City requests for cities that are not there and worklists whose
+   * entries are of no kind or name nothing. */
+  struct packet_city_request city = {};
+
+  city.city_id = 65535;
+  init_worklist(&city.worklist);
+  city.worklist.wlefs[0] = WEF_UNIT;
+  city.worklist.wlids[0] = 250;
+  city.worklist.wlefs[1] = static_cast<enum worklist_elem_flag>(2);
+  city.worklist.wlids[1] = 199;
+  send_packet_city_request(mallory.client->conn(), &city,
+                           PACKET_CITY_WORKLIST);
+  city.worklist.wlefs[0] = WEF_IMPR;
+  city.worklist.wlids[0] = 100;
+  send_packet_city_request(mallory.client->conn(), &city,
+                           PACKET_CITY_WORKLIST);
+  city.build_id = 255;
+  send_packet_city_request(mallory.client->conn(), &city, PACKET_CITY_SELL);
+  send_packet_city_request(mallory.client->conn(), &city, PACKET_CITY_CHANGE);
+  send_packet_city_request(mallory.client->conn(), &city, PACKET_CITY_BUY);
+  city.worker_x = 255;
+  city.specialist_from = 255;
+  send_packet_city_request(mallory.client->conn(), &city,
+                           PACKET_CITY_MAKE_WORKER);
+  send_packet_city_request(mallory.client->conn(), &city,
+                           PACKET_CITY_CHANGE_SPECIALIST);
+  mallory.client->flush();
+
+  ASSERT_TRUE(settle(mallory)) << server_->output();
+  ASSERT_TRUE(settle(victim)) << server_->output();
+  EXPECT_TRUE(server_->running());
+
+  /* Nobody's record changed, and the victim saw no clause. */
+  EXPECT_TRUE(Snapshot(mallory.view.players.at(m)) == mallory_before);
+  EXPECT_TRUE(Snapshot(victim.view.players.at(v)) == victim_before);
+  EXPECT_TRUE(Snapshot(mallory.view.players.at(v)) == victim_seen_before);
+  for (int type : victim.view.meeting_types) {
+    EXPECT_NE(type, PACKET_DIPLOMACY_CREATE_CLAUSE);
+  }
+
+  /* And the connection still serves a sound request. */
+  req = {};
+  req.tax = 30;
+  req.luxury = 10;
+  req.science = 60;
+  player_request(mallory, PACKET_PLAYER_RATES, req);
+  ASSERT_TRUE(read_until(mallory, [](const View &view) {
+    return view.players.at(view.me).luxury == 10;
+  })) << server_->output();
+}
+
+}  // namespace
