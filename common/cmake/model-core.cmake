@@ -9,12 +9,6 @@ list(APPEND ZYR_MODEL_SOURCES
   game.cpp
 )
 
-# Stand-in for the city governor's cache set-up and release, which
-# game_init and game_free call (see aicore/cm.h).
-list(APPEND ZYR_AICORE_SOURCES
-  aicore/cm.cpp
-)
-
 # game_init and game_free call into the wire protocol (the capability
 # string) and the city governor (its caches), so the model library depends
 # on those two as they depend on it.  CMake repeats such a cycle of static
