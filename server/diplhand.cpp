@@ -162,6 +162,23 @@ void notify_both(struct player *plr0, struct player *plr1, const char *text)
   notify_player(plr1, "%s", text);
 }
 
+/* pto is told that an alliance with pwith is impossible: pto itself is at
+ * war with an ally of pwith, or (at_war_self FALSE) pwith with an ally of
+ * pto. */
+void notify_alliance_impossible(struct player *pto, struct player *pwith,
+                                bool at_war_self)
+{
+  if (at_war_self) {
+    notify_player(pto, "Game: You are at war with one of %s's allies - an "
+                       "alliance with %s is impossible.",
+                  pwith->name, pwith->name);
+  } else {
+    notify_player(pto, "Game: %s is at war with one of your allies - an "
+                       "alliance with %s is impossible.",
+                  pwith->name, pwith->name);
+  }
+}
+
 /* The checks of the clauses that pplayer gives, when it accepts; the
  * first failure is told to pplayer. */
 bool clauses_acceptable(struct Treaty *ptreaty, struct player *pplayer,
@@ -222,15 +239,11 @@ bool clauses_acceptable(struct Treaty *ptreaty, struct player *pplayer,
     }
     case CLAUSE_ALLIANCE:
       if (!pplayer_can_ally(pplayer, pother)) {
-        notify_player(pplayer, "Game: You are at war with one of %s's "
-                               "allies - an alliance with %s is impossible.",
-                      pother->name, pother->name);
+        notify_alliance_impossible(pplayer, pother, true);
         return false;
       }
       if (!pplayer_can_ally(pother, pplayer)) {
-        notify_player(pplayer, "Game: %s is at war with one of your allies "
-                               "- an alliance with %s is impossible.",
-                      pother->name, pother->name);
+        notify_alliance_impossible(pplayer, pother, false);
         return false;
       }
       break;
@@ -285,12 +298,8 @@ bool clauses_still_hold(struct Treaty *ptreaty, struct player *pplayer,
     }
     case CLAUSE_ALLIANCE:
       if (!pplayer_can_ally(pother, pplayer)) {
-        notify_player(pplayer, "Game: %s is at war with one of your allies "
-                               "- an alliance with %s is impossible.",
-                      pother->name, pother->name);
-        notify_player(pother, "Game: You are at war with one of %s's "
-                              "allies - an alliance with %s is impossible.",
-                      pplayer->name, pplayer->name);
+        notify_alliance_impossible(pplayer, pother, false);
+        notify_alliance_impossible(pother, pplayer, true);
         return false;
       }
       break;

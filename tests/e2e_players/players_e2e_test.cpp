@@ -219,6 +219,21 @@ protected:
     }
   }
 
+  /* Two players in one team (team mates hold embassies with each other,
+   * so they may meet), with computer players beside them. */
+  void start_team_game(const std::vector<std::string> &settings,
+                       const std::string &team,
+                       const std::vector<std::string> &names,
+                       const std::vector<std::string> &leaders)
+  {
+    start_server(settings);
+    for (const std::string &name : names) {
+      join(name);
+      server_->console("team " + name + " " + team);
+    }
+    start_game(leaders);
+  }
+
   static void turn_done(Player &p)
   {
     send_packet_generic_empty(p.client->conn(), PACKET_TURN_DONE);
@@ -274,14 +289,11 @@ const std::string BORIS_LEADER = "Boris Konstantin Vasilievich";
 
 TEST_F(E2ePlayers, GoldIsGivenOnlyOnceItIsThere)
 {
-  start_server({"set aifill 4", "set gold 99", "set randseed 11"});
-  Player &alice = join("aurelia");
-  Player &boris = join("boris_k");
-
-  /* Team mates hold embassies with each other, so they may meet. */
-  server_->console("team aurelia Northmen");
-  server_->console("team boris_k Northmen");
-  start_game({ALICE_LEADER, BORIS_LEADER});
+  start_team_game({"set aifill 4", "set gold 99", "set randseed 11"},
+                  "Northmen", {"aurelia", "boris_k"},
+                  {ALICE_LEADER, BORIS_LEADER});
+  Player &alice = *players_[0];
+  Player &boris = *players_[1];
   const int a = alice.view.me, b = boris.view.me;
 
   ASSERT_EQ(alice.view.own().gold, 99);
@@ -408,13 +420,11 @@ struct Snapshot {
 
 TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
 {
-  start_server({"set aifill 3", "set gold 300", "set randseed 31"});
-  Player &mallory = join("mallory");
-  Player &victim = join("victor");
-
-  server_->console("team mallory Marauders");
-  server_->console("team victor Marauders");
-  start_game({"Mallory Malevolent Mischiefmaker", BORIS_LEADER});
+  start_team_game({"set aifill 3", "set gold 300", "set randseed 31"},
+                  "Marauders", {"mallory", "victor"},
+                  {"Mallory Malevolent Mischiefmaker", BORIS_LEADER});
+  Player &mallory = *players_[0];
+  Player &victim = *players_[1];
   const int m = mallory.view.me, v = victim.view.me;
   const Snapshot mallory_before(mallory.view.own());
   const Snapshot victim_before(victim.view.own());
