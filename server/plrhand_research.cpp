@@ -219,9 +219,17 @@ void update_tech(struct player *plr, int bulbs)
    * a cost is at least 1, so the points run out. */
   while (plr->research.bulbs_researched >= total_bulbs_required(plr)) {
     if (!is_valid_new_tech(plr, plr->research.researching)) {
+      /* A target that cannot be gained would never be completed: a new
+       * one is chosen, which always can. */
       freelog(LOG_ERROR, "%s researches the advance %d, which it cannot gain",
               plr->name, plr->research.researching);
-      break;
+      const int points = plr->research.bulbs_researched;
+
+      if (!choose_goal_tech(plr)) {
+        choose_random_tech(plr);
+      }
+      plr->research.bulbs_researched = points;
+      continue;
     }
     const int excess =
         plr->research.bulbs_researched - total_bulbs_required(plr);

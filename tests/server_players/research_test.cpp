@@ -82,6 +82,23 @@ TEST_F(ResearchTest, SeveralAdvancesCompleteInOneCall)
   EXPECT_EQ(me->research.techs_researched, 4);
 }
 
+TEST_F(ResearchTest, ATargetThatCannotBeGainedIsReplaced)
+{
+  game.rgame.tech_cost_style = 1;
+  game.researchcost = 10;
+  me->research.techs_researched = 2;
+  me->research.researching = A_UNSET;
+
+  /* Metalwork, the second of Lettering and Metalwork. */
+  DrawRecorder script({{2, 1}, {2, 0}});
+
+  update_tech(me, 15);
+
+  EXPECT_EQ(get_invention(me, FX_TECH_METALWORK), TECH_KNOWN);
+  EXPECT_EQ(me->research.bulbs_researched, 5);
+  EXPECT_TRUE(is_valid_new_tech(me, me->research.researching));
+}
+
 TEST_F(ResearchTest, FutureAdvancesCountAndNameTheNext)
 {
   learn_all_but_rocketry(me);
