@@ -25,12 +25,11 @@ build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-run: build-release
-	@if [ -x $(RELEASE_DIR)/server/zyrserver ]; then \
-	  $(RELEASE_DIR)/server/zyrserver $(ARGS); \
-	else \
-	  echo "Built the libraries in $(RELEASE_DIR); the server program is not there yet."; \
-	fi
+# Builds only the program it runs, not the tests and benchmarks.
+run: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zyrserver
+	$(RELEASE_DIR)/server/zyrserver $(ARGS)
 
 bench: build-release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do \

@@ -36,11 +36,16 @@ void BM_ServerChatLoad(benchmark::State &state)
     int with_player = 0;
 
     for (int i = 0; i < kClients; i++) {
-      char name[16];
+      char stem[16];
 
-      snprintf(name, sizeof(name), "load%02d", i);
+      snprintf(stem, sizeof(stem), "load%02d", i);
+
+      const std::string name = e2e::full_length_name(stem);
       auto c = std::make_unique<e2e::Client>();
 
+      /* Each from an address of its own, as players are: new accounts
+       * are limited per address. */
+      c->from_address = "127.0.1." + std::to_string(i + 1);
       if (!c->connect(server.port()) || !c->login(name, "secret1").accepted) {
         state.SkipWithError("a client could not log in");
         return;

@@ -108,6 +108,8 @@ struct connection {
   struct map_position route[MAX_LEN_ROUTE];
   int route_length;
   bool delayed_disconnect; /* failed while closing was not allowed */
+  /* Frames from the peer that could not be taken (log_invalid_frame). */
+  int invalid_frames;
 
   /* Called after each flush with whether output is still pending. */
   void (*notify_of_writable_data)(struct connection *pc, bool data_available);
@@ -125,6 +127,9 @@ struct connection {
     int authentication_tries;
     time_t authentication_stop;
     enum auth_status status;
+    /* Requests refused for the state of the connection or the game; only
+     * the first is logged at its own level. */
+    int refused_requests;
   } server;
 
   /* Called for each received packet before it is decoded. */

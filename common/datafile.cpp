@@ -19,7 +19,13 @@
 #include "shared.h"
 #include "support.h"
 
-#define DEFAULT_DATA_PATH ".;data;~/.quorvan;/usr/local/share/quorvan"
+// The usual places, then the data directory of this build or installation
+// (set by CMake), so that the programs find their data from anywhere.
+#ifndef ZYR_DATA_DIR
+#error "ZYR_DATA_DIR must name the data directory of the build"
+#endif
+#define DEFAULT_DATA_PATH                                                    \
+  ".;data;~/.quorvan;/usr/local/share/quorvan;" ZYR_DATA_DIR
 #define PATH_SEPARATOR ";"
 #define DEFAULT_MULTICAST_GROUP "225.0.0.1"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "log.h"
 #include "mem.h"
@@ -33,7 +34,7 @@ static constexpr uint32_t ht_sizes[] = {
     98317u,     196613u,    393241u,     786433u,     1572869u,    3145739u,
     6291469u,   12582917u,  25165843u,   50331653u,   100663319u,  201326611u,
     402653189u, 805306457u, 1610612741u, 3221225473u, 4294967291u};
-static_assert(sizeof(ht_sizes) / sizeof(ht_sizes[0]) == 29);
+static_assert(std::size(ht_sizes) == 29);
 static constexpr uint32_t MIN_BUCKETS = ht_sizes[0];
 
 static uint32_t calc_appropriate_nbuckets(uint32_t num_entries)

@@ -3,6 +3,7 @@
  */
 #include "packets.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "game.h"    /* is_server */
@@ -97,8 +98,8 @@ void *get_packet_from_connection(struct connection *pc,
       type < PACKET_LAST ? packet_receive_table[type] : nullptr;
 
   if (!receive) {
-    freelog(LOG_ERROR, "unknown packet type %d received from %s", type,
-            conn_description(pc));
+    log_invalid_frame(pc, "unknown packet type %d received from %s", type,
+                      conn_description(pc));
     remove_packet_from_buffer(buffer);
     return nullptr;
   }
@@ -125,8 +126,8 @@ void *get_packet_from_connection(struct connection *pc,
     const char *bad = packet_validate_table[type](ptype_known, packet);
 
     if (bad) {
-      freelog(LOG_ERROR, "dropped packet type %d from %s: bad %s", type,
-              conn_description(pc), bad);
+      log_invalid_frame(pc, "dropped packet type %d from %s: bad %s", type,
+                        conn_description(pc), bad);
       free_packet(ptype_known, packet);
       packet = nullptr;
     }
@@ -170,23 +171,39 @@ void check_packet(struct data_in *din, struct connection *pc)
 
   my_snprintf(from, sizeof(from), " from %s", conn_description(pc));
 
+  /* One frame counts once, however many faults it has. */
+  int level = LOG_ERROR;
+
+  if (din->bad_string || din->bad_bit_string || din->too_short) {
+    pc->invalid_frames++;
+    level = pc->invalid_frames == 1 ? LOG_ERROR : LOG_DEBUG;
+  }
   if (din->bad_string) {
-    freelog(LOG_ERROR, "received bad string in packet (type %d, len %d)%s",
+    freelog(level, "received bad string in packet (type %d, len %d)%s",
             type, len, from);
   }
   if (din->bad_bit_string) {
-    freelog(LOG_ERROR,
-            "received bad bit string in packet (type %d, len %d)%s", type,
-            len, from);
+    freelog(level, "received bad bit string in packet (type %d, len %d)%s",
+            type, len, from);
   }
   if (din->too_short) {
-    freelog(LOG_ERROR, "received short packet (type %d, len %d)%s", type,
-            len, from);
+    freelog(level, "received short packet (type %d, len %d)%s", type, len,
+            from);
   }
   if (rem > 0) {
     freelog(LOG_VERBOSE, "received long packet (type %d, len %d, rem %lu)%s",
             type, len, (unsigned long) rem, from);
   }
+}
+
+void log_invalid_frame(struct connection *pc, const char *format, ...)
+{
+  va_list ap;
+
+  pc->invalid_frames++;
+  va_start(ap, format);
+  vreal_freelog(pc->invalid_frames == 1 ? LOG_ERROR : LOG_DEBUG, format, ap);
+  va_end(ap);
 }
 
 void free_packet(enum packet_type type, void *packet)

@@ -108,6 +108,14 @@ void remove_packet_from_buffer(struct socket_packet_buffer *buffer);
  * (over the whole frame). */
 void check_packet(struct data_in *din, struct connection *pc);
 
+/* Counts a frame of the connection that could not be taken (unknown type,
+ * malformed or refused record, a request the peer may not send at all)
+ * and logs it: the connection's first at error level, every later one at
+ * debug level only, so that one peer cannot flood the log.  The count is
+ * the connection's invalid_frames. */
+void log_invalid_frame(struct connection *pc, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 /* Frees a received record of the given type (NULL is fine). */
 void free_packet(enum packet_type type, void *packet);
 

@@ -2,6 +2,8 @@
  * and the small player queries. */
 #include "player.h"
 
+#include <iterator>
+
 #include "city.h"
 #include "game.h"
 #include "government.h"
@@ -77,7 +79,7 @@ void player_init(struct player *plr)
   conn_list_unlink_all(&plr->connections);
   plr->gives_shared_vision = 0;
   plr->really_gives_vision = 0;
-  improvement_status_init(plr->improvements, ARRAY_SIZE(plr->improvements));
+  improvement_status_init(plr->improvements, std::size(plr->improvements));
 
   qv_free(plr->island_improv);
   plr->island_improv = nullptr;

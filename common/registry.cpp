@@ -109,6 +109,7 @@ static struct entry *secfile_new_entry(struct section_file *file,
       sbuf_malloc(secfile_sb(file), sizeof(struct entry)));
   pentry->name = sbuf_strdup(secfile_sb(file), name);
   pentry->ivalue = 0;
+  pentry->bad_integer = false;
   pentry->svalue = nullptr;
   pentry->used = 0;
   pentry->comment = nullptr;
@@ -161,16 +162,19 @@ struct secfile_reader {
 };
 
 // The value of an integer token: an optional '-' and digits.  A token that
-// is no int (a lone '-', or out of range) is logged and reads as 0.
-int token_integer(struct inputfile *inf, const char *tok)
+// is no int (a lone '-', or out of range) is logged, reads as 0 and sets
+// *bad.
+int token_integer(struct inputfile *inf, const char *tok, bool *bad)
 {
   char *end = nullptr;
   errno = 0;
   long value = strtol(tok, &end, 10);
+  *bad = false;
   if (end == tok || *end != '\0' || errno == ERANGE || value < INT_MIN
       || value > INT_MAX) {
     std::string message = std::string("'") + tok + "' isn't an integer";
     inf_log(inf, LOG_ERROR, message.c_str());
+    *bad = true;
     return 0;
   }
   return static_cast<int>(value);
@@ -193,7 +197,7 @@ bool reader_add_entry(secfile_reader &r, struct section *psection,
   if (tok[0] == '"') {
     pentry->svalue = unescaped_copy(secfile_sb(r.file), tok + 1);
   } else {
-    pentry->ivalue = token_integer(r.inf, tok);
+    pentry->ivalue = token_integer(r.inf, tok, &pentry->bad_integer);
   }
   return true;
 }
@@ -641,6 +645,25 @@ char *secfile_lookup_str_int(struct section_file *file, int *ival, const char *p
     *ival = pentry->ivalue;
   }
   return pentry->svalue;
+}
+
+enum secfile_number secfile_lookup_number(struct section_file *file, int *ival,
+                                          const char *path, ...)
+{
+  qv_assert(ival != nullptr);
+  SECFILE_FORMAT_PATH(file, path, buf, ok);
+  struct entry *pentry = lookup_checked(file, buf, ok, ANY_OPTIONAL);
+  if (pentry == nullptr) {
+    return SECFILE_NO_ENTRY;
+  }
+  if (pentry->svalue != nullptr) {
+    return SECFILE_STRING;
+  }
+  if (pentry->bad_integer) {
+    return SECFILE_BAD_INTEGER;
+  }
+  *ival = pentry->ivalue;
+  return SECFILE_INTEGER;
 }
 
 // The boolean of an integer entry; other values than 0 and 1 are logged and

@@ -20,6 +20,7 @@ struct hash_data;
 struct entry {
   char *name;     // the part of the path after the first '.'
   int ivalue;
+  bool bad_integer; // its token was no int (logged when read); ivalue 0
   char *svalue;   // the string, or none for an integer entry
   int used;       // how often looked up
   char *comment;  // written after the entry, or none
@@ -86,6 +87,22 @@ bool secfile_lookup_bool_default(struct section_file *file, bool def, const char
     __attribute__((format(printf, 3, 4)));
 bool section_file_lookup(struct section_file *file, const char *path, ...)
     __attribute__((format(printf, 2, 3)));
+
+// What the entry at the path holds, for readers that check their numbers
+// themselves and stop on none of them: SECFILE_NO_ENTRY when it is
+// missing, SECFILE_STRING for a string, SECFILE_BAD_INTEGER for an integer
+// token that was no int (out of range or a lone '-'; the reader logged it
+// and it reads as 0 elsewhere), else SECFILE_INTEGER with *ival set.  A
+// found entry counts as used.
+enum secfile_number {
+  SECFILE_NO_ENTRY,
+  SECFILE_INTEGER,
+  SECFILE_BAD_INTEGER,
+  SECFILE_STRING
+};
+enum secfile_number secfile_lookup_number(struct section_file *file, int *ival,
+                                          const char *path, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // Vectors: the number of entries path, path,1, path,2 ...; and new arrays
 // (free with qv_free) of their values, or none when there are none.  The

@@ -138,6 +138,58 @@ bool is_sane_name(const char *name)
   return true;
 }
 
+size_t utf8_printable_length(const char *text)
+{
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char lead = p[0];
+  size_t len;
+  unsigned int cp;
+
+  if (lead < 0x80) {
+    return (lead < 0x20 || lead == 0x7f) ? 0 : 1;
+  }
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    len = 2;
+    cp = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    len = 3;
+    cp = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    len = 4;
+    cp = lead & 0x07;
+  } else {
+    return 0; // a continuation byte, or a lead byte of no valid form
+  }
+  for (size_t i = 1; i < len; i++) {
+    if ((p[i] & 0xc0) != 0x80) {
+      return 0; // cut short (the terminator included)
+    }
+    cp = (cp << 6) | (p[i] & 0x3f);
+  }
+  const unsigned int least[] = {0, 0, 0x80, 0x800, 0x10000};
+
+  if (cp < least[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+    return 0;
+  }
+  if (cp >= 0x80 && cp <= 0x9f) {
+    return 0; // C1 controls
+  }
+  return len;
+}
+
+bool is_utf8_printable(const char *text)
+{
+  while (*text != '\0') {
+    size_t len = utf8_printable_length(text);
+
+    if (len == 0) {
+      return false;
+    }
+    text += len;
+  }
+  return true;
+}
+
 int compare_strings(const void *first, const void *second)
 {
   return strcmp(static_cast<const char *>(first), static_cast<const char *>(second));

@@ -22,9 +22,6 @@
 #define CLIP(lower, value, upper)                                            \
   ((value) < (lower) ? (lower) : (value) > (upper) ? (upper) : (value))
 #endif
-#ifndef ARRAY_SIZE
-#define ARRAY_SIZE(x) (sizeof(x) / sizeof((x)[0]))
-#endif
 
 #define VERSION_STRING "1.14.99-devel"
 
@@ -116,6 +113,15 @@ const char *textyear(int year);
 bool is_iso_latin1(char ch);
 bool is_sane_name(const char *name);
 
+// UTF-8 texts from the network (user names, chat): the length in bytes (1
+// to 4) of the character the text begins with, or 0 when the text begins
+// with a sequence that is not UTF-8 (overlong forms and surrogates
+// included) or with a control character: a C0 code point, DEL or a C1
+// code point.  The text must not be empty.
+size_t utf8_printable_length(const char *text);
+// True when the whole text is UTF-8 without control characters.
+bool is_utf8_printable(const char *text);
+
 int compare_strings(const void *first, const void *second);
 int compare_strings_ptrs(const void *first, const void *second);
 
@@ -138,8 +144,14 @@ char *end_of_strn(char *str, int *nleft);
 // errmsg is a printf format taking the text (%s) and the limit (%d).
 bool check_strlen(const char *str, size_t len, const char *errmsg);
 size_t loud_strlcpy(char *buffer, const char *str, size_t len, const char *errmsg);
-#define sz_loud_strlcpy(buffer, str, errmsg)                                 \
-  loud_strlcpy((buffer), (str), sizeof(buffer), (errmsg))
+// loud_strlcpy into a char array, bounded by the array's own size (a
+// pointer does not compile).
+template <size_t N>
+inline size_t sz_loud_strlcpy(char (&buffer)[N], const char *str,
+                              const char *errmsg)
+{
+  return loud_strlcpy(buffer, str, N, errmsg);
+}
 
 int cat_snprintf(char *str, size_t n, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -9,9 +9,19 @@
 size_t mystrlcpy(char *dest, const char *src, size_t n);
 size_t mystrlcat(char *dest, const char *src, size_t n);
 
-// Copy into / append to a char array, bounded by its size.
-#define sz_strlcpy(dest, src) ((void) mystrlcpy((dest), (src), sizeof(dest)))
-#define sz_strlcat(dest, src) ((void) mystrlcat((dest), (src), sizeof(dest)))
+// Copy into / append to a char array, bounded by the array's own size.
+// Only an array is taken: a pointer does not compile, so the bound can
+// never be the size of a pointer.
+template <size_t N>
+inline void sz_strlcpy(char (&dest)[N], const char *src)
+{
+  (void) mystrlcpy(dest, src, N);
+}
+template <size_t N>
+inline void sz_strlcat(char (&dest)[N], const char *src)
+{
+  (void) mystrlcat(dest, src, N);
+}
 
 // Formats into at most n bytes, always terminated.  Returns the length of the
 // text when it fits (length < n), else -1 with the text cut to n - 1 bytes.

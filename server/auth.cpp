@@ -3,11 +3,13 @@
  */
 #include "auth.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -24,8 +26,14 @@ struct user_entry {
 };
 
 std::string store_file = AUTH_DEFAULT_STORE_FILE;
-std::vector<user_entry> users;
+/* Keyed by the name folded to lower case, as names compare. */
+std::unordered_map<std::string, user_entry> users;
 bool loaded = false;
+/* The bytes of the file up to the end of its last whole line.  A tail
+ * after them (a write cut short) is no account: it is cut off before the
+ * next line is appended. */
+off_t store_whole_lines = 0;
+bool store_has_cut_tail = false;
 
 void ensure_sodium(void)
 {
@@ -39,6 +47,33 @@ void ensure_sodium(void)
   }
 }
 
+std::string fold_name(const char *name)
+{
+  std::string folded(name);
+
+  for (char &c : folded) {
+    c = my_tolower(c);
+  }
+  return folded;
+}
+
+/* Takes one complete line of the store. */
+void load_line(char *line, int lineno)
+{
+  char *tab = strchr(line, '\t');
+
+  if (!tab || tab == line || tab[1] == '\0') {
+    if (line[0] != '\0') {
+      freelog(LOG_ERROR, "%s:%d: not a user line; ignored.",
+              store_file.c_str(), lineno);
+    }
+    return;
+  }
+  *tab = '\0';
+  /* A name given twice keeps its first line. */
+  users.emplace(fold_name(line), user_entry{line, tab + 1});
+}
+
 /* Reads the store once; a missing file is an empty store. */
 void load_store(void)
 {
@@ -47,6 +82,8 @@ void load_store(void)
   }
   loaded = true;
   users.clear();
+  store_whole_lines = 0;
+  store_has_cut_tail = false;
 
   FILE *fp = fopen(store_file.c_str(), "r");
 
@@ -58,82 +95,116 @@ void load_store(void)
     return;
   }
 
-  char line[1024];
+  std::string line;
   int lineno = 0;
+  int c;
 
-  while (fgets(line, sizeof(line), fp)) {
-    lineno++;
-    line[strcspn(line, "\r\n")] = '\0';
+  off_t read_bytes = 0;
 
-    char *tab = strchr(line, '\t');
-
-    if (!tab || tab == line || tab[1] == '\0') {
-      if (line[0] != '\0') {
-        freelog(LOG_ERROR, "%s:%d: not a user line; ignored.",
-                store_file.c_str(), lineno);
-      }
+  while ((c = fgetc(fp)) != EOF) {
+    read_bytes++;
+    if (c != '\n') {
+      line += static_cast<char>(c);
       continue;
     }
-    *tab = '\0';
-    users.push_back({line, tab + 1});
+    store_whole_lines = read_bytes;
+    lineno++;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    load_line(line.data(), lineno);
+    line.clear();
   }
   fclose(fp);
+
+  /* Every line is written whole with its newline, so a last line
+   * without one was cut short while it was written: it never became an
+   * account. */
+  if (!line.empty()) {
+    freelog(LOG_ERROR, "%s:%d: incomplete last line; ignored.",
+            store_file.c_str(), lineno + 1);
+    store_has_cut_tail = true;
+  }
 }
 
 const user_entry *find_user(const char *username)
 {
   load_store();
-  for (const user_entry &u : users) {
-    if (mystrcasecmp(u.name.c_str(), username) == 0) {
-      return &u;
-    }
-  }
-  return nullptr;
+
+  auto found = users.find(fold_name(username));
+
+  return found != users.end() ? &found->second : nullptr;
 }
 
-/* Writes the whole store to a temporary file beside it and renames that
- * into place, so a failed write never leaves a broken store. */
-bool save_store(void)
+bool write_all(int fd, const std::string &text)
 {
-  const std::string tmp = store_file + ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  size_t done = 0;
+
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+/* Makes the name of a newly created store last through a crash. */
+void sync_store_directory(void)
+{
+  const size_t slash = store_file.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : store_file.substr(0, slash + 1);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+  if (fd >= 0) {
+    (void) fsync(fd);
+    close(fd);
+  }
+}
+
+/* Appends one user line and waits until it is on disk.  A line that a
+ * crash cuts short has no newline yet and is ignored when the store is
+ * read (and cut off before the next line), so the store never holds half
+ * an account; the whole lines before it are never rewritten. */
+bool append_user(const user_entry &u)
+{
+  const bool existed = access(store_file.c_str(), F_OK) == 0;
+  int fd = open(store_file.c_str(),
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
 
   if (fd < 0) {
-    freelog(LOG_ERROR, "Cannot write the user file %s: %s", tmp.c_str(),
-            mystrerror(errno));
+    freelog(LOG_ERROR, "Cannot write the user file %s: %s",
+            store_file.c_str(), mystrerror(errno));
     return false;
   }
 
-  FILE *fp = fdopen(fd, "w");
+  const std::string line = u.name + "\t" + u.hash + "\n";
+  bool ok = (!store_has_cut_tail || ftruncate(fd, store_whole_lines) == 0)
+            && write_all(fd, line) && fsync(fd) == 0;
+  const int err = errno;
 
-  if (!fp) {
-    close(fd);
-    unlink(tmp.c_str());
-    return false;
-  }
-
-  bool ok = true;
-
-  for (const user_entry &u : users) {
-    if (fprintf(fp, "%s\t%s\n", u.name.c_str(), u.hash.c_str()) < 0) {
-      ok = false;
-    }
-  }
-  if (fflush(fp) != 0 || fsync(fileno(fp)) != 0) {
-    ok = false;
-  }
-  if (fclose(fp) != 0) {
-    ok = false;
-  }
-  if (ok && rename(tmp.c_str(), store_file.c_str()) != 0) {
+  if (close(fd) != 0) {
     ok = false;
   }
   if (!ok) {
     freelog(LOG_ERROR, "Cannot write the user file %s: %s",
-            store_file.c_str(), mystrerror(errno));
-    unlink(tmp.c_str());
+            store_file.c_str(), mystrerror(err));
+    /* Whatever reached the file is a tail without its newline. */
+    store_has_cut_tail = true;
+    return false;
   }
-  return ok;
+  store_whole_lines += static_cast<off_t>(line.size());
+  store_has_cut_tail = false;
+  if (!existed) {
+    sync_store_directory();
+  }
+  return true;
 }
 
 }  // namespace
@@ -142,6 +213,24 @@ void auth_set_store_file(const char *filename)
 {
   store_file = filename;
   loaded = false;
+}
+
+const char *auth_store_file(void)
+{
+  return store_file.c_str();
+}
+
+bool auth_is_store_file(const char *filename)
+{
+  struct stat named, store;
+
+  if (stat(filename, &named) == 0 && stat(store_file.c_str(), &store) == 0
+      && named.st_dev == store.st_dev && named.st_ino == store.st_ino) {
+    return true;
+  }
+  /* A store not written yet is known by its name; the case is ignored
+   * for file systems that ignore it. */
+  return mystrcasecmp(filename, store_file.c_str()) == 0;
 }
 
 bool auth_user_exists(const char *username)
@@ -176,11 +265,13 @@ bool auth_add_user(const char *username, const char *password)
     freelog(LOG_ERROR, "Not enough memory to hash a password.");
     return false;
   }
-  users.push_back({username, hash});
-  if (!save_store()) {
-    users.pop_back();
+
+  user_entry entry{username, hash};
+
+  if (!append_user(entry)) {
     return false;
   }
+  users.emplace(fold_name(username), std::move(entry));
   return true;
 }
 

@@ -5,7 +5,11 @@
  * line "name<TAB>hash" per user in a file of the server (by default
  * "zyrserver.users" in the working directory, created with owner-only
  * permissions).  Passwords themselves are never stored or logged.  Names
- * are compared without regard to case.
+ * are compared without regard to case and looked up in a hash table.
+ *
+ * A new user is appended to the file as one whole line and synced to disk
+ * before the login goes on; the lines already there are never rewritten,
+ * and a last line that a crash cut short is ignored when the file is read.
  */
 #ifndef ZYR_AUTH_H
 #define ZYR_AUTH_H
@@ -14,12 +18,16 @@
 
 /* Chooses the store file; the next look-up reads it again. */
 void auth_set_store_file(const char *filename);
+const char *auth_store_file(void);
+/* Whether the name is the store file (the same file, or the store's name
+ * while it does not exist yet): file names from clients may not be. */
+bool auth_is_store_file(const char *filename);
 
 bool auth_user_exists(const char *username);
 /* True when the user is known and the password matches. */
 bool auth_check_password(const char *username, const char *password);
-/* Adds a new user with the hash of the password and writes the store.
- * False when the user exists already or the store cannot be written. */
+/* Adds a new user with the hash of the password to the store.  False when
+ * the user exists already or the store cannot be written. */
 bool auth_add_user(const char *username, const char *password);
 
 /* Overwrites a password buffer so that it leaves no copy behind. */

@@ -5,6 +5,10 @@
 
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "auth.h"
 #include "capability.h"
@@ -37,20 +41,14 @@ namespace {
 /* The user name a connection asked for while it proves it (the
  * connection keeps its provisional name until then, so that nothing can
  * be addressed to a name that has not been proven). */
-char pending_username[MAX_NUM_CONNECTIONS][MAX_LEN_NAME];
+using name_buffer = char[MAX_LEN_NAME];
 
-char *pending_name(struct connection *pconn)
+name_buffer pending_username[MAX_NUM_CONNECTIONS];
+
+/* The array itself, so that copies into it are bounded by its size. */
+name_buffer &pending_name(struct connection *pconn)
 {
   return pending_username[connection_slot(pconn)];
-}
-
-/* A byte that may not appear in a user name: a control or escape
- * character, tested on its low 7 bits as chat lines are. */
-bool is_name_control(char c)
-{
-  const unsigned char low = static_cast<unsigned char>(c) & 0x7f;
-
-  return low < 0x20 || low == 0x7f;
 }
 
 bool is_valid_username(const char *name)
@@ -62,29 +60,59 @@ bool is_valid_username(const char *name)
       || mystrcasecmp(name, "Unassigned") == 0) {
     return false;
   }
-  for (const char *p = name; *p != '\0'; p++) {
-    if (is_name_control(*p)) {
-      return false;
-    }
-  }
-  return true;
+  /* Names are UTF-8; only control characters and broken sequences are
+   * refused. */
+  return is_utf8_printable(name);
 }
 
-/* The connection (logged in, or proving the name) that holds this user
- * name, compared without regard to case. */
+/* The connection that holds this user name, compared without regard to
+ * case: a logged-in one, or one that has not logged in and carries it as
+ * its provisional name.  A name that is still being proven is held by
+ * nobody. */
 struct connection *find_name_holder(const char *name)
 {
   conn_list_iterate(&game.all_connections, aconn) {
     if (mystrcasecmp(aconn->username, name) == 0) {
       return aconn;
     }
-    if (aconn->server.status != AS_NOT_ESTABLISHED && !aconn->established
-        && mystrcasecmp(pending_name(aconn), name) == 0) {
-      return aconn;
-    }
   } conn_list_iterate_end;
   return nullptr;
 }
+
+/* The times (seconds) at which accounts were made from each address
+ * during the last NEW_ACCOUNT_PERIOD seconds. */
+std::unordered_map<std::string, std::deque<time_t>> recent_accounts;
+
+void forget_old_accounts(time_t now)
+{
+  for (auto it = recent_accounts.begin(); it != recent_accounts.end();) {
+    std::deque<time_t> &times = it->second;
+
+    while (!times.empty() && times.front() + NEW_ACCOUNT_PERIOD <= now) {
+      times.pop_front();
+    }
+    it = times.empty() ? recent_accounts.erase(it) : std::next(it);
+  }
+}
+
+bool may_make_account(const struct connection *pconn)
+{
+  forget_old_accounts(time(nullptr));
+
+  auto found = recent_accounts.find(pconn->addr);
+
+  return found == recent_accounts.end()
+         || found->second.size() < NEW_ACCOUNTS_PER_PERIOD;
+}
+
+void note_new_account(const struct connection *pconn)
+{
+  recent_accounts[pconn->addr].push_back(time(nullptr));
+}
+
+const char *const TOO_MANY_ACCOUNTS =
+    "Too many new accounts from your address; please try again in a "
+    "minute.";
 
 void send_auth_request(struct connection *pconn,
                        enum authentication_type type, const char *message)
@@ -98,22 +126,37 @@ void send_auth_request(struct connection *pconn,
 
 bool is_good_password(const char *password)
 {
-  const size_t len = strlen(password);
+  return strlen(password) >= MIN_PASSWORD_LEN && is_utf8_printable(password);
+}
 
-  if (len < MIN_PASSWORD_LEN) {
-    return false;
-  }
-  for (const char *p = password; *p != '\0'; p++) {
-    if (is_name_control(*p)) {
-      return false;
+/* Every other connection still proving the same name lost the race: the
+ * name is held from now on. */
+void refuse_other_claims(struct connection *winner, const char *name)
+{
+  std::vector<struct connection *> losers;
+
+  conn_list_iterate(&game.all_connections, aconn) {
+    if (aconn != winner && !aconn->established
+        && aconn->server.status != AS_NOT_ESTABLISHED
+        && mystrcasecmp(pending_name(aconn), name) == 0) {
+      losers.push_back(aconn);
     }
+  } conn_list_iterate_end;
+
+  for (struct connection *aconn : losers) {
+    char msg[MAX_LEN_MSG];
+    char clean_name[MAX_LEN_NAME];
+
+    con_sanitize_text(clean_name, sizeof(clean_name), pending_name(aconn));
+    my_snprintf(msg, sizeof(msg), "'%s' already connected.", clean_name);
+    reject_new_connection(msg, aconn);
   }
-  return true;
 }
 
 /* The name has been proven: the connection takes it and is established. */
 void finish_login(struct connection *pconn)
 {
+  refuse_other_claims(pconn, pending_name(pconn));
   sz_strlcpy(pconn->username, pending_name(pconn));
   pending_name(pconn)[0] = '\0';
   pconn->server.status = AS_ESTABLISHED;
@@ -241,9 +284,16 @@ bool handle_login_request(struct connection *pconn,
   pconn->server.authentication_stop = 0;
 
   if (auth_user_exists(username)) {
+    /* Every connection that asks for the name gets a prompt of its own:
+     * the name is held only once a password has proven it. */
     pconn->server.status = AS_REQUESTING_OLD_PASS;
     my_snprintf(msg, sizeof(msg), "Enter password for %s:", clean_name);
     send_auth_request(pconn, AUTH_LOGIN_FIRST, msg);
+  } else if (!may_make_account(pconn)) {
+    reject_new_connection(TOO_MANY_ACCOUNTS, pconn);
+    freelog(LOG_NORMAL, "%s was rejected: too many new accounts from %s.",
+            username, pconn->addr);
+    return false;
   } else {
     pconn->server.status = AS_REQUESTING_NEW_PASS;
     my_snprintf(msg, sizeof(msg),
@@ -288,11 +338,16 @@ bool handle_authentication_reply(struct connection *pconn,
       /* The store got this name from elsewhere meanwhile: prove it. */
       pconn->server.status = AS_REQUESTING_OLD_PASS;
       send_auth_request(pconn, AUTH_LOGIN_FIRST, "Enter your password:");
+    } else if (!may_make_account(pconn)) {
+      /* Other connections from the address made their accounts first. */
+      reject_new_connection(TOO_MANY_ACCOUNTS, pconn);
+      result = false;
     } else if (!auth_add_user(pending_name(pconn), packet->password)) {
       reject_new_connection("Your password could not be stored. Please try "
                             "again later.", pconn);
       result = false;
     } else {
+      note_new_account(pconn);
       freelog(LOG_NORMAL, "New user %s from %s.", pending_name(pconn),
               pconn->addr);
       finish_login(pconn);

@@ -8,6 +8,12 @@
  * (PACKET_AUTHENTICATION_REQUEST / REPLY).  A wrong password is answered
  * after AUTH_FAILED_WAIT seconds; after MAX_AUTH_TRIES wrong ones the
  * connection is refused.  Only then is the connection established.
+ *
+ * A name is held only once it is proven: every connection that asks for
+ * it gets a prompt of its own, the first right password wins, and the
+ * other connections still proving the name are refused then.  At most
+ * NEW_ACCOUNTS_PER_PERIOD accounts are made from one address within
+ * NEW_ACCOUNT_PERIOD seconds.
  */
 #ifndef ZYR_CONNECTHAND_H
 #define ZYR_CONNECTHAND_H
@@ -20,6 +26,8 @@ struct player;
 #define MAX_AUTH_TRIES 3
 #define AUTH_FAILED_WAIT 2 /* seconds */
 #define MIN_PASSWORD_LEN 4
+#define NEW_ACCOUNTS_PER_PERIOD 5
+#define NEW_ACCOUNT_PERIOD 60 /* seconds */
 
 /* False when the connection was refused (it is closed already). */
 bool handle_login_request(struct connection *pconn,

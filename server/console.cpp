@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "log.h"
+#include "shared.h"
 #include "support.h"
 
 namespace {
@@ -175,10 +176,21 @@ void con_sanitize_text(char *dest, size_t size, const char *src)
 
   size_t i = 0;
 
-  for (; src[i] != '\0' && i + 1 < size; i++) {
-    unsigned char low = static_cast<unsigned char>(src[i]) & 0x7f;
+  while (*src != '\0') {
+    const size_t len = utf8_printable_length(src);
 
-    dest[i] = (low < 0x20 || low == 0x7f) ? '?' : src[i];
+    /* A character is copied whole or not at all. */
+    if (i + (len == 0 ? 1 : len) >= size) {
+      break;
+    }
+    if (len == 0) {
+      dest[i++] = '?';
+      src++;
+    } else {
+      memcpy(dest + i, src, len);
+      i += len;
+      src += len;
+    }
   }
   dest[i] = '\0';
 }

@@ -53,9 +53,10 @@ void con_prompt_enter(void);
 void con_prompt_enter_clear(void);
 
 /* Copies text that came from the network for the console or the log:
- * every control or escape character (tested on its low 7 bits, as chat
- * does) becomes '?'; the copy is cut to size - 1 bytes.  Such text is
- * always passed as a "%s" argument, never as a format. */
+ * UTF-8 characters are kept, every control character (C0, DEL, C1) and
+ * every byte that is not part of a UTF-8 character becomes '?'; the copy
+ * is cut to at most size - 1 bytes, never inside a character.  Such text
+ * is always passed as a "%s" argument, never as a format. */
 void con_sanitize_text(char *dest, size_t size, const char *src);
 
 #endif /* ZYR_CONSOLE_H */

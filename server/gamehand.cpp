@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "events.h"
@@ -261,7 +262,7 @@ void init_new_game(void)
     }
   } players_iterate_end;
 
-  improvement_status_init(game.improvements, ARRAY_SIZE(game.improvements));
+  improvement_status_init(game.improvements, std::size(game.improvements));
 }
 
 void send_start_turn_to_clients(void)

@@ -29,14 +29,6 @@ void send_chat(struct conn_list *dest, const char *message)
   lsend_packet_generic_message(dest, PACKET_CHAT_MSG, &genmsg);
 }
 
-/* A character of a chat line: printable, tested on its low 7 bits. */
-bool is_chat_printable(char c)
-{
-  const unsigned char low = static_cast<unsigned char>(c) & 0x7f;
-
-  return low >= 0x20 && low != 0x7f;
-}
-
 }  // namespace
 
 void form_chat_name(struct connection *pconn, char *buffer, size_t len)
@@ -116,12 +108,16 @@ void handle_chat_msg(struct connection *pconn,
   char message[MAX_LEN_MSG];
   char *text = packet->message;
 
-  /* The line ends at its first character that is not printable. */
-  for (char *cp = text; *cp != '\0'; cp++) {
-    if (!is_chat_printable(*cp)) {
+  /* The line is UTF-8: it ends at its first control character or at
+   * its first bytes that are not a UTF-8 character. */
+  for (char *cp = text; *cp != '\0';) {
+    const size_t len = utf8_printable_length(cp);
+
+    if (len == 0) {
       *cp = '\0';
       break;
     }
+    cp += len;
   }
 
   /* An operator command. */

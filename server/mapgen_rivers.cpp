@@ -5,6 +5,7 @@
 #include "mapgen_rivers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "log.h"
@@ -154,7 +155,7 @@ static constexpr struct test_func test_funcs[] = {
     {river_test_adjacent_swamp, false},
     {river_test_height_map, false},
 };
-static_assert(sizeof(test_funcs) / sizeof(test_funcs[0]) == 9,
+static_assert(std::size(test_funcs) == 9,
               "nine river tests");
 
 static void river_blockmark(int x, int y)

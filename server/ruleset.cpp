@@ -24,10 +24,20 @@
 #include "tech.h"
 #include "unittype.h"
 
+void (*ruleset_fatal_hook)(const char *message) = nullptr;
+
 void ruleset_fatal(const char *format, ...)
 {
   va_list ap;
 
+  if (ruleset_fatal_hook != nullptr) {
+    char message[2048];
+
+    va_start(ap, format);
+    my_vsnprintf(message, sizeof(message), format, ap);
+    va_end(ap);
+    ruleset_fatal_hook(message);
+  }
   va_start(ap, format);
   vreal_freelog(LOG_FATAL, format, ap);
   va_end(ap);
@@ -77,6 +87,26 @@ void openload_ruleset_file(struct section_file *file, const char *whichset)
   if (!section_file_load(file, path.c_str())) {
     ruleset_fatal("Could not load ruleset file \"%s\".", path.c_str());
   }
+}
+
+bool ruleset_files_resolve()
+{
+  const char *kinds[] = {"techs", "buildings", "governments", "units",
+                         "terrain", "cities", "nations", "game"};
+
+  for (const char *kind : kinds) {
+    if (valid_ruleset_filename(game.rulesetdir, kind) == nullptr) {
+      freelog(LOG_ERROR, "Could not find a readable \"%s\" ruleset file for "
+                         "the ruleset directory \"%s\": a game cannot start.",
+              kind, game.rulesetdir);
+      freelog(LOG_ERROR, "The data path may be set via the environment "
+                         "variable QUORVAN_PATH.");
+      freelog(LOG_ERROR, "Current data path is: \"%s\"",
+              datafilename(nullptr, DF_TRUSTED));
+      return false;
+    }
+  }
+  return true;
 }
 
 void check_ruleset_capabilities(struct section_file *file,
@@ -259,19 +289,134 @@ struct government *lookup_government(struct section_file *file,
   return gov;
 }
 
+namespace {
+
+/* The number at "<section>.<entry>" (the entry already formatted). */
+void read_number(struct section_file *file, bool required, int def, int min,
+                 int max, const char *section, const char *entry, int *value)
+{
+  const char *filename = secfile_filename(file);
+
+  switch (secfile_lookup_number(file, value, "%s.%s", section, entry)) {
+  case SECFILE_NO_ENTRY:
+    if (required) {
+      /* Stops with the section-file message for a missing entry. */
+      (void) secfile_lookup_int(file, "%s.%s", section, entry);
+    }
+    *value = def;
+    return;
+  case SECFILE_STRING:
+    ruleset_fatal("Entry %s of section [%s] in %s is \"%s\", not a whole "
+                  "number from %d to %d.",
+                  entry, section, filename,
+                  secfile_lookup_str(file, "%s.%s", section, entry), min, max);
+  case SECFILE_BAD_INTEGER:
+    ruleset_fatal("Entry %s of section [%s] in %s is not a whole number "
+                  "from %d to %d.",
+                  entry, section, filename, min, max);
+  case SECFILE_INTEGER:
+    break;
+  }
+  if (*value < min || *value > max) {
+    ruleset_fatal("Entry %s of section [%s] in %s is %d, not a whole number "
+                  "from %d to %d.",
+                  entry, section, filename, *value, min, max);
+  }
+}
+
+/* The number of an entry given as a format with its arguments. */
+int number_of_entry(struct section_file *file, bool required, int def,
+                    int min, int max, const char *section, const char *entry,
+                    va_list ap) __attribute__((format(printf, 7, 0)));
+
+int number_of_entry(struct section_file *file, bool required, int def,
+                    int min, int max, const char *section, const char *entry,
+                    va_list ap)
+{
+  char name[SECFILE_MAX_PATH_LEN + 1];
+  int value = def;
+
+  my_vsnprintf(name, sizeof(name), entry, ap);
+  read_number(file, required, def, min, max, section, name, &value);
+  return value;
+}
+
+}  // namespace
+
+int ruleset_int(struct section_file *file, int min, int max,
+                const char *section, const char *entry, ...)
+{
+  va_list ap;
+
+  va_start(ap, entry);
+  const int value =
+      number_of_entry(file, true, 0, min, max, section, entry, ap);
+  va_end(ap);
+  return value;
+}
+
+int ruleset_int_default(struct section_file *file, int def, int min, int max,
+                        const char *section, const char *entry, ...)
+{
+  va_list ap;
+
+  va_start(ap, entry);
+  const int value =
+      number_of_entry(file, false, def, min, max, section, entry, ap);
+  va_end(ap);
+  return value;
+}
+
+int ruleset_u8(struct section_file *file, const char *section,
+               const char *entry, ...)
+{
+  va_list ap;
+
+  va_start(ap, entry);
+  const int value =
+      number_of_entry(file, true, 0, 0, RULESET_U8_MAX, section, entry, ap);
+  va_end(ap);
+  return value;
+}
+
+bool ruleset_bool(struct section_file *file, const char *section,
+                  const char *entry, ...)
+{
+  va_list ap;
+
+  va_start(ap, entry);
+  const int value = number_of_entry(file, true, 0, 0, 1, section, entry, ap);
+  va_end(ap);
+  return value != 0;
+}
+
+bool ruleset_bool_default(struct section_file *file, bool def,
+                          const char *section, const char *entry, ...)
+{
+  va_list ap;
+
+  va_start(ap, entry);
+  const int value =
+      number_of_entry(file, false, def ? 1 : 0, 0, 1, section, entry, ap);
+  va_end(ap);
+  return value != 0;
+}
+
 int lookup_city_cost(struct section_file *file, const char *prefix,
                      const char *entry, const char *filename)
 {
   int ival = 0;
-  const char *sval = secfile_lookup_str_int(file, &ival, "%s.%s", prefix, entry);
 
-  if (sval == nullptr) {
-    return ival;
+  if (secfile_lookup_number(file, &ival, "%s.%s", prefix, entry)
+      == SECFILE_STRING) {
+    const char *sval = secfile_lookup_str(file, "%s.%s", prefix, entry);
+
+    if (mystrcasecmp(sval, "City_Size") == 0) {
+      return G_CITY_SIZE_FREE;
+    }
+    ruleset_fatal("Bad %s \"%s\" for %s (%s)", entry, sval, prefix, filename);
   }
-  if (mystrcasecmp(sval, "City_Size") == 0) {
-    return G_CITY_SIZE_FREE;
-  }
-  ruleset_fatal("Bad %s \"%s\" for %s (%s)", entry, sval, prefix, filename);
+  return ruleset_int(file, 0, RULESET_U8_MAX, prefix, "%s", entry);
 }
 
 char *lookup_string(struct section_file *file, const char *prefix,

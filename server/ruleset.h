@@ -13,6 +13,11 @@ struct city_name;
  * logged and repaired.  The tables of an earlier load are released first. */
 void load_rulesets();
 
+/* Whether every ruleset file of game.rulesetdir can be found along the
+ * data path.  When one cannot, says so (the file, the directory and the
+ * data-path hint) at error level: a game could not start. */
+bool ruleset_files_resolve();
+
 /* Sends every ruleset packet to the connections, inside one output
  * buffering bracket per connection: control, game, techs, governments
  * (each followed by its ruler titles), units, terrain control and terrains,

@@ -155,9 +155,11 @@ static bool load_effect(struct section_file *file, const char *section, int j,
     ok = false;
   }
 
-  e->amount = secfile_lookup_int_default(file, 0, "%s.effect%d.amount", section, j);
-  e->survives =
-      secfile_lookup_int_default(file, 0, "%s.effect%d.survives", section, j);
+  /* Two bytes read back signed, and one byte. */
+  e->amount = ruleset_int_default(file, 0, -32768, 32767, section,
+                                  "effect%d.amount", j);
+  e->survives = ruleset_int_default(file, 0, 0, RULESET_U8_MAX, section,
+                                    "effect%d.survives", j);
 
   item = secfile_lookup_str_default(file, "", "%s.effect%d.cond_bldg", section, j);
   e->cond_bldg = B_LAST;
@@ -310,14 +312,16 @@ void load_ruleset_buildings(struct section_file *file)
       b->obsolete_by = A_LAST;
     }
 
-    b->is_wonder = secfile_lookup_bool(file, "%s.is_wonder", sec[i]);
-    b->build_cost = secfile_lookup_int(file, "%s.build_cost", sec[i]);
-    b->upkeep = secfile_lookup_int(file, "%s.upkeep", sec[i]);
-    b->sabotage = secfile_lookup_int(file, "%s.sabotage", sec[i]);
+    b->is_wonder = ruleset_bool(file, sec[i], "is_wonder");
+    b->build_cost = ruleset_int(file, 0, RULESET_U16_MAX, sec[i], "build_cost");
+    b->upkeep = ruleset_int(file, 0, RULESET_U8_MAX, sec[i], "upkeep");
+    /* A chance in percent. */
+    b->sabotage = ruleset_int(file, 0, 100, sec[i], "sabotage");
 
     load_effects(file, sec[i], b, filename);
 
-    b->variant = secfile_lookup_int_default(file, 0, "%s.variant", sec[i]);
+    b->variant =
+        ruleset_int_default(file, 0, 0, RULESET_U8_MAX, sec[i], "variant");
     sz_strlcpy(b->graphic_str,
                secfile_lookup_str_default(file, "-", "%s.graphic", sec[i]));
     sz_strlcpy(b->graphic_alt,
@@ -358,8 +362,10 @@ void load_ruleset_buildings(struct section_file *file)
   }
   qv_free(sec);
 
-  game.aqueduct_size = secfile_lookup_int(file, "b_special.aqueduct_size");
-  game.sewer_size = secfile_lookup_int(file, "b_special.sewer_size");
+  game.aqueduct_size =
+      ruleset_int(file, 0, RULESET_U8_MAX, "b_special", "aqueduct_size");
+  game.sewer_size =
+      ruleset_int(file, 0, RULESET_U8_MAX, "b_special", "sewer_size");
   game.rtech.cathedral_plus =
       lookup_tech(file, "b_special", "cathedral_plus", false, filename, nullptr);
   game.rtech.cathedral_minus =

@@ -49,8 +49,8 @@ void load_ruleset_cities(struct section_file *file)
   int nval;
   char **sec = ruleset_sections(file, "citystyle_", &nval);
 
-  game.add_to_size_limit =
-      secfile_lookup_int_default(file, 9, "parameters.add_to_size_limit");
+  game.add_to_size_limit = ruleset_int_default(
+      file, 9, 0, RULESET_U8_MAX, "parameters", "add_to_size_limit");
 
   for (int i = 0; i < nval; i++) {
     struct citystyle *style = &city_styles[i];
@@ -122,65 +122,49 @@ void load_ruleset_game()
   filename = secfile_filename(&file);
   check_ruleset_capabilities(&file, RULESET_CAP_GAME, filename);
 
+  /* Every number of the game file travels in one byte. */
   rg->min_city_center_food =
-      secfile_lookup_int(&file, "zyrstyle.min_city_center_food");
+      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "min_city_center_food");
   rg->min_city_center_shield =
-      secfile_lookup_int(&file, "zyrstyle.min_city_center_shield");
+      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "min_city_center_shield");
   rg->min_city_center_trade =
-      secfile_lookup_int(&file, "zyrstyle.min_city_center_trade");
+      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "min_city_center_trade");
 
   /* The citymindist setting overrides the ruleset. */
   if (game.citymindist != 0) {
     rg->min_dist_bw_cities = game.citymindist;
   } else {
     rg->min_dist_bw_cities =
-        secfile_lookup_int(&file, "zyrstyle.min_dist_bw_cities");
-    if (rg->min_dist_bw_cities < 1) {
-      freelog(LOG_ERROR, "Bad value %i for min_dist_bw_cities. Using 2.",
-              rg->min_dist_bw_cities);
-      rg->min_dist_bw_cities = 2;
-    }
+        ruleset_int(&file, 1, RULESET_U8_MAX, "zyrstyle", "min_dist_bw_cities");
   }
 
-  rg->init_vis_radius_sq = secfile_lookup_int(&file, "zyrstyle.init_vis_radius_sq");
+  /* A squared radius: the start reveals the whole square around it. */
+  rg->init_vis_radius_sq =
+      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "init_vis_radius_sq");
 
   rg->hut_overflight =
       lookup_named(&file, "hut_overflight", {{"Nothing", 1}, {"Frighten", 2}}, 1);
 
-  rg->pillage_select = secfile_lookup_bool(&file, "zyrstyle.pillage_select");
+  rg->pillage_select = ruleset_bool(&file, "zyrstyle", "pillage_select");
 
   rg->nuke_contamination = lookup_named(
       &file, "nuke_contamination", {{"Pollution", 1}, {"Fallout", 2}}, 0);
 
-  rg->granary_food_ini = secfile_lookup_int(&file, "zyrstyle.granary_food_ini");
-  if (rg->granary_food_ini < 0) {
-    freelog(LOG_ERROR, "Bad value %i for granary_food_ini. Using 1.",
-            rg->granary_food_ini);
-    rg->granary_food_ini = 1;
-  }
-  rg->granary_food_inc = secfile_lookup_int(&file, "zyrstyle.granary_food_inc");
+  rg->granary_food_ini =
+      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "granary_food_ini");
+  rg->granary_food_inc =
+      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "granary_food_inc");
   /* With no initial amount the increase alone must give a granary of at
    * least one food. */
-  if (rg->granary_food_inc < 0
-      || (rg->granary_food_ini == 0
-          && int64_t{rg->granary_food_inc} * game.foodbox / 100 == 0)) {
+  if (rg->granary_food_ini == 0
+      && int64_t{rg->granary_food_inc} * game.foodbox / 100 == 0) {
     freelog(LOG_ERROR, "Bad value %i for granary_food_inc. Using 100.",
             rg->granary_food_inc);
     rg->granary_food_inc = 100;
   }
 
-  rg->tech_cost_style = secfile_lookup_int(&file, "zyrstyle.tech_cost_style");
-  if (rg->tech_cost_style < 0 || rg->tech_cost_style > 2) {
-    freelog(LOG_ERROR, "Bad value %i for tech_cost_style. Using 0.",
-            rg->tech_cost_style);
-    rg->tech_cost_style = 0;
-  }
-  rg->tech_leakage = secfile_lookup_int(&file, "zyrstyle.tech_leakage");
-  if (rg->tech_leakage < 0 || rg->tech_leakage > 3) {
-    freelog(LOG_ERROR, "Bad value %i for tech_leakage. Using 0.",
-            rg->tech_leakage);
-    rg->tech_leakage = 0;
-  }
+  rg->tech_cost_style = ruleset_int(&file, 0, 2, "zyrstyle", "tech_cost_style");
+  rg->tech_leakage = ruleset_int(&file, 0, 3, "zyrstyle", "tech_leakage");
   if (rg->tech_cost_style == 0 && rg->tech_leakage != 0) {
     freelog(LOG_ERROR, "Only tech_leakage 0 supported with tech_cost_style 0.");
     freelog(LOG_ERROR, "Switching to tech_leakage 0.");

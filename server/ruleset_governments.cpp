@@ -71,20 +71,22 @@ static unsigned int load_gov_bits(struct section_file *file,
   return bits;
 }
 
+/* Weights of the computer players' research hints. */
+#define RULESET_MAX_HINT_FACTOR 1000
+
 /* corruption_* or waste_* (prefix) of one government. */
 static void load_gov_drain(struct section_file *file, const char *section,
                            const char *kind, int *level, int *modifier,
                            int *fixed_distance, int *distance_factor,
                            int *extra_distance, int *max_distance_cap)
 {
-  *level = secfile_lookup_int(file, "%s.%s_level", section, kind);
-  *modifier = secfile_lookup_int(file, "%s.%s_modifier", section, kind);
-  *fixed_distance = secfile_lookup_int(file, "%s.%s_fixed_distance", section, kind);
-  *distance_factor =
-      secfile_lookup_int(file, "%s.%s_distance_factor", section, kind);
-  *extra_distance = secfile_lookup_int(file, "%s.%s_extra_distance", section, kind);
-  *max_distance_cap = secfile_lookup_int_default(
-      file, 36, "%s.%s_max_distance_cap", section, kind);
+  *level = ruleset_u8(file, section, "%s_level", kind);
+  *modifier = ruleset_u8(file, section, "%s_modifier", kind);
+  *fixed_distance = ruleset_u8(file, section, "%s_fixed_distance", kind);
+  *distance_factor = ruleset_u8(file, section, "%s_distance_factor", kind);
+  *extra_distance = ruleset_u8(file, section, "%s_extra_distance", kind);
+  *max_distance_cap = ruleset_int_default(file, 36, 0, RULESET_U8_MAX, section,
+                                          "%s_max_distance_cap", kind);
 }
 
 static void load_ai_tech_hints(struct section_file *file, const char *filename)
@@ -109,13 +111,16 @@ static void load_ai_tech_hints(struct section_file *file, const char *filename)
       ruleset_fatal("For gov ai_tech_hint %d, tech \"%s\" is removed (%s)", j,
                     sval, filename);
     }
+    /* Weights that the computer players multiply by numbers of turns. */
     hint->turns_factor =
-        secfile_lookup_int(file, "governments.ai_tech_hints%d.turns_factor", j);
+        ruleset_int(file, 0, RULESET_MAX_HINT_FACTOR, "governments",
+                    "ai_tech_hints%d.turns_factor", j);
     hint->const_factor =
-        secfile_lookup_int(file, "governments.ai_tech_hints%d.const_factor", j);
+        ruleset_int(file, 0, RULESET_MAX_HINT_FACTOR, "governments",
+                    "ai_tech_hints%d.const_factor", j);
     hint->get_first =
-        secfile_lookup_bool(file, "governments.ai_tech_hints%d.get_first", j);
-    hint->done = secfile_lookup_bool(file, "governments.ai_tech_hints%d.done", j);
+        ruleset_bool(file, "governments", "ai_tech_hints%d.get_first", j);
+    hint->done = ruleset_bool(file, "governments", "ai_tech_hints%d.done", j);
   }
   if (j < MAX_NUM_TECH_LIST) {
     ai_gov_tech_hints[j].tech = A_LAST;
@@ -150,9 +155,10 @@ void load_ruleset_governments(struct section_file *file)
     sz_strlcpy(g->graphic_str, secfile_lookup_str(file, "%s.graphic", s));
     sz_strlcpy(g->graphic_alt, secfile_lookup_str(file, "%s.graphic_alt", s));
 
-    g->martial_law_max = secfile_lookup_int(file, "%s.martial_law_max", s);
-    g->martial_law_per = secfile_lookup_int(file, "%s.martial_law_per", s);
-    g->max_rate = secfile_lookup_int(file, "%s.max_single_rate", s);
+    g->martial_law_max = ruleset_u8(file, s, "martial_law_max");
+    g->martial_law_per = ruleset_u8(file, s, "martial_law_per");
+    /* A rate is a share of 100. */
+    g->max_rate = ruleset_int(file, 0, 100, s, "max_single_rate");
     /* With a lower top rate the tax-rate rules may find no split of the
      * three rates that adds up to 100. */
     if (g->max_rate < RULESET_MIN_MAX_RATE) {
@@ -160,20 +166,22 @@ void load_ruleset_governments(struct section_file *file)
                     "must be at least %d (%s)", g->name, s, g->max_rate,
                     RULESET_MIN_MAX_RATE, filename);
     }
-    g->civil_war = secfile_lookup_int(file, "%s.civil_war_chance", s);
-    g->empire_size_mod = secfile_lookup_int(file, "%s.empire_size_mod", s);
-    g->empire_size_inc = secfile_lookup_int_default(file, 0, "%s.empire_size_inc", s);
-    g->rapture_size = secfile_lookup_int(file, "%s.rapture_size", s);
+    /* A chance in percent. */
+    g->civil_war = ruleset_int(file, 0, 100, s, "civil_war_chance");
+    g->empire_size_mod = ruleset_u8(file, s, "empire_size_mod");
+    g->empire_size_inc =
+        ruleset_int_default(file, 0, 0, RULESET_U8_MAX, s, "empire_size_inc");
+    g->rapture_size = ruleset_u8(file, s, "rapture_size");
 
     g->free_happy = lookup_city_cost(file, s, "unit_free_unhappy", filename);
     g->free_shield = lookup_city_cost(file, s, "unit_free_shield", filename);
     g->free_food = lookup_city_cost(file, s, "unit_free_food", filename);
     g->free_gold = lookup_city_cost(file, s, "unit_free_gold", filename);
 
-    g->unit_happy_cost_factor = secfile_lookup_int(file, "%s.unit_unhappy_factor", s);
-    g->unit_shield_cost_factor = secfile_lookup_int(file, "%s.unit_shield_factor", s);
-    g->unit_food_cost_factor = secfile_lookup_int(file, "%s.unit_food_factor", s);
-    g->unit_gold_cost_factor = secfile_lookup_int(file, "%s.unit_gold_factor", s);
+    g->unit_happy_cost_factor = ruleset_u8(file, s, "unit_unhappy_factor");
+    g->unit_shield_cost_factor = ruleset_u8(file, s, "unit_shield_factor");
+    g->unit_food_cost_factor = ruleset_u8(file, s, "unit_food_factor");
+    g->unit_gold_cost_factor = ruleset_u8(file, s, "unit_gold_factor");
 
     load_gov_drain(file, s, "corruption", &g->corruption_level,
                    &g->corruption_modifier, &g->fixed_corruption_distance,
@@ -194,25 +202,22 @@ void load_ruleset_governments(struct section_file *file)
                     filename);
     }
 
-    g->trade_bonus = secfile_lookup_int(file, "%s.production_trade_bonus", s);
-    g->shield_bonus = secfile_lookup_int(file, "%s.production_shield_bonus", s);
-    g->food_bonus = secfile_lookup_int(file, "%s.production_food_bonus", s);
-    g->celeb_trade_bonus = secfile_lookup_int(file, "%s.production_trade_bonus,1", s);
-    g->celeb_shield_bonus =
-        secfile_lookup_int(file, "%s.production_shield_bonus,1", s);
-    g->celeb_food_bonus = secfile_lookup_int(file, "%s.production_food_bonus,1", s);
+    g->trade_bonus = ruleset_u8(file, s, "production_trade_bonus");
+    g->shield_bonus = ruleset_u8(file, s, "production_shield_bonus");
+    g->food_bonus = ruleset_u8(file, s, "production_food_bonus");
+    g->celeb_trade_bonus = ruleset_u8(file, s, "production_trade_bonus,1");
+    g->celeb_shield_bonus = ruleset_u8(file, s, "production_shield_bonus,1");
+    g->celeb_food_bonus = ruleset_u8(file, s, "production_food_bonus,1");
 
-    g->trade_before_penalty =
-        secfile_lookup_int(file, "%s.production_trade_penalty", s);
-    g->shields_before_penalty =
-        secfile_lookup_int(file, "%s.production_shield_penalty", s);
-    g->food_before_penalty = secfile_lookup_int(file, "%s.production_food_penalty", s);
+    g->trade_before_penalty = ruleset_u8(file, s, "production_trade_penalty");
+    g->shields_before_penalty = ruleset_u8(file, s, "production_shield_penalty");
+    g->food_before_penalty = ruleset_u8(file, s, "production_food_penalty");
     g->celeb_trade_before_penalty =
-        secfile_lookup_int(file, "%s.production_trade_penalty,1", s);
+        ruleset_u8(file, s, "production_trade_penalty,1");
     g->celeb_shields_before_penalty =
-        secfile_lookup_int(file, "%s.production_shield_penalty,1", s);
+        ruleset_u8(file, s, "production_shield_penalty,1");
     g->celeb_food_before_penalty =
-        secfile_lookup_int(file, "%s.production_food_penalty,1", s);
+        ruleset_u8(file, s, "production_food_penalty,1");
 
     g->helptext = lookup_helptext(file, s);
 

@@ -31,6 +31,10 @@ struct city_name;
  * status 1: the rules would be unusable. */
 [[noreturn]] void ruleset_fatal(const char *format, ...)
     __attribute__((format(printf, 1, 2)));
+/* None in the server.  The loader's own tests set it to drive the loader
+ * in-process: it gets the message first and does not return (it throws);
+ * should it return, the program ends as above. */
+extern void (*ruleset_fatal_hook)(const char *message);
 
 /* Finds the file of this kind (techs, buildings ...) for game.rulesetdir
  * and loads it; both failures are fatal. */
@@ -58,8 +62,37 @@ int lookup_impr_type(struct section_file *file, const char *prefix,
                      const char *description);
 struct government *lookup_government(struct section_file *file,
                                      const char *entry, const char *filename);
+/* A unit upkeep number (0 to 255) or "City_Size" (any case), which gives
+ * G_CITY_SIZE_FREE. */
 int lookup_city_cost(struct section_file *file, const char *prefix,
                      const char *entry, const char *filename);
+
+/* Numbers.  Every number of a ruleset is read through these, bounded to
+ * what its uses and its field in the ruleset packets can hold: the entry
+ * (a printf format, after "<section>.") must be a whole number from min
+ * to max.  Anything else is fatal, naming the file, the section and the
+ * entry: a string, a number the tokenizer could not read, a value out of
+ * range.  A missing entry is fatal too (the section-file rule), or gives
+ * def for the _default forms.  Booleans are the numbers 0 and 1. */
+int ruleset_int(struct section_file *file, int min, int max,
+                const char *section, const char *entry, ...)
+    __attribute__((format(printf, 5, 6)));
+int ruleset_int_default(struct section_file *file, int def, int min, int max,
+                        const char *section, const char *entry, ...)
+    __attribute__((format(printf, 6, 7)));
+/* A required number from 0 to 255: one byte of the ruleset packets. */
+int ruleset_u8(struct section_file *file, const char *section,
+               const char *entry, ...) __attribute__((format(printf, 3, 4)));
+bool ruleset_bool(struct section_file *file, const char *section,
+                  const char *entry, ...)
+    __attribute__((format(printf, 3, 4)));
+bool ruleset_bool_default(struct section_file *file, bool def,
+                          const char *section, const char *entry, ...)
+    __attribute__((format(printf, 4, 5)));
+
+/* Common bounds: what one byte, or two, of the ruleset packets carry. */
+#define RULESET_U8_MAX 255
+#define RULESET_U16_MAX 65535
 /* A new copy of an optional text without its leading blanks; none when it
  * is missing or empty. */
 char *lookup_string(struct section_file *file, const char *prefix,
@@ -69,7 +102,11 @@ char *lookup_helptext(struct section_file *file, const char *prefix);
 /* Copies an entity name into its fixed-size field, cutting it with a log
  * line when it does not fit. */
 void name_strlcpy(char *dst, const char *src, size_t size);
-#define sz_name_strlcpy(dst, src) name_strlcpy((dst), (src), sizeof(dst))
+template <size_t N>
+inline void sz_name_strlcpy(char (&dst)[N], const char *src)
+{
+  name_strlcpy(dst, src, N);
+}
 
 /* The sections of the file whose names begin with prefix, in file order
  * (a new array, free with qv_free; none when count is 0). */

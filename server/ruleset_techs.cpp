@@ -11,6 +11,9 @@
 #include "support.h"
 #include "tech.h"
 
+/* The highest cost of its own that an advance may have. */
+#define RULESET_MAX_TECH_COST 1000000
+
 void load_tech_names(struct section_file *file)
 {
   const char *filename = secfile_filename(file);
@@ -153,7 +156,11 @@ void load_ruleset_techs(struct section_file *file)
                secfile_lookup_str_default(file, "-", "%s.graphic_alt", sec[i]));
     a->helptext = lookup_helptext(file, sec[i]);
     a->bonus_message = lookup_string(file, sec[i], "bonus_message");
-    a->preset_cost = secfile_lookup_int_default(file, -1, "%s.cost", sec[i]);
+    /* -1: no cost of its own.  The research cost multiplies it by the
+     * researchcost setting and more, and the bulbs a player gathers must
+     * still fit an int. */
+    a->preset_cost = ruleset_int_default(file, -1, -1, RULESET_MAX_TECH_COST,
+                                         sec[i], "cost");
     a->num_reqs = 0;
   }
 

@@ -74,50 +74,64 @@ static enum tile_terrain_type load_result(struct section_file *file,
   return static_cast<enum tile_terrain_type>(result);
 }
 
+/* A percentage of the terrain parameters.  The packet carries two bytes,
+ * but defence and output are multiplied by (100 + bonus) / 100 on top of
+ * the other factors, so bonuses stay within ten times the value. */
+#define RULESET_MAX_BONUS 1000
+
+static int terrain_percent(struct section_file *file, int def, int max,
+                           const char *entry)
+{
+  return ruleset_int_default(file, def, 0, max, "parameters", "%s", entry);
+}
+
 static void load_terrain_control(struct section_file *file)
 {
   struct terrain_misc *tc = &terrain_control;
 
-  tc->river_style = static_cast<enum terrain_river_type>(
-      secfile_lookup_int_default(file, R_AS_SPECIAL, "options.river_style"));
-  tc->may_road = secfile_lookup_bool_default(file, true, "options.may_road");
-  tc->may_irrigate = secfile_lookup_bool_default(file, true, "options.may_irrigate");
-  tc->may_mine = secfile_lookup_bool_default(file, true, "options.may_mine");
-  tc->may_transform =
-      secfile_lookup_bool_default(file, true, "options.may_transform");
-  tc->ocean_reclaim_requirement = secfile_lookup_int_default(
-      file, 9, "parameters.ocean_reclaim_requirement");
-  tc->land_channel_requirement = secfile_lookup_int_default(
-      file, 9, "parameters.land_channel_requirement");
-  tc->river_move_mode = static_cast<enum special_river_move>(
-      secfile_lookup_int_default(file, RMV_FAST_STRICT, "parameters.river_move_mode"));
-  tc->river_defense_bonus =
-      secfile_lookup_int_default(file, 50, "parameters.river_defense_bonus");
-  tc->river_trade_incr =
-      secfile_lookup_int_default(file, 1, "parameters.river_trade_incr");
+  tc->river_style = static_cast<enum terrain_river_type>(ruleset_int_default(
+      file, R_AS_SPECIAL, R_AS_TERRAIN, R_AS_SPECIAL, "options", "river_style"));
+  tc->may_road = ruleset_bool_default(file, true, "options", "may_road");
+  tc->may_irrigate = ruleset_bool_default(file, true, "options", "may_irrigate");
+  tc->may_mine = ruleset_bool_default(file, true, "options", "may_mine");
+  tc->may_transform = ruleset_bool_default(file, true, "options", "may_transform");
+  tc->ocean_reclaim_requirement = ruleset_int_default(
+      file, 9, 0, RULESET_U8_MAX, "parameters", "ocean_reclaim_requirement");
+  tc->land_channel_requirement = ruleset_int_default(
+      file, 9, 0, RULESET_U8_MAX, "parameters", "land_channel_requirement");
+  tc->river_move_mode = static_cast<enum special_river_move>(ruleset_int_default(
+      file, RMV_FAST_STRICT, RMV_NORMAL, RMV_FAST_ALWAYS, "parameters",
+      "river_move_mode"));
+  tc->river_defense_bonus = terrain_percent(file, 50, RULESET_MAX_BONUS,
+                                            "river_defense_bonus");
+  tc->river_trade_incr = ruleset_int_default(file, 1, 0, RULESET_U8_MAX,
+                                             "parameters", "river_trade_incr");
   tc->river_help_text = lookup_string(file, "parameters", "river_help_text");
-  tc->fortress_defense_bonus =
-      secfile_lookup_int_default(file, 100, "parameters.fortress_defense_bonus");
-  tc->road_superhighway_trade_bonus = secfile_lookup_int_default(
-      file, 50, "parameters.road_superhighway_trade_bonus");
-  tc->rail_food_bonus = secfile_lookup_int_default(file, 0, "parameters.rail_food_bonus");
+  tc->fortress_defense_bonus = terrain_percent(file, 100, RULESET_MAX_BONUS,
+                                               "fortress_defense_bonus");
+  tc->road_superhighway_trade_bonus = terrain_percent(
+      file, 50, RULESET_MAX_BONUS, "road_superhighway_trade_bonus");
+  tc->rail_food_bonus =
+      terrain_percent(file, 0, RULESET_MAX_BONUS, "rail_food_bonus");
   tc->rail_shield_bonus =
-      secfile_lookup_int_default(file, 50, "parameters.rail_shield_bonus");
-  tc->rail_trade_bonus = secfile_lookup_int_default(file, 0, "parameters.rail_trade_bonus");
-  tc->farmland_supermarket_food_bonus = secfile_lookup_int_default(
-      file, 50, "parameters.farmland_supermarket_food_bonus");
+      terrain_percent(file, 50, RULESET_MAX_BONUS, "rail_shield_bonus");
+  tc->rail_trade_bonus =
+      terrain_percent(file, 0, RULESET_MAX_BONUS, "rail_trade_bonus");
+  tc->farmland_supermarket_food_bonus = terrain_percent(
+      file, 50, RULESET_MAX_BONUS, "farmland_supermarket_food_bonus");
+  /* A penalty takes away at most the whole output. */
   tc->pollution_food_penalty =
-      secfile_lookup_int_default(file, 50, "parameters.pollution_food_penalty");
+      terrain_percent(file, 50, 100, "pollution_food_penalty");
   tc->pollution_shield_penalty =
-      secfile_lookup_int_default(file, 50, "parameters.pollution_shield_penalty");
+      terrain_percent(file, 50, 100, "pollution_shield_penalty");
   tc->pollution_trade_penalty =
-      secfile_lookup_int_default(file, 50, "parameters.pollution_trade_penalty");
+      terrain_percent(file, 50, 100, "pollution_trade_penalty");
   tc->fallout_food_penalty =
-      secfile_lookup_int_default(file, 50, "parameters.fallout_food_penalty");
+      terrain_percent(file, 50, 100, "fallout_food_penalty");
   tc->fallout_shield_penalty =
-      secfile_lookup_int_default(file, 50, "parameters.fallout_shield_penalty");
+      terrain_percent(file, 50, 100, "fallout_shield_penalty");
   tc->fallout_trade_penalty =
-      secfile_lookup_int_default(file, 50, "parameters.fallout_trade_penalty");
+      terrain_percent(file, 50, 100, "fallout_trade_penalty");
 }
 
 void load_ruleset_terrain(struct section_file *file)
@@ -138,28 +152,29 @@ void load_ruleset_terrain(struct section_file *file)
     sz_strlcpy(t->graphic_str, secfile_lookup_str(file, "%s.graphic", s));
     sz_strlcpy(t->graphic_alt, secfile_lookup_str(file, "%s.graphic_alt", s));
 
-    t->movement_cost = secfile_lookup_int(file, "%s.movement_cost", s);
+    /* A move always costs something. */
+    t->movement_cost = ruleset_int(file, 1, RULESET_U8_MAX, s, "movement_cost");
     if (t->movement_cost > RULESET_MAX_MOVEMENT_COST) {
       ruleset_fatal("terrain %s (section %s): movement_cost is %d but may be "
                     "at most %d (%s)", t->terrain_name, s, t->movement_cost,
                     RULESET_MAX_MOVEMENT_COST, filename);
     }
-    t->defense_bonus = secfile_lookup_int(file, "%s.defense_bonus", s);
-    t->food = secfile_lookup_int(file, "%s.food", s);
-    t->shield = secfile_lookup_int(file, "%s.shield", s);
-    t->trade = secfile_lookup_int(file, "%s.trade", s);
+    t->defense_bonus = ruleset_u8(file, s, "defense_bonus");
+    t->food = ruleset_u8(file, s, "food");
+    t->shield = ruleset_u8(file, s, "shield");
+    t->trade = ruleset_u8(file, s, "trade");
 
     sval = secfile_lookup_str(file, "%s.special_1_name", s);
     sz_name_strlcpy(t->special_1_name, strcmp(sval, "none") == 0 ? "" : sval);
-    t->food_special_1 = secfile_lookup_int(file, "%s.food_special_1", s);
-    t->shield_special_1 = secfile_lookup_int(file, "%s.shield_special_1", s);
-    t->trade_special_1 = secfile_lookup_int(file, "%s.trade_special_1", s);
+    t->food_special_1 = ruleset_u8(file, s, "food_special_1");
+    t->shield_special_1 = ruleset_u8(file, s, "shield_special_1");
+    t->trade_special_1 = ruleset_u8(file, s, "trade_special_1");
 
     sval = secfile_lookup_str(file, "%s.special_2_name", s);
     sz_name_strlcpy(t->special_2_name, strcmp(sval, "none") == 0 ? "" : sval);
-    t->food_special_2 = secfile_lookup_int(file, "%s.food_special_2", s);
-    t->shield_special_2 = secfile_lookup_int(file, "%s.shield_special_2", s);
-    t->trade_special_2 = secfile_lookup_int(file, "%s.trade_special_2", s);
+    t->food_special_2 = ruleset_u8(file, s, "food_special_2");
+    t->shield_special_2 = ruleset_u8(file, s, "shield_special_2");
+    t->trade_special_2 = ruleset_u8(file, s, "trade_special_2");
 
     for (int j = 0; j < 2; j++) {
       sz_strlcpy(t->special[j].graphic_str,
@@ -168,16 +183,16 @@ void load_ruleset_terrain(struct section_file *file)
                  secfile_lookup_str(file, "%s.graphic_special_%da", s, j + 1));
     }
 
-    t->road_trade_incr = secfile_lookup_int(file, "%s.road_trade_incr", s);
-    t->road_time = secfile_lookup_int(file, "%s.road_time", s);
+    t->road_trade_incr = ruleset_u8(file, s, "road_trade_incr");
+    t->road_time = ruleset_u8(file, s, "road_time");
     t->irrigation_result = load_result(file, s, "irrigation_result", i, filename);
-    t->irrigation_food_incr = secfile_lookup_int(file, "%s.irrigation_food_incr", s);
-    t->irrigation_time = secfile_lookup_int(file, "%s.irrigation_time", s);
+    t->irrigation_food_incr = ruleset_u8(file, s, "irrigation_food_incr");
+    t->irrigation_time = ruleset_u8(file, s, "irrigation_time");
     t->mining_result = load_result(file, s, "mining_result", i, filename);
-    t->mining_shield_incr = secfile_lookup_int(file, "%s.mining_shield_incr", s);
-    t->mining_time = secfile_lookup_int(file, "%s.mining_time", s);
+    t->mining_shield_incr = ruleset_u8(file, s, "mining_shield_incr");
+    t->mining_time = ruleset_u8(file, s, "mining_time");
     t->transform_result = load_result(file, s, "transform_result", i, filename);
-    t->transform_time = secfile_lookup_int(file, "%s.transform_time", s);
+    t->transform_time = ruleset_u8(file, s, "transform_time");
 
     t->flags = 0;
     slist = secfile_lookup_str_vec(file, &nflags, "%s.flags", s);

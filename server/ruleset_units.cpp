@@ -41,12 +41,15 @@ void load_unit_names(struct section_file *file)
   qv_free(sec);
 }
 
-/* Reads a required integer that must be at least 1. */
+/* Move rates travel in thirds of a move in one byte. */
+#define RULESET_MAX_MOVES (RULESET_U8_MAX / SINGLE_MOVE)
+
+/* Reads a required number of one byte that must be at least 1. */
 static int lookup_positive(struct section_file *file, const char *section,
-                           const char *entry, const struct unit_type *u,
-                           const char *filename)
+                           const char *entry, int max,
+                           const struct unit_type *u, const char *filename)
 {
-  int value = secfile_lookup_int(file, "%s.%s", section, entry);
+  int value = ruleset_int(file, 0, max, section, "%s", entry);
 
   if (value < 1) {
     ruleset_fatal("for unit_type \"%s\" (section %s): %s is %d but must be "
@@ -82,29 +85,31 @@ static void load_unit_values(struct section_file *file, const char *s,
   sz_strlcpy(u->graphic_alt,
              secfile_lookup_str_default(file, "-", "%s.graphic_alt", s));
 
-  u->build_cost = secfile_lookup_int(file, "%s.build_cost", s);
-  u->pop_cost = secfile_lookup_int(file, "%s.pop_cost", s);
-  u->attack_strength = secfile_lookup_int(file, "%s.attack", s);
-  u->defense_strength = secfile_lookup_int(file, "%s.defense", s);
+  u->build_cost = ruleset_int(file, 0, RULESET_U16_MAX, s, "build_cost");
+  u->pop_cost = ruleset_u8(file, s, "pop_cost");
+  u->attack_strength = ruleset_u8(file, s, "attack");
+  u->defense_strength = ruleset_u8(file, s, "defense");
   /* A unit that can never move stalls goto and the computer players. */
-  u->move_rate = SINGLE_MOVE * lookup_positive(file, s, "move_rate", u, filename);
-  u->vision_range = secfile_lookup_int(file, "%s.vision_range", s);
-  u->transport_capacity = secfile_lookup_int(file, "%s.transport_cap", s);
+  u->move_rate = SINGLE_MOVE
+                 * lookup_positive(file, s, "move_rate", RULESET_MAX_MOVES, u,
+                                   filename);
+  u->vision_range = ruleset_u8(file, s, "vision_range");
+  u->transport_capacity = ruleset_u8(file, s, "transport_cap");
   /* Combat divides by hit points and runs rounds until one side has none
    * left. */
-  u->hp = lookup_positive(file, s, "hitpoints", u, filename);
-  u->firepower = secfile_lookup_int(file, "%s.firepower", s);
+  u->hp = lookup_positive(file, s, "hitpoints", RULESET_U8_MAX, u, filename);
+  u->firepower = ruleset_u8(file, s, "firepower");
   if (u->firepower < 1) {
     ruleset_fatal("for unit_type \"%s\": firepower is %d but must be at least 1.\n"
                   "Set the unit's attack strength to 0 if you want it to not "
                   "have any attack ability. (%s)", u->name, u->firepower,
                   filename);
   }
-  u->fuel = secfile_lookup_int(file, "%s.fuel", s);
-  u->happy_cost = secfile_lookup_int(file, "%s.uk_happy", s);
-  u->shield_cost = secfile_lookup_int(file, "%s.uk_shield", s);
-  u->food_cost = secfile_lookup_int(file, "%s.uk_food", s);
-  u->gold_cost = secfile_lookup_int(file, "%s.uk_gold", s);
+  u->fuel = ruleset_u8(file, s, "fuel");
+  u->happy_cost = ruleset_u8(file, s, "uk_happy");
+  u->shield_cost = ruleset_u8(file, s, "uk_shield");
+  u->food_cost = ruleset_u8(file, s, "uk_food");
+  u->gold_cost = ruleset_u8(file, s, "uk_gold");
   u->helptext = lookup_helptext(file, s);
 }
 
@@ -135,11 +140,14 @@ static void load_unit_flags(struct section_file *file, const char *s,
   /* Looked at only once every flag is read, so that flags after
    * Paratroopers do not reset its values. */
   if (unit_type_flag(u - unit_types, F_PARATROOPERS)) {
-    u->paratroopers_range = secfile_lookup_int(file, "%s.paratroopers_range", s);
+    u->paratroopers_range =
+        ruleset_int(file, 0, RULESET_U16_MAX, s, "paratroopers_range");
     u->paratroopers_mr_req =
-        SINGLE_MOVE * secfile_lookup_int(file, "%s.paratroopers_mr_req", s);
+        SINGLE_MOVE
+        * ruleset_int(file, 0, RULESET_MAX_MOVES, s, "paratroopers_mr_req");
     u->paratroopers_mr_sub =
-        SINGLE_MOVE * secfile_lookup_int(file, "%s.paratroopers_mr_sub", s);
+        SINGLE_MOVE
+        * ruleset_int(file, 0, RULESET_MAX_MOVES, s, "paratroopers_mr_sub");
   } else {
     u->paratroopers_range = 0;
     u->paratroopers_mr_req = 0;

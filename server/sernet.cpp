@@ -79,6 +79,23 @@ void write_or_cut(struct connection *pconn, time_t now)
   }
 }
 
+/* Cuts a connection that has sent MAX_INVALID_FRAMES frames that could
+ * not be taken, with one log line (only the first of its frames was
+ * logged).  One that has logged in leaves as any lost connection does. */
+void cut_if_invalid(struct connection *pconn)
+{
+  if (!pconn->used || pconn->invalid_frames < MAX_INVALID_FRAMES) {
+    return;
+  }
+  freelog(LOG_NORMAL, "cut connection %s after %d invalid packets",
+          conn_description(pconn), pconn->invalid_frames);
+  if (pconn->established) {
+    close_socket_callback(pconn);
+  } else {
+    close_connection(pconn);
+  }
+}
+
 /* Closes the connections whose sockets failed while closing was not
  * allowed (during a request or while another connection was lost). */
 void close_marked_connections(void)
@@ -429,6 +446,7 @@ int sniff_packets(void)
       while (pconn->used) {
         enum packet_type type;
         bool result;
+        const int invalid_before = pconn->invalid_frames;
         void *packet = get_packet_from_connection(pconn, &type, &result);
 
         if (!result) {
@@ -449,8 +467,14 @@ int sniff_packets(void)
         connection_do_unbuffer(pconn);
         delayed_disconnect--;
 
+        /* A frame counts once, however many faults it has. */
+        if (pconn->invalid_frames > invalid_before + 1) {
+          pconn->invalid_frames = invalid_before + 1;
+        }
         if (!command_ok) {
           close_connection(pconn);
+        } else {
+          cut_if_invalid(pconn);
         }
         close_marked_connections();
       }
@@ -560,6 +584,7 @@ int server_accept_connection(int sockfd)
     pconn->capability[0] = '\0';
     pconn->access_level = access_level_for_next_connection();
     pconn->delayed_disconnect = false;
+    pconn->invalid_frames = 0;
     pconn->notify_of_writable_data = nullptr;
     pconn->incoming_packet_notify = nullptr;
     pconn->outgoing_packet_notify = nullptr;
@@ -571,6 +596,7 @@ int server_accept_connection(int sockfd)
     pconn->server.authentication_tries = 0;
     pconn->server.authentication_stop = 0;
     pconn->server.status = AS_NOT_ESTABLISHED;
+    pconn->server.refused_requests = 0;
     pconn->server.ping_timers = new struct timer_list;
     pconn->ping_time = -1.0;
     pconn->password[0] = '\0';

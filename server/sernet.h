@@ -14,6 +14,11 @@
 /* Seconds a connection may stay without completing its login. */
 #define LOGIN_TIMEOUT 60
 
+/* Frames that could not be taken (unknown types, malformed or refused
+ * records, game requests before the login) after which a connection is
+ * cut. */
+#define MAX_INVALID_FRAMES 16
+
 extern struct connection connections[MAX_NUM_CONNECTIONS];
 
 void init_connections(void);

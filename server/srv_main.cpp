@@ -4,6 +4,7 @@
  */
 #include "srv_main.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -128,6 +129,10 @@ void srv_main(void)
       && !read_init_script(nullptr, srvarg.script_filename)) {
     exit(EXIT_FAILURE);
   }
+
+  /* Told now rather than when a game starts and the rules cannot be
+   * loaded; the operator may still choose another directory. */
+  (void) ruleset_files_resolve();
 
   while (true) {
     srv_loop();
@@ -376,6 +381,26 @@ bool dispatch_request(struct connection *pconn, struct player *pplayer,
   }
 }
 
+/* A request that the connection may not make in the state it or the game
+ * is in: a client may race a change of state, so it is not cut for it,
+ * but only its first such request is logged at the level given, the
+ * others at debug level. */
+void log_refused_request(struct connection *pconn, int level,
+                         const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+void log_refused_request(struct connection *pconn, int level,
+                         const char *format, ...)
+{
+  va_list ap;
+
+  pconn->server.refused_requests++;
+  va_start(ap, format);
+  vreal_freelog(pconn->server.refused_requests == 1 ? level : LOG_DEBUG,
+                format, ap);
+  va_end(ap);
+}
+
 }  // namespace
 
 bool handle_packet_input(struct connection *pconn, void *packet,
@@ -409,8 +434,9 @@ bool handle_packet_input(struct connection *pconn, void *packet,
   }
 
   if (!pconn->established) {
-    freelog(LOG_ERROR, "Received game packet from unaccepted connection %s",
-            conn_description(pconn));
+    log_invalid_frame(pconn,
+                      "Received game packet from unaccepted connection %s",
+                      conn_description(pconn));
     free_packet(type, packet);
     return true;
   }
@@ -424,8 +450,9 @@ bool handle_packet_input(struct connection *pconn, void *packet,
   struct player *pplayer = pconn->player;
 
   if (!pplayer) {
-    freelog(LOG_ERROR, "Received packet from non-player connection %s",
-            conn_description(pconn));
+    log_refused_request(pconn, LOG_ERROR,
+                        "Received packet from non-player connection %s",
+                        conn_description(pconn));
     free_packet(type, packet);
     return true;
   }
@@ -435,8 +462,9 @@ bool handle_packet_input(struct connection *pconn, void *packet,
     if (server_state == GAME_OVER_STATE) {
       freelog(LOG_DEBUG, "got a packet of type %d in GAME_OVER_STATE", type);
     } else {
-      freelog(LOG_ERROR, "got a packet of type %d outside RUN_GAME_STATE",
-              type);
+      log_refused_request(pconn, LOG_ERROR,
+                          "got a packet of type %d outside RUN_GAME_STATE",
+                          type);
     }
     free_packet(type, packet);
     return true;
@@ -446,8 +474,10 @@ bool handle_packet_input(struct connection *pconn, void *packet,
 
   if ((!pplayer->is_alive || pconn->observer)
       && type != PACKET_REPORT_REQUEST && type != PACKET_CONN_PONG) {
-    freelog(LOG_ERROR, "Got a packet of type %d from a dead or observer player",
-            type);
+    log_refused_request(pconn, LOG_ERROR,
+                        "Got a packet of type %d from a dead or observer "
+                        "player",
+                        type);
     free_packet(type, packet);
     return true;
   }
@@ -456,8 +486,9 @@ bool handle_packet_input(struct connection *pconn, void *packet,
    * through current_conn. */
   pplayer->current_conn = pconn;
   if (!dispatch_request(pconn, pplayer, packet, type)) {
-    freelog(LOG_ERROR, "Received unknown packet %d from %s", type,
-            conn_description(pconn));
+    /* A type that only the server sends. */
+    log_invalid_frame(pconn, "Received unknown packet %d from %s", type,
+                      conn_description(pconn));
   }
   if (server_state == RUN_GAME_STATE) {
     kill_dying_players();
@@ -504,7 +535,8 @@ void handle_report_request(struct connection *pconn, int type)
 
   if (server_state != RUN_GAME_STATE && server_state != GAME_OVER_STATE
       && type != REPORT_SERVER_OPTIONS1 && type != REPORT_SERVER_OPTIONS2) {
-    freelog(LOG_ERROR, "Got a report request %d before game start", type);
+    log_refused_request(pconn, LOG_ERROR,
+                        "Got a report request %d before game start", type);
     return;
   }
 

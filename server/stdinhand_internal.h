@@ -56,8 +56,9 @@ void timeout_command(struct connection *caller, const char *arg);
 void debug_command(struct connection *caller, const char *arg);
 
 /* A file name given by a connection must be plain: no '/', no '\\', no
- * leading '.', nothing outside printable characters.  The console may give
- * any path.  On refusal the reply has gone out under cmd. */
+ * leading '.', nothing outside printable characters, and not the password
+ * store.  The console may give any path.  On refusal the reply has gone
+ * out under cmd. */
 bool file_name_allowed(enum command_id cmd, struct connection *caller,
                        const char *name);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ailog.h"
+#include "auth.h"
 #include "city.h"
 #include "connecthand.h"
 #include "datafile.h"
@@ -73,8 +74,16 @@ bool file_name_allowed(enum command_id cmd, struct connection *caller,
     cmd_reply(cmd, caller, C_FAIL,
               "A client may only name a plain file: no '/', no leading "
               "'.' and no '..'.");
+    return false;
   }
-  return plain;
+  /* Writing it would lose every account, reading it would show the
+   * hashes. */
+  if (auth_is_store_file(name)) {
+    cmd_reply(cmd, caller, C_FAIL,
+              "A client may not name the server's password store.");
+    return false;
+  }
+  return true;
 }
 
 /* ---- start, score, endgame, quit, wall ---------------------------------- */

@@ -1,5 +1,7 @@
 /* Shared queries of the computer players: nearest city, steps, danger,
  * ratings, plain combat types, the discount and the settler minimap. */
+#include <iterator>
+
 #include "aidata.h"
 #include "aisettler.h"
 #include "aitools.h"
@@ -116,7 +118,7 @@ TEST_F(AiToolsTest, SimpleTypesAreThePlainCombatTypes)
                           FX_UNIT_GALLEY,   FX_UNIT_GYRO,     FX_UNIT_ZEALOT,
                           FX_UNIT_CHIEF,    FX_UNIT_MARINE,   U_LAST};
 
-  for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); i++) {
+  for (size_t i = 0; i < std::size(expected); i++) {
     EXPECT_EQ(simple_ai_types[i], expected[i]) << i;
   }
 }

@@ -1,6 +1,11 @@
 /* The server's command line: version, help, bad options and the port. */
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -146,6 +151,39 @@ TEST(ServerCommandLine, PortThatCannotBeBoundEndsWithStatusOne)
   close(holder);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.out.find("bind failed: "), std::string::npos) << r.out;
+}
+
+/* `make run` builds the server it runs and nothing else (no tests, no
+ * benchmarks): the commands it would run, as make prints them. */
+TEST(ServerCommandLine, MakeRunBuildsOnlyTheServerItRuns)
+{
+  FILE *make = popen("make --no-print-directory -n -C " ZYR_SOURCE_DIR
+                     " run RELEASE_DIR=build/release JOBS=2 2>&1",
+                     "r");
+
+  ASSERT_NE(make, nullptr);
+
+  std::string out;
+  char buf[512];
+
+  while (fgets(buf, sizeof(buf), make)) {
+    out += buf;
+  }
+  ASSERT_EQ(pclose(make), 0) << out;
+
+  std::vector<std::string> builds;
+  std::istringstream lines(out);
+  std::string line;
+
+  while (std::getline(lines, line)) {
+    if (line.find("cmake --build") != std::string::npos) {
+      builds.push_back(line);
+    }
+  }
+  ASSERT_EQ(builds.size(), 1u) << out;
+  EXPECT_NE(builds[0].find("--target zyrserver"), std::string::npos) << out;
+  EXPECT_NE(out.find("build/release/server/zyrserver"), std::string::npos)
+      << out;
 }
 
 }  // namespace

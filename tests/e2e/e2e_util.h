@@ -52,6 +52,18 @@ protected:
   e2e::Server server;
 };
 
+/* How often the text holds what. */
+inline size_t count_of(const std::string &text, const std::string &what)
+{
+  size_t n = 0;
+
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    n++;
+  }
+  return n;
+}
+
 inline std::string read_file(const std::string &name)
 {
   std::ifstream in(name, std::ios::binary);

@@ -104,6 +104,14 @@ long long now_ms()
       .count();
 }
 
+std::string full_length_name(const std::string &stem)
+{
+  std::string name = stem + "_abcdefghijklmnopqrstuvwxyz0123456789";
+
+  name.resize(MAX_LEN_NAME - 1);
+  return name;
+}
+
 std::string server_binary()
 {
   return ZYR_SERVER_BINARY;
@@ -467,6 +475,17 @@ bool Client::connect(int port, int timeout_ms)
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
 
+    if (s >= 0 && !from_address.empty()) {
+      struct sockaddr_in from = {};
+
+      from.sin_family = AF_INET;
+      if (inet_pton(AF_INET, from_address.c_str(), &from.sin_addr) != 1
+          || bind(s, reinterpret_cast<struct sockaddr *>(&from), sizeof(from))
+                 != 0) {
+        close(s);
+        return false;
+      }
+    }
     if (s >= 0
         && ::connect(s, reinterpret_cast<struct sockaddr *>(&addr),
                      sizeof(addr))

@@ -26,6 +26,10 @@ namespace e2e {
 /* The zyrserver program this build made. */
 std::string server_binary();
 
+/* A user name of the full length a login takes (31 characters): the stem,
+ * then '_' and filler letters. */
+std::string full_length_name(const std::string &stem);
+
 /* A port on 127.0.0.1 that nothing listened on a moment ago. */
 int free_loopback_port();
 
@@ -124,6 +128,9 @@ public:
   /* Answer the server's pings at once (on by default).  The answer is a
    * request of its own, bracketed by the server like any other. */
   bool auto_pong = true;
+  /* The loopback address (127.x.y.z) the client connects from, as another
+   * host would; empty: the system's choice (127.0.0.1). */
+  std::string from_address;
 
   void send_login_request(const std::string &username,
                           const std::string &capability,

@@ -1,7 +1,9 @@
 /* The network loop: request brackets, admission, pongs, the connection
- * limit and the cut of a client that stops reading. */
+ * limit, the cuts of a client that stops reading and of one that sends
+ * garbage. */
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "e2e_util.h"
@@ -11,6 +13,9 @@ namespace {
 
 using e2e::Client;
 using e2e::Packet;
+
+const std::string ALICE = e2e::full_length_name("alice");
+const std::string BOB = e2e::full_length_name("bob");
 
 class Network : public ServerTest {};
 
@@ -49,7 +54,7 @@ std::vector<Packet> until_finished(Client &c, int count)
 
 TEST_F(Network, ThreeRequestsInOneBurstAreBracketedEachOnItsOwn)
 {
-  auto alice = logged_in("alice");
+  auto alice = logged_in(ALICE);
 
   alice->auto_pong = false;
   /* Let the login's own output go by. */
@@ -76,13 +81,14 @@ TEST_F(Network, ThreeRequestsInOneBurstAreBracketedEachOnItsOwn)
       texts.push_back(p.text());
     }
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"<alice> one", "<alice> two",
-                                             "<alice> three"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"<" + ALICE + "> one",
+                                             "<" + ALICE + "> two",
+                                             "<" + ALICE + "> three"}));
 }
 
 TEST_F(Network, EveryFrameIsBracketedUnknownAndRefusedTypesToo)
 {
-  auto alice = logged_in("alice");
+  auto alice = logged_in(ALICE);
 
   alice->auto_pong = false;
   alice->collect(200);
@@ -102,13 +108,15 @@ TEST_F(Network, EveryFrameIsBracketedUnknownAndRefusedTypesToo)
   EXPECT_EQ(types_of(got), expected);
   EXPECT_TRUE(server.wait_for_output("got a packet of type 2 outside "
                                      "RUN_GAME_STATE"));
-  EXPECT_TRUE(server.wait_for_output("got a packet of type 8 outside "
-                                     "RUN_GAME_STATE"));
+  /* Only the connection's first refused request is logged. */
+  alice->send_chat("mark");
+  ASSERT_TRUE(alice->wait_for_chat_text("<" + ALICE + "> mark"));
+  EXPECT_EQ(server.output().find("got a packet of type 8"), std::string::npos);
 }
 
 TEST_F(Network, ReportRequestBeforeTheGameIsRefused)
 {
-  auto alice = logged_in("alice");
+  auto alice = logged_in(ALICE);
   struct packet_generic_integer req = {};
 
   req.value = 2; /* demographics */
@@ -152,17 +160,18 @@ TEST_F(Network, SixtyFifthConnectionIsClosedAtOnceWhileTheLastSlotIsServed)
   EXPECT_TRUE(server.wait_for_output("maximum number of connections reached"));
 
   /* The client in the last slot is read and logs in. */
-  EXPECT_TRUE(clients.back()->login("last", "secret1").accepted);
+  EXPECT_TRUE(clients.back()->login(e2e::full_length_name("last"), "secret1")
+                  .accepted);
 }
 
 TEST_F(Network, ClientThatStopsReadingIsCutAndTheOthersAreTold)
 {
-  auto alice = logged_in("alice");
-  auto bob = logged_in("bob");
+  auto alice = logged_in(ALICE);
+  auto bob = logged_in(BOB);
 
   /* bob reads nothing from here on, while alice keeps sending him long
    * private lines; alice reads her echoes. */
-  const std::string line = "bob: " + std::string(1400, 'x');
+  const std::string line = BOB + ": " + std::string(1400, 'x');
   const long long deadline = e2e::now_ms() + 60000;
   bool told = false;
 
@@ -172,7 +181,8 @@ TEST_F(Network, ClientThatStopsReadingIsCutAndTheOthersAreTold)
     }
     for (const Packet &p : alice->collect(1)) {
       if (p.type == PACKET_CHAT_MSG
-          && p.text().rfind("Game: Lost connection: bob from", 0) == 0) {
+          && p.text().rfind("Game: Lost connection: " + BOB + " from", 0)
+                 == 0) {
         told = true;
       }
     }
@@ -180,6 +190,57 @@ TEST_F(Network, ClientThatStopsReadingIsCutAndTheOthersAreTold)
   EXPECT_TRUE(told) << server.output();
   EXPECT_TRUE(bob->wait_closed(10000));
   EXPECT_TRUE(alice->connected());
+}
+
+/* Garbage does not flood the log: a connection's first invalid frame is
+ * logged, the others are counted, and after 16 of them the connection is
+ * cut with one line.  Others are served meanwhile. */
+TEST_F(Network, GarbageIsLoggedOnceAndItsSenderCut)
+{
+  auto alice = logged_in(ALICE);
+  Client garbage;
+
+  ASSERT_TRUE(garbage.connect(server.port()));
+  ASSERT_TRUE(garbage.wait_for(PACKET_CONN_PING));
+
+  /* Game requests before a login, then unknown types. */
+  for (int i = 0; i < 10; i++) {
+    garbage.send_chat("spam");
+  }
+
+  std::vector<unsigned char> frames;
+
+  for (int i = 0; i < 90; i++) {
+    const std::vector<unsigned char> frame = {
+        0, 4, static_cast<unsigned char>(200 + i % 50), 0};
+
+    frames.insert(frames.end(), frame.begin(), frame.end());
+  }
+  garbage.send_raw(frames);
+  EXPECT_TRUE(garbage.wait_closed(10000));
+  EXPECT_TRUE(server.wait_for_output("after 16 invalid packets"));
+
+  /* An established client is cut the same way, and the others are told. */
+  auto bob = logged_in(BOB);
+
+  for (int i = 0; i < 20; i++) {
+    bob->send_raw({0, 3, 250});
+  }
+  EXPECT_TRUE(bob->wait_closed(10000));
+  EXPECT_TRUE(alice->wait_for_chat([](const std::string &t) {
+    return t.rfind("Game: Lost connection: " + BOB + " from", 0) == 0;
+  }));
+
+  alice->send_chat("still served");
+  EXPECT_TRUE(alice->wait_for_chat_text("<" + ALICE + "> still served"));
+
+  const std::string out = server.output();
+
+  EXPECT_EQ(count_of(out, "Received game packet from unaccepted connection"), 1u)
+      << out;
+  EXPECT_EQ(count_of(out, "unknown packet type"), 1u) << out;
+  EXPECT_EQ(count_of(out, "unknown packet type 250"), 1u) << out;
+  EXPECT_EQ(count_of(out, "after 16 invalid packets"), 2u) << out;
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ namespace {
 using e2e::Client;
 using e2e::Server;
 
+/* Users log in with names of the full length a login takes. */
+const std::string ALICE = e2e::full_length_name("alice");
+const std::string BOB = e2e::full_length_name("bob");
+
 /* A directory of the test's own files, removed afterwards. */
 class Scratch {
 public:
@@ -144,11 +148,11 @@ TEST(CommandScripts, AScriptGivenWithReadSetsLevelsAndSettings)
   EXPECT_TRUE(has_line(text, "fix timeout")) << text;
 
   /* New connections get the level of the script. */
-  auto client = log_in(server, "alice");
-  auto second = log_in(server, "bob");
+  auto client = log_in(server, ALICE);
+  auto second = log_in(server, BOB);
   second->send_chat("/list connections");
   EXPECT_TRUE(second->wait_for_chat([](const std::string &t) {
-    return t.find("bob from") != std::string::npos
+    return t.find(BOB + " from") != std::string::npos
            && t.find("command access level hack") != std::string::npos;
   })) << server.output();
 }
@@ -214,7 +218,7 @@ class CommandsOverTheNet : public ServerTest {};
 TEST_F(CommandsOverTheNet, ACtrlConnectionCannotSetAServerOnlySetting)
 {
   /* The first connection gets the first-come level, ctrl. */
-  auto alice = logged_in("alice");
+  auto alice = logged_in(ALICE);
 
   alice->send_chat("/set seed 5");
   EXPECT_TRUE(
@@ -234,8 +238,8 @@ TEST_F(CommandsOverTheNet, ACtrlConnectionCannotSetAServerOnlySetting)
 
 TEST_F(CommandsOverTheNet, AnInfoConnectionSeesOnlyInfoCommandsInHelp)
 {
-  auto alice = logged_in("alice");
-  auto bob = logged_in("bob"); /* the default level, info */
+  auto alice = logged_in(ALICE);
+  auto bob = logged_in(BOB); /* the default level, info */
 
   bob->send_chat("/help commands");
   const std::vector<std::string> seen =
@@ -265,11 +269,12 @@ TEST_F(CommandsOverTheNet, AnInfoConnectionSeesOnlyInfoCommandsInHelp)
 
 TEST_F(CommandsOverTheNet, AConnectionMayNotSaveOutsideTheServersDirectory)
 {
-  auto alice = logged_in("alice");
+  auto alice = logged_in(ALICE);
 
   server.console("cmdlevel hack");
   EXPECT_TRUE(alice->wait_for_chat_text(
-      "Game: Command access level set to 'hack' for connection alice."));
+      "Game: Command access level set to 'hack' for connection " + ALICE
+      + "."));
 
   alice->send_chat("/save ../x");
   EXPECT_TRUE(alice->wait_for_chat_text(
@@ -288,9 +293,51 @@ TEST_F(CommandsOverTheNet, AConnectionMayNotSaveOutsideTheServersDirectory)
   EXPECT_FALSE(wait_for_script(server.workdir() + "/mine.serv").empty());
 }
 
+/* Not even a hack connection reaches the password store: writing it would
+ * lose every account, reading it would run its lines as commands.  The
+ * console keeps any path. */
+TEST_F(CommandsOverTheNet, AConnectionMayNotNameThePasswordStore)
+{
+  auto alice = logged_in(ALICE);
+  const std::string store = server.workdir() + "/zyrserver.users";
+  const std::string before = read_file(store);
+
+  ASSERT_NE(before.find(ALICE + "\t$argon2"), std::string::npos) << before;
+  server.console("cmdlevel hack");
+  EXPECT_TRUE(alice->wait_for_chat_text(
+      "Game: Command access level set to 'hack' for connection " + ALICE
+      + "."));
+
+  for (const char *command : {"write", "read", "save", "load"}) {
+    for (const char *name : {"zyrserver.users", "ZYRSERVER.USERS"}) {
+      alice->send_chat(std::string("/") + command + " " + name);
+      EXPECT_TRUE(alice->wait_for_chat_text(
+          std::string("/") + command
+          + ": A client may not name the server's password store."))
+          << command << " " << name << "\n" << server.output();
+    }
+  }
+  alice->send_chat("/write mine.serv");
+  EXPECT_FALSE(wait_for_script(server.workdir() + "/mine.serv").empty());
+  EXPECT_EQ(read_file(store), before);
+
+  /* The console names files by any path, the store's too. */
+  server.console("write " + server.workdir() + "/console.serv");
+  EXPECT_FALSE(wait_for_script(server.workdir() + "/console.serv").empty());
+
+  /* The accounts are all there at the next login. */
+  alice.reset();
+  ASSERT_TRUE(wait_gone(ALICE));
+
+  Client again;
+
+  ASSERT_TRUE(again.connect(server.port()));
+  EXPECT_TRUE(again.login(ALICE, "secret1").accepted);
+}
+
 TEST_F(CommandsOverTheNet, TheSettingsPageListsTheVisibleSettings)
 {
-  auto alice = logged_in("alice");
+  auto alice = logged_in(ALICE);
   struct packet_generic_integer request = {};
 
   server.console("set gold 51");
@@ -324,12 +371,12 @@ TEST_F(CommandsOverTheNet, TheSettingsPageListsTheVisibleSettings)
 
 TEST_F(CommandsOverTheNet, CuttingOnesOwnConnectionKeepsTheServerUp)
 {
-  auto alice = logged_in("alice");
+  auto alice = logged_in(ALICE);
 
-  alice->send_chat("/cut alice");
+  alice->send_chat("/cut " + ALICE);
   EXPECT_TRUE(alice->wait_closed()) << server.output();
-  EXPECT_TRUE(wait_gone("alice"));
-  auto bob = logged_in("bob");
+  EXPECT_TRUE(wait_gone(ALICE));
+  auto bob = logged_in(BOB);
   bob->send_chat("/list");
   EXPECT_TRUE(bob->wait_for_chat_text("/list: List of players:"));
 }

@@ -3,12 +3,15 @@
  * bracket the end of each turn, the end year, and reproducible starts. */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,10 @@ constexpr int CLIENT_GAME_OVER = 5;
 
 /* Long enough for a sanitizer build to generate a map. */
 constexpr int SETUP_MS = 30000;
+
+/* Players log in with names of the full length a login takes. */
+const std::string ALICE = e2e::full_length_name("alice");
+const std::string BOB = e2e::full_length_name("bob");
 
 class E2eGame : public ::testing::Test {
 protected:
@@ -82,6 +89,19 @@ protected:
     for (e2e::Client *c : choosers) {
       ASSERT_TRUE(c->wait_for(PACKET_SELECT_NATION, SETUP_MS)) << server_->output();
     }
+  }
+
+  /* Alice alone (beside any computer players) up to her first turn. */
+  e2e::Client *play_alone(int nation)
+  {
+    e2e::Client *alice = join(ALICE);
+
+    start_game({alice});
+    choose(alice, nation, "Alice");
+    EXPECT_TRUE(alice->wait_for(PACKET_SELECT_NATION_OK, SETUP_MS))
+        << server_->output();
+    until_turn_starts(alice);
+    return alice;
   }
 
   static void choose(e2e::Client *c, int nation, const std::string &leader)
@@ -209,6 +229,68 @@ protected:
     snprintf(dest, sizeof(dest), "%s", src.c_str());
   }
 
+  /* A copy of the game's data in the scratch directory with text of the
+   * default ruleset changed (the first occurrence of each), which the
+   * server then finds through QUORVAN_PATH. */
+  struct Change {
+    std::string file; /* units, game ... */
+    std::string from;
+    std::string to;
+  };
+  void use_changed_data(const std::vector<Change> &changes)
+  {
+    namespace fs = std::filesystem;
+    const std::string data = scratch_ + "/data" + std::to_string(runs_);
+
+    fs::create_directories(data + "/default");
+    for (const auto &f : fs::directory_iterator(ZYR_SOURCE_DIR "/data/default")) {
+      fs::copy_file(f.path(), data + "/default/" + f.path().filename().string());
+    }
+    for (const Change &c : changes) {
+      const std::string name = data + "/default/" + c.file + ".ruleset";
+      std::ifstream in(name);
+      std::stringstream ss;
+
+      ss << in.rdbuf();
+      std::string text = ss.str();
+      const size_t at = text.find(c.from);
+
+      ASSERT_NE(at, std::string::npos) << c.file << ": " << c.from;
+      text.replace(at, c.from.size(), c.to);
+      std::ofstream(name, std::ios::trunc) << text;
+    }
+    setenv("QUORVAN_PATH", data.c_str(), 1);
+  }
+
+  /* A sanitizer report ends the server with its own status, not with the
+   * status 1 of a refusal. */
+  static void give_sanitizers_their_own_status()
+  {
+    setenv("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:exitcode=98", 1);
+    setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=99", 1);
+  }
+
+  static bool has_sanitizer_report(const std::string &out)
+  {
+    return out.find("runtime error") != std::string::npos
+           || out.find("Sanitizer") != std::string::npos;
+  }
+
+  /* Waits until the server has ended by itself; its exit status, or -1
+   * when it is still running. */
+  int wait_for_exit(int timeout_ms)
+  {
+    const long long deadline = e2e::now_ms() + timeout_ms;
+
+    while (server_->running()) {
+      if (e2e::now_ms() > deadline) {
+        return -1;
+      }
+      usleep(20000);
+    }
+    return server_->stop();
+  }
+
   std::string scratch_;
   int runs_ = 0;
   std::unique_ptr<e2e::Server> server_;
@@ -220,8 +302,8 @@ TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
   start_server({"set aifill 4", "set timeout 0", "set endyear -3950",
                 "set saveturns 0", "set randseed 5"});
 
-  e2e::Client *alice = join("alice");
-  e2e::Client *bob = join("bob");
+  e2e::Client *alice = join(ALICE);
+  e2e::Client *bob = join(BOB);
 
   start_game({alice, bob});
   /* One after the other, so that alice sees bob's choice after her own
@@ -236,7 +318,7 @@ TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
 
   EXPECT_EQ(count_chat(setup, "Game: ", " has been added as an AI-controlled player."), 2)
       << server_->output();
-  EXPECT_EQ(count_chat(setup, "Game: bob is the ", " ruler Bob."), 1);
+  EXPECT_EQ(count_chat(setup, "Game: " + BOB + " is the ", " ruler Bob."), 1);
 
   bool running = false;
   int nplayers = -1;
@@ -314,12 +396,7 @@ TEST_F(E2eGame, TurnsAdvanceWhenTheTimeoutExpires)
 {
   start_server({"set aifill 2", "set timeout 1", "set saveturns 0"});
 
-  e2e::Client *alice = join("alice");
-
-  start_game({alice});
-  choose(alice, 3, "Alice");
-  ASSERT_TRUE(alice->wait_for(PACKET_SELECT_NATION_OK, SETUP_MS));
-  until_turn_starts(alice);
+  e2e::Client *alice = play_alone(3);
 
   /* Nobody ends the turn: the timeout does. */
   const auto turn1 = until_turn_starts(alice, 15000);
@@ -343,7 +420,7 @@ TEST_F(E2eGame, SameSeedSameGameIdAndStarts)
                   "set randseed " + std::to_string(randseed), "set dispersion 2",
                   "set saveturns 0"});
 
-    e2e::Client *alice = join("alice");
+    e2e::Client *alice = join(ALICE);
 
     start_game({alice});
     choose(alice, 2, "Alice");
@@ -376,6 +453,112 @@ TEST_F(E2eGame, SameSeedSameGameIdAndStarts)
   EXPECT_EQ(first.units.size(), 3u);
   EXPECT_EQ(first.units, second.units);
   EXPECT_NE(first.game_id, other.game_id);
+}
+
+/* Started in an empty working directory without a data path, the server
+ * finds its rules in the data directory of its build. */
+TEST_F(E2eGame, StartsAGameFromAnEmptyDirectoryWithoutADataPath)
+{
+  unsetenv("QUORVAN_PATH");
+  start_server({"set aifill 2", "set saveturns 0"});
+  play_alone(0);
+  EXPECT_EQ(server_->output().find("a game cannot start"), std::string::npos);
+}
+
+/* Without its rules the server says so before anyone connects. */
+TEST_F(E2eGame, RulesetDirectoryThatDoesNotResolveIsToldAtStart)
+{
+  setenv("QUORVAN_PATH", scratch_.c_str(), 1);
+  start_server({});
+
+  const std::string out = server_->output();
+  const size_t told = out.find("Could not find a readable \"techs\" ruleset "
+                               "file for the ruleset directory \"default\": a "
+                               "game cannot start.");
+
+  ASSERT_NE(told, std::string::npos) << out;
+  EXPECT_NE(out.find("The data path may be set via the environment variable "
+                     "QUORVAN_PATH.", told),
+            std::string::npos);
+  EXPECT_NE(out.find("Current data path is: \"" + scratch_ + ";\"", told),
+            std::string::npos);
+  EXPECT_LT(told, out.find("Now accepting new client connections."));
+}
+
+/* The real server with corrupted numbers: a refusal ends it with status 1
+ * and names the entry, before any player sees a thing (the whole table of
+ * numbers is driven through the loader in tests/ruleset). */
+TEST_F(E2eGame, CorruptedRulesetNumberStopsTheServerWithStatusOne)
+{
+  give_sanitizers_their_own_status();
+
+  const struct {
+    Change change;
+    std::string told;
+  } cases[] = {
+      {{"units", "move_rate = 1\n", "move_rate = 1000000000\n"},
+       "Entry move_rate of section [unit_founders] in "},
+      {{"game", "init_vis_radius_sq = 5", "init_vis_radius_sq = 2147483647"},
+       "Entry init_vis_radius_sq of section [zyrstyle] in "},
+      {{"terrain", "river_style = 2", "river_style = -7"},
+       " is -7, not a whole number from 1 to 2."},
+      {{"governments", "production_trade_bonus = 0, 0",
+        "production_trade_bonus = 0, 99999999999"},
+       "Entry production_trade_bonus,1 of section [government_anarchy] in "},
+      {{"units", "hitpoints = 10\n", "hitpoints = 1.5\n"},
+       "Could not load ruleset file "},
+  };
+
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.change.to);
+    use_changed_data({c.change});
+    start_server({"set saveturns 0"});
+
+    e2e::Client *alice = join(ALICE);
+
+    server_->console("start");
+    EXPECT_EQ(wait_for_exit(SETUP_MS), 1) << server_->output();
+    EXPECT_NE(server_->output().find(c.told), std::string::npos)
+        << server_->output();
+    EXPECT_FALSE(has_sanitizer_report(server_->output())) << server_->output();
+    EXPECT_FALSE(alice->wait_for(PACKET_SELECT_NATION, 0));
+    clients_.clear();
+    server_.reset();
+  }
+}
+
+/* Numbers at the ends of their ranges, and negative ones where they are
+ * allowed: the game starts and its turns go on. */
+TEST_F(E2eGame, RulesetNumbersAtTheirLimitsGiveAGameThatRuns)
+{
+  give_sanitizers_their_own_status();
+  use_changed_data({
+      {"game", "init_vis_radius_sq = 5", "init_vis_radius_sq = 255"},
+      {"game", "min_dist_bw_cities = 2", "min_dist_bw_cities = 255"},
+      {"game", "granary_food_inc = 80", "granary_food_inc = 255"},
+      {"units",
+       "attack = 0\ndefense = 1\nmove_rate = 1\nvision_range = 2\n"
+       "transport_cap = 0\nhitpoints = 10\nfirepower = 1\nfuel = 0\n",
+       "attack = 255\ndefense = 255\nmove_rate = 85\nvision_range = 255\n"
+       "transport_cap = 255\nhitpoints = 255\nfirepower = 255\nfuel = 255\n"},
+      {"units", "build_cost = 30", "build_cost = 65535"},
+      {"terrain", "river_style = 2", "river_style = 1"},
+      {"terrain", "fortress_defense_bonus = 100", "fortress_defense_bonus = 1000"},
+      {"terrain", "pollution_food_penalty = 50", "pollution_food_penalty = 100"},
+      {"buildings", "\"City\", 50", "\"City\", -32768"},
+      {"buildings", "\"City\", 100", "\"City\", -1"},
+      {"governments", "civil_war_chance = 90", "civil_war_chance = 100"},
+  });
+  start_server({"set aifill 3", "set saveturns 0", "set randseed 7"});
+
+  e2e::Client *alice = play_alone(0);
+
+  for (int turn = 0; turn < 3; turn++) {
+    turn_done(alice);
+    until_turn_starts(alice);
+  }
+  EXPECT_TRUE(server_->running()) << server_->output();
+  EXPECT_FALSE(has_sanitizer_report(server_->output())) << server_->output();
 }
 
 }  // namespace

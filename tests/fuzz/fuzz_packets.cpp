@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "capstr.h"
@@ -90,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   conn.buffer = new_socket_packet_buffer();
   conn.send_buffer = new_socket_packet_buffer();
   std::string caps = "+1.14.0";
-  for (size_t i = 0; i < sizeof(optional_words) / sizeof(optional_words[0]);
-       i++) {
+  for (size_t i = 0; i < std::size(optional_words); i++) {
     if (mask & (1u << i)) {
       caps += ' ';
       caps += optional_words[i];

@@ -374,7 +374,6 @@ TEST_F(Framing, ListSendSurvivesAReceiverCutDuringItsOwnSend)
  * wraps to a negative int and is caught on that bound too. */
 TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
 {
-  TestConn c;
   const struct {
     Bytes value;
     bool delivered;
@@ -385,7 +384,10 @@ TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
   };
   for (const auto &tc : cases) {
     SCOPED_TRACE(hex(tc.value));
-    LogCapture log; /* fresh, so that a repeated line is not folded */
+    /* Both fresh: a repeated line is folded by the log, and a
+     * connection's later invalid frames are only counted. */
+    TestConn c;
+    LogCapture log;
     c.feed(frame(PACKET_REMOVE_PLAYER, tc.value));
     enum packet_type type;
     bool result = false;
@@ -401,6 +403,44 @@ TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
     EXPECT_TRUE(c.pc->used);
     EXPECT_EQ(c.pc->buffer->ndata, 0);
   }
+}
+
+TEST_F(Framing, OnlyTheFirstInvalidFrameOfAConnectionIsLoggedAllAreCounted)
+{
+  TestConn c;
+  LogCapture log;
+  Bytes bytes;
+
+  for (int i = 0; i < 5; i++) {
+    Bytes unknown = frame(200 + i, {1});
+    Bytes bad = frame(PACKET_REMOVE_PLAYER, {0xFF, 0xFF, 0xFF, 0xFF});
+
+    bytes.insert(bytes.end(), unknown.begin(), unknown.end());
+    bytes.insert(bytes.end(), bad.begin(), bad.end());
+  }
+  Bytes cut = chat_body("short");
+  cut.pop_back();
+  Bytes shortframe = frame(PACKET_CHAT_MSG, cut);
+  bytes.insert(bytes.end(), shortframe.begin(), shortframe.end());
+  c.feed(bytes);
+
+  for (int i = 0; i < 11; i++) {
+    enum packet_type type;
+    bool result = false;
+
+    void *p = next_packet(c, &type, &result);
+
+    EXPECT_TRUE(result) << i;
+    free_packet(type, p);
+  }
+  EXPECT_EQ(c.pc->invalid_frames, 11);
+  EXPECT_TRUE(log.contains("unknown packet type 200 received from tester"));
+  for (const std::string &line : log.lines()) {
+    EXPECT_EQ(line.find("unknown packet type 201"), std::string::npos);
+    EXPECT_EQ(line.find("dropped packet"), std::string::npos) << line;
+    EXPECT_EQ(line.find("bad string"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(c.pc->used);
 }
 
 TEST_F(Framing, FreeingNothingIsFine)

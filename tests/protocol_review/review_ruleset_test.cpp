@@ -1,6 +1,7 @@
 /* Ruleset packets, byte by byte, with each capability word that changes a
  * layout on and off. */
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "review_harness.h"
@@ -629,9 +630,9 @@ TEST(ReviewRuleset, GovernmentFortyOneBytesInMemberOrder)
       &g.waste_level, &g.waste_modifier, &g.fixed_waste_distance,
       &g.waste_distance_factor, &g.extra_waste_distance,
       &g.waste_max_distance_cap};
-  ASSERT_EQ(ARRAY_SIZE(members), 41u);
+  ASSERT_EQ(std::size(members), 41u);
   Wire w(71);
-  for (size_t k = 0; k < ARRAY_SIZE(members); k++) {
+  for (size_t k = 0; k < std::size(members); k++) {
     *members[k] = static_cast<int>(k * 3 + 1);
     w.u8(static_cast<int>(k * 3 + 1));
   }
@@ -667,7 +668,7 @@ TEST(ReviewRuleset, GovernmentFortyOneBytesInMemberOrder)
       &r->waste_level, &r->waste_modifier, &r->fixed_waste_distance,
       &r->waste_distance_factor, &r->extra_waste_distance,
       &r->waste_max_distance_cap};
-  for (size_t k = 0; k < ARRAY_SIZE(got); k++) {
+  for (size_t k = 0; k < std::size(got); k++) {
     EXPECT_EQ(*got[k], static_cast<int>(k * 3 + 1)) << "member " << k;
   }
   EXPECT_EQ(r->flags, 0x0102);

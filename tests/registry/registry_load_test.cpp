@@ -1,5 +1,6 @@
 // Section files: reading, lookups, inserts and their errors.
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -247,6 +248,33 @@ TEST_F(RegistryTest, LoneMinusIsLoggedAndReadsAsZero)
   EXPECT_TRUE(log.has(LOG_ERROR, "'99999999999' isn't an integer"));
   EXPECT_TRUE(log.has(LOG_ERROR, "line 2"));
   EXPECT_EQ(secfile_lookup_int(&file, "a.x"), 0);
+  EXPECT_EQ(secfile_lookup_int(&file, "a.big"), 0);
+  section_file_free(&file);
+}
+
+/* Readers that refuse bad numbers tell a number the tokenizer could not
+ * read from a real 0. */
+TEST_F(RegistryTest, NumberLookupTellsWhatTheEntryHolds)
+{
+  struct section_file file;
+  LogCapture log;
+  ASSERT_TRUE(load_text(&file, "[a]\nbig=99999999999\nneg=-2147483648\n"
+                               "zero=0\nv=1, 2147483647\ntext=\"7\"\nx=-\n"
+                               "t={\"n\"\n99999999999\n}\n"));
+  int value = 12;
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.big"), SECFILE_BAD_INTEGER);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.x"), SECFILE_BAD_INTEGER);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.t0.n"), SECFILE_BAD_INTEGER);
+  EXPECT_EQ(value, 12);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.neg"), SECFILE_INTEGER);
+  EXPECT_EQ(value, INT_MIN);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.zero"), SECFILE_INTEGER);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.v,1"), SECFILE_INTEGER);
+  EXPECT_EQ(value, INT_MAX);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.text"), SECFILE_STRING);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.none"), SECFILE_NO_ENTRY);
+  /* The other lookups keep the tokenizer's rule. */
   EXPECT_EQ(secfile_lookup_int(&file, "a.big"), 0);
   section_file_free(&file);
 }

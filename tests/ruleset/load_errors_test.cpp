@@ -151,6 +151,61 @@ const FatalCase fatal_cases[] = {
     {"SixtyNineBuildings", "buildings", "[building_b67]",
      "[building_b68]\nname = \"B68\"\n[building_b67]",
      "Bad number of buildings 69 ("},
+    /* Numbers: each is bounded to what its uses and its packet field
+     * hold; a value out of range, a number the tokenizer could not read
+     * and a string are refused, naming the file, section and entry. */
+    {"VisionRadiusHuge", "game", "init_vis_radius_sq = 5",
+     "init_vis_radius_sq = 2147483647",
+     "Entry init_vis_radius_sq of section [zyrstyle] in "},
+    {"MoveRateOverflowsItsThirds", "units",
+     "move_rate = 1\nvision_range = 2\ntransport_cap = 0\nhitpoints = 13",
+     "move_rate = 1000000000\nvision_range = 2\ntransport_cap = 0\n"
+     "hitpoints = 13",
+     "Entry move_rate of section [unit_trireme] in "},
+    {"MoveRateOverItsByte", "units",
+     "move_rate = 1\nvision_range = 2\ntransport_cap = 0\nhitpoints = 13",
+     "move_rate = 86\nvision_range = 2\ntransport_cap = 0\nhitpoints = 13",
+     " is 86, not a whole number from 0 to 85."},
+    {"RiverStyleNegative", "terrain", "river_style = 2", "river_style = -7",
+     " is -7, not a whole number from 1 to 2."},
+    {"BuildCostBeyondInt", "units",
+     "build_cost = 10\npop_cost = 0\nattack = 1\ndefense = 1\n"
+     "move_rate = 1\nvision_range = 2\ntransport_cap = 0\nhitpoints = 13",
+     "build_cost = 99999999999\npop_cost = 0\nattack = 1\ndefense = 1\n"
+     "move_rate = 1\nvision_range = 2\ntransport_cap = 0\nhitpoints = 13",
+     "Entry build_cost of section [unit_trireme] in "},
+    {"HitpointsAString", "units", "hitpoints = 10", "hitpoints = \"ten\"",
+     " is \"ten\", not a whole number from 0 to 255."},
+    {"WonderFlagNotBoolean", "buildings", "is_wonder = 0\nbuild_cost = 40\n",
+     "is_wonder = 2\nbuild_cost = 40\n",
+     "Entry is_wonder of section [building_b00] in "},
+    {"HintFactorNegative", "governments", "turns_factor = 2",
+     "turns_factor = -2",
+     "Entry ai_tech_hints0.turns_factor of section [governments] in "},
+    {"CelebrationBonusOverItsByte", "governments",
+     "production_trade_bonus = 0, 1\nproduction_shield_bonus = 0, 0\n"
+     "production_food_bonus = 0, 0\nproduction_trade_penalty = 2, 3",
+     "production_trade_bonus = 0, 256\nproduction_shield_bonus = 0, 0\n"
+     "production_food_bonus = 0, 0\nproduction_trade_penalty = 2, 3",
+     "Entry production_trade_bonus,1 of section [government_despotism] in "},
+    {"EffectAmountOverTwoBytes", "buildings", "graphic = \"b.b05\"\n",
+     "graphic = \"b.b05\"\neffect0.type = \"Prod_Bonus\"\n"
+     "effect0.amount = 32768\n",
+     "Entry effect0.amount of section [building_b05] in "},
+    {"FreeUpkeepOverItsByte", "governments",
+     "unit_free_shield = \"City_Size\"", "unit_free_shield = 300",
+     "Entry unit_free_shield of section [government_despotism] in "},
+    /* These were repaired once; now a value out of range stops. */
+    {"MinDistBelowOne", "game", "min_dist_bw_cities = 2",
+     "min_dist_bw_cities = 0", " is 0, not a whole number from 1 to 255."},
+    {"GranaryIniNegative", "game", "granary_food_ini = 1",
+     "granary_food_ini = -4", " is -4, not a whole number from 0 to 255."},
+    {"GranaryIncNegative", "game", "granary_food_inc = 100",
+     "granary_food_inc = -1", " is -1, not a whole number from 0 to 255."},
+    {"TechCostStyleThree", "game", "tech_cost_style = 1", "tech_cost_style = 3",
+     " is 3, not a whole number from 0 to 2."},
+    {"TechLeakageFour", "game", "tech_leakage = 2", "tech_leakage = 4",
+     " is 4, not a whole number from 0 to 3."},
     /* File options. */
     {"GameOptionsTooOld", "game", "options = \"+1.11.1\"",
      "options = \"+1.9\"", "Ruleset datafile appears incompatible:"},

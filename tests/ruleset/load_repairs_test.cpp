@@ -510,21 +510,13 @@ struct GameRepair {
   const char *message;
 };
 
+/* Names that match nothing are repaired; numbers out of their range stop
+ * the server (load_errors_test). */
 const GameRepair game_repairs[] = {
-    {"min_dist_bw_cities = 2", "min_dist_bw_cities = 0",
-     "Bad value 0 for min_dist_bw_cities. Using 2."},
     {"hut_overflight = \"Frighten\"", "hut_overflight = \"Explode\"",
      "Bad value Explode for hut_overflight. Using \"Frighten\"."},
     {"nuke_contamination = \"Pollution\"", "nuke_contamination = \"Glow\"",
      "Bad value Glow for nuke_contamination. Using \"Pollution\"."},
-    {"granary_food_ini = 1", "granary_food_ini = -4",
-     "Bad value -4 for granary_food_ini. Using 1."},
-    {"granary_food_inc = 100", "granary_food_inc = -1",
-     "Bad value -1 for granary_food_inc. Using 100."},
-    {"tech_cost_style = 1", "tech_cost_style = 3",
-     "Bad value 3 for tech_cost_style. Using 0."},
-    {"tech_leakage = 2", "tech_leakage = 4",
-     "Bad value 4 for tech_leakage. Using 0."},
 };
 
 TEST_F(RulesetLoad, GameValuesRepaired)
@@ -536,7 +528,6 @@ TEST_F(RulesetLoad, GameValuesRepaired)
     load_changed("game", r.from, r.to);
     EXPECT_TRUE(log.contains(r.message)) << log.dump();
   }
-  EXPECT_EQ(game.rgame.tech_leakage, 0);
 }
 
 TEST_F(RulesetLoad, GameRepairedValues)
@@ -546,8 +537,6 @@ TEST_F(RulesetLoad, GameRepairedValues)
   load_changed("game", "nuke_contamination = \"Pollution\"",
                "nuke_contamination = \"FALLOUT\"");
   EXPECT_EQ(game.rgame.nuke_contamination, 2);
-  load_changed("game", "granary_food_ini = 1", "granary_food_ini = -4");
-  EXPECT_EQ(game.rgame.granary_food_ini, 1);
 
   /* No initial amount and an increase that rounds to nothing. */
   game.foodbox = 10;

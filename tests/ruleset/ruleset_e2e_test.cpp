@@ -96,9 +96,11 @@ TEST(RulesetAtGameStart, EveryClientGetsTheRulesInOrder)
 
   e2e::Client alice, bob;
   ASSERT_TRUE(alice.connect(server.port()));
-  ASSERT_TRUE(alice.login("alice", "secret1").accepted) << server.output();
+  ASSERT_TRUE(alice.login(e2e::full_length_name("alice"), "secret1").accepted)
+      << server.output();
   ASSERT_TRUE(bob.connect(server.port()));
-  ASSERT_TRUE(bob.login("bob", "secret2").accepted) << server.output();
+  ASSERT_TRUE(bob.login(e2e::full_length_name("bob"), "secret2").accepted)
+      << server.output();
 
   server.console("start");
   std::vector<e2e::Packet> a = rules_of(alice);

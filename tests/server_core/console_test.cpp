@@ -93,6 +93,21 @@ TEST(ConsoleSanitize, NetworkTextLosesControlAndEscapeCharacters)
   EXPECT_STREQ(buf, "abc");
 }
 
+TEST(ConsoleSanitize, Utf8NamesAreKeptWhole)
+{
+  char buf[16];
+
+  /* Both hold bytes 0x80-0x9f inside their characters. */
+  con_sanitize_text(buf, sizeof(buf), "\xc5\x81ukasz \xe6\x97\xa5\xe6\x9c\xac");
+  EXPECT_STREQ(buf, "\xc5\x81ukasz \xe6\x97\xa5\xe6\x9c\xac");
+  /* A C1 control in UTF-8, and Latin-1 bytes that are no UTF-8. */
+  con_sanitize_text(buf, sizeof(buf), "a\xc2\x9b" "b\xe9");
+  EXPECT_STREQ(buf, "a??b?");
+  /* Cut before a character that no longer fits. */
+  con_sanitize_text(buf, 5, "abc\xe6\x97\xa5");
+  EXPECT_STREQ(buf, "abc");
+}
+
 TEST(ConsoleLog, LogLinesCarryTheirLevelOrTheirCode)
 {
   StdoutCapture out;

@@ -13,17 +13,6 @@ using e2e::Client;
 
 class LoginNames : public ServerTest {};
 
-size_t count_of(const std::string &text, const std::string &what)
-{
-  size_t n = 0;
-
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + 1)) {
-    n++;
-  }
-  return n;
-}
-
 TEST_F(LoginNames, NewConnectionIsNotGivenTheNameAnotherOneIsProving)
 {
   /* The first connection of a fresh server is c1; it asks for c3 and is

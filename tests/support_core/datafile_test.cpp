@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -165,8 +166,11 @@ TEST_F(DataFileTest, DefaultPath)
 {
   setenv("HOME", "/home/tester", 1);
   unsetenv("QUORVAN_PATH");
+  /* The data directory of this build comes last, so that the programs
+   * find their data from any working directory. */
   const std::vector<std::string> expected = {".", "data", "/home/tester/.quorvan",
-                                             "/usr/local/share/quorvan"};
+                                             "/usr/local/share/quorvan",
+                                             ZYR_DATA_DIR};
   EXPECT_EQ(dirs(), expected);
 
   datafile_free();
@@ -174,6 +178,42 @@ TEST_F(DataFileTest, DefaultPath)
   setenv("QUORVAN_PATH", "", 1);
   EXPECT_EQ(dirs(), expected);
   EXPECT_TRUE(logged(LOG_ERROR, "QUORVAN_PATH is set but empty; using default path instead."));
+}
+
+TEST_F(DataFileTest, DefaultPathFindsTheRulesetsFromAnEmptyDirectory)
+{
+  const std::string empty = make_dir("empty");
+  char old_cwd[4096];
+
+  ASSERT_NE(getcwd(old_cwd, sizeof(old_cwd)), nullptr);
+  ASSERT_EQ(chdir(empty.c_str()), 0);
+  unsetenv("QUORVAN_PATH");
+
+  const char *found = datafilename("default/game.ruleset", DF_UNTRUSTED);
+
+  EXPECT_NE(found, nullptr);
+  if (found != nullptr) {
+    EXPECT_EQ(std::string(found), std::string(ZYR_DATA_DIR) + "/default/game.ruleset");
+  }
+  ASSERT_EQ(chdir(old_cwd), 0);
+}
+
+TEST_F(DataFileTest, ReadmeGivesTheSeparatorThePathIsSplitAt)
+{
+  std::ifstream readme(ZYR_SOURCE_DIR "/README.md");
+  std::string line, entry;
+
+  while (std::getline(readme, line)) {
+    if (line.find("`QUORVAN_PATH`") != std::string::npos) {
+      entry = line;
+      break;
+    }
+  }
+  ASSERT_FALSE(entry.empty());
+  EXPECT_NE(entry.find("`;` separated"), std::string::npos) << entry;
+
+  setenv("QUORVAN_PATH", "/a;/b", 1);
+  EXPECT_EQ(dirs(), (std::vector<std::string>{"/a", "/b"}));
 }
 
 TEST_F(DataFileTest, FindsFirstFileAlongPath)

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,43 @@ TEST(SharedTest, SaneNames)
   for (const NameCase &c : cases) {
     EXPECT_EQ(is_sane_name(c.name), c.sane) << (c.name ? c.name : "(null)");
   }
+}
+
+struct Utf8Case {
+  const char *text;
+  size_t first; /* utf8_printable_length */
+  bool printable;
+};
+
+TEST(SharedTest, Utf8TextsRefuseOnlyControlsAndBadSequences)
+{
+  const Utf8Case cases[] = {
+      {"a", 1, true},
+      {"\xc5\x81ukasz", 2, true},           /* Ł: second byte 0x81 */
+      {"\xe6\x97\xa5\xe6\x9c\xac", 3, true}, /* 日本: bytes 0x97, 0x9c */
+      {"\xf0\x9f\x98\x80", 4, true},        /* outside the first plane */
+      {"\xc2\xa0nbsp", 2, true},            /* U+00A0 is no control */
+      {"\xef\xbf\xbf", 3, true},            /* U+FFFF */
+      {"\xf4\x8f\xbf\xbf", 4, true},        /* U+10FFFF */
+      {"\x01", 0, false},                   /* C0 */
+      {"\x1b[2J", 0, false},
+      {"\x7f", 0, false},                   /* DEL */
+      {"\xc2\x80", 0, false},               /* C1: U+0080 */
+      {"\xc2\x9f", 0, false},               /* C1: U+009F */
+      {"\x81", 0, false},                   /* lone continuation byte */
+      {"\xe9t\xe9", 0, false},              /* Latin-1, not UTF-8 */
+      {"\xc0\xaf", 0, false},               /* overlong '/' */
+      {"\xe0\x80\xaf", 0, false},           /* overlong '/' */
+      {"\xed\xa0\x80", 0, false},           /* surrogate */
+      {"\xf4\x90\x80\x80", 0, false},       /* above U+10FFFF */
+      {"\xe6\x97", 0, false},               /* cut short */
+      {"ab\xc2\x85", 1, false},             /* NEL later in the text */
+  };
+  for (const Utf8Case &c : cases) {
+    EXPECT_EQ(utf8_printable_length(c.text), c.first) << c.text;
+    EXPECT_EQ(is_utf8_printable(c.text), c.printable) << c.text;
+  }
+  EXPECT_TRUE(is_utf8_printable(""));
 }
 
 struct TrimCase {
@@ -257,6 +295,13 @@ void shared_log_cb(int level, const char *message)
   shared_log.emplace_back(level, message);
 }
 
+/* Like the other array copies, the loud one takes only an array. */
+template <typename Dest>
+concept sz_loud_copies_into =
+    requires(Dest dest) { sz_loud_strlcpy(dest, "", "%s %d"); };
+static_assert(sz_loud_copies_into<char (&)[4]>);
+static_assert(!sz_loud_copies_into<char *>);
+
 TEST(SharedTest, CheckStrlenLogsTooLongText)
 {
   log_init(nullptr, LOG_NORMAL, shared_log_cb);
@@ -368,7 +413,7 @@ TEST(SharedTest, MatchPrefix)
   };
   for (const PrefixCase &c : cases) {
     int index = -1;
-    m_pre_result r = match_prefix(test_name, ARRAY_SIZE(test_names), c.max_len,
+    m_pre_result r = match_prefix(test_name, std::size(test_names), c.max_len,
                                   c.case_insensitive ? mystrncasecmp : strncmp,
                                   c.prefix, &index);
     EXPECT_EQ(r, c.result) << c.prefix;
@@ -401,8 +446,6 @@ TEST(SharedTest, NumericMacros)
   EXPECT_EQ(CLIP(0, -5, 10), 0);
   EXPECT_EQ(CLIP(0, 15, 10), 10);
   EXPECT_EQ(CLIP(0, 7, 10), 7);
-  int arr[7];
-  EXPECT_EQ(ARRAY_SIZE(arr), 7u);
 }
 
 TEST(SharedTest, CompareStrings)

@@ -63,6 +63,30 @@ TEST(SupportTest, Strlcat)
   }
 }
 
+/* The array forms take their bound from the array; a pointer, whose size
+ * would be the bound, does not compile. */
+template <typename Dest>
+concept sz_copies_into = requires(Dest dest) {
+  sz_strlcpy(dest, "");
+  sz_strlcat(dest, "");
+};
+static_assert(sz_copies_into<char (&)[32]>);
+static_assert(!sz_copies_into<char *>);
+static_assert(!sz_copies_into<char (*)[32]>);
+
+TEST(SupportTest, ArrayCopiesKeepAllTheArrayHolds)
+{
+  const std::string full(31, 'n');
+  char name[32];
+
+  sz_strlcpy(name, (full + "cut").c_str());
+  EXPECT_EQ(std::string(name), full);
+
+  sz_strlcpy(name, "ab");
+  sz_strlcat(name, (full + "cut").c_str());
+  EXPECT_EQ(std::string(name), "ab" + full.substr(2));
+}
+
 TEST(SupportDeathTest, StrlArgumentRules)
 {
   char buf[4] = "abc";

@@ -1,0 +1,36 @@
+/* Client utilities: removal of units, cities and players, client-side
+ * events, centring on something, and report freezing. */
+#ifndef ZYR_CLIENT_CLIMISC_H
+#define ZYR_CLIENT_CLIMISC_H
+
+#include "events.h"
+
+struct city;
+struct unit;
+
+void client_remove_unit(struct unit *punit);
+void client_remove_city(struct city *pcity);
+void client_remove_player(int plrno);
+
+/* A message as if the server had sent it (the text is cut at 1535 bytes
+ * on a character boundary). */
+void create_event(int x, int y, enum event_type event, const char *format,
+                  ...) __attribute__((format(printf, 4, 5)));
+
+void center_on_something(void);
+
+/* The steps of the research, global warming and nuclear winter icons,
+ * always within the tileset's eight icons of each. */
+int client_research_sprite(void);
+int client_warming_sprite(void);
+int client_cooling_sprite(void);
+
+void reports_freeze(void);
+void reports_thaw(void);
+void reports_force_thaw(void);
+void reports_freeze_till(int request_id);
+
+/* Destroys the units an investigation of the city showed. */
+void city_free_info_units(struct city *pcity);
+
+#endif

@@ -1,0 +1,20 @@
+# The client modules the handlers call into: options, sound, focus, map
+# view and map control, goto, help, city report columns, the chat, message
+# and report models, client utilities, and the agents.
+list(APPEND ZYR_CLIENT_SOURCES
+  options.cpp
+  audio.cpp
+  control.cpp
+  mapview_common.cpp
+  mapctrl_common.cpp
+  goto.cpp
+  helpdata.cpp
+  cityrepdata.cpp
+  chatline_common.cpp
+  messagewin_common.cpp
+  plrdlg_common.cpp
+  repodlgs_common.cpp
+  climisc.cpp
+  agents/agents.cpp
+  agents/cma_core.cpp
+)

@@ -1,0 +1,5 @@
+# The tileset reader, its sprite store, and the named and ruleset sprites.
+list(APPEND ZYR_CLIENT_SOURCES
+  tilespec.cpp
+  tilespec_sprites.cpp
+)

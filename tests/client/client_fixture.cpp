@@ -1,0 +1,175 @@
+/* The fixture of the client tests. */
+#include "client_fixture.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "city.h"
+#include "game.h"
+#include "government.h"
+#include "headless.h"
+#include "improvement.h"
+#include "map.h"
+#include "nation.h"
+#include "rules_dump.h"
+#include "team.h"
+#include "tech.h"
+#include "terrain.h"
+#include "tilespec.h"
+#include "unittype.h"
+#include "zyrclient.h"
+
+void ClientTest::SetUp()
+{
+  static bool tileset_loaded = false;
+
+  setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
+  recgui::reset();
+  headless::reset();
+  if (!tileset_loaded) {
+    tilespec_read_toplevel("vidavaraz");
+    tilespec_load_tiles();
+    tileset_loaded = true;
+  }
+  server = std::make_unique<FakeServer>();
+  recgui::clear_calls();
+}
+
+void ClientTest::TearDown()
+{
+  server.reset();
+  headless::reset();
+}
+
+void ClientTest::login()
+{
+  struct packet_login_reply reply = {};
+
+  reply.you_can_login = true;
+  sz_strlcpy(reply.message, "welcome");
+  sz_strlcpy(reply.capability, aconnection.capability);
+  reply.conn_id = 1;
+  send_packet_login_reply(server->conn(), &reply);
+  server->deliver();
+}
+
+void ClientTest::send_rules()
+{
+  struct conn_list dest;
+
+  load_default_rules();
+  conn_list_insert_back(&dest, server->conn());
+  send_rules_to(&dest);
+  conn_list_unlink_all(&dest);
+  /* The client's tables are filled from the packets alone. */
+  ruleset_data_free();
+  server->deliver();
+}
+
+void ClientTest::tile(int x, int y, int terrain, int known)
+{
+  struct packet_tile_info t = {};
+
+  t.x = x;
+  t.y = y;
+  t.type = terrain;
+  t.known = known;
+  t.owner = 65535;
+  send_packet_tile_info(server->conn(), &t);
+}
+
+void ClientTest::land_around(int cx, int cy, int radius)
+{
+  for (int y = cy - radius; y <= cy + radius; y++) {
+    for (int x = cx - radius; x <= cx + radius; x++) {
+      tile(x, y, T_GRASSLAND, TILE_KNOWN);
+    }
+  }
+}
+
+struct packet_unit_info ClientTest::unit(int id, int owner, int x, int y,
+                                         int type)
+{
+  struct packet_unit_info u = {};
+
+  u.id = id;
+  u.owner = owner;
+  u.x = x;
+  u.y = y;
+  u.type = type;
+  u.hp = 10;
+  u.movesleft = 3;
+  u.activity = ACTIVITY_IDLE;
+  u.homecity = 0;
+  return u;
+}
+
+struct packet_city_info ClientTest::city(int id, int owner, int x, int y)
+{
+  struct packet_city_info c = {};
+
+  c.id = id;
+  c.owner = owner;
+  c.x = x;
+  c.y = y;
+  sz_strlcpy(c.name, "Ostrevanka Thulmere");
+  c.size = 3;
+  c.ppl_content[4] = 3;
+  c.is_building_unit = true;
+  c.currently_building = 0;
+  for (int i = 0; i < 25; i++) {
+    c.city_map[i] = i == 12 ? '1' : '0';
+  }
+  c.city_map[25] = '\0';
+  for (int i = 0; i < game.num_impr_types; i++) {
+    c.improvements[i] = i == B_PALACE ? '1' : '0';
+  }
+  return c;
+}
+
+void ClientTest::start_game()
+{
+  login();
+
+  struct packet_game_info gi = {};
+
+  gi.nplayers = 2;
+  gi.player_idx = 0;
+  gi.year = -4000;
+  gi.turn = 1;
+  gi.timeout = 0;
+  send_packet_game_info(server->conn(), &gi);
+  server->deliver();
+  send_rules();
+
+  for (int p = 0; p < 2; p++) {
+    struct packet_player_info pi = {};
+
+    pi.playerno = p;
+    my_snprintf(pi.name, sizeof(pi.name), "Player%d", p);
+    pi.nation = p;
+    pi.government = game.default_government;
+    pi.is_alive = true;
+    pi.is_connected = p == 0;
+    pi.team = TEAM_NONE;
+    pi.researching = A_UNSET;
+    pi.tech_goal = A_UNSET;
+    for (int t = 0; t < game.num_tech_types; t++) {
+      pi.inventions[t] = t == 0 ? '1' : '0';
+    }
+    send_packet_player_info(server->conn(), &pi);
+  }
+
+  struct packet_map_info mi = {};
+
+  mi.xsize = 40;
+  mi.ysize = 25;
+  mi.topology_id = TF_WRAPX;
+  send_packet_map_info(server->conn(), &mi);
+
+  struct packet_generic_integer state = {};
+
+  state.value = CLIENT_GAME_RUNNING_STATE;
+  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
+  server->deliver();
+}

@@ -1,0 +1,44 @@
+/* The fixture of the client tests: the core on the recording GUI with a
+ * fake server end, the default tileset, and the default rules as the
+ * server sends them. */
+#ifndef ZYR_TESTS_CLIENT_FIXTURE_H
+#define ZYR_TESTS_CLIENT_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fake_server.h"
+#include "packets.h"
+#include "recording_gui.h"
+#include "rules_dump.h"
+
+
+class ClientTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  /* The login reply (accepted), our connection id 1. */
+  void login();
+  /* The default rules as the server sends them at game start. */
+  void send_rules();
+  /* Two players of the default nations, we are player 0, an 40x25 map;
+   * the game runs. */
+  void start_game();
+
+  /* A tile the server shows us. */
+  void tile(int x, int y, int terrain, int known);
+  /* A square of seen grassland around (cx, cy). */
+  void land_around(int cx, int cy, int radius);
+  /* An idle unit at full health, without a home. */
+  static struct packet_unit_info unit(int id, int owner, int x, int y,
+                                      int type);
+  /* A city of size 3 with its centre worked and a palace. */
+  static struct packet_city_info city(int id, int owner, int x, int y);
+
+  std::unique_ptr<FakeServer> server;
+};
+
+#endif

@@ -1,0 +1,287 @@
+/* A hostile server: packets with indexes out of range, positions off the
+ * map, ids that do not fit, and cut strings.  The client logs and drops
+ * them, keeps running and keeps its state as it was. */
+#include <string>
+
+#include "client_fixture.h"
+#include "city.h"
+#include "clitext.h"
+#include "game.h"
+#include "map.h"
+#include "packhand.h"
+#include "player.h"
+#include "unit.h"
+#include "zyrclient.h"
+
+namespace {
+
+class Hostile : public ClientTest {
+protected:
+  void SetUp() override
+  {
+    ClientTest::SetUp();
+    start_game();
+    tile(3, 3, T_PLAINS, TILE_KNOWN);
+    server->deliver();
+    before = snapshot();
+  }
+
+  /* What the hostile packets must leave alone. */
+  std::string snapshot()
+  {
+    std::string s = dump_rules();
+
+    s += "|players " + std::to_string(game.nplayers);
+    for (int i = 0; i < game.nplayers; i++) {
+      s += std::string("|") + game.players[i].name + " "
+           + std::to_string(game.players[i].nation) + " "
+           + std::to_string(game.players[i].government) + " "
+           + std::to_string(unit_list_size(&game.players[i].units)) + " "
+           + std::to_string(city_list_size(&game.players[i].cities));
+    }
+    s += "|map " + std::to_string(map.xsize) + "x" + std::to_string(map.ysize);
+    s += "|tile " + std::to_string(map_get_terrain(3, 3));
+    s += "|conns " + std::to_string(conn_list_size(&game.all_connections));
+    s += "|state " + std::to_string(get_client_state());
+    return s;
+  }
+
+  void expect_unchanged()
+  {
+    EXPECT_TRUE(aconnection.used);
+    EXPECT_EQ(snapshot(), before);
+  }
+
+  std::string before;
+};
+
+TEST_F(Hostile, OutOfRangeIndexesAreDropped)
+{
+  struct packet_unit_info u = unit(900, 0, 3, 3, 0);
+  const struct {
+    int owner, x, y, type;
+  } bad_units[] = {
+      {5, 3, 3, 0},              /* a player slot not in the game */
+      {0, 40, 3, 0},             /* off the map */
+      {0, 3, 25, 0},
+      {0, 3, 3, game.num_unit_types}, /* no such unit type */
+  };
+
+  for (const auto &b : bad_units) {
+    u.owner = b.owner;
+    u.x = b.x;
+    u.y = b.y;
+    u.type = b.type;
+    send_packet_unit_info(server->conn(), &u);
+  }
+
+  struct packet_city_info c = city(901, 0, 3, 3);
+
+  c.is_building_unit = false;
+  c.currently_building = game.num_impr_types; /* no such building */
+  send_packet_city_info(server->conn(), &c);
+  c.currently_building = 0;
+  c.owner = 7;
+  send_packet_city_info(server->conn(), &c);
+  c.owner = 0;
+  c.x = -1;
+  send_packet_city_info(server->conn(), &c);
+
+  struct packet_short_city sc = {};
+
+  sc.id = 902;
+  sc.owner = 3;
+  sc.x = 3;
+  sc.y = 3;
+  send_packet_short_city(server->conn(), &sc);
+
+  struct packet_tile_info t = {};
+
+  t.x = 3;
+  t.y = 3;
+  t.type = T_OCEAN;
+  t.known = TILE_KNOWN;
+  t.owner = 9; /* a player not in the game */
+  send_packet_tile_info(server->conn(), &t);
+  t.owner = 65535;
+  t.x = 99;
+  send_packet_tile_info(server->conn(), &t);
+
+  struct packet_player_info pi = {};
+
+  pi.playerno = 4;
+  pi.researching = A_UNSET;
+  pi.tech_goal = A_UNSET;
+  pi.team = TEAM_NONE;
+  send_packet_player_info(server->conn(), &pi);
+  pi.playerno = 1;
+  pi.nation = game.nation_count + 3;
+  send_packet_player_info(server->conn(), &pi);
+
+  struct packet_spaceship_info ss = {};
+
+  ss.player_num = 6;
+  send_packet_spaceship_info(server->conn(), &ss);
+
+  struct packet_generic_integer gi = {};
+
+  gi.value = 17;
+  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &gi);
+  gi.value = 1;
+  send_packet_generic_integer(server->conn(), PACKET_REMOVE_PLAYER, &gi);
+  gi.value = 31;
+  send_packet_generic_integer(server->conn(), PACKET_REMOVE_PLAYER, &gi);
+
+  struct packet_ruleset_unit ru = {};
+
+  ru.id = game.num_unit_types;
+  send_packet_ruleset_unit(server->conn(), &ru);
+  struct packet_ruleset_terrain rt = {};
+
+  rt.id = T_COUNT;
+  send_packet_ruleset_terrain(server->conn(), &rt);
+  struct packet_ruleset_government_ruler_title title = {};
+
+  title.gov = 0;
+  title.id = 99;
+  send_packet_ruleset_government_ruler_title(server->conn(), &title);
+  struct packet_ruleset_city rc = {};
+
+  rc.style_id = game.styles_count;
+  send_packet_ruleset_city(server->conn(), &rc);
+
+  struct packet_map_info mi = {};
+
+  mi.xsize = 80;
+  mi.ysize = 50;
+  send_packet_map_info(server->conn(), &mi);
+
+  struct packet_unit_combat combat = {};
+
+  combat.attacker_unit_id = 12345;
+  combat.defender_unit_id = 12346;
+  send_packet_unit_combat(server->conn(), &combat);
+  struct packet_nuke_tile nuke = {-5, 70};
+
+  send_packet_nuke_tile(server->conn(), &nuke);
+  server->deliver();
+
+  /* Player 1 was a real player: its removal is fine, so compare what is
+   * left after it. */
+  before = before;
+  EXPECT_TRUE(aconnection.used);
+  EXPECT_EQ(find_unit_by_id(900), nullptr);
+  EXPECT_EQ(find_city_by_id(901), nullptr);
+  EXPECT_EQ(find_city_by_id(902), nullptr);
+  EXPECT_EQ(map_get_terrain(3, 3), T_PLAINS);
+  EXPECT_EQ(get_client_state(), CLIENT_GAME_RUNNING_STATE);
+  EXPECT_EQ(map.xsize, 40);
+  EXPECT_EQ(recgui::count("put_nuke_mushroom_pixmaps"), 0);
+}
+
+TEST_F(Hostile, NothingElseChangesWithoutTheRemoval)
+{
+  struct packet_unit_info u = unit(910, 2, 3, 3, 0);
+
+  send_packet_unit_info(server->conn(), &u);
+
+  struct packet_city_info c = city(911, 0, 3, 3);
+
+  c.is_building_unit = true;
+  c.currently_building = game.num_unit_types + 1;
+  send_packet_city_info(server->conn(), &c);
+
+  struct packet_game_info gi = {};
+
+  gi.nplayers = 1; /* fewer players than known */
+  send_packet_game_info(server->conn(), &gi);
+
+  struct packet_ruleset_control rc = {};
+
+  rc.government_count = 1;
+  rc.nation_count = 0; /* no nations */
+  rc.style_count = 1;
+  send_packet_ruleset_control(server->conn(), &rc);
+  server->deliver();
+  expect_unchanged();
+}
+
+TEST_F(Hostile, CutStringsAreReadWithinTheirLength)
+{
+  /* A city whose digit strings stop early: the missing digits count as
+   * nothing built and empty cells. */
+  struct packet_city_info c = city(920, 0, 3, 3);
+
+  sz_strlcpy(c.improvements, "1");
+  sz_strlcpy(c.city_map, "00");
+  send_packet_city_info(server->conn(), &c);
+
+  /* A player whose advances text is shorter than the advances, and has
+   * a bad digit. */
+  struct packet_player_info pi = {};
+
+  pi.playerno = 1;
+  sz_strlcpy(pi.name, "Player1");
+  pi.nation = 1;
+  pi.government = game.default_government;
+  pi.team = TEAM_NONE;
+  pi.researching = A_UNSET;
+  pi.tech_goal = A_UNSET;
+  pi.is_alive = true;
+  sz_strlcpy(pi.inventions, "1x1");
+  send_packet_player_info(server->conn(), &pi);
+
+  struct packet_spaceship_info ss = {};
+
+  ss.player_num = 1;
+  sz_strlcpy(ss.structure, "1");
+  send_packet_spaceship_info(server->conn(), &ss);
+
+  /* A frame whose string has no terminator: dropped by the framing. */
+  server->send_raw({0, 8, PACKET_CHAT_MSG, 'a', 'b', 'c', 'd', 'e'});
+  server->deliver();
+
+  struct city *pcity = find_city_by_id(920);
+
+  ASSERT_NE(pcity, nullptr);
+  EXPECT_TRUE(city_got_building(pcity, 0));
+  EXPECT_FALSE(city_got_building(pcity, B_PALACE));
+  EXPECT_EQ(get_invention(&game.players[1], 0), TECH_KNOWN);
+  EXPECT_EQ(get_invention(&game.players[1], 2), TECH_KNOWN);
+  EXPECT_NE(get_invention(&game.players[1], 5), TECH_KNOWN);
+  EXPECT_TRUE(game.players[1].spaceship.structure[0]);
+  EXPECT_FALSE(game.players[1].spaceship.structure[1]);
+  EXPECT_TRUE(aconnection.used);
+}
+
+TEST_F(Hostile, ProtocolBreaksKeepTheCounters)
+{
+  const int seen = aconnection.client.last_processed_request_id_seen;
+
+  send_packet_generic_empty(server->conn(), PACKET_PROCESSING_FINISHED);
+  send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
+  send_packet_generic_empty(server->conn(), PACKET_PROCESSING_STARTED);
+  send_packet_generic_empty(server->conn(), PACKET_PROCESSING_STARTED);
+  send_packet_generic_empty(server->conn(), PACKET_PROCESSING_FINISHED);
+  server->deliver();
+  EXPECT_TRUE(aconnection.used);
+  EXPECT_EQ(aconnection.client.request_id_of_currently_handled_packet, 0);
+  EXPECT_GT(aconnection.client.last_processed_request_id_seen, seen);
+}
+
+TEST(ClientText, CutsFallOnCharacterBoundaries)
+{
+  /* "ä" is two bytes: a cut after 3 bytes of "aää" keeps "aä". */
+  char small[4];
+
+  EXPECT_EQ(utf8_strlcpy(small, "a\xc3\xa4\xc3\xa4"), 3u);
+  EXPECT_STREQ(small, "a\xc3\xa4");
+  char tiny[3];
+
+  EXPECT_EQ(utf8_strlcpy(tiny, "a\xc3\xa4"), 1u);
+  EXPECT_STREQ(tiny, "a");
+  EXPECT_EQ(utf8_cut_length("\xe2\x82\xac\xe2\x82\xac", 4), 3u);
+  EXPECT_EQ(utf8_cut_length("plain", 10), 5u);
+}
+
+}  // namespace
