@@ -282,15 +282,18 @@ protected:
   std::vector<std::unique_ptr<Player>> players_;
 };
 
-/* Login names as long as the login request carries them; leader names of
- * full length. */
+/* User and leader names of full length. */
+const std::string ALICE = "aurelia_of_the_northern_marches";
+const std::string BORIS = "boris_konstantin_vasilievich_ii";
+const std::string MALLORY = "mallory_the_malicious_requester";
+const std::string VICTOR = "victor_the_unsuspecting_victims";
 const std::string ALICE_LEADER = "Alexandrina Theodora Wolfsbane";
 const std::string BORIS_LEADER = "Boris Konstantin Vasilievich";
 
 TEST_F(E2ePlayers, GoldIsGivenOnlyOnceItIsThere)
 {
   start_team_game({"set aifill 4", "set gold 99", "set randseed 11"},
-                  "Northmen", {"aurelia", "boris_k"},
+                  "Northmen", {ALICE, BORIS},
                   {ALICE_LEADER, BORIS_LEADER});
   Player &alice = *players_[0];
   Player &boris = *players_[1];
@@ -342,7 +345,7 @@ TEST_F(E2ePlayers, GoldIsGivenOnlyOnceItIsThere)
 TEST_F(E2ePlayers, RevolutionThroughAnarchyIntoANewGovernment)
 {
   start_server({"set aifill 3", "set randseed 23"});
-  Player &alice = join("aurelia");
+  Player &alice = join(ALICE);
 
   start_game({ALICE_LEADER});
   const int anarchy = alice.view.governments.at("Interregnum");
@@ -421,7 +424,7 @@ struct Snapshot {
 TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
 {
   start_team_game({"set aifill 3", "set gold 300", "set randseed 31"},
-                  "Marauders", {"mallory", "victor"},
+                  "Marauders", {MALLORY, VICTOR},
                   {"Mallory Malevolent Mischiefmaker", BORIS_LEADER});
   Player &mallory = *players_[0];
   Player &victim = *players_[1];
@@ -438,11 +441,13 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
   }));
   victim.view.meeting_types.clear();
 
-  /* Clause types, player numbers and values out of range; u32 fields
-   * above INT_MAX. */
-  /* Slot 7 is empty: the game has three players. */
-  const int bad_numbers[] = {-1, 7, 31, 200};
-  for (int bad : bad_numbers) {
+  /* The server cuts a connection after 16 frames that its decoder
+   * refuses (numbers outside the wire's ranges); fewer than that go here,
+   * the rest are numbers the handlers must refuse themselves. */
+
+  /* Player numbers: slots without a player (the game has three) and u32
+   * values above INT_MAX. */
+  for (int bad : {7, 31}) {
     diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, bad, v, m, CLAUSE_MAP,
               0);
     diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, bad, m, CLAUSE_MAP,
@@ -453,10 +458,11 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
     diplomacy(mallory, PACKET_DIPLOMACY_INIT_MEETING, m, bad, m, 0, 0);
     diplomacy(mallory, PACKET_DIPLOMACY_CANCEL_MEETING, bad, bad, bad, 0, 0);
   }
-  for (int type : std::initializer_list<int>{CLAUSE_LAST, -1, 99, 0x7fffffff}) {
-    diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, m, type, 0);
-    diplomacy(mallory, PACKET_DIPLOMACY_REMOVE_CLAUSE, m, v, m, type, 0);
-  }
+  diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, -1, v, m, CLAUSE_MAP, 0);
+  diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, -1, CLAUSE_MAP, 0);
+  /* Clause types past the last. */
+  diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, m, CLAUSE_LAST, 0);
+  diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, m, -1, 0);
   for (int gold : {0, -100, -2147483647}) {
     diplomacy(mallory, PACKET_DIPLOMACY_CREATE_CLAUSE, m, v, m, CLAUSE_GOLD,
               gold);
@@ -478,12 +484,12 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
   req.luxury = 6;
   req.science = 0;
   player_request(mallory, PACKET_PLAYER_RATES, req);
-  for (int gov : {99, 127, 200, 255}) {
+  for (int gov : {99, 127, 255}) {
     req = {};
     req.government = gov;
     player_request(mallory, PACKET_PLAYER_GOVERNMENT, req);
   }
-  for (int tech : {0, 150, 197, 198, 200, 255}) {
+  for (int tech : {0, 150, 197, 198, 200}) {
     req = {};
     req.tech = tech;
     player_request(mallory, PACKET_PLAYER_RESEARCH, req);
