@@ -2,13 +2,26 @@
  * aicity: city management of the computer players: production choice,
  * buying, upgrades and emergencies.
  *
- * PLACEHOLDER: the cities are still left as they are.
+ * The city worth is complete; managing the cities is still a
+ * PLACEHOLDER that leaves them as they are.
  */
 #ifndef ZYR_AICITY_H
 #define ZYR_AICITY_H
 
+struct ai_choice;
+struct ai_data;
+struct city;
 struct player;
 
+/* The city's worth now under the priorities of the AI data: its
+ * surpluses and moods weighted; never positive while food or shields run
+ * short. */
+int ai_eval_calc_city(const struct city *pcity, const struct ai_data *ai);
+
 void ai_manage_cities(struct player *pplayer);
+
+/* A boat of the ferry role with the choice's want. */
+void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
+                         struct ai_choice *choice);
 
 #endif /* ZYR_AICITY_H */

@@ -54,7 +54,8 @@ void data_turn_threats(struct player *pplayer, struct ai_data *ai)
       qv_calloc(static_cast<size_t>(ai->num_continents + 1), sizeof(bool)));
 
   players_iterate(aplayer) {
-    if (!is_player_dangerous(pplayer, aplayer)) {
+    /* A player is no danger to itself, nor are its own units. */
+    if (aplayer == pplayer || !is_player_dangerous(pplayer, aplayer)) {
       continue;
     }
 
@@ -313,13 +314,19 @@ void ai_data_init(struct player *pplayer)
   /* A slot used before (an earlier game, a removed player) gives back
    * what it held. */
   ai_data_turn_done(pplayer);
-  free_array(ai->government_want);
-  memset(ai, 0, sizeof(*ai));
 
+  /* A second set-up in a game re-sizes the wants it has, and the rest of
+   * the record starts from zero as in a fresh slot. */
+  int *wants = ai->government_want;
+
+  memset(ai, 0, sizeof(*ai));
   ai->govt_reeval = 0;
   ai->government_want_size = MAX(game.government_count, 0) + 1;
-  ai->government_want = static_cast<int *>(
-      qv_calloc(static_cast<size_t>(ai->government_want_size), sizeof(int)));
+  ai->government_want = static_cast<int *>(qv_realloc(
+      wants, static_cast<size_t>(ai->government_want_size) * sizeof(int)));
+  for (int i = 0; i < ai->government_want_size; i++) {
+    ai->government_want[i] = 0;
+  }
 
   ai->diplomacy.target = nullptr;
   ai->diplomacy.alliance_leader = pplayer;

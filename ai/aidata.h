@@ -17,8 +17,8 @@
 
 struct unit;
 
-/* City ids are below this, so one bit per id covers every city. */
-#define AI_MAX_CITY_ID 32768
+/* City ids are 16-bit, so one bit per id covers every city. */
+#define AI_MAX_CITY_ID 65536
 BV_DEFINE(bv_id, AI_MAX_CITY_ID);
 
 enum winning_strategy {
@@ -121,8 +121,8 @@ struct ai_data {
   } goal;
 };
 
-/* Set-up when a player slot comes into use; a second call frees what the
- * first allocated. */
+/* Set-up when a player slot comes into use; a second call re-sizes what
+ * the first allocated. */
 void ai_data_init(struct player *pplayer);
 /* Frees what ai_data_init allocated (the player is removed). */
 void ai_data_done(struct player *pplayer);

@@ -1,10 +1,6 @@
 /*
  * aihand: the turn driver of the computer players and the decisions made
  * once per player and turn: tax rates, government and spaceship launch.
- *
- * The driver's order of steps is complete; the decisions are still
- * PLACEHOLDERS under which a computer player keeps its rates, government,
- * cities and research as they are.
  */
 #ifndef ZYR_AIHAND_H
 #define ZYR_AIHAND_H
@@ -22,8 +18,16 @@ void ai_do_last_activities(struct player *pplayer);
  * per-turn rebuild). */
 void ai_best_government(struct player *pplayer);
 
+/* Switches to the government of the goal when it differs. */
 void ai_manage_government(struct player *pplayer);
+/* Luxury 0; as much science as the government allows, then more tax
+ * while the income is negative or the treasury below the reserve. */
 void ai_manage_taxes(struct player *pplayer);
+/* Places the parts built and launches a complete ship. */
 void ai_manage_spaceship(struct player *pplayer);
+
+/* Refreshes every city of the player (trade partners too); used after
+ * every change of rates. */
+void ai_player_cities_refresh(struct player *pplayer);
 
 #endif /* ZYR_AIHAND_H */

@@ -125,3 +125,9 @@ struct unit *other_passengers(struct unit *punit)
   } LIST_ITERATE_END;
   return nullptr;
 }
+
+/* PLACEHOLDER until city sites are written. */
+void contemplate_new_city(struct city *pcity)
+{
+  pcity->ai.founder_want = 0;
+}

@@ -34,4 +34,8 @@ int amortize(int benefit, int delay);
 /* The first land unit on the unit's tile other than the unit itself. */
 struct unit *other_passengers(struct unit *punit);
 
+/* PLACEHOLDER until city sites are written: the city's founder want is
+ * 0. */
+void contemplate_new_city(struct city *pcity);
+
 #endif /* ZYR_AISETTLER_H */

@@ -4,11 +4,22 @@
 #include "aitools.h"
 
 #include "aidata.h"
+#include "ailog.h"
+#include "aisettler.h"
+#include "combat.h"
+#include "government.h"
+#include "movement.h"
+#include "path_finding.h"
+#include "unithand.h"
+#include "unittools.h"
+#include "citytools.h"
+#include "log.h"
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
 #include "maphand.h"
 #include "player.h"
+#include "plrhand.h"
 #include "tech.h"
 #include "unit.h"
 #include "unittype.h"
@@ -89,6 +100,26 @@ int ai_gold_reserve(struct player *pplayer)
   return MAX(total_player_citizens(pplayer) * 2, pplayer->ai.maxbuycost);
 }
 
+void ai_government_change(struct player *pplayer, int gov)
+{
+  if (gov == pplayer->government) {
+    return;
+  }
+
+  struct packet_player_request preq = {};
+
+  preq.government = gov;
+  pplayer->revolution = 0;
+  pplayer->government = game.government_when_anarchy;
+  handle_player_government(pplayer, &preq);
+  pplayer->revolution = -1;
+}
+
+bool is_unit_choice_type(enum choice_type type)
+{
+  return type == CT_NONMIL || type == CT_ATTACKER || type == CT_DEFENDER;
+}
+
 void init_choice(struct ai_choice *choice)
 {
   choice->choice = AI_CHOICE_UNSET;
@@ -96,18 +127,288 @@ void init_choice(struct ai_choice *choice)
   choice->type = CT_BUILDING;
 }
 
+namespace {
+
+const char *choice_name(const struct ai_choice *choice)
+{
+  if (choice->type != CT_BUILDING) {
+    return choice->choice >= 0 && choice->choice < U_LAST
+               ? get_unit_type(choice->choice)->name
+               : "(none)";
+  }
+  return choice->choice >= 0 && choice->choice < B_LAST
+             ? get_improvement_name(choice->choice)
+             : "(none)";
+}
+
+}  // namespace
+
+void copy_if_better_choice(const struct ai_choice *cur,
+                           struct ai_choice *best)
+{
+  if (cur->want > best->want) {
+    freelog(LOG_DEBUG, "Overriding choice (%s, %d) with (%s, %d)",
+            choice_name(best), best->want, choice_name(cur), cur->want);
+    *best = *cur;
+  }
+}
+
 void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice)
 {
-  (void) pcity;
-  choice->choice = AI_CHOICE_NONE;
-  choice->want = 0;
+  const struct player *plr = city_owner(pcity);
+  int cities = 0;
+  long long danger = 0;
+  long long downtown = 0;
+
+  city_list_iterate(plr->cities, acity) {
+    cities++;
+    danger += acity->ai.danger;
+    downtown += acity->ai.downtown;
+  } LIST_ITERATE_END;
+
+  const bool building_wonder =
+      !pcity->is_building_unit && is_wonder(pcity->currently_building);
+  int id = AI_CHOICE_NONE;
+  int want = 0;
+  const int num_impr = CLIP(0, game.num_impr_types, B_LAST);
+
+  for (int i = 0; i < num_impr; i++) {
+    bool considered = true;
+
+    if (is_wonder(i)) {
+      considered =
+          (building_wonder && pcity->shield_stock * 2 >= improvement_value(i))
+          || (!is_building_other_wonder(pcity) && pcity->ai.grave_danger == 0
+              && static_cast<long long>(pcity->ai.downtown) * cities >= downtown
+              && static_cast<long long>(pcity->ai.danger) * cities <= danger);
+    }
+    if (!considered || pcity->ai.building_want[i] <= want) {
+      continue;
+    }
+    if (can_build_improvement(pcity, i)) {
+      want = pcity->ai.building_want[i];
+      id = i;
+    } else {
+      freelog(LOG_DEBUG, "%s can't build %s", pcity->name,
+              get_improvement_name(i));
+    }
+  }
+
+  if (id != AI_CHOICE_NONE) {
+    freelog(LOG_DEBUG, "AI_Chosen: %s with desire = %d for %s",
+            get_improvement_name(id), want, pcity->name);
+  } else {
+    freelog(LOG_DEBUG, "AI_Chosen: None for %s", pcity->name);
+  }
+  choice->choice = id;
+  choice->want = want;
   choice->type = CT_BUILDING;
+}
+
+namespace {
+
+/* The unit's owner sends the move request for it. */
+void send_move(struct unit *punit, int x, int y)
+{
+  struct packet_move_unit pmove = {};
+
+  pmove.x = x;
+  pmove.y = y;
+  pmove.unid = punit->id;
+  handle_move_unit(unit_owner(punit), &pmove);
+}
+
+}  // namespace
+
+bool has_bodyguard(struct unit *punit)
+{
+  if (punit->ai.bodyguard <= 0) {
+    return false;
+  }
+  struct unit *guard = find_unit_by_id(punit->ai.bodyguard);
+
+  if (!guard) {
+    punit->ai.bodyguard = 0;
+    UNIT_LOG(LOG_DEBUG, punit, "bodyguard disappeared!");
+    return false;
+  }
+  if (guard->ai.charge != punit->id) {
+    BODYGUARD_LOG(LOG_VERBOSE, guard, "my charge didn't know about me!");
+  }
+  guard->ai.charge = punit->id;
+  return true;
+}
+
+void ai_unit_bodyguard_move(int unitid, int x, int y)
+{
+  struct unit *bodyguard = find_unit_by_id(unitid);
+
+  if (!bodyguard || !unit_owner(bodyguard)) {
+    freelog(LOG_ERROR, "bodyguard %d to follow is gone", unitid);
+    return;
+  }
+  const struct unit *charge = find_unit_by_id(bodyguard->ai.charge);
+
+  if (!charge || charge->ai.bodyguard != bodyguard->id) {
+    freelog(LOG_ERROR, "bodyguard %d and its charge do not match", unitid);
+    return;
+  }
+  if (!is_tiles_adjacent(x, y, bodyguard->x, bodyguard->y)) {
+    return;
+  }
+  if (bodyguard->moves_left <= 0) {
+    BODYGUARD_LOG(LOG_DEBUG, bodyguard, "was left behind by charge");
+    return;
+  }
+  handle_unit_activity_request(bodyguard, ACTIVITY_IDLE);
+  (void) ai_unit_move(bodyguard, x, y);
 }
 
 bool ai_unit_move(struct unit *punit, int x, int y)
 {
-  (void) punit;
-  (void) x;
-  (void) y;
-  return false;
+  struct player *pplayer = unit_owner(punit);
+
+  qv_assert(pplayer->ai.control);
+  qv_assert(is_normal_map_pos(x, y));
+  qv_assert(is_tiles_adjacent(punit->x, punit->y, x, y));
+
+  const struct tile *ptile = map_get_tile(x, y);
+
+  /* Attacks go through ai_unit_attack. */
+  if (is_enemy_unit_tile(ptile, pplayer) || is_enemy_city_tile(ptile, pplayer)) {
+    UNIT_LOG(LOG_DEBUG, punit, "refusing to step into enemies at (%d, %d)",
+             x, y);
+    return false;
+  }
+  if (is_barbarian(pplayer) && tile_has_special(ptile, S_HUT)) {
+    return false;
+  }
+
+  const int bodyguard_id = punit->ai.bodyguard;
+
+  if (has_bodyguard(punit)) {
+    const struct unit *guard = find_unit_by_id(bodyguard_id);
+
+    if (guard && same_pos(guard->x, guard->y, punit->x, punit->y)
+        && guard->moves_left == 0) {
+      UNIT_LOG(LOG_DEBUG, punit, "does not want to leave its bodyguard");
+      return false;
+    }
+  }
+
+  const int cost = map_move_cost(punit, x, y);
+
+  if (punit->moves_left <= cost && unit_move_rate(punit) > cost
+      && enemies_at(punit, x, y) && !enemies_at(punit, punit->x, punit->y)) {
+    UNIT_LOG(LOG_DEBUG, punit, "ending move early to stay out of trouble");
+    return false;
+  }
+
+  const int id = punit->id;
+
+  handle_unit_activity_request(punit, ACTIVITY_IDLE);
+  send_move(punit, x, y);
+
+  punit = find_unit_by_id(id);
+  if (!punit || !same_pos(punit->x, punit->y, x, y)) {
+    return false;
+  }
+  if (has_bodyguard(punit)) {
+    ai_unit_bodyguard_move(punit->ai.bodyguard, x, y);
+  }
+  return true;
+}
+
+bool ai_unit_attack(struct unit *punit, int x, int y)
+{
+  qv_assert(unit_owner(punit)->ai.control);
+  qv_assert(is_normal_map_pos(x, y));
+  qv_assert(is_tiles_adjacent(punit->x, punit->y, x, y));
+
+  const int id = punit->id;
+
+  handle_unit_activity_request(punit, ACTIVITY_IDLE);
+  send_move(punit, x, y);
+
+  punit = find_unit_by_id(id);
+  if (!punit) {
+    return false;
+  }
+  if (same_pos(punit->x, punit->y, x, y) && has_bodyguard(punit)) {
+    ai_unit_bodyguard_move(punit->ai.bodyguard, x, y);
+  }
+  return true;
+}
+
+bool ai_unit_execute_path(struct unit *punit, struct pf_path *path)
+{
+  const int id = punit->id;
+
+  for (int i = 1; i < path->length; i++) {
+    const int x = path->positions[i].x;
+    const int y = path->positions[i].y;
+    bool alive;
+
+    if (i == path->length - 1) {
+      alive = ai_unit_attack(punit, x, y);
+    } else {
+      (void) ai_unit_move(punit, x, y);
+      alive = find_unit_by_id(id) != nullptr;
+    }
+    if (!alive) {
+      return false;
+    }
+    punit = find_unit_by_id(id);
+    if (!same_pos(punit->x, punit->y, x, y)) {
+      return true; /* it stopped */
+    }
+  }
+  return true;
+}
+
+bool ai_unit_make_homecity(struct unit *punit, struct city *pcity)
+{
+  if (punit->homecity == 0 && !unit_has_role(punit->type, L_EXPLORER)) {
+    return false;
+  }
+  const struct unit_type *ptype = unit_type(punit);
+  const struct government *gov = get_gov_pcity(pcity);
+
+  if (pcity->shield_surplus < utype_shield_cost(ptype, gov)
+      || pcity->food_surplus < utype_food_cost(ptype, gov)) {
+    return false;
+  }
+  struct packet_unit_request req = {};
+
+  req.unit_id = punit->id;
+  req.city_id = pcity->id;
+  handle_unit_change_homecity(unit_owner(punit), &req);
+  return true;
+}
+
+int stack_cost(struct unit *pdefender)
+{
+  if (!is_stack_vulnerable(pdefender->x, pdefender->y)) {
+    return unit_type(pdefender)->build_cost;
+  }
+  int cost = 0;
+
+  unit_list_iterate(map_get_tile(pdefender->x, pdefender->y)->units, aunit) {
+    cost += unit_type(aunit)->build_cost;
+  } LIST_ITERATE_END;
+  return cost;
+}
+
+int military_amortize(struct player *pplayer, struct city *pcity, int value,
+                      int delay, int build_cost)
+{
+  const struct ai_data *ai = ai_data_get(pplayer);
+  const int output = MAX(MAX(pcity ? pcity->shield_surplus : 1,
+                             ai->stats.average_production),
+                         1);
+
+  if (value <= 0) {
+    return 0;
+  }
+  return amortize(value, delay + build_cost / output);
 }

@@ -2,14 +2,15 @@
  * aitools: the movement tools of the computer players and the small
  * helpers that the city and player advisors share.
  *
- * The deterministic queries are complete; the careful one-step move of a
- * computer player's unit is still a PLACEHOLDER that refuses every step.
+ * A unit of a computer player moves only through these, and they only
+ * through the server's request handlers.
  */
 #ifndef ZYR_AITOOLS_H
 #define ZYR_AITOOLS_H
 
 #include "city.h" /* struct ai_choice */
 
+struct pf_path;
 struct player;
 struct unit;
 
@@ -36,15 +37,52 @@ bool ai_wants_no_science(struct player *pplayer);
  * purchase. */
 int ai_gold_reserve(struct player *pplayer);
 
+/* Changes to the government at once, without the turns of anarchy:
+ * through the government request under anarchy. */
+void ai_government_change(struct player *pplayer, int gov);
+
+/* TRUE for the unit kinds of a build choice. */
+bool is_unit_choice_type(enum choice_type type);
+
 /* Clears a build choice: choice 199, want 0, type building. */
 void init_choice(struct ai_choice *choice);
 
-/* PLACEHOLDER until the domestic advisor is written: nothing qualifies
- * (choice 200, want 0). */
+/* The candidate replaces best when its want is strictly higher. */
+void copy_if_better_choice(const struct ai_choice *cur,
+                           struct ai_choice *best);
+
+/* The buildable improvement with the highest building want (200 and want
+ * 0 when none); a wonder only in a city that is already well into one, or
+ * an average site or better, not building another, not in grave
+ * danger. */
 void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice);
 
-/* PLACEHOLDER until the movement tools are written: every step is
- * refused (FALSE, nothing moved). */
+/* One step to the adjacent (x, y); refused (FALSE, nothing sent) into
+ * enemies, into a hut for barbarians, away from a bodyguard without
+ * moves, and onto a tile next to enemies when it would end the move
+ * there for no need.  TRUE when the unit stands on (x, y) afterwards;
+ * its bodyguard follows. */
 bool ai_unit_move(struct unit *punit, int x, int y);
+/* One step or attack onto the adjacent (x, y); TRUE when the unit is
+ * still alive. */
+bool ai_unit_attack(struct unit *punit, int x, int y);
+/* The bodyguard with that id steps after its charge to (x, y). */
+void ai_unit_bodyguard_move(int unitid, int x, int y);
+/* TRUE when the unit has a bodyguard that still exists (which is then
+ * told whom it guards). */
+bool has_bodyguard(struct unit *punit);
+/* Walks the path, the last step as an attack; FALSE only when the unit
+ * died. */
+bool ai_unit_execute_path(struct unit *punit, struct pf_path *path);
+/* Rehomes the unit to the city when the city can afford its upkeep. */
+bool ai_unit_make_homecity(struct unit *punit, struct city *pcity);
+
+/* Shields lost when the defender loses: the whole stack where stacks die
+ * together. */
+int stack_cost(struct unit *pdefender);
+/* The value discounted over the delay plus the turns to build the cost
+ * from the city's (or the empire's average) production; 0 for no value. */
+int military_amortize(struct player *pplayer, struct city *pcity, int value,
+                      int delay, int build_cost);
 
 #endif /* ZYR_AITOOLS_H */

@@ -136,3 +136,22 @@ void ai_manage_units(struct player *pplayer)
 {
   (void) pplayer;
 }
+
+/* PLACEHOLDER until unit roles are written. */
+int ai_wants_role_unit(struct player *pplayer, struct city *pcity, int role,
+                       int want)
+{
+  (void) pplayer;
+  (void) want;
+  return best_role_unit(pcity, role);
+}
+
+void ai_choose_role_unit(struct player *pplayer, struct city *pcity,
+                         struct ai_choice *choice, int role, int want)
+{
+  const int type = ai_wants_role_unit(pplayer, pcity, role, want);
+
+  if (type != U_LAST) {
+    choice->choice = type;
+  }
+}

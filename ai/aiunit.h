@@ -8,6 +8,7 @@
 #ifndef ZYR_AIUNIT_H
 #define ZYR_AIUNIT_H
 
+#include "city.h"     /* struct ai_choice */
 #include "unit.h"     /* enum ai_unit_task */
 #include "unittype.h" /* U_LAST */
 
@@ -34,6 +35,15 @@ int unit_def_rating_basic_sq(const struct unit *punit);
  * no target.  Releases ferry wishes, escorts and reserved city sites. */
 void ai_unit_new_role(struct unit *punit, enum ai_unit_task task, int x,
                       int y);
+
+/* PLACEHOLDER until unit roles are written: the most advanced type of
+ * the role (or unit flag) the city can build, U_LAST when none; the
+ * research wants of missing types are not raised yet. */
+int ai_wants_role_unit(struct player *pplayer, struct city *pcity, int role,
+                       int want);
+/* The same, into choice.choice (want and type are the caller's). */
+void ai_choose_role_unit(struct player *pplayer, struct city *pcity,
+                         struct ai_choice *choice, int role, int want);
 
 /* PLACEHOLDER until the unit dispatcher is written: the player's units
  * stay as they are. */

@@ -29,3 +29,9 @@ void initialize_infrastructure_cache(struct city *pcity)
     }
   }
 }
+
+/* PLACEHOLDER until the workers are written. */
+void contemplate_terrain_improvements(struct city *pcity)
+{
+  pcity->ai.settler_want = 0;
+}

@@ -17,4 +17,8 @@ void auto_settlers(void);
  * the city map hold -1). */
 void initialize_infrastructure_cache(struct city *pcity);
 
+/* PLACEHOLDER until the workers are written: the city's settler want
+ * (the worth of improving its land) is 0. */
+void contemplate_terrain_improvements(struct city *pcity);
+
 #endif /* ZYR_AUTOSETTLERS_H */

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "chatline_common.h"
@@ -14,6 +15,10 @@
 #include "game.h"
 #include "log.h"
 #include "map.h"
+#include "movement.h"
+#include "support.h"
+#include "terrain.h"
+#include "unittype.h"
 #include "mapctrl_common.h"
 #include "mapview_common.h"
 #include "mapview_g.h"
@@ -292,4 +297,47 @@ void reports_freeze_till(int request_id)
     reports_freeze();
     set_reports_thaw_request(request_id);
   }
+}
+
+int concat_tile_activity_text(char *buf, size_t size, int x, int y)
+{
+  int total[ACTIVITY_LAST] = {}, rate[ACTIVITY_LAST] = {};
+  int listed = 0;
+
+  if (size == 0) {
+    return 0;
+  }
+  buf[0] = '\0';
+  if (!normalize_map_pos(&x, &y)) {
+    return 0;
+  }
+  unit_list_iterate(map_get_tile(x, y)->units, punit) {
+    if (punit->activity < 0 || punit->activity >= ACTIVITY_LAST) {
+      continue;
+    }
+    const int move_rate = unit_type(punit)->move_rate;
+    const int r = move_rate > 0 ? move_rate / SINGLE_MOVE : 1;
+
+    total[punit->activity] += punit->activity_count;
+    if (punit->moves_left > 0) {
+      total[punit->activity] += r;
+    }
+    rate[punit->activity] += r;
+  } unit_list_iterate_end;
+
+  for (int a = 0; a < ACTIVITY_LAST; a++) {
+    const auto act = static_cast<enum unit_activity>(a);
+
+    if (!is_build_or_clean_activity(act) || rate[a] <= 0) {
+      continue;
+    }
+    const int remains = map_activity_time(a, x, y) - total[a];
+    const int turns = remains > 0 ? (remains + rate[a] - 1) / rate[a] + 1 : 1;
+    const size_t len = strlen(buf);
+
+    my_snprintf(buf + len, size - len, "%s%s(%d)", listed > 0 ? "/" : "",
+                get_activity_text(act), turns);
+    listed++;
+  }
+  return listed;
 }

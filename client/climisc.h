@@ -3,6 +3,8 @@
 #ifndef ZYR_CLIENT_CLIMISC_H
 #define ZYR_CLIENT_CLIMISC_H
 
+#include <cstddef>
+
 #include "events.h"
 
 struct city;
@@ -29,6 +31,10 @@ void reports_freeze(void);
 void reports_thaw(void);
 void reports_force_thaw(void);
 void reports_freeze_till(int request_id);
+
+/* The terrain work going on at the tile, as "Name(turns)/..."; returns
+ * the number of activities listed. */
+int concat_tile_activity_text(char *buf, size_t size, int x, int y);
 
 /* Destroys the units an investigation of the city showed. */
 void city_free_info_units(struct city *pcity);

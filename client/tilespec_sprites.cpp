@@ -3,6 +3,7 @@
 #include "tilespec.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 
 #include "city.h"
@@ -615,18 +616,18 @@ int city_style_of(const struct city *pcity)
   return style >= 0 && style < game.styles_count ? style : 0;
 }
 
-/* The size step of the city: the last threshold at or below its size. */
+/* The size step of the city: the number of leading thresholds its size
+ * reaches, less one (0 when none is reached). */
 int city_size_step(const struct city *pcity, int style)
 {
   const struct citystyle *cs = &city_styles[style];
-  int step = 0;
+  const int num = MIN(cs->tiles_num, static_cast<int>(std::size(cs->tresh)));
+  int reached = 0;
 
-  for (int i = 0; i < cs->tiles_num; i++) {
-    if (pcity->size >= cs->tresh[i]) {
-      step = i;
-    }
+  while (reached < num && pcity->size >= cs->tresh[reached]) {
+    reached++;
   }
-  return step;
+  return reached > 0 ? reached - 1 : 0;
 }
 
 }  // namespace
@@ -639,6 +640,9 @@ struct Sprite *get_city_sprite(const struct city *pcity)
 
   const int style = city_style_of(pcity);
 
+  if (is_isometric && sprites.city.tile_wall && city_got_citywalls(pcity)) {
+    return sprites.city.tile_wall[style][city_size_step(pcity, style)];
+  }
   return sprites.city.tile[style][city_size_step(pcity, style)];
 }
 

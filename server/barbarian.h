@@ -9,4 +9,9 @@
 /* The uprisings of the turn, once after the network phase. */
 void summon_barbarians(void);
 
+struct player;
+
+/* Whether the player is a land barbarian. */
+bool is_land_barbarian(const struct player *pplayer);
+
 #endif /* ZYR_BARBARIAN_H */

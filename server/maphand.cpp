@@ -915,8 +915,21 @@ void nuclear_winter(int effect)
   (void) effect;
 }
 
-/* ---- added with the player rules ---------------------------------------- */
+/* ---- added with the city rules ------------------------------------------ */
 
+void map_update_borders_city_change(struct city *pcity)
+{
+  (void) pcity;
+}
+
+void map_update_borders_city_destroyed(int x, int y)
+{
+  (void) x;
+  (void) y;
+}
+
+/* PLACEHOLDER until the environment rules are written: no railroad is
+ * built. */
 void upgrade_city_rails(struct player *pplayer, bool discovery)
 {
   (void) pplayer;

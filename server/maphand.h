@@ -151,9 +151,11 @@ void give_tile_info_from_player_to_player(struct player *pfrom,
 void global_warming(int effect);
 void nuclear_winter(int effect);
 
+/* ---- added with the city rules ------------------------------------------ */
 
-/* ---- added with the player rules ---------------------------------------- */
-
+/* PLACEHOLDER until national borders are written: borders do not move. */
+void map_update_borders_city_change(struct city *pcity);
+void map_update_borders_city_destroyed(int x, int y);
 /* The railroad reaches the player's cities.  PLACEHOLDER until the
  * environment rules are written: nothing is built. */
 void upgrade_city_rails(struct player *pplayer, bool discovery);

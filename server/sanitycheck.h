@@ -9,12 +9,12 @@
 
 void sanity_check(void);
 
-
-/* ---- added with the player rules ---------------------------------------- */
-
 struct city;
 
-/* PLACEHOLDER until the checks are written: nothing is checked. */
+/* The consistency of one city; the caller's position goes into the
+ * message.  PLACEHOLDER until the checks are written: only the fatal
+ * invariants (size, position, supported units, citizens adding up) are
+ * checked; the tile messages come with the checks. */
 void real_sanity_check_city(struct city *pcity, const char *file, int line);
 #define sanity_check_city(pcity)                                             \
   real_sanity_check_city((pcity), __FILE__, __LINE__)

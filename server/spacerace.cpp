@@ -4,6 +4,9 @@
  */
 #include "spacerace.h"
 
+#include "player.h"
+#include "spaceship.h"
+
 void handle_spaceship_action(struct player *pplayer,
                              struct packet_spaceship_action *packet)
 {
@@ -22,4 +25,15 @@ void send_spaceship_info(struct player *src, struct conn_list *dest)
  * arrives. */
 void check_spaceship_arrivals(void)
 {
+}
+
+void spaceship_lost(struct player *pplayer)
+{
+  spaceship_init(&pplayer->spaceship);
+}
+
+/* PLACEHOLDER until the space race is written: nothing is launched. */
+void handle_spaceship_launch(struct player *pplayer)
+{
+  (void) pplayer;
 }

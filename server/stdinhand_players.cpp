@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "advmilitary.h"
+#include "aiunit.h"
 #include "connecthand.h"
 #include "diplhand.h"
 #include "game.h"
@@ -51,6 +52,24 @@ constexpr int H_NOVICE_EASY = H_DIPLOMAT | H_LIMITEDHUTS | H_DEFENSIVE
                               | H_RATES | H_TARGETS | H_HUTS | H_NOPLANES;
 constexpr int H_NORMAL = H_DIPLOMAT | H_RATES | H_TARGETS | H_HUTS;
 static_assert(H_NOVICE_EASY == 749 && H_NORMAL == 225, "handicap sets");
+
+/* A player leaving computer control keeps no AI roles on its units:
+ * escorts, ferry wishes and reserved sites are released. */
+void release_ai_roles(struct player *pplayer)
+{
+  std::vector<int> ids;
+
+  unit_list_iterate(pplayer->units, punit) {
+    ids.push_back(punit->id);
+  } LIST_ITERATE_END;
+  for (int id : ids) {
+    struct unit *punit = player_find_unit_by_id(pplayer, id);
+
+    if (punit) {
+      ai_unit_new_role(punit, AIUNIT_NONE, -1, -1);
+    }
+  }
+}
 
 /* Indexed by skill level; entry 0 is no level and never read. */
 constexpr struct skill_level_row skill_levels[11] = {
@@ -206,6 +225,7 @@ void toggle_ai_player_direct(struct connection *caller,
   } else {
     cmd_reply(CMD_AITOGGLE, caller, C_OK, "%s is now under human control.",
               pplayer->name);
+    release_ai_roles(pplayer);
     if (!game.is_new_game) {
       check_player_government_rates(pplayer);
     }
@@ -380,6 +400,7 @@ void set_away(struct connection *caller, const char *arg)
   if (pplayer->ai.control) {
     notify_conn(&game.est_connections, "%s returned to game.", pplayer->name);
     pplayer->ai.control = false;
+    release_ai_roles(pplayer);
   } else {
     notify_conn(&game.est_connections, "%s set to away mode.", pplayer->name);
     set_ai_level_directer(pplayer, 1);

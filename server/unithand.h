@@ -8,8 +8,10 @@
 #define ZYR_UNITHAND_H
 
 #include "packets.h"
+#include "unit.h"
 
 struct player;
+struct unit;
 
 void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo);
 void handle_move_unit(struct player *pplayer, struct packet_move_unit *pmove);
@@ -49,5 +51,21 @@ void handle_patrol_route(struct player *pplayer,
                          struct packet_goto_route *packet);
 void handle_unit_airlift(struct player *pplayer,
                          struct packet_unit_request *req);
+
+
+/* ---- added with the city rules ------------------------------------------ */
+
+#include "unit.h" /* enum unit_activity */
+
+struct unit;
+
+/* Sets the activity when the unit may do it, and sends the unit. */
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity);
+/* PLACEHOLDER until moving units is written: a plain step onto a tile the
+ * unit may enter (no attack, city entry, trade or diplomat choice); TRUE
+ * when the unit moved. */
+bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
+                              bool igzoc, bool move_diplomat_city);
 
 #endif /* ZYR_UNITHAND_H */

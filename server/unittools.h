@@ -37,19 +37,49 @@ void player_restore_units(struct player *pplayer);
 void update_unit_activities(struct player *pplayer);
 
 
-/* ---- added with the player rules ---------------------------------------- */
+/* ---- added with the city rules ------------------------------------------ */
 
-/* PLACEHOLDER stand-ins of the unit rules until they are merged. */
+#include <vector>
 
-/* PLACEHOLDER: the unit leaves the world (tile, lists, id index). */
+struct city;
+
+/* The ids of the list's units, for loops that may destroy units. */
+std::vector<int> unit_list_ids(const struct unit_list *units);
+
+/* A new unit with the given hit points (below 0: full).  PLACEHOLDER
+ * until the unit rules are written: as create_unit, and the unit enters
+ * its home city's support (the city is refreshed and sent to its owner)
+ * and the tile status of the cities around it is updated; no vision and
+ * no contact yet. */
+struct unit *create_unit_full(struct player *pplayer, int x, int y, int type,
+                              bool make_veteran, int homecity_id,
+                              int moves_left, int hp_left);
+/* PLACEHOLDER until the unit rules are written: the unit leaves the world
+ * (the players who see its tile are told), the tile status of the cities
+ * around it is updated and its home city and the city it stood in are
+ * refreshed and sent; a transport's cargo is not handled yet. */
 void wipe_unit(struct unit *punit);
-/* PLACEHOLDER: nothing moves. */
+
+/* PLACEHOLDER until moving units is written: without teleporting the
+ * unit is disbanded ("Game: Disbanded your %s." when verbose). */
+void bounce_unit(struct unit *punit, bool verbose);
+/* Sends units away from cities and stacks of players no longer allied. */
 void resolve_unit_stacks(struct player *pplayer, struct player *aplayer,
                          bool verbose);
+/* PLACEHOLDER until partisans are written: none appear. */
+void make_partisans(struct city *pcity);
+/* The gold upkeep of the units the city supports. */
+void pay_for_units(struct player *pplayer, struct city *pcity);
+
 /* Whether the unit sees further from a fortress: a ground unit whose
  * owner knows an advance with the watchtower flag. */
 bool unit_profits_of_watchtower(const struct unit *punit);
 /* The radius a unit sees from a fortress with a watchtower. */
 int get_watchtower_vision(const struct unit *punit);
+
+/* PLACEHOLDER (added for the computer players): TRUE when the enemies
+ * around (x, y) could beat the unit there.  Until the unit rules are
+ * written it sees none. */
+bool enemies_at(struct unit *punit, int x, int y);
 
 #endif /* ZYR_UNITTOOLS_H */

@@ -9,6 +9,7 @@ list(APPEND ZYR_SERVER_SOURCES
   ../ai/aihand.cpp
   ../ai/ailog.cpp
   ../ai/aisettler.cpp
+  ../ai/aispace.cpp
   ../ai/aitech.cpp
   ../ai/aitools.cpp
   ../ai/aiunit.cpp

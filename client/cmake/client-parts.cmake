@@ -5,6 +5,8 @@ list(APPEND ZYR_CLIENT_SOURCES
   options.cpp
   audio.cpp
   control.cpp
+  control_orders.cpp
+  control_keys.cpp
   mapview_common.cpp
   mapctrl_common.cpp
   goto.cpp

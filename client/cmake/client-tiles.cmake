@@ -2,4 +2,5 @@
 list(APPEND ZYR_CLIENT_SOURCES
   tilespec.cpp
   tilespec_sprites.cpp
+  tilespec_draw.cpp
 )

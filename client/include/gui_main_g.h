@@ -17,6 +17,8 @@ void update_conn_list_dialog(void);
 /* Slot idx of the unit stack panel (-1: the focus unit's own slot). */
 void set_unit_icon(int idx, struct unit *punit);
 void set_unit_icons_more_arrow(bool onoff);
+/* The number of icon slots below the focus unit's. */
+extern int num_units_below;
 /* The "none" sound plugin's only sound. */
 void sound_bell(void);
 

@@ -1,5 +1,6 @@
-# The server's turn loop, game set-up, new game and game log, and the
-# stand-ins of the game rules the turn calls until they are written.
+# The server's turn loop, game set-up, new game and game log, the city
+# rules, and the stand-ins of the game rules the turn calls until they are
+# written.
 list(APPEND ZYR_SERVER_SOURCES
   gamelog.cpp
   gamehand.cpp
@@ -11,7 +12,12 @@ list(APPEND ZYR_SERVER_SOURCES
   autoattack.cpp
   barbarian.cpp
   citytools.cpp
+  citytools_names.cpp
+  citytools_send.cpp
+  citytools_tiles.cpp
   cityturn.cpp
+  cityturn_production.cpp
+  cityturn_workers.cpp
   sanitycheck.cpp
   unittools.cpp
 )

@@ -10,6 +10,7 @@
 #include "game.h"
 #include "map.h"
 #include "player.h"
+#include "terrain.h"
 #include "unit.h"
 
 namespace {
@@ -196,6 +197,109 @@ TEST_F(AiToolsTest, NewRoleReleasesEscortAndSite)
   EXPECT_EQ(guard->ai.ai_role, AIUNIT_NONE);
   EXPECT_EQ(guard->ai.charge, 0);
   EXPECT_EQ(settler->ai.bodyguard, 0);
+}
+
+}  // namespace
+
+namespace {
+
+/* A step that is refused sends nothing: the unit keeps its activity.  A
+ * step that is taken first makes the unit idle. */
+class AiMoveTest : public AiToolsTest {
+protected:
+  void SetUp() override
+  {
+    AiToolsTest::SetUp();
+    me()->ai.control = true;
+    me()->ai.handicap = H_NONE;
+    punit = fixture_add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+    punit->activity = ACTIVITY_FORTIFIED;
+    punit->moves_left = unit_move_rate(punit);
+  }
+
+  bool refused(int x, int y)
+  {
+    const bool moved = ai_unit_move(punit, x, y);
+
+    return !moved && punit->activity == ACTIVITY_FORTIFIED;
+  }
+
+  struct unit *punit = nullptr;
+};
+
+TEST_F(AiMoveTest, StepsRefused)
+{
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 5, 4);
+  EXPECT_TRUE(refused(5, 4)) << "into an enemy unit";
+
+  fixture_add_city(enemy(), 3, 4);
+  EXPECT_TRUE(refused(3, 4)) << "into an enemy city";
+
+  map_set_special(4, 5, S_HUT);
+  me()->ai.barbarian_type = LAND_BARBARIAN;
+  EXPECT_TRUE(refused(4, 5)) << "a barbarian into a hut";
+  me()->ai.barbarian_type = NOT_A_BARBARIAN;
+
+  struct unit *guard = fixture_add_unit(me(), FX_UNIT_SPEARMEN, 4, 4);
+
+  guard->moves_left = 0;
+  guard->ai.charge = punit->id;
+  punit->ai.bodyguard = guard->id;
+  EXPECT_TRUE(refused(5, 5)) << "away from a bodyguard without moves";
+}
+
+TEST_F(AiMoveTest, StepNextToAFriendIsTaken)
+{
+  fixture_add_unit(friend_(), FX_UNIT_WARRIORS, 5, 4);
+  map_set_special(4, 5, S_HUT); /* only barbarians keep out of huts */
+
+  EXPECT_FALSE(refused(4, 5));
+  EXPECT_EQ(punit->activity, ACTIVITY_IDLE);
+}
+
+TEST_F(AiMoveTest, BodyguardBookkeeping)
+{
+  struct unit *guard = fixture_add_unit(me(), FX_UNIT_SPEARMEN, 4, 4);
+
+  EXPECT_FALSE(has_bodyguard(punit));
+
+  /* A guard that did not know its charge learns it. */
+  punit->ai.bodyguard = guard->id;
+  guard->ai.charge = 0;
+  EXPECT_TRUE(has_bodyguard(punit));
+  EXPECT_EQ(guard->ai.charge, punit->id);
+
+  /* A vanished guard is forgotten. */
+  punit->ai.bodyguard = 99999;
+  EXPECT_FALSE(has_bodyguard(punit));
+  EXPECT_EQ(punit->ai.bodyguard, 0);
+}
+
+TEST_F(AiToolsTest, EqualWantsKeepTheFirstChoice)
+{
+  struct ai_choice best = {B_TEMPLE, 40, CT_BUILDING};
+  const struct ai_choice same = {B_LIBRARY, 40, CT_BUILDING};
+  const struct ai_choice more = {FX_UNIT_WARRIORS, 41, CT_DEFENDER};
+
+  copy_if_better_choice(&same, &best);
+  EXPECT_EQ(best.choice, B_TEMPLE);
+  copy_if_better_choice(&more, &best);
+  EXPECT_EQ(best.choice, FX_UNIT_WARRIORS);
+  EXPECT_EQ(best.type, CT_DEFENDER);
+}
+
+TEST_F(AiToolsTest, MilitaryDiscountCountsTheTurnsToBuild)
+{
+  ai_data_turn_init(me());
+  struct city *pcity = fixture_add_city(me(), 6, 6);
+
+  pcity->shield_surplus = 5;
+  EXPECT_EQ(military_amortize(me(), pcity, 0, 3, 50), 0);
+  EXPECT_EQ(military_amortize(me(), pcity, -10, 3, 50), 0);
+  /* 50 shields at 5 a turn: 10 turns more. */
+  EXPECT_EQ(military_amortize(me(), pcity, 1000, 2, 50), amortize(1000, 12));
+  /* No city: the empire's average, at least 1. */
+  EXPECT_EQ(military_amortize(me(), nullptr, 1000, 0, 3), amortize(1000, 3));
 }
 
 }  // namespace

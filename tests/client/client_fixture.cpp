@@ -16,6 +16,7 @@
 #include "tech.h"
 #include "terrain.h"
 #include "tilespec.h"
+#include "unit.h"
 #include "unittype.h"
 #include "zyrclient.h"
 
@@ -66,13 +67,14 @@ void ClientTest::send_rules()
   server->deliver();
 }
 
-void ClientTest::tile(int x, int y, int terrain, int known)
+void ClientTest::tile(int x, int y, int terrain, int known, int special)
 {
   struct packet_tile_info t = {};
 
   t.x = x;
   t.y = y;
   t.type = terrain;
+  t.special = special;
   t.known = known;
   t.owner = 65535;
   send_packet_tile_info(server->conn(), &t);
@@ -104,6 +106,23 @@ struct packet_unit_info ClientTest::unit(int id, int owner, int x, int y,
   return u;
 }
 
+struct unit *ClientTest::add_unit(const struct packet_unit_info &u)
+{
+  send_packet_unit_info(server->conn(), &u);
+  server->deliver();
+  return find_unit_by_id(u.id);
+}
+
+struct unit *ClientTest::add_unit(int id, int x, int y, const char *type,
+                                  int moves, int owner)
+{
+  struct packet_unit_info u = unit(id, owner, x, y,
+                                   find_unit_type_by_name(type));
+
+  u.movesleft = moves;
+  return add_unit(u);
+}
+
 struct packet_city_info ClientTest::city(int id, int owner, int x, int y)
 {
   struct packet_city_info c = {};
@@ -127,6 +146,25 @@ struct packet_city_info ClientTest::city(int id, int owner, int x, int y)
   return c;
 }
 
+struct packet_player_info ClientTest::player(int p)
+{
+  struct packet_player_info pi = {};
+
+  pi.playerno = p;
+  my_snprintf(pi.name, sizeof(pi.name), "Player%d", p);
+  pi.nation = p;
+  pi.government = game.default_government;
+  pi.is_alive = true;
+  pi.is_connected = p == 0;
+  pi.team = TEAM_NONE;
+  pi.researching = A_UNSET;
+  pi.tech_goal = A_UNSET;
+  for (int t = 0; t < game.num_tech_types; t++) {
+    pi.inventions[t] = t == 0 ? '1' : '0';
+  }
+  return pi;
+}
+
 void ClientTest::start_game()
 {
   login();
@@ -143,20 +181,8 @@ void ClientTest::start_game()
   send_rules();
 
   for (int p = 0; p < 2; p++) {
-    struct packet_player_info pi = {};
+    struct packet_player_info pi = player(p);
 
-    pi.playerno = p;
-    my_snprintf(pi.name, sizeof(pi.name), "Player%d", p);
-    pi.nation = p;
-    pi.government = game.default_government;
-    pi.is_alive = true;
-    pi.is_connected = p == 0;
-    pi.team = TEAM_NONE;
-    pi.researching = A_UNSET;
-    pi.tech_goal = A_UNSET;
-    for (int t = 0; t < game.num_tech_types; t++) {
-      pi.inventions[t] = t == 0 ? '1' : '0';
-    }
     send_packet_player_info(server->conn(), &pi);
   }
 

@@ -168,6 +168,8 @@ void set_unit_icon(int idx, struct unit *punit)
 {
   log_call("set_unit_icon", idx, id_of(punit));
 }
+int num_units_below = 3;
+
 void set_unit_icons_more_arrow(bool onoff)
 {
   log_call("set_unit_icons_more_arrow", onoff);

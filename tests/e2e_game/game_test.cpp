@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "harness.h"
 #include "packets.h"
+#include "unittype.h"
 
 namespace {
 
@@ -562,3 +564,163 @@ TEST_F(E2eGame, RulesetNumbersAtTheirLimitsGiveAGameThatRuns)
 }
 
 }  // namespace
+
+/* A client founds a city with its settlers and ends turns; the city grows
+ * and completes its production, and the city packets it receives add up
+ * from one turn to the next. */
+TEST_F(E2eGame, ACityIsFoundedGrowsAndBuilds)
+{
+  start_server({"set aifill 0", "set timeout 0", "set saveturns 0",
+                "set foodbox 5", "set randseed 11", "set seed 23"});
+
+  e2e::Client *alice = join("alice");
+
+  /* Everything from the start on: the rulesets come before the nation
+   * choice, the units as the game starts. */
+  server_->console("start");
+
+  std::vector<e2e::Packet> setup;
+
+  for (;;) {
+    auto p = alice->next(SETUP_MS);
+
+    ASSERT_TRUE(p) << server_->output();
+    setup.push_back(*p);
+    if (p->type == PACKET_SELECT_NATION) {
+      break;
+    }
+  }
+  choose(alice, 2, "Alice of the Riverlands");
+  for (const auto &p : until_turn_starts(alice)) {
+    setup.push_back(p);
+  }
+
+  std::set<int> founder_types;
+  int settlers = -1;
+
+  for (const auto &p : setup) {
+    if (p.type == PACKET_RULESET_UNIT
+        && (p.as<packet_ruleset_unit>().flags & (uint64_t{1} << F_CITIES))) {
+      founder_types.insert(p.as<packet_ruleset_unit>().id);
+    }
+  }
+  for (const auto &p : setup) {
+    if (p.type == PACKET_UNIT_INFO && settlers < 0
+        && founder_types.count(p.as<packet_unit_info>().type)) {
+      settlers = p.as<packet_unit_info>().id;
+    }
+  }
+  ASSERT_GE(settlers, 0) << "no city founder among the starting units";
+
+  /* A name of the full 31 characters. */
+  const std::string name = "Alexandria upon the Long River";
+
+  ASSERT_EQ(name.size(), 30u);
+  {
+    struct packet_unit_request req = {};
+
+    req.unit_id = settlers;
+    snprintf(req.name, sizeof(req.name), "%s!", name.c_str());
+    send_packet_unit_request(alice->conn(), &req, PACKET_UNIT_BUILD_CITY);
+    alice->flush();
+  }
+
+  const std::string full_name = name + "!";
+
+  ASSERT_TRUE(alice->wait_for_chat_text("Game: You have founded " + full_name,
+                                        SETUP_MS))
+      << server_->output();
+
+  /* The city packets of one turn: the last one describes the city as the
+   * turn leaves it. */
+  auto last_city_info = [&](const std::vector<e2e::Packet> &ps)
+      -> std::optional<packet_city_info> {
+    std::optional<packet_city_info> last;
+
+    for (const auto &p : ps) {
+      if (p.type == PACKET_CITY_INFO
+          && std::string(p.as<packet_city_info>().name) == full_name) {
+        last = p.as<packet_city_info>();
+      }
+    }
+    return last;
+  };
+  auto check_citizens = [](const packet_city_info &c) {
+    int worked = 0;
+
+    for (int i = 0; c.city_map[i] != '\0'; i++) {
+      worked += c.city_map[i] == '1';
+    }
+    /* The centre counts as worked; every citizen works or is a
+     * specialist. */
+    EXPECT_EQ(worked + c.ppl_elvis + c.ppl_scientist + c.ppl_taxman,
+              c.size + 1);
+    EXPECT_EQ(c.ppl_happy[4] + c.ppl_content[4] + c.ppl_unhappy[4]
+                  + c.ppl_angry[4] + c.ppl_elvis + c.ppl_scientist
+                  + c.ppl_taxman,
+              c.size);
+  };
+
+  /* The founder is gone. */
+  bool removed = false;
+
+  for (const auto &p : alice->collect(500)) {
+    removed |= p.type == PACKET_REMOVE_UNIT
+               && p.as<packet_generic_integer>().value == settlers;
+  }
+  EXPECT_TRUE(removed);
+  turn_done(alice);
+
+  auto turn = until_turn_starts(alice);
+  auto prev = last_city_info(turn);
+
+  ASSERT_TRUE(prev) << server_->output();
+  EXPECT_EQ(prev->size, 1);
+  check_citizens(*prev);
+
+  const int city_id = prev->id;
+  bool grew = false;
+  bool built = false;
+
+  for (int t = 0; t < 40 && !(grew && built); t++) {
+    turn_done(alice);
+    turn = until_turn_starts(alice);
+
+    auto now = last_city_info(turn);
+
+    ASSERT_TRUE(now) << "turn " << t;
+    ASSERT_EQ(now->id, city_id);
+    check_citizens(*now);
+
+    const std::string finished = "Game: " + full_name + " is finished building ";
+    bool finished_now = false;
+
+    for (const std::string &text : chats(turn)) {
+      if (text.rfind(finished, 0) == 0) {
+        finished_now = true;
+      }
+    }
+
+    if (now->size == prev->size + 1) {
+      grew = true;
+      EXPECT_TRUE(count_chat(turn, "Game: " + full_name + " grows to size "
+                                       + std::to_string(now->size) + ".", "") == 1);
+    } else {
+      EXPECT_EQ(now->size, prev->size);
+      EXPECT_EQ(now->food_stock, prev->food_stock + prev->food_surplus)
+          << "turn " << t;
+    }
+    if (finished_now) {
+      built = true;
+      EXPECT_LT(now->shield_stock, prev->shield_stock + prev->shield_surplus);
+      EXPECT_GE(now->shield_stock, 0);
+    } else if (now->currently_building == prev->currently_building
+               && now->is_building_unit == prev->is_building_unit) {
+      EXPECT_EQ(now->shield_stock, prev->shield_stock + prev->shield_surplus)
+          << "turn " << t;
+    }
+    prev = now;
+  }
+  EXPECT_TRUE(grew) << server_->output();
+  EXPECT_TRUE(built) << server_->output();
+}

@@ -34,6 +34,7 @@ protected:
     /* A new city may not buy until its next turn. */
     pcity->did_buy = false;
     other_city->did_buy = false;
+    clear_all();
   }
   struct packet_city_request request(const struct city *target) const
   {
@@ -257,10 +258,16 @@ TEST_F(CityRequestTest, SpecialistChanges)
       {5, -1, 1, 1, 1, 1},
   };
   for (const spec_case &c : cases) {
+    /* Three specialists; the other citizens work beside the centre. */
     pcity->size = c.size;
     pcity->ppl_elvis = 1;
     pcity->ppl_scientist = 1;
     pcity->ppl_taxman = 1;
+    if (c.size == 4) {
+      fixture_city_work(pcity, {{2, 2}, {1, 2}});
+    } else {
+      fixture_city_work(pcity, {{2, 2}, {1, 2}, {2, 1}});
+    }
     auto req = request(pcity);
 
     req.specialist_from = c.from;
@@ -275,8 +282,10 @@ TEST_F(CityRequestTest, SpecialistChanges)
 
 TEST_F(CityRequestTest, WorkersAndSpecialists)
 {
+  /* Size 2, working the centre and two tiles. */
   pcity->size = 2;
-  fixture_city_work(pcity, {{2, 2}, {1, 2}});
+  pcity->ppl_elvis = 0;
+  fixture_city_work(pcity, {{2, 2}, {1, 2}, {2, 1}});
   auto req = request(pcity);
 
   /* A worked tile becomes an entertainer. */
@@ -311,6 +320,7 @@ TEST_F(CityRequestTest, WorkersAndSpecialists)
   req.worker_x = 0; /* a corner */
   handle_city_make_worker(me, &req);
   EXPECT_EQ(pcity->ppl_elvis, 0);
+  EXPECT_EQ(get_worker_city(pcity, 2, 1), C_TILE_WORKER);
 }
 
 TEST_F(CityRequestTest, RenameChecksTheName)
@@ -350,7 +360,7 @@ TEST_F(CityRequestTest, OptionsAreEchoedToTheOwner)
 
 TEST_F(CityRequestTest, NameSuggestionGoesToTheAskingConnection)
 {
-  const int unit_id = fixture_add_unit(me, FX_UNIT_SETTLERS, 5, 4)->id;
+  const int unit_id = add_unit(me, FX_UNIT_SETTLERS, 5, 4)->id;
   struct packet_generic_integer req = {};
 
   req.value = unit_id;

@@ -226,8 +226,8 @@ TEST_F(PactsTest, WarDragsInTheAlliesOfTheAttacked)
 
 TEST_F(PactsTest, PlayersWithoutUnitsAndCitiesDie)
 {
-  fixture_add_unit(me, FX_UNIT_WARRIORS, 2, 4);
-  fixture_add_unit(player(2), FX_UNIT_WARRIORS, 12, 3);
+  add_unit(me, FX_UNIT_WARRIORS, 2, 4);
+  add_unit(player(2), FX_UNIT_WARRIORS, 12, 3);
 
   kill_dying_players();
 
@@ -245,12 +245,12 @@ TEST_F(PactsTest, ADeadPlayersCitiesGoBackToTheirLivingFounders)
   struct city *own = add_city(other, 12, 3, "Gone");
   const int returned_id = founded_by_two->id;
   const int own_id = own->id;
-  const int unit_id = fixture_add_unit(other, FX_UNIT_WARRIORS, 12, 3)->id;
+  const int unit_id = add_unit(other, FX_UNIT_WARRIORS, 12, 3)->id;
 
   founded_by_two->original = 2;
   own->original = 1;
-  fixture_add_unit(me, FX_UNIT_WARRIORS, 5, 4);
-  fixture_add_unit(player(2), FX_UNIT_WARRIORS, 6, 4);
+  add_unit(me, FX_UNIT_WARRIORS, 5, 4);
+  add_unit(player(2), FX_UNIT_WARRIORS, 6, 4);
   other->is_dying = true;
   game.savepalace = true;
 

@@ -186,7 +186,7 @@ TEST_F(ContactTest, UnitsAndCitiesAroundATileMakeContact)
 {
   /* A unit of player 1 next to (3, 4), a city of player 2 two tiles
    * away. */
-  fixture_add_unit(player(1), FX_UNIT_WARRIORS, 2, 4);
+  add_unit(player(1), FX_UNIT_WARRIORS, 2, 4);
   add_city(player(2), 5, 4);
 
   maybe_make_contact(3, 4, player(0));

@@ -2,19 +2,31 @@
 
 #include <algorithm>
 
+#include "citytools.h"
 #include "diplhand.h"
 #include "fixture_world.h"
-#include "fixture_rules.h"
 #include "game.h"
-#include "government.h"
+#include "map.h"
+#include "nation.h"
 #include "player.h"
 #include "tech.h"
+#include "unittools.h"
 
 void PlayersTest::SetUp()
 {
   ZyrServerWorldTest::SetUp();
-  /* Every government of a loaded ruleset allows rates of at least 50. */
-  governments[FX_GOV_ANARCHY].max_rate = 50;
+  /* No start advances unless a test names them. */
+  game.rgame.global_init_techs[0] = A_LAST;
+  for (int i = 0; i < game.nation_count; i++) {
+    get_nation_by_idx(i)->init_techs[0] = A_LAST;
+  }
+
+  /* The players know the whole map, as the city rules expect of a city's
+   * own radius. */
+  whole_map_iterate(x, y) {
+    map_get_tile(x, y)->known = ~0u;
+  } whole_map_iterate_end;
+
   /* The player slots keep some members from the test before. */
   players_iterate(pplayer) {
     pplayer->got_tech = false;
@@ -62,7 +74,14 @@ void PlayersTest::clear_all()
 struct city *PlayersTest::add_city(struct player *pplayer, int x, int y,
                                    const char *name)
 {
-  return fixture_add_city(pplayer, x, y, name);
+  create_city(pplayer, x, y, name);
+  return map_get_city(x, y);
+}
+
+struct unit *PlayersTest::add_unit(struct player *pplayer, int type, int x,
+                                   int y)
+{
+  return create_unit(pplayer, x, y, type, false, 0, -1);
 }
 
 bool has_text(const std::vector<std::string> &texts, const std::string &text)

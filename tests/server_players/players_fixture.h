@@ -12,6 +12,7 @@
 
 struct city;
 struct player;
+struct unit;
 
 class PlayersTest : public ZyrServerWorldTest {
 protected:
@@ -23,9 +24,13 @@ protected:
   /* Drops what every capture got so far. */
   void clear_all();
 
-  /* A city of the player at (x, y) on land of the test world. */
+  /* A new city of the player at (x, y) on land of the test world, as the
+   * server founds it. */
   static struct city *add_city(struct player *pplayer, int x, int y,
                                const char *name = "City");
+  /* A new unit of the type at (x, y), as the server creates it. */
+  static struct unit *add_unit(struct player *pplayer, int type, int x,
+                               int y);
 };
 
 /* Whether the list holds the text. */

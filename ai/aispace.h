@@ -1,0 +1,17 @@
+/*
+ * aispace: placing the spaceship parts that a computer player's cities
+ * have built.
+ *
+ * PLACEHOLDER: no part is placed yet.
+ */
+#ifndef ZYR_AISPACE_H
+#define ZYR_AISPACE_H
+
+struct player;
+struct player_spaceship;
+
+/* Places every built part not yet placed; TRUE when one was placed. */
+bool ai_spaceship_autoplace(struct player *pplayer,
+                            struct player_spaceship *ship);
+
+#endif /* ZYR_AISPACE_H */

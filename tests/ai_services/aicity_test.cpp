@@ -1,0 +1,105 @@
+/* City management of a computer player: research hints of the
+ * governments and the player-wide wants. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include "aicity.h"
+#include "aidata.h"
+#include "fixture_world.h"
+#include "game.h"
+#include "government.h"
+#include "improvement.h"
+#include "map.h"
+#include "player.h"
+#include "tech.h"
+
+namespace {
+
+class AiCityTest : public ZyrSidesTest {
+protected:
+  void SetUp() override
+  {
+    ZyrSidesTest::SetUp();
+    whole_map_iterate(x, y) {
+      map_set_continent(x, y, 1);
+    } whole_map_iterate_end;
+    map.num_continents = 1;
+    players_iterate(pplayer) {
+      ai_data_init(pplayer);
+    } players_iterate_end;
+    me()->ai.control = true;
+    me()->ai.handicap = H_NONE;
+    me()->ai.science_cost = 100;
+    me()->government = FX_GOV_DESPOTISM;
+    saved_hints = std::to_array(ai_gov_tech_hints);
+    ai_data_turn_init(me());
+  }
+  void TearDown() override
+  {
+    std::copy(saved_hints.begin(), saved_hints.end(), ai_gov_tech_hints);
+    players_iterate(pplayer) {
+      ai_data_done(pplayer);
+    } players_iterate_end;
+    ZyrSidesTest::TearDown();
+  }
+
+  std::array<struct ai_gov_tech_hint, MAX_NUM_TECH_LIST> saved_hints;
+};
+
+TEST_F(AiCityTest, GovernmentHintsUpToTheFirstToGetFirst)
+{
+  fixture_add_city(me(), 3, 3);
+  fixture_add_city(me(), 8, 3);
+  ai_gov_tech_hints[0] = {FX_TECH_KINGSHIP, 2, 7, false, false};
+  ai_gov_tech_hints[1] = {FX_TECH_SCRIPT, 3, 1, true, false};
+  ai_gov_tech_hints[2] = {FX_TECH_POWDER, 1, 1, false, false};
+  ai_gov_tech_hints[3] = {A_LAST, 0, 0, false, false};
+
+  ai_manage_cities(me());
+
+  /* Two cities x (advances missing x turns factor + constant). */
+  EXPECT_EQ(me()->ai.tech_want[FX_TECH_KINGSHIP], 2 * (5 * 2 + 7));
+  EXPECT_EQ(me()->ai.tech_want[FX_TECH_SCRIPT], 2 * (2 * 3 + 1));
+  EXPECT_EQ(me()->ai.tech_want[FX_TECH_POWDER], 0);
+}
+
+TEST_F(AiCityTest, GovernmentHintsStopAtAKnownDoneOne)
+{
+  fixture_add_city(me(), 3, 3);
+  fixture_learn(me(), {FX_TECH_LETTERING});
+  ai_gov_tech_hints[0] = {FX_TECH_LETTERING, 1, 1, false, true};
+  ai_gov_tech_hints[1] = {FX_TECH_SCRIPT, 1, 1, false, false};
+  ai_gov_tech_hints[2] = {A_LAST, 0, 0, false, false};
+
+  ai_manage_cities(me());
+
+  EXPECT_EQ(me()->ai.tech_want[FX_TECH_SCRIPT], 0);
+}
+
+TEST_F(AiCityTest, GovernmentHintsWithoutEndMarkStopAtTheTablesEnd)
+{
+  fixture_add_city(me(), 3, 3);
+  for (struct ai_gov_tech_hint &hint : ai_gov_tech_hints) {
+    hint = {FX_TECH_COINAGE, 0, 1, false, false};
+  }
+
+  ai_manage_cities(me());
+
+  EXPECT_EQ(me()->ai.tech_want[FX_TECH_COINAGE], MAX_NUM_TECH_LIST);
+}
+
+TEST_F(AiCityTest, PalaceIsNotWantedWithAPalace)
+{
+  struct city *a = fixture_add_city(me(), 3, 3);
+  struct city *b = fixture_add_city(me(), 8, 3);
+
+  get_government(FX_GOV_DESPOTISM)->corruption_level = 20;
+  fixture_give_building(a, B_PALACE);
+  ai_manage_cities(me());
+  EXPECT_EQ(a->ai.building_want[B_PALACE], 0);
+  EXPECT_EQ(b->ai.building_want[B_PALACE], 0);
+}
+
+}  // namespace
