@@ -19,11 +19,23 @@ namespace {
 
 class AiCityTest : public ZyrSidesTest {
 protected:
+  // A city as the city rules keep it: every citizen placed (here as an
+  // entertainer, until the rules arrange the workers).
+  static struct city *add_city(struct player *pplayer, int x, int y)
+  {
+    struct city *pcity = fixture_add_city(pplayer, x, y);
+
+    pcity->ppl_elvis = pcity->size;
+    return pcity;
+  }
   void SetUp() override
   {
     ZyrSidesTest::SetUp();
+    // The players know the whole map, as the city rules expect of a
+    // city's own radius.
     whole_map_iterate(x, y) {
       map_set_continent(x, y, 1);
+      map_get_tile(x, y)->known = ~0u;
     } whole_map_iterate_end;
     map.num_continents = 1;
     players_iterate(pplayer) {
@@ -50,8 +62,8 @@ protected:
 
 TEST_F(AiCityTest, GovernmentHintsUpToTheFirstToGetFirst)
 {
-  fixture_add_city(me(), 3, 3);
-  fixture_add_city(me(), 8, 3);
+  add_city(me(), 3, 3);
+  add_city(me(), 8, 3);
   ai_gov_tech_hints[0] = {FX_TECH_KINGSHIP, 2, 7, false, false};
   ai_gov_tech_hints[1] = {FX_TECH_SCRIPT, 3, 1, true, false};
   ai_gov_tech_hints[2] = {FX_TECH_POWDER, 1, 1, false, false};
@@ -67,7 +79,7 @@ TEST_F(AiCityTest, GovernmentHintsUpToTheFirstToGetFirst)
 
 TEST_F(AiCityTest, GovernmentHintsStopAtAKnownDoneOne)
 {
-  fixture_add_city(me(), 3, 3);
+  add_city(me(), 3, 3);
   fixture_learn(me(), {FX_TECH_LETTERING});
   ai_gov_tech_hints[0] = {FX_TECH_LETTERING, 1, 1, false, true};
   ai_gov_tech_hints[1] = {FX_TECH_SCRIPT, 1, 1, false, false};
@@ -80,7 +92,7 @@ TEST_F(AiCityTest, GovernmentHintsStopAtAKnownDoneOne)
 
 TEST_F(AiCityTest, GovernmentHintsWithoutEndMarkStopAtTheTablesEnd)
 {
-  fixture_add_city(me(), 3, 3);
+  add_city(me(), 3, 3);
   for (struct ai_gov_tech_hint &hint : ai_gov_tech_hints) {
     hint = {FX_TECH_COINAGE, 0, 1, false, false};
   }
@@ -92,8 +104,8 @@ TEST_F(AiCityTest, GovernmentHintsWithoutEndMarkStopAtTheTablesEnd)
 
 TEST_F(AiCityTest, PalaceIsNotWantedWithAPalace)
 {
-  struct city *a = fixture_add_city(me(), 3, 3);
-  struct city *b = fixture_add_city(me(), 8, 3);
+  struct city *a = add_city(me(), 3, 3);
+  struct city *b = add_city(me(), 8, 3);
 
   get_government(FX_GOV_DESPOTISM)->corruption_level = 20;
   fixture_give_building(a, B_PALACE);

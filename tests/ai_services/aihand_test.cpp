@@ -21,11 +21,23 @@ namespace {
 
 class AiPlayerTest : public ZyrSidesTest {
 protected:
+  // A city as the city rules keep it: every citizen placed (here as an
+  // entertainer, until the rules arrange the workers).
+  static struct city *add_city(struct player *pplayer, int x, int y)
+  {
+    struct city *pcity = fixture_add_city(pplayer, x, y);
+
+    pcity->ppl_elvis = pcity->size;
+    return pcity;
+  }
   void SetUp() override
   {
     ZyrSidesTest::SetUp();
+    // The players know the whole map, as the city rules expect of a
+    // city's own radius.
     whole_map_iterate(x, y) {
       map_set_continent(x, y, 1);
+      map_get_tile(x, y)->known = ~0u;
     } whole_map_iterate_end;
     map.num_continents = 1;
     players_iterate(pplayer) {
@@ -179,7 +191,7 @@ TEST_F(AiPlayerTest, StoredWantsAreReusedUntilTheCounterRunsOut)
 
 TEST_F(AiPlayerTest, CityWorthWeighsSurplusesAndMoods)
 {
-  struct city *pcity = fixture_add_city(me(), 3, 3);
+  struct city *pcity = add_city(me(), 3, 3);
 
   ai_data_turn_init(me());
   const struct ai_data *ai = ai_data_get(me());
@@ -226,7 +238,7 @@ protected:
 
 TEST_F(AiResearchTest, WantsSpreadOverTheWay)
 {
-  fixture_add_city(me(), 3, 3);
+  add_city(me(), 3, 3);
   me()->ai.tech_want[FX_TECH_KINGSHIP] = 100;
   me()->ai.tech_want[FX_TECH_SCRIPT] = 50;
 
