@@ -5,6 +5,7 @@
  * change nothing. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,8 @@ struct View {
   std::vector<std::string> chats;
   std::vector<struct packet_diplomacy_info> meetings; /* every diplomacy packet */
   std::vector<int> meeting_types;
+  std::vector<int> own_units;
+  std::map<int, struct packet_city_info> own_cities;
   int turns_started = 0;
 
   const struct packet_player_info &own() { return players[me]; }
@@ -203,6 +206,24 @@ protected:
     case PACKET_CHAT_MSG:
       v.chats.push_back(packet.text());
       break;
+    case PACKET_CITY_INFO: {
+      const auto &city = packet.as<packet_city_info>();
+
+      if (city.owner == v.me) {
+        v.own_cities[city.id] = city;
+      }
+      break;
+    }
+    case PACKET_UNIT_INFO: {
+      const auto &unit = packet.as<packet_unit_info>();
+
+      if (unit.owner == v.me
+          && std::find(v.own_units.begin(), v.own_units.end(), unit.id)
+                 == v.own_units.end()) {
+        v.own_units.push_back(unit.id);
+      }
+      break;
+    }
     case PACKET_START_TURN:
       v.turns_started++;
       break;
@@ -232,6 +253,28 @@ protected:
       server_->console("team " + name + " " + team);
     }
     start_game(leaders);
+  }
+
+  /* The player founds a city with whichever of its units can; its id. */
+  int found_city(Player &p, const std::string &name)
+  {
+    for (int id : p.view.own_units) {
+      struct packet_unit_request req = {};
+
+      req.unit_id = id;
+      snprintf(req.name, sizeof(req.name), "%s", name.c_str());
+      send_packet_unit_request(p.client->conn(), &req, PACKET_UNIT_BUILD_CITY);
+    }
+    p.client->flush();
+    EXPECT_TRUE(read_until(p, [&](const View &v) {
+      return v.told("Game: You have founded " + name) && !v.own_cities.empty();
+    })) << server_->output();
+    for (const auto &[id, city] : p.view.own_cities) {
+      if (city.name == name) {
+        return id;
+      }
+    }
+    return 0;
   }
 
   static void turn_done(Player &p)
@@ -388,6 +431,50 @@ TEST_F(E2ePlayers, RevolutionThroughAnarchyIntoANewGovernment)
                                    " as a Chieftaincy."));
 }
 
+TEST_F(E2ePlayers, ResearchAdvancesOverTurns)
+{
+  start_server({"set aifill 3", "set researchcost 4", "set techlevel 0",
+                "set randseed 41"});
+  Player &alice = join(ALICE);
+  Player &boris = join(BORIS);
+
+  start_game({ALICE_LEADER, BORIS_LEADER});
+
+  /* Each founds a city, whose science the research needs. */
+  ASSERT_NE(found_city(alice, "Aurelian Northmarch Harborhaven"), 0);
+  ASSERT_NE(found_city(boris, "Konstantinograd on the Volkhova"), 0);
+
+  const int a = alice.view.me;
+  const int researched = alice.view.own().techs_researched;
+  const int first_target = alice.view.own().researching;
+  int turns = 0;
+
+  ASSERT_GE(researched, 1);
+  ASSERT_NE(first_target, A_UNKNOWN);
+  while (alice.view.own().techs_researched == researched && turns < 25) {
+    next_turn();
+    turns++;
+  }
+
+  /* The advance came with its notice, and the player's record shows it
+   * to the player: one more advance, the old target known. */
+  const auto &own = alice.view.own();
+
+  ASSERT_EQ(own.techs_researched, researched + 1) << server_->output();
+  EXPECT_EQ(own.inventions[first_target], '1');
+  EXPECT_NE(own.researching, first_target);
+  EXPECT_TRUE(alice.view.told_like("Game: Learned ", "."));
+  EXPECT_GT(turns, 1);
+
+  /* Without an embassy the other player sees no research at all. */
+  ASSERT_TRUE(settle(boris));
+  const auto &seen = boris.view.players.at(a);
+
+  EXPECT_EQ(seen.techs_researched, 0);
+  EXPECT_EQ(seen.researching, A_UNKNOWN);
+  EXPECT_EQ(seen.inventions[first_target], '0');
+}
+
 /* The parts of a player's record that requests may change. */
 struct Snapshot {
   int gold, government, tax, luxury, science, researching, tech_goal;
@@ -429,8 +516,11 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
   Player &mallory = *players_[0];
   Player &victim = *players_[1];
   const int m = mallory.view.me, v = victim.view.me;
-  const Snapshot mallory_before(mallory.view.own());
   const Snapshot victim_before(victim.view.own());
+  const int city_id = found_city(mallory, "Marauders Den of Ill Requesting");
+  ASSERT_NE(city_id, 0);
+  ASSERT_TRUE(settle(mallory));
+  const Snapshot mallory_before(mallory.view.own());
   const Snapshot victim_seen_before(mallory.view.players.at(v));
 
   /* A meeting, so that the clause requests reach a treaty. */
@@ -506,32 +596,57 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
                                PACKET_PLAYER_CANCEL_PACT, &pact);
   }
 
-  /* City requests for cities that are not there and worklists whose
-   * entries are of no kind or name nothing. */
+  /* Worklists naming unit types and buildings the rules do not have
+   * (within the wire's ranges): cut at the first such entry. */
   struct packet_city_request city = {};
 
-  city.city_id = 65535;
+  city.city_id = city_id;
   init_worklist(&city.worklist);
   city.worklist.wlefs[0] = WEF_UNIT;
-  city.worklist.wlids[0] = 250;
-  city.worklist.wlefs[1] = static_cast<enum worklist_elem_flag>(2);
-  city.worklist.wlids[1] = 199;
+  city.worklist.wlids[0] = 150;
+  city.worklist.wlefs[1] = WEF_IMPR;
+  city.worklist.wlids[1] = 1;
   send_packet_city_request(mallory.client->conn(), &city,
                            PACKET_CITY_WORKLIST);
+  ASSERT_TRUE(settle(mallory));
+  EXPECT_EQ(worklist_length(&mallory.view.own_cities.at(city_id).worklist),
+            0);
   city.worklist.wlefs[0] = WEF_IMPR;
-  city.worklist.wlids[0] = 100;
+  city.worklist.wlids[0] = 1;
+  city.worklist.wlefs[1] = WEF_IMPR;
+  city.worklist.wlids[1] = 150;
+  city.worklist.wlefs[2] = WEF_UNIT;
+  city.worklist.wlids[2] = 0;
   send_packet_city_request(mallory.client->conn(), &city,
                            PACKET_CITY_WORKLIST);
-  city.build_id = 255;
-  send_packet_city_request(mallory.client->conn(), &city, PACKET_CITY_SELL);
-  send_packet_city_request(mallory.client->conn(), &city, PACKET_CITY_CHANGE);
-  send_packet_city_request(mallory.client->conn(), &city, PACKET_CITY_BUY);
-  city.worker_x = 255;
-  city.specialist_from = 255;
-  send_packet_city_request(mallory.client->conn(), &city,
-                           PACKET_CITY_MAKE_WORKER);
-  send_packet_city_request(mallory.client->conn(), &city,
-                           PACKET_CITY_CHANGE_SPECIALIST);
+  ASSERT_TRUE(settle(mallory));
+  EXPECT_EQ(worklist_length(&mallory.view.own_cities.at(city_id).worklist),
+            1);
+
+  /* City requests with numbers out of range, for the city and for one
+   * that is not there. */
+  for (int id : {city_id, 65535}) {
+    city = {};
+    city.city_id = id;
+    city.build_id = 199;
+    city.is_build_id_unit_id = true;
+    send_packet_city_request(mallory.client->conn(), &city,
+                             PACKET_CITY_CHANGE);
+    city.is_build_id_unit_id = false;
+    send_packet_city_request(mallory.client->conn(), &city, PACKET_CITY_SELL);
+    send_packet_city_request(mallory.client->conn(), &city,
+                             PACKET_CITY_CHANGE);
+    city.worker_x = 255;
+    city.worker_y = 2;
+    city.specialist_from = 255;
+    city.specialist_to = 255;
+    send_packet_city_request(mallory.client->conn(), &city,
+                             PACKET_CITY_MAKE_WORKER);
+    send_packet_city_request(mallory.client->conn(), &city,
+                             PACKET_CITY_MAKE_SPECIALIST);
+    send_packet_city_request(mallory.client->conn(), &city,
+                             PACKET_CITY_CHANGE_SPECIALIST);
+  }
   mallory.client->flush();
 
   ASSERT_TRUE(settle(mallory)) << server_->output();
