@@ -49,10 +49,13 @@ void cut_worklist(struct worklist *pwl)
   for (int i = 0; i < MAX_LEN_WORKLIST; i++) {
     const int kind = pwl->wlefs[i];
 
+    const bool known_entry =
+        (kind == WEF_UNIT || kind == WEF_IMPR)
+        && is_known_target(pwl->wlids[i], kind == WEF_UNIT);
+
     if (!cut && kind == WEF_END) {
       cut = true;
-    } else if (!cut && !((kind == WEF_UNIT || kind == WEF_IMPR)
-                         && is_known_target(pwl->wlids[i], kind == WEF_UNIT))) {
+    } else if (!cut && !known_entry) {
       freelog(LOG_ERROR, "worklist entry %d (kind %d, id %d) refused", i,
               kind, pwl->wlids[i]);
       cut = true;
@@ -73,7 +76,7 @@ void refresh_and_send(struct player *pplayer, struct city *pcity)
 
 }  // namespace
 
-/* ---- selling and buying ---------------------------------------------------- */
+/* ---- selling and buying ------------------------------------------------ */
 
 void handle_city_sell(struct player *pplayer, struct packet_city_request *preq)
 {
@@ -170,7 +173,7 @@ void really_handle_city_buy(struct player *pplayer, struct city *pcity)
   conn_list_do_unbuffer(&pplayer->connections);
 }
 
-/* ---- production -------------------------------------------------------------- */
+/* ---- production -------------------------------------------------------- */
 
 void handle_city_change(struct player *pplayer,
                         struct packet_city_request *preq)
@@ -216,7 +219,7 @@ void handle_city_worklist(struct player *pplayer,
   send_city_info(pplayer, pcity);
 }
 
-/* ---- workers and specialists ------------------------------------------------ */
+/* ---- workers and specialists ------------------------------------------- */
 
 void handle_city_make_specialist(struct player *pplayer,
                                  struct packet_city_request *preq)
@@ -330,7 +333,7 @@ void handle_city_change_specialist(struct player *pplayer,
   refresh_and_send(pplayer, pcity);
 }
 
-/* ---- name, options and refresh ------------------------------------------- */
+/* ---- name, options and refresh ----------------------------------------- */
 
 void handle_city_rename(struct player *pplayer,
                         struct packet_city_request *preq)

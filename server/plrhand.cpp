@@ -24,7 +24,7 @@
 #include "tech.h"
 #include "unit.h"
 
-/* ---- notifications ------------------------------------------------------ */
+/* ---- notifications ----------------------------------------------------- */
 
 void vnotify_conn_ex(struct conn_list *dest, int x, int y,
                      enum event_type event, const char *format,
@@ -335,7 +335,7 @@ void server_remove_player(struct player *pplayer)
   game_renumber_players(pplayer->player_no);
 }
 
-/* ---- attribute blocks ---------------------------------------------------- */
+/* ---- attribute blocks -------------------------------------------------- */
 
 void handle_player_attribute_chunk(struct player *pplayer,
                                    struct packet_attribute_chunk *chunk)
@@ -348,7 +348,7 @@ void handle_player_attribute_block(struct player *pplayer)
   send_attribute_block(pplayer, pplayer->current_conn);
 }
 
-/* ---- turn order ------------------------------------------------------------ */
+/* ---- turn order -------------------------------------------------------- */
 
 namespace {
 
@@ -424,7 +424,7 @@ void send_player_turn_notifications(struct conn_list *dest)
   send_global_city_turn_notifications(dest);
 }
 
-/* ---- contact ---------------------------------------------------------------- */
+/* ---- contact ----------------------------------------------------------- */
 
 void make_contact(struct player *pplayer1, struct player *pplayer2, int x,
                   int y)

@@ -103,7 +103,7 @@ void begin_player_turn(struct player *pplayer);
  * own connections), then the world-wide ones. */
 void send_player_turn_notifications(struct conn_list *dest);
 
-/* ---- research ------------------------------------------------------------ */
+/* ---- research ---------------------------------------------------------- */
 
 /* Adds research points; every advance they pay for is completed. */
 void update_tech(struct player *plr, int bulbs);
@@ -143,7 +143,7 @@ void do_dipl_cost(struct player *pplayer);
 void do_free_cost(struct player *pplayer);
 void do_conquer_cost(struct player *pplayer);
 
-/* ---- rates, government and revolution ------------------------------------ */
+/* ---- rates, government and revolution ---------------------------------- */
 
 /* Once a turn: the revolution counts down. */
 void update_revolution(struct player *pplayer);
@@ -151,7 +151,7 @@ void update_revolution(struct player *pplayer);
  * rates changed. */
 void check_player_government_rates(struct player *pplayer);
 
-/* ---- pacts, death and civil war ----------------------------------------- */
+/* ---- pacts, death and civil war ---------------------------------------- */
 
 /* Kills every player without units and cities, and every player marked
  * dying. */
@@ -168,7 +168,7 @@ struct player *split_player(struct player *pplayer);
  * none); NO_NATION_SELECTED when every playable nation is taken. */
 int pick_available_nation(const int *choices);
 
-/* ---- player requests ---------------------------------------------------- */
+/* ---- player requests --------------------------------------------------- */
 
 void handle_player_rates(struct player *pplayer,
                          struct packet_player_request *preq);

@@ -261,7 +261,7 @@ void handle_player_cancel_pact(struct player *pplayer,
   cancel_pact(pplayer, get_player(packet->id), packet->value1);
 }
 
-/* ---- death ---------------------------------------------------------------- */
+/* ---- death ------------------------------------------------------------- */
 
 void kill_dying_players(void)
 {
@@ -341,7 +341,7 @@ void kill_player(struct player *pplayer)
   send_player_info_c(pplayer, &game.est_connections);
 }
 
-/* ---- civil war ------------------------------------------------------------ */
+/* ---- civil war --------------------------------------------------------- */
 
 bool civil_war_triggered(struct player *pplayer)
 {
@@ -432,7 +432,8 @@ struct player *split_player(struct player *pplayer)
   }
   /* Choosing the nation first draws exactly as choosing it after the slot
    * is set up: setting up draws nothing. */
-  const int nation = pick_available_nation(get_nation_civilwar(pplayer->nation));
+  const int nation =
+      pick_available_nation(get_nation_civilwar(pplayer->nation));
 
   if (nation == NO_NATION_SELECTED) {
     freelog(LOG_NORMAL, "No nation is left for the rebels of %s: "

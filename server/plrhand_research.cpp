@@ -206,11 +206,12 @@ void learn_tech_list(struct player *plr, const int *list)
 
 }  // namespace
 
-/* ---- gaining advances ----------------------------------------------------- */
+/* ---- gaining advances -------------------------------------------------- */
 
 void update_tech(struct player *plr, int bulbs)
 {
-  const std::int64_t sum = std::int64_t{plr->research.bulbs_researched} + bulbs;
+  const std::int64_t sum =
+      std::int64_t{plr->research.bulbs_researched} + bulbs;
 
   plr->research.bulbs_researched = static_cast<int>(
       std::clamp(sum, std::int64_t{INT_MIN}, std::int64_t{INT_MAX}));
@@ -375,7 +376,7 @@ void found_new_future_tech(struct player *pplayer)
   pplayer->research.techs_researched++;
 }
 
-/* ---- targets and goals ---------------------------------------------------- */
+/* ---- targets and goals ------------------------------------------------- */
 
 bool choose_goal_tech(struct player *plr)
 {
@@ -483,7 +484,7 @@ void handle_player_tech_goal(struct player *pplayer,
   send_player_info(pplayer, pplayer);
 }
 
-/* ---- advances at the start, by conquest and from the library ------------- */
+/* ---- advances at the start, by conquest and from the library ----------- */
 
 void init_tech(struct player *plr, int tech_count)
 {
@@ -585,7 +586,7 @@ void great_library(struct player *pplayer)
   found_new_tech(pplayer, tech, false, false);
 }
 
-/* ---- research costs ------------------------------------------------------- */
+/* ---- research costs ---------------------------------------------------- */
 
 void do_dipl_cost(struct player *pplayer)
 {

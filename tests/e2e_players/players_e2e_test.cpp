@@ -32,7 +32,8 @@ struct View {
   std::map<int, struct packet_player_info> players;
   std::map<std::string, int> governments; /* name -> id */
   std::vector<std::string> chats;
-  std::vector<struct packet_diplomacy_info> meetings; /* every diplomacy packet */
+  /* Every diplomacy packet, and its type. */
+  std::vector<struct packet_diplomacy_info> meetings;
   std::vector<int> meeting_types;
   std::vector<int> own_units;
   std::map<int, struct packet_city_info> own_cities;

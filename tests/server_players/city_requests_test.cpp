@@ -105,7 +105,8 @@ TEST_F(CityRequestTest, SalesOfWhatCannotBeSoldChangeNothing)
 {
   fixture_give_building(pcity, B_GREAT);
 
-  for (int id : std::initializer_list<int>{B_GREAT, B_TEMPLE, -1, B_LAST, 250}) {
+  for (int id :
+       std::initializer_list<int>{B_GREAT, B_TEMPLE, -1, B_LAST, 250}) {
     sell(pcity, id);
   }
   EXPECT_TRUE(city_got_building(pcity, B_GREAT));
@@ -165,7 +166,8 @@ TEST_F(CityRequestTest, BuyRefusals)
     const char *text;
   };
   const refusal cases[] = {
-      {B_TEMPLE, false, true, 0, "Game: Cannot buy in city created this turn."},
+      {B_TEMPLE, false, true, 0,
+       "Game: Cannot buy in city created this turn."},
       {B_CAPITAL, false, false, 0, "Game: You don't buy Capital!"},
       {FX_UNIT_WARRIORS, true, false, 2,
        "Game: Can't buy units when city is in disorder."},

@@ -183,8 +183,9 @@ TEST_F(ResearchTest, ResearchRequestsOfUnreachableOrBadAdvancesChangeNothing)
   me->research.bulbs_researched = 40;
   game.techpenalty = 50;
 
-  for (int tech : std::initializer_list<int>{A_NONE, FX_TECH_LETTERING, FX_TECH_KINGSHIP, FX_TECH_NEVER,
-                   FX_TECH_COUNT, A_FUTURE, A_LAST, -1, 255}) {
+  for (int tech : std::initializer_list<int>{
+           A_NONE, FX_TECH_LETTERING, FX_TECH_KINGSHIP, FX_TECH_NEVER,
+           FX_TECH_COUNT, A_FUTURE, A_LAST, -1, 255}) {
     struct packet_player_request req = {};
 
     req.tech = tech;
@@ -218,7 +219,8 @@ TEST_F(ResearchTest, GoalRequests)
   EXPECT_EQ(me->ai.tech_goal, FX_TECH_ROCKETRY);
   EXPECT_TRUE(has_text(texts(0), "Game: Technology goal is Rocketry."));
 
-  for (int tech : std::initializer_list<int>{A_NONE, FX_TECH_NEVER, FX_TECH_COUNT, A_FUTURE, -5}) {
+  for (int tech : std::initializer_list<int>{A_NONE, FX_TECH_NEVER,
+                                             FX_TECH_COUNT, A_FUTURE, -5}) {
     req.tech = tech;
     handle_player_tech_goal(me, &req);
     EXPECT_EQ(me->ai.tech_goal, FX_TECH_ROCKETRY) << tech;
