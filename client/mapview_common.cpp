@@ -697,6 +697,10 @@ void show_city_descriptions(void)
   if (!draw_city_names && !draw_city_productions) {
     return;
   }
+  if (!map.tiles) {
+    /* A game state can arrive before the map it describes. */
+    return;
+  }
   prepare_show_city_descriptions();
 
   const int tw = mapview_canvas.tile_width, th = mapview_canvas.tile_height;

@@ -1,34 +1,61 @@
 #include "spaceship.h"
 
-/* A spine of eight structurals from the nose (0) backwards, a rib above
- * and below each spine piece, and four outer ribs on each side that carry
- * the modules. */
+/* The frame: a spine along row 6 from the rear rib (column 4) to the
+ * bow, crossed at column 7 by a mast that carries the modules on both
+ * sides; the components hang behind the rear rib, a fuel and a
+ * propulsion component on each of its rows.  The six heavy structurals
+ * (0 to 5) with 6 to 9 already carry one part of every kind. */
 const struct sship_part_info structurals_info[NUM_SS_STRUCTURALS] = {
-    {28, 12, -1}, {24, 12, 0},  {20, 12, 1},  {16, 12, 2},  /* spine */
-    {12, 12, 3},  {8, 12, 4},   {4, 12, 5},   {0, 12, 6},
-    {28, 8, 0},   {24, 8, 1},   {20, 8, 2},   {16, 8, 3},   /* upper ribs */
-    {12, 8, 4},   {8, 8, 5},    {4, 8, 6},    {0, 8, 7},
-    {28, 16, 0},  {24, 16, 1},  {20, 16, 2},  {16, 16, 3},  /* lower ribs */
-    {12, 16, 4},  {8, 16, 5},   {4, 16, 6},   {0, 16, 7},
-    {24, 4, 9},   {20, 4, 10},  {16, 4, 11},  {12, 4, 12},  /* outer, top */
-    {24, 20, 17}, {20, 20, 18}, {16, 20, 19}, {12, 20, 20}, /* outer, bottom */
+    {30, 26, -1}, /* cell 7,6: the root */
+    {30, 22, 0},  /* 7,5 */
+    {26, 26, 0},  /* 6,6 */
+    {30, 18, 1},  /* 7,4 */
+    {22, 26, 2},  /* 5,6 */
+    {30, 14, 3},  /* 7,3 */
+    {18, 26, 4},  /* 4,6 */
+    {30, 10, 5},  /* 7,2 */
+    {30, 6, 7},   /* 7,1 */
+    {34, 26, 0},  /* 8,6 */
+    {30, 30, 0},  /* 7,7 */
+    {30, 34, 10}, /* 7,8 */
+    {18, 22, 6},  /* 4,5 */
+    {18, 30, 6},  /* 4,7 */
+    {38, 26, 9},  /* 9,6 */
+    {30, 2, 8},   /* 7,0 */
+    {30, 38, 11}, /* 7,9 */
+    {18, 18, 12}, /* 4,4 */
+    {18, 34, 13}, /* 4,8 */
+    {42, 26, 14}, /* 10,6 */
+    {30, 42, 16}, /* 7,10 */
+    {18, 14, 17}, /* 4,3 */
+    {18, 38, 18}, /* 4,9 */
+    {46, 26, 19}, /* 11,6 */
+    {30, 46, 20}, /* 7,11 */
+    {18, 10, 21}, /* 4,2 */
+    {30, 50, 24}, /* 7,12 */
+    {50, 26, 23}, /* 12,6 */
+    {18, 6, 25},  /* 4,1 */
+    {18, 42, 22}, /* 4,10 */
+    {30, 54, 26}, /* 7,13 */
+    {54, 26, 27}, /* 13,6 */
 };
 
-/* Fuel and propulsion pairs behind the ribs, front to back. */
+/* Fuel in column 3, propulsion in column 2, a pair per row of the rear
+ * rib from the spine outwards: rows 6, 5, 7, 4, 8, 3, 9, 2. */
 const struct sship_part_info components_info[NUM_SS_COMPONENTS] = {
-    {26, 6, 8},   {26, 14, 16}, {22, 6, 9},   {22, 14, 17},
-    {18, 6, 10},  {18, 14, 18}, {14, 6, 11},  {14, 14, 19},
-    {10, 6, 12},  {10, 14, 20}, {6, 6, 13},   {6, 14, 21},
-    {2, 6, 14},   {2, 14, 22},  {-2, 6, 15},  {-2, 14, 23},
+    {14, 26, 6},  {10, 26, 6},  {14, 22, 12}, {10, 22, 12},
+    {14, 30, 13}, {10, 30, 13}, {14, 18, 17}, {10, 18, 17},
+    {14, 34, 18}, {10, 34, 18}, {14, 14, 21}, {10, 14, 21},
+    {14, 38, 22}, {10, 38, 22}, {14, 10, 25}, {10, 10, 25},
 };
 
-/* Habitation on the top ribs, life support on the bottom ones, solar
- * panels on the spine's far end. */
+/* A habitation, life support and solar panel module each side of the
+ * mast, above and below the spine (cells 5..6 and 8..9). */
 const struct sship_part_info modules_info[NUM_SS_MODULES] = {
-    {24, 0, 24}, {24, 24, 28}, {8, 0, 13},
-    {20, 0, 25}, {20, 24, 29}, {4, 0, 14},
-    {16, 0, 26}, {16, 24, 30}, {8, 24, 21},
-    {12, 0, 27}, {12, 24, 31}, {4, 24, 22},
+    {12, 10, 1},  {12, 6, 5},   {12, 2, 8},   /* above, aft */
+    {18, 10, 3},  {18, 6, 7},   {18, 2, 15},  /* above, fore */
+    {12, 16, 10}, {12, 20, 16}, {12, 24, 24}, /* below, aft */
+    {18, 16, 11}, {18, 20, 20}, {18, 24, 26}, /* below, fore */
 };
 
 void spaceship_init(struct player_spaceship *ship)

@@ -33,16 +33,22 @@ struct player_spaceship {
   double travel_time;
 };
 
-/* Where a part sits in the ship's picture (in quarter sprite units) and
- * the structural it stands on (-1: none, only structural 0). */
+/* Where a part sits on the ship's frame and which structural it stands
+ * on (-1: none; only structural 0, the root, stands on nothing).
+ *
+ * Positions are the part's centre in quarter units of its own sprite, for
+ * a picture seven module sprites wide and high: a structural or component
+ * sprite is half a module sprite each way, so the frame is a grid of
+ * 14 x 14 cells of which a structural or component covers one and a
+ * module two by two.  No two parts overlap.  Every structural stands on
+ * one listed before it.  Component slot 2i is the i-th fuel component and
+ * 2i + 1 the i-th propulsion component; module slot 3i the i-th
+ * habitation, 3i + 1 life support and 3i + 2 solar panel module. */
 struct sship_part_info {
   int x, y;
   int required;
 };
 
-/* The fixed layout of every ship.  Component 2i is the i-th fuel part and
- * 2i + 1 the i-th propulsion part; module 3i, 3i + 1 and 3i + 2 are the
- * i-th habitation, life support and solar panel module. */
 extern const struct sship_part_info structurals_info[NUM_SS_STRUCTURALS];
 extern const struct sship_part_info components_info[NUM_SS_COMPONENTS];
 extern const struct sship_part_info modules_info[NUM_SS_MODULES];

@@ -145,3 +145,9 @@ bool is_building_other_wonder(struct city *pcity);
 bool built_elsewhere(struct city *pcity, int wonder);
 
 #endif /* ZYR_CITYTOOLS_H */
+
+/* ---- added with the land changes ---------------------------------------- */
+
+/* PLACEHOLDER until city tiles are written: after the tile (x, y) turned
+ * from ocean to land, nothing is sold yet. */
+void city_landlocked_sell_coastal_improvements(int x, int y);

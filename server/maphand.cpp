@@ -902,36 +902,3 @@ void give_tile_info_from_player_to_player(struct player *pfrom,
     really_give_tile_info_from_player_to_player(pfrom, pother, x, y);
   });
 }
-
-/* ---- environment -------------------------------------------------------- */
-
-void global_warming(int effect)
-{
-  (void) effect;
-}
-
-void nuclear_winter(int effect)
-{
-  (void) effect;
-}
-
-/* ---- added with the city rules ------------------------------------------ */
-
-void map_update_borders_city_change(struct city *pcity)
-{
-  (void) pcity;
-}
-
-void map_update_borders_city_destroyed(int x, int y)
-{
-  (void) x;
-  (void) y;
-}
-
-/* PLACEHOLDER until the environment rules are written: no railroad is
- * built. */
-void upgrade_city_rails(struct player *pplayer, bool discovery)
-{
-  (void) pplayer;
-  (void) discovery;
-}

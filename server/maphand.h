@@ -146,18 +146,34 @@ void give_tile_info_from_player_to_player(struct player *pfrom,
 
 /* ---- environment -------------------------------------------------------- */
 
-/* PLACEHOLDER until the environment is written: the land does not
- * change. */
+/* Up to effect random land tiles turn warmer or colder (at most as many
+ * picks as the map has tiles). */
 void global_warming(int effect);
 void nuclear_winter(int effect);
 
-/* ---- added with the city rules ------------------------------------------ */
+/* Rails on the tile of every city of the player, who learnt the railroad
+ * (discovery: the player found it first). */
+void upgrade_city_rails(struct player *pplayer, bool discovery);
 
-/* PLACEHOLDER until national borders are written: borders do not move. */
+enum ocean_land_change {
+  OLC_NONE = 0,
+  OLC_OCEAN_TO_LAND = 1,
+  OLC_LAND_TO_OCEAN = 2
+};
+/* After a terrain change at (x, y) from oldter: rivers, coastal buildings,
+ * continent numbers and borders follow the tile; the answer says which
+ * way it went. */
+enum ocean_land_change check_terrain_ocean_land_change(
+    int x, int y, enum tile_terrain_type oldter);
+
+/* ---- national borders --------------------------------------------------- */
+
+/* Every tile's owner anew (after a game is loaded). */
+void map_calculate_borders(void);
+/* The owners around a city that was founded or changed hands, around a
+ * destroyed city, around a tile that turned between ocean and land. */
 void map_update_borders_city_change(struct city *pcity);
 void map_update_borders_city_destroyed(int x, int y);
-/* The railroad reaches the player's cities.  PLACEHOLDER until the
- * environment rules are written: nothing is built. */
-void upgrade_city_rails(struct player *pplayer, bool discovery);
+void map_update_borders_landmass_change(int x, int y);
 
 #endif /* ZYR_MAPHAND_H */

@@ -1,8 +1,7 @@
 /*
- * spacerace: spaceships.
- *
- * Placeholder: the handler the request dispatcher calls; the space race
- * comes later.
+ * spacerace: the derived figures of a spaceship, placing its parts and
+ * launching it on the player's request, the spaceship packet, the loss of
+ * a ship with its capital, and the arrival that ends the game.
  */
 #ifndef ZYR_SPACERACE_H
 #define ZYR_SPACERACE_H
@@ -11,19 +10,37 @@
 #include "packets.h"
 
 struct player;
+struct player_spaceship;
 
+/* What num of packet_spaceship_action means for each action. */
+enum spaceship_action_type {
+  SSHIP_ACT_LAUNCH = 0,
+  SSHIP_ACT_PLACE_STRUCTURAL = 1, /* num: the structural slot */
+  SSHIP_ACT_PLACE_FUEL = 2,       /* num: the new count of that kind */
+  SSHIP_ACT_PLACE_PROPULSION = 3,
+  SSHIP_ACT_PLACE_HABITATION = 4,
+  SSHIP_ACT_PLACE_LIFE_SUPPORT = 5,
+  SSHIP_ACT_PLACE_SOLAR_PANELS = 6
+};
+
+/* Mass, population, the rates and the travel time from the placed parts
+ * that stand on placed structurals. */
+void spaceship_calc_derived(struct player_spaceship *ship);
+
+/* A placing or launch request of the player. */
 void handle_spaceship_action(struct player *pplayer,
                              struct packet_spaceship_action *packet);
-
-/* PLACEHOLDER (added for the computer players): launches a ready ship. */
 void handle_spaceship_launch(struct player *pplayer);
 
-/* PLACEHOLDER (added for the turn loop): sends the spaceship of src
- * (every player when none) to dest (all game connections when none). */
+/* The spaceship of src (every player when none) to dest (all game
+ * connections when none). */
 void send_spaceship_info(struct player *src, struct conn_list *dest);
 
-/* PLACEHOLDER (added for the turn loop): the arrivals of launched ships,
- * once a turn after the year has advanced. */
+/* The player's capital fell: its ship is gone. */
+void spaceship_lost(struct player *pplayer);
+
+/* Once a turn after the year has advanced: the first ship to arrive wins
+ * and ends the game. */
 void check_spaceship_arrivals(void);
 
 /* PLACEHOLDER until the space race is written (added with the city

@@ -3,6 +3,8 @@
  * every request is ignored.
  */
 #include "unithand.h"
+#include "map.h"
+#include "unittools.h"
 
 #include "city.h"
 #include "citytools.h"

@@ -69,3 +69,18 @@ bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
                               bool igzoc, bool move_diplomat_city);
 
 #endif /* ZYR_UNITHAND_H */
+
+/* ---- added with the land changes ---------------------------------------- */
+
+/* PLACEHOLDER until the unit requests are written: the unit takes up the
+ * activity and is sent, without the activity's checks and consequences. */
+void handle_unit_activity_request(struct unit *punit,
+                                  enum unit_activity new_activity);
+
+/* ---- added with barbarians ---------------------------------------------- */
+
+/* PLACEHOLDER until move requests are written: a legal step to the
+ * adjacent (dest_x, dest_y) moves the unit there and sends it; nothing
+ * else (no attack, city entry, vision or huts).  TRUE when it moved. */
+bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
+                              bool igzoc, bool move_diplomat_city);

@@ -21,6 +21,7 @@
 #include "tech.h"
 #include "unit.h"
 #include "unittype.h"
+#include "unittype.h"
 
 std::vector<int> unit_list_ids(const struct unit_list *units)
 {
@@ -340,4 +341,11 @@ bool enemies_at(struct unit *punit, int x, int y)
   (void) x;
   (void) y;
   return false;
+}
+
+/* PLACEHOLDER until huts are written. */
+int find_a_unit_type(int role, int role_tech)
+{
+  (void) role_tech;
+  return get_role_unit(role, 0);
 }

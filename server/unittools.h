@@ -83,3 +83,13 @@ int get_watchtower_vision(const struct unit *punit);
 bool enemies_at(struct unit *punit, int x, int y);
 
 #endif /* ZYR_UNITTOOLS_H */
+
+/* ---- added with barbarians ---------------------------------------------- */
+
+/* PLACEHOLDER until huts are written: a unit type of the role (or of
+ * role_tech), chosen at random there; here the first unit type of the
+ * role, without a draw. */
+int find_a_unit_type(int role, int role_tech);
+/* PLACEHOLDER until unit removal is written: the unit leaves the game
+ * (lists, tile, id index), without its consequences. */
+void wipe_unit(struct unit *punit);

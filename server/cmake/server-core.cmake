@@ -6,6 +6,7 @@ list(APPEND ZYR_SERVER_SOURCES
   console.cpp
   handchat.cpp
   maphand.cpp
+  maphand_land.cpp
   plrhand.cpp
   sernet.cpp
   srv_main.cpp)

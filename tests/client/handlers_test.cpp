@@ -391,8 +391,13 @@ TEST_F(Handlers, SpaceshipStructuralsFollowTheirSupports)
   const auto &action = got[0].as<packet_spaceship_action>();
 
   EXPECT_EQ(action.action, SSHIP_ACT_PLACE_STRUCTURAL);
-  /* Fuel part 0 stands on structural 8, which stands on 0 (placed). */
-  EXPECT_EQ(action.num, components_info[0].required);
+  /* The support of fuel part 0, or down its chain of supports the first
+   * one that stands on a placed structural (only 0 is placed). */
+  int expected = components_info[0].required;
+  while (structurals_info[expected].required > 0) {
+    expected = structurals_info[expected].required;
+  }
+  EXPECT_EQ(action.num, expected);
   EXPECT_EQ(structurals_info[action.num].required, 0);
 }
 

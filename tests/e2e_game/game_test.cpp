@@ -360,7 +360,9 @@ TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
       EXPECT_NE(types[i], PACKET_THAW_HINT);
     }
   }
-  bob->collect(0);
+  /* Bob's set-up up to its own thaw: what is still on the way must not
+   * count as the next turn's. */
+  until_turn_starts(bob);
 
   /* Nothing ends while one of them is not done. */
   turn_done(alice);
