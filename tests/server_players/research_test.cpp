@@ -11,11 +11,13 @@
 #include "fixture_world.h"
 #include "game.h"
 #include "improvement.h"
+#include "map.h"
 #include "packets.h"
 #include "player.h"
 #include "players_fixture.h"
 #include "plrhand.h"
 #include "tech.h"
+#include "terrain.h"
 
 namespace {
 
@@ -307,6 +309,33 @@ TEST_F(ResearchTest, NewGovernmentsAndFirstDiscoveriesAreAnnounced)
                                  "Kingship."));
   EXPECT_FALSE(has_text(texts(2), "Game: The Nation0s have researched "
                                   "Kingship."));
+}
+
+TEST_F(ResearchTest, RailroadAndHappyBuildingAdvancesReachTheCities)
+{
+  /* The terrain rules are not rebuilt for each test. */
+  struct restore_roads {
+    bool was = terrain_control.may_road;
+    ~restore_roads() { terrain_control.may_road = was; }
+  } restore;
+
+  terrain_control.may_road = true;
+  advances[FX_TECH_LETTERING].flags |= 1u << TF_RAILROAD;
+  game.rtech.temple_plus = FX_TECH_METALWORK;
+  struct city *pcity = add_city(me, 2, 4);
+
+  clear_all();
+  found_new_tech(me, FX_TECH_LETTERING, true, false);
+  EXPECT_TRUE(map_has_special(pcity->x, pcity->y, S_RAILROAD));
+  EXPECT_TRUE(records_of<struct packet_city_info>(capture(0).take(),
+                                                  PACKET_CITY_INFO)
+                  .empty());
+
+  /* The temple's advance sends the refreshed cities. */
+  found_new_tech(me, FX_TECH_METALWORK, true, false);
+  EXPECT_FALSE(records_of<struct packet_city_info>(capture(0).take(),
+                                                   PACKET_CITY_INFO)
+                   .empty());
 }
 
 TEST_F(ResearchTest, FoundNewTechRefusesKnownAndUnavailableAdvances)
