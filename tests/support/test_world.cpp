@@ -1,6 +1,8 @@
 /* The test world of the server's rules (test_world.h). */
 #include "test_world.h"
 
+#include "tech.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -101,6 +103,8 @@ TestWorld::TestWorld(const world_options &options) : options_(options)
   nocity_send = false;
   players_iterate(pplayer) {
     pplayer->is_alive = true;
+    /* Every player knows "None" from the start, as research begins. */
+    set_invention(pplayer, A_NONE, TECH_KNOWN);
     player_map_allocate(pplayer);
   } players_iterate_end;
   server_state = RUN_GAME_STATE;
