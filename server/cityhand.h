@@ -1,8 +1,8 @@
 /*
- * cityhand: the city requests of clients.
- *
- * Placeholder: the handlers the request dispatcher calls; the city rules
- * come later.
+ * cityhand: the city requests of clients: sell, buy, change production,
+ * worklist, workers and specialists, rename, options, refresh and a name
+ * for a new city.  Computer players sell and buy through the really_
+ * functions.
  */
 #ifndef ZYR_CITYHAND_H
 #define ZYR_CITYHAND_H
@@ -10,6 +10,7 @@
 #include "packets.h"
 
 struct city;
+struct connection;
 struct player;
 
 void handle_city_sell(struct player *pplayer,
@@ -34,10 +35,10 @@ void handle_city_options(struct player *pplayer,
 void handle_city_name_suggest_req(struct connection *pconn,
                                   struct packet_generic_integer *packet);
 
-/* PLACEHOLDERS (added for the computer players) until the city requests
- * are written: buying and selling refuse, changing nothing. */
-void really_handle_city_buy(struct player *pplayer, struct city *pcity);
+/* The actions behind selling and buying, with their rule checks; pcity
+ * belongs to pplayer. */
 void really_handle_city_sell(struct player *pplayer, struct city *pcity,
                              int id);
+void really_handle_city_buy(struct player *pplayer, struct city *pcity);
 
 #endif /* ZYR_CITYHAND_H */

@@ -1,14 +1,15 @@
 /*
- * diplhand: treaties and meetings.
- *
- * Placeholder: the handlers the request dispatcher and the login code
- * call; the treaty rules come later.
+ * diplhand: treaties and meetings.  Two players open a meeting, add and
+ * remove clauses, each accepts, and when both have the treaty is checked
+ * once more and carried out.  Also the helpers that close a player's
+ * meetings, resend them to a reconnecting player and establish embassies.
  */
 #ifndef ZYR_DIPLHAND_H
 #define ZYR_DIPLHAND_H
 
 #include "packets.h"
 
+struct connection;
 struct player;
 struct Treaty;
 
@@ -26,13 +27,21 @@ void handle_diplomacy_cancel_meeting(struct player *pplayer,
 void handle_diplomacy_accept_treaty(struct player *pplayer,
                                     struct packet_diplomacy_info *packet);
 
-/* The open meetings of the connection's player, to that connection. */
+/* Closes the meeting of the two players, telling both. */
+void really_diplomacy_cancel_meeting(struct player *pplayer,
+                                     struct player *pplayer2);
+/* Closes every open meeting of a player. */
+void cancel_all_meetings(struct player *pplayer);
+
+/* Destroys every open treaty, telling nobody (the game is over). */
+void free_treaties(void);
+
+/* The open meetings of the connection's player, with their clauses, to
+ * that connection. */
 void send_diplomatic_meetings(struct connection *dest);
 
-/* ---- added with the operator commands ---------------------------------- */
-
-/* PLACEHOLDER until meetings are written: closes every open meeting of a
- * player. */
-void cancel_all_meetings(struct player *pplayer);
+/* Gives pplayer an embassy with aplayer and sends the player information
+ * that changes. */
+void establish_embassy(struct player *pplayer, struct player *aplayer);
 
 #endif /* ZYR_DIPLHAND_H */

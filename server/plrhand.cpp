@@ -1,6 +1,6 @@
 /*
- * plrhand: notifications, player information, player slots and the
- * player requests.
+ * plrhand: notifications, player information, player slots, attribute
+ * blocks, the turn order and contact.
  */
 #include "plrhand.h"
 
@@ -8,18 +8,23 @@
 
 #include "aidata.h"
 #include "attribute.h"
+#include "citytools.h"
+#include "cityturn.h"
 #include "connecthand.h"
 #include "diptreaty.h"
 #include "game.h"
 #include "log.h"
 #include "map.h"
 #include "maphand.h"
+#include "nation.h"
 #include "player.h"
+#include "rand.h"
 #include "srv_main.h"
 #include "support.h"
 #include "tech.h"
+#include "unit.h"
 
-/* ---- notifications ------------------------------------------------------ */
+/* ---- notifications ----------------------------------------------------- */
 
 void vnotify_conn_ex(struct conn_list *dest, int x, int y,
                      enum event_type event, const char *format,
@@ -120,8 +125,6 @@ void notify_embassies(const struct player *pplayer,
 
 /* ---- player information ------------------------------------------------ */
 
-namespace {
-
 enum plr_info_level player_info_level(const struct player *plr,
                                       const struct player *receiver)
 {
@@ -138,6 +141,25 @@ enum plr_info_level player_info_level(const struct player *plr,
     return INFO_MEETING;
   }
   return INFO_MINIMUM;
+}
+
+namespace {
+
+/* The research target and goal a running game's player must have. */
+void check_research_fields(const struct player *plr)
+{
+  if (server_state != RUN_GAME_STATE) {
+    return;
+  }
+  const int target = plr->research.researching;
+  const int goal = plr->ai.tech_goal;
+
+  if (target != A_FUTURE && (target == A_NONE || !tech_exists(target))) {
+    freelog(LOG_ERROR, "%s researches the bad advance %d", plr->name, target);
+  }
+  if (goal != A_UNSET && (goal == A_NONE || !tech_exists(goal))) {
+    freelog(LOG_ERROR, "%s has the bad research goal %d", plr->name, goal);
+  }
 }
 
 void package_player_common(const struct player *plr,
@@ -236,6 +258,7 @@ void package_player_info(const struct player *plr,
 
   packet->tech_goal =
       info_level == INFO_FULL ? plr->ai.tech_goal : TECH_ID_UNSET;
+  check_research_fields(plr);
 }
 
 }  // namespace
@@ -263,6 +286,12 @@ void send_player_info_c(struct player *src, struct conn_list *dest)
 void send_player_info(struct player *src, struct player *dest)
 {
   send_player_info_c(src, dest ? &dest->connections : &game.game_connections);
+}
+
+struct conn_list *player_reply_dest(struct player *pplayer)
+{
+  return pplayer->current_conn ? pplayer->current_conn->self
+                               : &pplayer->connections;
 }
 
 /* ---- player slots ------------------------------------------------------ */
@@ -306,59 +335,7 @@ void server_remove_player(struct player *pplayer)
   game_renumber_players(pplayer->player_no);
 }
 
-/* PLACEHOLDER until the death of players is written: nothing kills a
- * player yet, so there is never anyone to remove. */
-void kill_dying_players(void)
-{
-}
-
-/* ---- player requests ---------------------------------------------------- */
-
-/* PLACEHOLDER until tax rates are written: the request is ignored. */
-void handle_player_rates(struct player *pplayer,
-                         struct packet_player_request *preq)
-{
-  (void) pplayer;
-  (void) preq;
-}
-
-/* PLACEHOLDER until revolutions are written: the request is ignored. */
-void handle_player_revolution(struct player *pplayer)
-{
-  (void) pplayer;
-}
-
-/* PLACEHOLDER until governments are written: the request is ignored. */
-void handle_player_government(struct player *pplayer,
-                              struct packet_player_request *preq)
-{
-  (void) pplayer;
-  (void) preq;
-}
-
-/* PLACEHOLDER until research is written: the request is ignored. */
-void handle_player_research(struct player *pplayer,
-                            struct packet_player_request *preq)
-{
-  (void) pplayer;
-  (void) preq;
-}
-
-/* PLACEHOLDER until research is written: the request is ignored. */
-void handle_player_tech_goal(struct player *pplayer,
-                             struct packet_player_request *preq)
-{
-  (void) pplayer;
-  (void) preq;
-}
-
-/* PLACEHOLDER until pacts are written: the request is ignored. */
-void handle_player_cancel_pact(struct player *pplayer,
-                               struct packet_generic_values *packet)
-{
-  (void) pplayer;
-  (void) packet;
-}
+/* ---- attribute blocks -------------------------------------------------- */
 
 void handle_player_attribute_chunk(struct player *pplayer,
                                    struct packet_attribute_chunk *chunk)
@@ -371,11 +348,7 @@ void handle_player_attribute_block(struct player *pplayer)
   send_attribute_block(pplayer, pplayer->current_conn);
 }
 
-/* ---- added with the turn loop ------------------------------------------ */
-
-#include "cityturn.h"
-#include "nation.h"
-#include "rand.h"
+/* ---- turn order -------------------------------------------------------- */
 
 namespace {
 
@@ -451,189 +424,63 @@ void send_player_turn_notifications(struct conn_list *dest)
   send_global_city_turn_notifications(dest);
 }
 
+/* ---- contact ----------------------------------------------------------- */
+
 void make_contact(struct player *pplayer1, struct player *pplayer2, int x,
                   int y)
 {
-  (void) pplayer1;
-  (void) pplayer2;
-  (void) x;
-  (void) y;
-}
-
-void init_tech(struct player *plr, int tech_count)
-{
-  (void) tech_count;
-
-  for (int i = 0; i < game.num_tech_types && i < A_LAST; i++) {
-    set_invention(plr, i, TECH_UNKNOWN);
-  }
-  set_invention(plr, A_NONE, TECH_KNOWN);
-  plr->research.techs_researched = 1;
-
-  for (int i = 0; i < MAX_NUM_TECH_LIST; i++) {
-    const int tech = game.rgame.global_init_techs[i];
-
-    if (tech == A_LAST) {
-      break;
-    }
-    if (tech_exists(tech)) {
-      set_invention(plr, tech, TECH_KNOWN);
-    }
+  if (pplayer1 == pplayer2 || !pplayer1->is_alive || !pplayer2->is_alive
+      || is_barbarian(pplayer1) || is_barbarian(pplayer2)) {
+    return;
   }
 
-  const struct nation_type *nation = get_nation_by_plr(plr);
+  struct player_diplstate *ds1 = &pplayer1->diplstates[pplayer2->player_no];
+  struct player_diplstate *ds2 = &pplayer2->diplstates[pplayer1->player_no];
 
-  if (nation) {
-    for (int i = 0; i < MAX_NUM_TECH_LIST; i++) {
-      const int tech = nation->init_techs[i];
+  ds1->contact_turns_left = game.contactturns;
+  ds2->contact_turns_left = game.contactturns;
 
-      if (tech == A_LAST) {
-        break;
-      }
-      if (tech_exists(tech)) {
-        set_invention(plr, tech, TECH_KNOWN);
-      }
-    }
+  if (ds1->type == DS_NO_CONTACT) {
+    const enum diplstate_type state =
+        diplomacy_possible(pplayer1, pplayer2) ? DS_NEUTRAL : DS_WAR;
+
+    ds1->type = state;
+    ds2->type = state;
+    notify_player_ex(pplayer1, x, y, E_FIRST_CONTACT,
+                     "Game: You have made contact with the %s, ruled by %s.",
+                     get_nation_name_plural(pplayer2->nation), pplayer2->name);
+    notify_player_ex(pplayer2, x, y, E_FIRST_CONTACT,
+                     "Game: You have made contact with the %s, ruled by %s.",
+                     get_nation_name_plural(pplayer1->nation), pplayer1->name);
+    send_player_info(pplayer1, pplayer2);
+    send_player_info(pplayer2, pplayer1);
+    send_player_info(pplayer1, pplayer1);
+    send_player_info(pplayer2, pplayer2);
+    check_city_workers(pplayer1);
+    check_city_workers(pplayer2);
+    return;
   }
-  update_research(plr);
+
+  /* Without an embassy only the players themselves see the renewed
+   * contact turns. */
+  if (!player_has_embassy(pplayer1, pplayer2)
+      && !player_has_embassy(pplayer2, pplayer1)) {
+    send_player_info(pplayer1, pplayer1);
+    send_player_info(pplayer2, pplayer2);
+  }
 }
-
-void great_library(struct player *pplayer)
-{
-  (void) pplayer;
-}
-
-void update_revolution(struct player *pplayer)
-{
-  (void) pplayer;
-}
-
-/* ---- added with the operator commands ----------------------------------- */
-
-/* PLACEHOLDER until tax rates are written: the rates are limited without
- * telling the player. */
-void check_player_government_rates(struct player *pplayer)
-{
-  player_limit_to_government_rates(pplayer);
-}
-
-/* ---- added with the city rules ------------------------------------------ */
 
 void maybe_make_contact(int x, int y, struct player *pplayer)
 {
-  (void) x;
-  (void) y;
-  (void) pplayer;
-}
+  CHECK_MAP_POS(x, y);
+  square_iterate(x, y, 1, x1, y1) {
+    struct city *pcity = map_get_city(x1, y1);
 
-struct conn_list *player_reply_dest(struct player *pplayer)
-{
-  return &pplayer->connections;
-}
-
-bool civil_war_triggered(struct player *pplayer)
-{
-  (void) pplayer;
-  return false;
-}
-
-void civil_war(struct player *pplayer)
-{
-  (void) pplayer;
-}
-
-void update_tech(struct player *plr, int bulbs)
-{
-  plr->research.bulbs_researched += bulbs;
-}
-
-bool is_valid_new_tech(const struct player *plr, int tech)
-{
-  if (tech == A_FUTURE) {
-    return true;
-  }
-  return tech != A_NONE && tech_exists(tech)
-         && get_invention(plr, tech) == TECH_REACHABLE;
-}
-
-void found_new_tech(struct player *plr, int tech_found, bool was_discovery,
-                    bool saving_bulbs)
-{
-  (void) was_discovery;
-  (void) saving_bulbs;
-  if (!is_valid_new_tech(plr, tech_found)) {
-    freelog(LOG_ERROR, "%s cannot gain advance %d", plr->name, tech_found);
-    return;
-  }
-  if (tech_found == A_FUTURE) {
-    plr->future_tech++;
-    return;
-  }
-  set_invention(plr, tech_found, TECH_KNOWN);
-  plr->research.techs_researched++;
-  game.global_advances[tech_found]++;
-  update_research(plr);
-}
-
-void do_free_cost(struct player *pplayer)
-{
-  (void) pplayer;
-}
-
-void get_a_tech(struct player *pplayer, struct player *target)
-{
-  (void) pplayer;
-  (void) target;
-}
-
-bool choose_goal_tech(struct player *plr)
-{
-  (void) plr;
-  return false;
-}
-
-void choose_random_tech(struct player *plr)
-{
-  if (plr->research.bulbs_researched > 0) {
-    plr->research.bulbs_researched = 0;
-  }
-
-  int reachable = 0;
-
-  for (int i = A_FIRST; i < game.num_tech_types && i < A_LAST; i++) {
-    if (get_invention(plr, i) == TECH_REACHABLE) {
-      reachable++;
+    if (pcity) {
+      make_contact(pplayer, city_owner(pcity), x, y);
     }
-  }
-  if (reachable == 0) {
-    plr->research.researching = A_FUTURE;
-    return;
-  }
-
-  int choice = static_cast<int>(myrand(reachable));
-
-  for (int i = A_FIRST; i < game.num_tech_types && i < A_LAST; i++) {
-    if (get_invention(plr, i) == TECH_REACHABLE && choice-- == 0) {
-      plr->research.researching = i;
-      return;
-    }
-  }
-}
-
-void choose_tech(struct player *plr, int tech)
-{
-  if (tech < 0 || tech >= game.num_tech_types || tech == A_NONE) {
-    freelog(LOG_ERROR, "%s cannot research the advance %d", plr->name, tech);
-    return;
-  }
-  if (get_invention(plr, tech) == TECH_REACHABLE) {
-    plr->research.researching = tech;
-  }
-}
-
-void choose_tech_goal(struct player *plr, int tech)
-{
-  notify_player(plr, "Game: Technology goal is %s.",
-                get_tech_name(plr, tech));
-  plr->ai.tech_goal = tech;
+    unit_list_iterate(map_get_tile(x1, y1)->units, punit) {
+      make_contact(pplayer, unit_owner(punit), x, y);
+    } unit_list_iterate_end;
+  } square_iterate_end;
 }

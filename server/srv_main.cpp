@@ -174,6 +174,8 @@ void server_game_free(void)
   players_iterate(pplayer) {
     player_map_free(pplayer);
   } players_iterate_end;
+  /* Meetings are not part of a game that is over. */
+  free_treaties();
   nation_city_names_free(misc_city_names);
   misc_city_names = nullptr;
   game_free();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "diptreaty.h"
 #include "game_session.h"
 #include "harness.h"
 #include "packets.h"
@@ -273,6 +274,15 @@ TEST_F(E2eUnits, TwoClientsAtWarMeetAndOneAttacksBothSeeTheFight)
     }
   }
   ASSERT_TRUE(adjacent) << "the scouts never met";
+
+  /* Meeting made contact; the attacker declares war before it strikes. */
+  request(0, [&](struct connection *pc) {
+    struct packet_generic_values pact = {};
+
+    pact.id = views_[1].playerno;
+    pact.value1 = CLAUSE_LAST;
+    send_packet_generic_values(pc, PACKET_PLAYER_CANCEL_PACT, &pact);
+  });
 
   /* The attacker needs its moves: a fresh turn if it has none. */
   if (views_[0].mine.at(scout_a).movesleft == 0) {

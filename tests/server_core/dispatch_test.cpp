@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_world.h"
 #include "game.h"
 #include "log.h"
 #include "packets.h"
@@ -37,9 +38,16 @@ protected:
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     p0 = get_player(0);
     c0 = add_conn("user0", p0);
+    /* A running game kills the players without units and cities after
+     * every request: each player has a unit. */
+    fixture_world_install();
+    players_iterate(pplayer) {
+      fixture_add_unit(pplayer, FX_UNIT_WARRIORS, pplayer->player_no, 0);
+    } players_iterate_end;
   }
   void TearDown() override
   {
+    fixture_world_free();
     log_init(nullptr, LOG_NORMAL, nullptr);
     log_lines = nullptr;
     ServerCoreTest::TearDown();

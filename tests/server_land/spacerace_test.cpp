@@ -17,6 +17,7 @@
 #include "spaceship.h"
 #include "srv_main.h"
 #include "test_world.h"
+#include "unittools.h"
 
 namespace {
 
@@ -314,6 +315,11 @@ TEST_F(SpaceRaceTest, RequestsFromTheConnectionPlaceLaunchAndWin)
 {
   struct player *pplayer = builder();
   server_state = RUN_GAME_STATE;
+  /* Players without units and cities die after every request. */
+  for (int i : {1, 2}) {
+    ASSERT_NE(create_unit(player(i), 2, 4, FX_UNIT_WARRIORS, false, 0, -1),
+              nullptr);
+  }
   game.year = 1900;
 
   auto send = [&](int action, int num) {

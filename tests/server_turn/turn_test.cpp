@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "fixture.h"
+#include "fixture_world.h"
 #include "game.h"
 #include "gamelog.h"
 #include "map.h"
@@ -240,9 +241,12 @@ TEST_F(TurnTest, ShuffledOrderHoldsEveryPlayerOnceAndFollowsTheSeed)
 
 TEST_F(TurnTest, EndOfTurnClearsTurnDoneAndLogsEveryTenthTurn)
 {
+  /* Players without units and cities would die during the turn. */
+  fixture_world_install();
   open_gamelog(20);
   players_iterate(pplayer) {
     pplayer->turn_done = true;
+    fixture_add_unit(pplayer, FX_UNIT_WARRIORS, pplayer->player_no, 0);
   } players_iterate_end;
   game.turn = 10;
 
@@ -259,7 +263,8 @@ TEST_F(TurnTest, EndOfTurnClearsTurnDoneAndLogsEveryTenthTurn)
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], std::to_string(game.year)
                           + " INFO Player0 cities 0, pop 0 food 0, prod 0, "
-                            "trade 0, settlers 0, units 0");
+                            "trade 0, settlers 0, units 1");
+  fixture_world_free();
 }
 
 /* ---- saving -------------------------------------------------------------- */

@@ -250,7 +250,8 @@ void install_governments()
     const char *name;
     int tech, max_rate, civil_war, flags;
   } rows[FX_GOV_COUNT] = {
-    {"Anarchy", A_NONE, 0, 90, 0},
+    /* 50: the least highest rate a ruleset may give a government. */
+    {"Anarchy", A_NONE, 50, 90, 0},
     {"Despotism", A_NONE, 60, 80, 0},
     {"Kingship", FX_TECH_KINGSHIP, 70, 70, 0},
     {"Zealots", FX_TECH_ROOTED, 80, 40, 1 << G_FANATIC_TROOPS},

@@ -1,6 +1,8 @@
 /* The test world of the server's rules (test_world.h). */
 #include "test_world.h"
 
+#include "tech.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -77,6 +79,8 @@ void test_world_begin_game(bool fogofwar)
   nocity_send = false;
   players_iterate(pplayer) {
     pplayer->is_alive = true;
+    /* Every player knows "None" from the start, as research begins. */
+    set_invention(pplayer, A_NONE, TECH_KNOWN);
     player_map_allocate(pplayer);
   } players_iterate_end;
   server_state = RUN_GAME_STATE;
