@@ -173,7 +173,13 @@ bool HumanGame::request(size_t i,
 bool HumanGame::next_turn(int timeout_ms)
 {
   for (auto &c : clients_) {
-    send_packet_generic_empty(c->conn(), PACKET_TURN_DONE);
+    /* As the game's client sends it: a message packet with no text. */
+    struct packet_generic_message done = {};
+
+    done.x = -1;
+    done.y = -1;
+    done.event = -1;
+    send_packet_generic_message(c->conn(), PACKET_TURN_DONE, &done);
     c->flush();
   }
   for (size_t i = 0; i < clients_.size(); i++) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "diptreaty.h"
 #include "game_session.h"
 #include "harness.h"
 #include "packets.h"
@@ -290,13 +291,26 @@ TEST_F(E2eGoto, CityWithAutoAttackStrikesAnAdjacentEnemy)
   const std::string launch = "Game: Auto-Attack: Aureliopolis's Pathfinder "
                              "attacking " + a.player_names.at(b.playerno)
                              + "'s Pathfinder";
-  bool struck = false;
+  bool at_war = false, struck = false;
 
   for (int turn = 0; turn < 25 && !struck; turn++) {
     next_turn();
+    /* Meeting made contact and peace of a kind: the city's owner declares
+     * war, and the next end of turn the city strikes. */
+    if (!at_war && b.distance(b.where(intruder), home) <= 1) {
+      request(0, [&](struct connection *pc) {
+        struct packet_generic_values pact = {};
+
+        pact.id = b.playerno;
+        pact.value1 = CLAUSE_LAST;
+        send_packet_generic_values(pc, PACKET_PLAYER_CANCEL_PACT, &pact);
+      });
+      at_war = true;
+    }
     struck = std::find(a.texts.begin(), a.texts.end(), launch)
              != a.texts.end();
   }
+  EXPECT_TRUE(at_war) << "the intruder never came next to the city";
   EXPECT_TRUE(struck) << output();
 }
 
