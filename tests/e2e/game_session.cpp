@@ -68,7 +68,12 @@ int GameView::distance(int x0, int y0, int x1, int y1) const
   return std::max(dx, std::abs(y0 - y1));
 }
 
-std::string write_units_variant(
+namespace {
+
+/* data_dir/default/units.ruleset with each text of changes replaced once
+ * inside the section, written as dir/ruleset/units.ruleset; false when a
+ * text is missing. */
+bool write_units_variant(
     const std::string &data_dir, const std::string &dir,
     const std::string &ruleset, const std::string &section,
     const std::vector<std::pair<std::string, std::string>> &changes)
@@ -81,7 +86,7 @@ std::string write_units_variant(
   const size_t start = text.find(section);
 
   if (start == std::string::npos) {
-    return "no section " + section;
+    return false;
   }
   const size_t end = text.find("\n[", start + 1);
   std::string body = text.substr(start, end - start);
@@ -90,14 +95,39 @@ std::string write_units_variant(
     const size_t at = body.find(from);
 
     if (at == std::string::npos) {
-      return "no " + from + " in " + section;
+      return false;
     }
     body.replace(at, from.size(), to);
   }
   text.replace(start, end - start, body);
   std::filesystem::create_directories(dir + "/" + ruleset);
   std::ofstream(dir + "/" + ruleset + "/units.ruleset") << text;
-  return "";
+  return true;
+}
+
+}  // namespace
+
+std::string armed_pathfinder_rules(const std::string &stem,
+                                   const std::string &ruleset,
+                                   const std::string &data_dir)
+{
+  std::string tmpl = "/tmp/" + stem + "-XXXXXX";
+
+  if (!mkdtemp(tmpl.data())) {
+    return "";
+  }
+  if (!write_units_variant(
+          data_dir, tmpl, ruleset, "[unit_pathfinder]",
+          {{"attack = 0", "attack = 1"},
+           {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+            "flags = \"IgTer\", \"IgZOC\""}})) {
+    std::filesystem::remove_all(tmpl);
+    return "";
+  }
+  const std::string path = tmpl + ";" + data_dir;
+
+  setenv("QUORVAN_PATH", path.c_str(), 1);
+  return tmpl;
 }
 
 std::string HumanGame::start(const std::string &script,

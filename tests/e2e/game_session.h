@@ -44,13 +44,14 @@ struct GameView {
   int distance(int x0, int y0, int x1, int y1) const;
 };
 
-/* Writes data_dir/default/units.ruleset with each text of changes replaced
- * once inside the section (e.g. "[unit_pathfinder]") into
- * dir/ruleset/units.ruleset.  An empty result, or what was missing. */
-std::string write_units_variant(
-    const std::string &data_dir, const std::string &dir,
-    const std::string &ruleset, const std::string &section,
-    const std::vector<std::pair<std::string, std::string>> &changes);
+/* A new scratch directory /tmp/<stem>-XXXXXX holding the ruleset
+ * directory <ruleset>: the default units with the pathfinder armed
+ * (attack 1, a military unit), so that starting units can fight.
+ * QUORVAN_PATH is set to search it before data_dir.  The directory, or
+ * an empty string when it could not be made. */
+std::string armed_pathfinder_rules(const std::string &stem,
+                                   const std::string &ruleset,
+                                   const std::string &data_dir);
 
 struct HumanPlayer {
   std::string username;
@@ -79,6 +80,10 @@ public:
   bool next_turn(int timeout_ms = 30000);
 
   Server *server() { return server_.get(); }
+  /* No server was started, or it still runs. */
+  bool server_alive() { return !server_ || server_->running(); }
+  /* The server's console output so far (empty without a server). */
+  std::string output() const { return server_ ? server_->output() : ""; }
   Client &client(size_t i) { return *clients_.at(i); }
   size_t size() const { return clients_.size(); }
 

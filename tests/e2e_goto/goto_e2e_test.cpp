@@ -76,28 +76,15 @@ class E2eGoto : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/zyr-e2e-goto-XXXXXX";
-
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    scratch_ = tmpl;
     /* The default units with the pathfinder armed. */
-    ASSERT_EQ(e2e::write_units_variant(
-                  ZYR_SOURCE_DIR "/data", scratch_, "e2egoto",
-                  "[unit_pathfinder]",
-                  {{"attack = 0", "attack = 1"},
-                   {"\"IgTer\", \"IgZOC\", \"NonMil\"",
-                    "\"IgTer\", \"IgZOC\""}}),
-              "");
-    const std::string path = scratch_ + ";" ZYR_SOURCE_DIR "/data";
-
-    setenv("QUORVAN_PATH", path.c_str(), 1);
+    scratch_ = e2e::armed_pathfinder_rules("zyr-e2e-goto", "e2egoto",
+                                           ZYR_SOURCE_DIR "/data");
+    ASSERT_FALSE(scratch_.empty());
   }
   void TearDown() override
   {
-    e2e::Server *server = game_.server();
-
-    EXPECT_TRUE(!server || server->running())
-        << (server ? server->output() : "");
+    /* The server must have survived whatever the clients did. */
+    EXPECT_TRUE(game_.server_alive()) << game_.output();
     game_ = e2e::HumanGame(note());
     std::filesystem::remove_all(scratch_);
   }
@@ -107,7 +94,7 @@ protected:
     return [this](size_t i, const e2e::Packet &p) { views_[i].note(p); };
   }
 
-  std::string output() { return game_.server()->output(); }
+  std::string output() { return game_.output(); }
 
   /* Two human players at the start of the first turn. */
   void start(int seed, int randseed)

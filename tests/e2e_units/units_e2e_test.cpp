@@ -90,29 +90,15 @@ class E2eUnits : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/zyr-e2e-units-XXXXXX";
-
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    scratch_ = tmpl;
     /* The default units with the scout armed. */
-    ASSERT_EQ(e2e::write_units_variant(
-                  ZYR_SOURCE_DIR "/data", scratch_, "e2eunits",
-                  "[unit_pathfinder]",
-                  {{"attack = 0", "attack = 1"},
-                   {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
-                    "flags = \"IgTer\", \"IgZOC\""}}),
-              "");
-    const std::string path = scratch_ + ";" ZYR_SOURCE_DIR "/data";
-
-    setenv("QUORVAN_PATH", path.c_str(), 1);
+    scratch_ = e2e::armed_pathfinder_rules("zyr-e2e-units", "e2eunits",
+                                           ZYR_SOURCE_DIR "/data");
+    ASSERT_FALSE(scratch_.empty());
   }
   void TearDown() override
   {
     /* The server must have survived whatever the clients did. */
-    e2e::Server *server = game_.server();
-    const bool survived = !server || server->running();
-
-    EXPECT_TRUE(survived) << (server ? server->output() : "");
+    EXPECT_TRUE(game_.server_alive()) << game_.output();
     game_ = e2e::HumanGame(note());
     views_.clear();
     std::filesystem::remove_all(scratch_);
@@ -123,7 +109,7 @@ protected:
     return [this](size_t i, const e2e::Packet &p) { views_.at(i).note(p); };
   }
 
-  std::string output() { return game_.server()->output(); }
+  std::string output() { return game_.output(); }
 
   /* A game of two human players past the start of the first turn. */
   void start(int seed, int randseed)
