@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "bench_map.h"
 #include "game.h"
 #include "map.h"
 #include "mapgen.h"
@@ -36,9 +37,6 @@ void save_game(const char *filename)
 namespace {
 
 enum bench_unit { BU_WARRIORS, BU_EXPLORER, BU_FRIGATE, BU_TRIREME, BU_COUNT };
-
-/* Terrain move costs as the default rules give them, in map order. */
-constexpr int terrain_moves[T_COUNT] = {2, 1, 2, 1, 2, 2, 3, 1, 1, 1, 2, 1};
 
 void setup_unit_type(int id, const char *name, enum unit_move_type move_type,
                      int moves, std::initializer_list<int> flags)
@@ -66,11 +64,7 @@ struct bench_world {
   bench_world()
   {
     game_init();
-    for (int t = T_FIRST; t < T_COUNT; t++) {
-      tile_types[t].movement_cost = terrain_moves[t];
-    }
-    terrain_control.river_style = R_AS_SPECIAL;
-    terrain_control.river_move_mode = RMV_FAST_STRICT;
+    bench_terrain_rules();
     setup_unit_type(BU_WARRIORS, "Warriors", LAND_MOVING, 1, {});
     setup_unit_type(BU_EXPLORER, "Explorer", LAND_MOVING, 1, {F_IGTER});
     setup_unit_type(BU_FRIGATE, "Frigate", SEA_MOVING, 4, {});
@@ -78,15 +72,7 @@ struct bench_world {
     game.num_unit_types = BU_COUNT;
     game.nplayers = 4;
 
-    mysrand(12345);
-    map.xsize = 160;
-    map.ysize = 100;
-    map.generator = 5;
-    map.seed = 3;
-    map_fractal_generate();
-    if (map.num_continents == 0) {
-      assign_continent_numbers();
-    }
+    bench_generate_map();
     create_start_positions();
     initialize_move_costs();
   }

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "diptreaty.h"
+#include "game_session.h"
 #include "harness.h"
 #include "packets.h"
 
@@ -30,45 +30,23 @@ constexpr int S_ROAD_BIT = 2;
 constexpr int S_RIVER_BIT = 512;
 constexpr int KNOWN_FOGGED = 1;
 
-/* What one client knows: its player, its own units, the tiles, the unit
- * type names, and the fight packets and texts it was sent. */
-struct View {
-  int playerno = -1;
-  int xsize = 0, ysize = 0;
-  std::map<int, std::string> type_names;
-  std::map<int, packet_unit_info> mine;       /* by id */
-  std::map<int, packet_short_unit> others;    /* by id */
-  std::map<std::pair<int, int>, packet_tile_info> tiles;
+/* What one client knows (the shared view), and the other players' units
+ * it sees, the fight packets and the removals it was sent. */
+struct View : e2e::GameView {
+  std::map<int, packet_short_unit> others; /* by id */
   std::vector<packet_unit_combat> combats;
   std::vector<int> removed;
-  std::vector<std::string> texts;
 
   void note(const e2e::Packet &p)
   {
+    e2e::GameView::note(p);
     switch (p.type) {
-    case PACKET_GAME_INFO:
-      playerno = p.as<packet_game_info>().player_idx;
-      break;
-    case PACKET_MAP_INFO:
-      xsize = p.as<packet_map_info>().xsize;
-      ysize = p.as<packet_map_info>().ysize;
-      break;
-    case PACKET_RULESET_UNIT:
-      type_names[p.as<packet_ruleset_unit>().id] =
-          p.as<packet_ruleset_unit>().name;
-      break;
-    case PACKET_UNIT_INFO:
-      if (p.as<packet_unit_info>().owner == playerno) {
-        mine[p.as<packet_unit_info>().id] = p.as<packet_unit_info>();
-      }
-      break;
     case PACKET_SHORT_UNIT:
       others[p.as<packet_short_unit>().id] = p.as<packet_short_unit>();
       break;
     case PACKET_TILE_INFO: {
       const auto &t = p.as<packet_tile_info>();
 
-      tiles[{t.x, t.y}] = t;
       /* As a client does: nothing is shown on a fogged tile. */
       if (t.known == KNOWN_FOGGED) {
         std::erase_if(mine, [&](const auto &e) {
@@ -88,25 +66,9 @@ struct View {
       mine.erase(p.as<packet_generic_integer>().value);
       others.erase(p.as<packet_generic_integer>().value);
       break;
-    case PACKET_CHAT_MSG:
-      texts.push_back(p.text());
-      break;
     default:
       break;
     }
-  }
-
-  /* The id of the first own unit of the named type, or -1. */
-  int unit_of(const std::string &type) const
-  {
-    for (const auto &[id, u] : mine) {
-      auto it = type_names.find(u.type);
-
-      if (it != type_names.end() && it->second == type) {
-        return id;
-      }
-    }
-    return -1;
   }
 
   bool ocean(int x, int y) const
@@ -114,15 +76,6 @@ struct View {
     auto it = tiles.find({x, y});
 
     return it != tiles.end() && it->second.type == T_OCEAN_ID;
-  }
-
-  /* Real distance on a map that wraps east to west. */
-  int distance(int x0, int y0, int x1, int y1) const
-  {
-    int dx = std::abs(x0 - x1);
-
-    dx = std::min(dx, xsize - dx);
-    return std::max(dx, std::abs(y0 - y1));
   }
 
   bool has_text(const std::string &start) const
@@ -137,56 +90,26 @@ class E2eUnits : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    char tmpl[] = "/tmp/zyr-e2e-units-XXXXXX";
-
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    scratch_ = tmpl;
-    write_test_ruleset();
-    const std::string path = scratch_ + ";" ZYR_SOURCE_DIR "/data";
-
-    setenv("QUORVAN_PATH", path.c_str(), 1);
+    /* The default units with the scout armed. */
+    scratch_ = e2e::armed_pathfinder_rules("zyr-e2e-units", "e2eunits",
+                                           ZYR_SOURCE_DIR "/data");
+    ASSERT_FALSE(scratch_.empty());
   }
   void TearDown() override
   {
     /* The server must have survived whatever the clients did. */
-    const bool survived = !server_ || server_->running();
-
-    EXPECT_TRUE(survived) << (server_ ? server_->output() : "");
+    EXPECT_TRUE(game_.server_alive()) << game_.output();
+    game_ = e2e::HumanGame(note());
     views_.clear();
-    clients_.clear();
-    server_.reset();
     std::filesystem::remove_all(scratch_);
   }
 
-  /* The default units with the scout armed. */
-  void write_test_ruleset()
+  e2e::HumanGame::Note note()
   {
-    std::ifstream in(ZYR_SOURCE_DIR "/data/default/units.ruleset");
-    std::stringstream ss;
-
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    const size_t start = text.find("[unit_pathfinder]");
-    const size_t end = text.find("\n[", start + 1);
-
-    ASSERT_NE(start, std::string::npos);
-    std::string section = text.substr(start, end - start);
-    const auto replace = [&](const std::string &from, const std::string &to) {
-      const size_t at = section.find(from);
-
-      ASSERT_NE(at, std::string::npos) << from;
-      section.replace(at, from.size(), to);
-    };
-
-    replace("attack = 0", "attack = 1");
-    replace("flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
-            "flags = \"IgTer\", \"IgZOC\"");
-    text.replace(start, end - start, section);
-    std::filesystem::create_directory(scratch_ + "/e2eunits");
-    std::ofstream out(scratch_ + "/e2eunits/units.ruleset");
-
-    out << text;
+    return [this](size_t i, const e2e::Packet &p) { views_.at(i).note(p); };
   }
+
+  std::string output() { return game_.output(); }
 
   /* A game of two human players past the start of the first turn. */
   void start(int seed, int randseed)
@@ -200,69 +123,26 @@ protected:
           << randseed << "\nset dispersion 0\nset saveturns 0\n"
           << "set explorer 1\nset settlers 1\nset timeout 0\n";
     }
-    server_ = std::make_unique<e2e::Server>(
-        std::vector<std::string>{"-r", script});
-    ASSERT_TRUE(server_->started()) << server_->output();
-
-    for (const std::string &name : {e2e::full_length_name("aurelia"),
-                                    e2e::full_length_name("bartho")}) {
-      auto c = std::make_unique<e2e::Client>();
-
-      ASSERT_TRUE(c->connect(server_->port()));
-      ASSERT_TRUE(c->login(name, "secret1").accepted) << server_->output();
-      ASSERT_TRUE(c->wait_for_chat([&](const std::string &t) {
-        return t.rfind("You are logged in as '" + name + "'", 0) == 0;
-      })) << server_->output();
-      clients_.push_back(std::move(c));
-    }
-    views_.resize(clients_.size());
-    server_->console("start");
-
-    for (size_t i = 0; i < clients_.size(); i++) {
-      ASSERT_TRUE(read_until(i, PACKET_SELECT_NATION, SETUP_MS))
-          << server_->output();
-      struct packet_alloc_nation p = {};
-
-      p.nation_no = static_cast<int>(i) + 1;
-      snprintf(p.name, sizeof(p.name), "%s",
-               i == 0 ? "Alexandrina" : "Bartholomew");
-      p.is_male = i != 0;
-      send_packet_alloc_nation(clients_[i]->conn(), &p);
-      clients_[i]->flush();
-    }
-    for (size_t i = 0; i < clients_.size(); i++) {
-      ASSERT_TRUE(read_until(i, PACKET_START_TURN, SETUP_MS))
-          << server_->output();
-    }
+    views_.resize(2);
+    ASSERT_EQ(game_.start(script,
+                          {{e2e::full_length_name("aurelia"), "Alexandrina",
+                            false},
+                           {e2e::full_length_name("bartho"), "Bartholomew",
+                            true}},
+                          SETUP_MS),
+              "");
   }
 
-  /* Reads and notes packets until one of the type has come. */
   bool read_until(size_t i, enum packet_type until, int timeout_ms = 10000)
   {
-    const long long deadline = e2e::now_ms() + timeout_ms;
-
-    while (e2e::now_ms() < deadline) {
-      auto p = clients_[i]->next(static_cast<int>(deadline - e2e::now_ms()));
-
-      if (!p) {
-        return false;
-      }
-      views_[i].note(*p);
-      if (p->type == until) {
-        return true;
-      }
-    }
-    return false;
+    return game_.read_until(i, until, timeout_ms);
   }
 
   /* Sends a request and reads everything up to the end of its handling. */
   template <typename Send>
   void request(size_t i, Send send)
   {
-    send(clients_[i]->conn());
-    clients_[i]->flush();
-    ASSERT_TRUE(read_until(i, PACKET_PROCESSING_FINISHED))
-        << server_->output();
+    ASSERT_TRUE(game_.request(i, send)) << output();
   }
 
   void move(size_t i, int unit_id, int x, int y)
@@ -293,14 +173,7 @@ protected:
   /* Every client ends the turn; the next one starts. */
   void next_turn()
   {
-    for (auto &c : clients_) {
-      send_packet_generic_empty(c->conn(), PACKET_TURN_DONE);
-      c->flush();
-    }
-    for (size_t i = 0; i < clients_.size(); i++) {
-      ASSERT_TRUE(read_until(i, PACKET_START_TURN, SETUP_MS))
-          << server_->output();
-    }
+    ASSERT_TRUE(game_.next_turn(SETUP_MS)) << output();
   }
 
   /* One step of the client's unit toward (tx, ty): the neighbour closest
@@ -345,8 +218,7 @@ protected:
     return false;
   }
 
-  std::unique_ptr<e2e::Server> server_;
-  std::vector<std::unique_ptr<e2e::Client>> clients_;
+  e2e::HumanGame game_{note()};
   std::vector<View> views_;
   std::map<std::pair<int, int>, int> visits_;
   std::string scratch_;
@@ -407,7 +279,7 @@ TEST_F(E2eUnits, TwoClientsAtWarMeetAndOneAttacksBothSeeTheFight)
   /* The defender is seen by the attacker. */
   ASSERT_TRUE(views_[0].others.count(scout_b));
   move(0, scout_a, target.x, target.y);
-  ASSERT_TRUE(read_until(1, PACKET_UNIT_COMBAT)) << server_->output();
+  ASSERT_TRUE(read_until(1, PACKET_UNIT_COMBAT)) << output();
   /* The rest of the defender's news. */
   read_until(1, PACKET_REMOVE_UNIT, 2000);
 

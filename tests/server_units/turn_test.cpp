@@ -89,8 +89,14 @@ TEST_F(UnitTurnTest, AircraftBurnFuelAndCrashAwayFromABase)
   struct unit *last = add_unit(me(), FX_UNIT_FIGHTER, 12, 2);
   const int last_id = last->id;
 
+  /* With its last fuel and no moves left the city is out of reach. */
+  struct unit *homing = add_unit(me(), FX_UNIT_FIGHTER, 9, 6);
+  const int homing_id = homing->id;
+
   in_city->fuel = 1;
   last->fuel = 1;
+  last->moves_left = 0;
+  homing->fuel = 1;
   drain_all();
   player_restore_units(me());
 
@@ -100,6 +106,15 @@ TEST_F(UnitTurnTest, AircraftBurnFuelAndCrashAwayFromABase)
   const std::vector<std::string> t = texts(conn(me()));
 
   EXPECT_NE(std::find(t.begin(), t.end(), "Game: Your Fighter has run out of fuel."),
+            t.end());
+
+  /* Within reach of the city it flies back to refuel. */
+  homing = find_unit_by_id(homing_id);
+  ASSERT_NE(homing, nullptr);
+  EXPECT_EQ(homing->x, 6);
+  EXPECT_EQ(homing->y, 6);
+  EXPECT_NE(std::find(t.begin(), t.end(),
+                      "Game: Your Fighter has returned to refuel."),
             t.end());
 }
 

@@ -3,7 +3,6 @@
 #include "city.h"
 #include "connection.h"
 #include "game.h"
-#include "idex.h"
 #include "map.h"
 #include "mapgen_start.h"
 #include "maphand.h"
@@ -165,17 +164,7 @@ struct unit *UnitsTest::add_unit(struct player *pplayer, int type, int x,
 struct city *UnitsTest::add_city(struct player *pplayer, int x, int y,
                                  const char *name)
 {
-  const int id = get_next_id_number();
-  struct city *pcity = fixture_add_city(pplayer, x, y, name);
-
-  /* The world fixture numbers its own; the server's number is used. */
-  idex_unregister_city(pcity);
-  pcity->id = id;
-  idex_register_city(pcity);
-  /* Every citizen placed, as the city rules keep a city: here as an
-   * entertainer. */
-  pcity->ppl_elvis = pcity->size;
-  return pcity;
+  return test_world_add_city(pplayer, x, y, name);
 }
 
 void UnitsTest::clear_units(int x, int y)

@@ -10,6 +10,7 @@
 #include "datafile.h"
 #include "fixture_world.h"
 #include "game.h"
+#include "idex.h"
 #include "mapgen_start.h"
 #include "maphand.h"
 #include "movement.h"
@@ -68,6 +69,45 @@ void load_default_ruleset()
 
 }  // namespace
 
+void test_world_begin_game(bool fogofwar)
+{
+  init_connections();
+  game.fogofwar = fogofwar;
+  game.fogofwar_old = fogofwar;
+  game.is_new_game = false;
+  game.max_players = game.nplayers;
+  nocity_send = false;
+  players_iterate(pplayer) {
+    pplayer->is_alive = true;
+    /* Every player knows "None" from the start, as research begins. */
+    set_invention(pplayer, A_NONE, TECH_KNOWN);
+    player_map_allocate(pplayer);
+  } players_iterate_end;
+  server_state = RUN_GAME_STATE;
+}
+
+struct city *test_world_add_city(struct player *pplayer, int x, int y,
+                                 const char *name)
+{
+  const int id = get_next_id_number();
+  struct city *pcity = fixture_add_city(pplayer, x, y, name);
+
+  /* The world fixture numbers its own; the server's number is used. */
+  idex_unregister_city(pcity);
+  pcity->id = id;
+  idex_register_city(pcity);
+  pcity->ppl_elvis = pcity->size;
+  return pcity;
+}
+
+void test_world_end_game()
+{
+  players_iterate(pplayer) {
+    player_map_free(pplayer);
+  } players_iterate_end;
+  server_state = PRE_GAME_STATE;
+}
+
 TestWorld::TestWorld(const world_options &options) : options_(options)
 {
   fixture_options fo;
@@ -94,20 +134,7 @@ TestWorld::TestWorld(const world_options &options) : options_(options)
   assign_continent_numbers();
   initialize_move_costs();
 
-  /* What the game's set-up leaves when the first turn begins. */
-  init_connections();
-  game.fogofwar = options.fogofwar;
-  game.fogofwar_old = options.fogofwar;
-  game.is_new_game = false;
-  game.max_players = game.nplayers;
-  nocity_send = false;
-  players_iterate(pplayer) {
-    pplayer->is_alive = true;
-    /* Every player knows "None" from the start, as research begins. */
-    set_invention(pplayer, A_NONE, TECH_KNOWN);
-    player_map_allocate(pplayer);
-  } players_iterate_end;
-  server_state = RUN_GAME_STATE;
+  test_world_begin_game(options.fogofwar);
 
   if (options.captures) {
     players_iterate(pplayer) {
@@ -119,10 +146,7 @@ TestWorld::TestWorld(const world_options &options) : options_(options)
 TestWorld::~TestWorld()
 {
   captures_.clear();
-  players_iterate(pplayer) {
-    player_map_free(pplayer);
-  } players_iterate_end;
-  server_state = PRE_GAME_STATE;
+  test_world_end_game();
   if (options_.rules == world_rules::fixture) {
     fixture_world_free();
   } else {

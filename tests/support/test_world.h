@@ -68,6 +68,20 @@ constexpr map_position OCEAN_4_LAND = {14, 4};
 constexpr map_position OPEN_OCEAN = {8, 8};
 }  // namespace world_map
 
+/* What the game's set-up leaves when the first turn begins, on the map and
+ * rules in place: connections, the game's flags, living players with
+ * their private maps, the server running.  test_world_end_game takes the
+ * maps and the running state down again.  TestWorld uses both; worlds of
+ * other maps may too. */
+void test_world_begin_game(bool fogofwar);
+void test_world_end_game();
+
+/* A city of the world fixture (fixture_add_city) under the next id of the
+ * server's allocator, every citizen placed (as entertainers) as the city
+ * rules keep a city. */
+struct city *test_world_add_city(struct player *pplayer, int x, int y,
+                                 const char *name);
+
 /* Builds the world and takes it down again (game, rules, maps, captures). */
 class TestWorld {
 public:
