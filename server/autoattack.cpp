@@ -174,13 +174,8 @@ void auto_attack_city(struct player *pplayer, struct city *pcity)
 {
   const int city_id = pcity->id;
   const int city_x = pcity->x, city_y = pcity->y;
-  std::vector<int> unit_ids;
 
-  unit_list_iterate(&map_get_tile(city_x, city_y)->units, punit) {
-    unit_ids.push_back(punit->id);
-  } unit_list_iterate_end;
-
-  for (int id : unit_ids) {
+  for (int id : unit_list_ids(&map_get_tile(city_x, city_y)->units)) {
     struct unit *punit = find_unit_by_id(id);
 
     pcity = find_city_by_id(city_id);
@@ -212,12 +207,7 @@ void auto_attack_player(struct player *pplayer)
     }
   }
 
-  std::vector<int> unit_ids;
-
-  unit_list_iterate(&pplayer->units, punit) {
-    unit_ids.push_back(punit->id);
-  } unit_list_iterate_end;
-  for (int id : unit_ids) {
+  for (int id : unit_list_ids(&pplayer->units)) {
     struct unit *punit = player_find_unit_by_id(pplayer, id);
 
     if (punit && punit->ai.control && is_military_unit(punit)
