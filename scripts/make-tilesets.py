@@ -4,7 +4,7 @@
     python3 scripts/make-tilesets.py [DATA_DIR]
 
 writes data/vidavaraz.tilespec (isometric, the default) and
-data/velkor.tilespec (overhead) with their spec files and PNG sheets.
+data/velkor.tilespec (overhead) with their sheet files and PNG sheets.
 The graphic names the rulesets use are read from data/default, so every
 unit type, government, nation flag, terrain, special, city style,
 building and advance gets a picture.  Only the standard library is used:
@@ -251,7 +251,7 @@ def ruleset_tags(ruleset_dir):
     return tags
 
 
-# ---- sheets and spec files ----------------------------------------------
+# ---- sheets and sheet files ----------------------------------------------
 
 class Sheet:
     """A grid of equal cells; each cell is drawn by a function and named by
@@ -281,7 +281,7 @@ class Sheet:
         base = "%s/%s" % (tileset, self.name)
         write_png(os.path.join(data_dir, base + ".png"), img.w, img.h, img.px)
         lines = ["; Drawn by scripts/make-tilesets.py; do not edit.", "",
-                 "[spec]", 'options = "+spec2"', "", "[info]",
+                 "[sheet]", 'options = "+sheet2"', "", "[info]",
                  'artists = "zyr developers (generated)"', "", "[file]",
                  'gfx = "%s"' % base, "", "[grid_main]", "x_top_left = 0",
                  "y_top_left = 0", "dx = %d" % self.cw, "dy = %d" % self.ch,
@@ -289,9 +289,9 @@ class Sheet:
         for r, c, t in entries:
             lines.append('  %d, %d, "%s"' % (r, c, t))
         lines.append("}")
-        with open(os.path.join(data_dir, base + ".spec"), "w") as f:
+        with open(os.path.join(data_dir, base + ".sheet"), "w") as f:
             f.write("\n".join(lines) + "\n")
-        return base + ".spec"
+        return base + ".sheet"
 
 
 def nsew(i):

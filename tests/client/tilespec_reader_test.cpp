@@ -63,11 +63,11 @@ protected:
         << extra << "files = " << files << "\n";
   }
 
-  void write_spec(const std::string &file, const std::string &options,
+  void write_sheet(const std::string &file, const std::string &options,
                   const std::string &grid)
   {
     std::ofstream(dir_ + "/" + file)
-        << "[spec]\noptions = \"" << options << "\"\n[info]\nartists = \"t\"\n"
+        << "[sheet]\noptions = \"" << options << "\"\n[info]\nartists = \"t\"\n"
         << "[file]\ngfx = \"mini/sheet\"\n" << grid;
   }
 
@@ -78,15 +78,15 @@ protected:
 TEST_F(TilesetReader, CellsBordersAndTheFirstDefinitionOfATag)
 {
   write_top("mini", "+tilespec2 duplicates_ok roadstyle", "",
-            "\"mini/a.spec\", \"mini/b.spec\"");
-  write_spec("mini/a.spec", "+spec2",
+            "\"mini/a.sheet\", \"mini/b.sheet\"");
+  write_sheet("mini/a.sheet", "+sheet2",
              "[grid_one]\nx_top_left = 2\ny_top_left = 3\ndx = 10\ndy = 8\n"
              "is_pixel_border = 1\n"
              "tiles = { \"row\", \"column\", \"tag\"\n"
              "  0, 0, \"first\"\n  1, 2, \"second\"\n  0, 1, \"shared\"\n}\n"
              "[grid_two]\nx_top_left = 100\ny_top_left = 0\ndx = 5\ndy = 5\n"
              "tiles = { \"row\", \"column\", \"tag\"\n  2, 3, \"plain\"\n}\n");
-  write_spec("mini/b.spec", "+spec2",
+  write_sheet("mini/b.sheet", "+sheet2",
              "[grid_x]\nx_top_left = 0\ny_top_left = 0\ndx = 4\ndy = 4\n"
              "pixel_border = 3\n"
              "tiles = { \"row\", \"column\", \"tag\"\n"
@@ -127,8 +127,8 @@ TEST_F(TilesetReader, CellsBordersAndTheFirstDefinitionOfATag)
 TEST_F(TilesetReader, StyleSizeStepsAndTheDefaultTiles)
 {
   write_top("mini", "+tilespec2 roadstyle duplicates_ok", "roadstyle = 0\n",
-            "\"mini/a.spec\"");
-  write_spec("mini/a.spec", "+spec2",
+            "\"mini/a.sheet\"");
+  write_sheet("mini/a.sheet", "+sheet2",
              "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
              "tiles = { \"row\", \"column\", \"tag\"\n"
              "  0, 0, \"g.style_0\"\n  0, 1, \"g.style_8\"\n"
@@ -168,20 +168,20 @@ using TilesetReaderDeath = TilesetReader;
 
 TEST_F(TilesetReaderDeath, CapabilitiesAreCheckedBothWays)
 {
-  write_spec("mini/a.spec", "+spec2",
+  write_sheet("mini/a.sheet", "+sheet2",
              "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
              "tiles = { \"row\", \"column\", \"tag\"\n  0, 0, \"t\"\n}\n");
-  write_top("old", "duplicates_ok roadstyle", "", "\"mini/a.spec\"");
+  write_top("old", "duplicates_ok roadstyle", "", "\"mini/a.sheet\"");
   EXPECT_EXIT(tilespec_read_toplevel("old"), ::testing::ExitedWithCode(1),
               "tilespec file appears incompatible");
-  write_top("new", "+tilespec2 +hexagons roadstyle", "", "\"mini/a.spec\"");
+  write_top("new", "+tilespec2 +hexagons roadstyle", "", "\"mini/a.sheet\"");
   EXPECT_EXIT(tilespec_read_toplevel("new"), ::testing::ExitedWithCode(1),
               "claims required option\\(s\\) which we don't support");
   write_top("nofiles", "+tilespec2", "", "");
   EXPECT_EXIT(tilespec_read_toplevel("nofiles"), ::testing::ExitedWithCode(1),
               "");
-  write_top("nogrid", "+tilespec2", "", "\"mini/b.spec\"");
-  write_spec("mini/b.spec", "+spec2", "");
+  write_top("nogrid", "+tilespec2", "", "\"mini/b.sheet\"");
+  write_sheet("mini/b.sheet", "+sheet2", "");
   EXPECT_EXIT(tilespec_read_toplevel("nogrid"), ::testing::ExitedWithCode(1),
               "has no grid_\\* sections");
   /* No tileset of the default name on the path at all. */
