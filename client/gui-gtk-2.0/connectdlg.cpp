@@ -402,6 +402,7 @@ void handle_authentication_request(
     gtk_widget_show_all(GTK_DIALOG(dialog)->vbox);
     gtk_widget_show_all(GTK_DIALOG(dialog)->action_area);
     gtk_window_present(GTK_WINDOW(dialog));
+    gtk_widget_grab_focus(iinput);
     gtk_entry_set_visibility(GTK_ENTRY(iinput), FALSE);
     gtk_set_label(ilabel, "Password:");
   }

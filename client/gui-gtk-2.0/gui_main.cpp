@@ -741,11 +741,11 @@ void ui_init(void)
   locale_to_utf8_in_place(server_host, sizeof(server_host));
 }
 
-void ui_main(int argc, char **argv)
+void gui_setup(int *argc, char ***argv)
 {
-  parse_options(argc, argv);
+  parse_options(*argc, *argv);
 
-  gtk_init(&argc, &argv);
+  gtk_init(argc, argv);
   freelog(LOG_NORMAL, "LANGUAGE=\"%s\"",
           pango_language_to_string(gtk_get_default_language()));
 
@@ -841,7 +841,11 @@ void ui_main(int argc, char **argv)
                                       UNIT_TILE_HEIGHT, -1);
 
   set_client_state(CLIENT_PRE_GAME_STATE);
+}
 
+void ui_main(int argc, char **argv)
+{
+  gui_setup(&argc, &argv);
   gtk_main();
 
   free_color_system();

@@ -59,6 +59,10 @@ extern GtkAccelGroup *toplevel_accel;
 /* The built-in resource text. */
 extern const char *const fallback_resources;
 
+/* Everything ui_main does before the main loop: GTK, the resources, the
+ * main window, the timer, the pre-game state. */
+void gui_setup(int *argc, char ***argv);
+
 void populate_unit_pixmap_table(void);
 void reset_unit_table(void);
 
