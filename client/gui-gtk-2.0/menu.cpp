@@ -310,20 +310,17 @@ gchar *translate_func(const gchar *path, gpointer)
 
 GtkWidget *item_of(const char *path)
 {
-  return item_factory ? gtk_item_factory_get_widget(
+  return item_factory ? gtk_item_factory_get_item(
                             item_factory, menu_path_remove_uline(path))
                       : nullptr;
 }
 
 void rebuild_government_menu(void)
 {
-  GtkWidget *item = item_of("<main>/_Kingdom/_Government");
-
-  if (!item) {
-    return;
-  }
-
-  GtkWidget *parent = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+  GtkWidget *parent =
+      item_factory ? gtk_item_factory_get_widget(item_factory,
+                                                 "<main>/Kingdom/Government")
+                   : nullptr;
 
   if (!parent) {
     return;
