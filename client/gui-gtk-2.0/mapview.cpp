@@ -262,15 +262,23 @@ void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
                        struct Sprite *ssprite, int offset_x, int offset_y,
                        int width, int height)
 {
+  const int w = MIN(width, MAX(0, ssprite->width - offset_x));
+  const int h = MIN(height, MAX(0, ssprite->height - offset_y));
+
+  /* GDK reads a negative size as "all of it": an empty part draws
+   * nothing. */
+  if (w <= 0 || h <= 0) {
+    return;
+  }
   if (ssprite->has_mask) {
     gdk_gc_set_clip_origin(zyr_gc, pixmap_x, pixmap_y);
     gdk_gc_set_clip_mask(zyr_gc, ssprite->mask);
   }
   gdk_draw_drawable(pixmap, zyr_gc, ssprite->pixmap, offset_x, offset_y,
-                    pixmap_x + offset_x, pixmap_y + offset_y,
-                    MIN(width, MAX(0, ssprite->width - offset_x)),
-                    MIN(height, MAX(0, ssprite->height - offset_y)));
-  gdk_gc_set_clip_mask(zyr_gc, nullptr);
+                    pixmap_x + offset_x, pixmap_y + offset_y, w, h);
+  if (ssprite->has_mask) {
+    gdk_gc_set_clip_mask(zyr_gc, nullptr);
+  }
 }
 
 void pixmap_put_sprite_full(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,

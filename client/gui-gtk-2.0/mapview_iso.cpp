@@ -35,7 +35,7 @@ void pixmap_put_overlay_tile_draw(GdkDrawable *pixmap, int canvas_x,
 
   pixmap_put_sprite(pixmap, canvas_x, canvas_y, ssprite, offset_x, offset_y,
                     width, height);
-  if (fog) {
+  if (fog && w > 0 && h > 0) {
     gdk_gc_set_clip_origin(fill_tile_gc, canvas_x, canvas_y);
     gdk_gc_set_clip_mask(fill_tile_gc, ssprite->mask);
     gdk_gc_set_foreground(fill_tile_gc, colors_standard[COLOR_STD_BLACK]);

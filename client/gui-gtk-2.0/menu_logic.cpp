@@ -239,16 +239,13 @@ const struct view_check view_checks[] = {
     {"<main>/View/Fog of War", &draw_fog_of_war},
 };
 
-/* "Change to %s (_I)" and the like when the terrain's result is another
- * real terrain, else nullptr. */
-const char *terrain_change_label(const char *format,
-                                 enum tile_terrain_type result,
-                                 enum tile_terrain_type ttype, char *buf,
-                                 size_t size)
+/* The name of the terrain a work turns the tile into, when that is a real
+ * terrain other than the tile's own, else nullptr. */
+const char *changed_terrain_name(enum tile_terrain_type result,
+                                 enum tile_terrain_type ttype)
 {
   if (result != T_LAST && result != ttype) {
-    snprintf(buf, size, format, get_tile_type(result)->terrain_name);
-    return buf;
+    return get_tile_type(result)->terrain_name;
   }
   return nullptr;
 }
@@ -429,24 +426,29 @@ struct menu_update compute_menu_update(void)
   const enum tile_terrain_type ttype = map_get_terrain(x, y);
   const struct tile_type *tinfo = get_tile_type(ttype);
   char irrtext[128], mintext[128], transtext[128];
-  const char *text;
+  const char *name;
 
-  if ((text = terrain_change_label("Change to %s (_I)",
-                                   tinfo->irrigation_result, ttype, irrtext,
-                                   sizeof(irrtext)))) {
-    label("<main>/Orders/Build Irrigation", text);
+  if ((name = changed_terrain_name(tinfo->irrigation_result, ttype))) {
+    snprintf(irrtext, sizeof(irrtext), "Change to %s (_I)", name);
+    label("<main>/Orders/Build Irrigation", irrtext);
   } else if (map_has_special(x, y, S_IRRIGATION)
              && player_knows_techs_with_flag(game.player_ptr, TF_FARMLAND)) {
     label("<main>/Orders/Build Irrigation", "Bu_ild Farmland");
   } else {
     label("<main>/Orders/Build Irrigation", "Build _Irrigation");
   }
-  text = terrain_change_label("Change to %s (_M)", tinfo->mining_result,
-                              ttype, mintext, sizeof(mintext));
-  label("<main>/Orders/Build Mine", text ? text : "Build _Mine");
-  text = terrain_change_label("Transf_orm to %s", tinfo->transform_result,
-                              ttype, transtext, sizeof(transtext));
-  label("<main>/Orders/Transform Terrain", text ? text : "Transf_orm Terrain");
+  if ((name = changed_terrain_name(tinfo->mining_result, ttype))) {
+    snprintf(mintext, sizeof(mintext), "Change to %s (_M)", name);
+    label("<main>/Orders/Build Mine", mintext);
+  } else {
+    label("<main>/Orders/Build Mine", "Build _Mine");
+  }
+  if ((name = changed_terrain_name(tinfo->transform_result, ttype))) {
+    snprintf(transtext, sizeof(transtext), "Transf_orm to %s", name);
+    label("<main>/Orders/Transform Terrain", transtext);
+  } else {
+    label("<main>/Orders/Transform Terrain", "Transf_orm Terrain");
+  }
 
   label("<main>/Orders/Build Fortress",
         can(ACTIVITY_FORTIFYING) ? "_Fortify" : "Build _Fortress");

@@ -369,8 +369,8 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
 
 INSTANTIATE_TEST_SUITE_P(Tilesets, GuiGame,
                          ::testing::Values("vidavaraz", "velkor"),
-                         [](const auto &info) {
-                           return std::string(info.param);
+                         [](const auto &param_info) {
+                           return std::string(param_info.param);
                          });
 
 }  // namespace
