@@ -749,20 +749,25 @@ void draw_unit_animation_frame(struct unit *punit, bool, bool,
 
 /* ---- overview --------------------------------------------------------- */
 
-void set_overview_dimensions(int x, int y)
+void new_overview_canvas_store(enum color_std color)
 {
-  overview_canvas_store_width = OVERVIEW_TILE_WIDTH * x;
-  overview_canvas_store_height = OVERVIEW_TILE_HEIGHT * y;
   if (overview_canvas_store) {
     g_object_unref(overview_canvas_store);
   }
   overview_canvas_store = gdk_pixmap_new(root_window,
                                          overview_canvas_store_width,
                                          overview_canvas_store_height, -1);
-  gdk_gc_set_foreground(fill_bg_gc, colors_standard[COLOR_STD_BLACK]);
+  gdk_gc_set_foreground(fill_bg_gc, colors_standard[color]);
   gdk_draw_rectangle(overview_canvas_store, fill_bg_gc, TRUE, 0, 0,
                      overview_canvas_store_width,
                      overview_canvas_store_height);
+}
+
+void set_overview_dimensions(int x, int y)
+{
+  overview_canvas_store_width = OVERVIEW_TILE_WIDTH * x;
+  overview_canvas_store_height = OVERVIEW_TILE_HEIGHT * y;
+  new_overview_canvas_store(COLOR_STD_BLACK);
   gtk_widget_set_size_request(overview_canvas, overview_canvas_store_width,
                               overview_canvas_store_height);
   update_map_canvas_scrollbars_size();
