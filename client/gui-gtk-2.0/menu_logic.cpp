@@ -270,11 +270,15 @@ const char *menu_path_remove_uline(const char *path)
   return res;
 }
 
-int menu_update::sensitive_of(const std::string &path) const
+namespace {
+
+/* The last value set for the path: 1, 0, or -1 when none was set. */
+int last_flag(const std::vector<std::pair<std::string, bool>> &flags,
+              const std::string &path)
 {
   int v = -1;
 
-  for (const auto &[p, on] : sensitive) {
+  for (const auto &[p, on] : flags) {
     if (p == path) {
       v = on ? 1 : 0;
     }
@@ -282,16 +286,16 @@ int menu_update::sensitive_of(const std::string &path) const
   return v;
 }
 
+}  // namespace
+
+int menu_update::sensitive_of(const std::string &path) const
+{
+  return last_flag(sensitive, path);
+}
+
 int menu_update::active_of(const std::string &path) const
 {
-  int v = -1;
-
-  for (const auto &[p, on] : active) {
-    if (p == path) {
-      v = on ? 1 : 0;
-    }
-  }
-  return v;
+  return last_flag(active, path);
 }
 
 std::string menu_update::label_of(const std::string &path) const
