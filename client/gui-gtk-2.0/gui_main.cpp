@@ -409,6 +409,7 @@ void get_net_input(gpointer, gint fid, GdkInputCondition)
 void set_wait_for_writable_socket(struct connection *pc, bool wait)
 {
   assert(pc == &aconnection);
+  (void) pc;
   if (wait_for_writable == wait) {
     return;
   }

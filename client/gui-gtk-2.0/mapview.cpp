@@ -270,15 +270,12 @@ void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
   if (w <= 0 || h <= 0) {
     return;
   }
-  if (ssprite->has_mask) {
-    gdk_gc_set_clip_origin(zyr_gc, pixmap_x, pixmap_y);
-    gdk_gc_set_clip_mask(zyr_gc, ssprite->mask);
-  }
-  gdk_draw_drawable(pixmap, zyr_gc, ssprite->pixmap, offset_x, offset_y,
+  GdkGC *gc = ssprite->has_mask
+                  ? sprite_clip_gc(ssprite, pixmap_x, pixmap_y)
+                  : zyr_gc;
+
+  gdk_draw_drawable(pixmap, gc, ssprite->pixmap, offset_x, offset_y,
                     pixmap_x + offset_x, pixmap_y + offset_y, w, h);
-  if (ssprite->has_mask) {
-    gdk_gc_set_clip_mask(zyr_gc, nullptr);
-  }
 }
 
 void pixmap_put_sprite_full(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,

@@ -97,32 +97,29 @@ void dither_tile(GdkDrawable *pixmap, struct Sprite **dither, int canvas_x,
   assert(width == W || width == W / 2);
   assert(height == H || height == H / 2);
 
-  gdk_gc_set_clip_origin(zyr_gc, canvas_x, canvas_y);
-  gdk_gc_set_clip_mask(zyr_gc, sprites.dither_tile->mask);
+  GdkGC *gc = sprite_clip_gc(sprites.dither_tile, canvas_x, canvas_y);
 
   /* North. */
   if (dither[0] && (offset_x != 0 || width == W) && offset_y == 0) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[0]->pixmap, W / 2, 0,
+    gdk_draw_drawable(pixmap, gc, dither[0]->pixmap, W / 2, 0,
                       canvas_x + W / 2, canvas_y, W / 2, H / 2);
   }
   /* South. */
   if (dither[1] && offset_x == 0 && (offset_y == H / 2 || height == H)) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[1]->pixmap, 0, H / 2, canvas_x,
+    gdk_draw_drawable(pixmap, gc, dither[1]->pixmap, 0, H / 2, canvas_x,
                       canvas_y + H / 2, W / 2, H / 2);
   }
   /* East. */
   if (dither[2] && (offset_x != 0 || width == W)
       && (offset_y != 0 || height == H)) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[2]->pixmap, W / 2, H / 2,
+    gdk_draw_drawable(pixmap, gc, dither[2]->pixmap, W / 2, H / 2,
                       canvas_x + W / 2, canvas_y + H / 2, W / 2, H / 2);
   }
   /* West. */
   if (dither[3] && offset_x == 0 && offset_y == 0) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[3]->pixmap, 0, 0, canvas_x,
+    gdk_draw_drawable(pixmap, gc, dither[3]->pixmap, 0, 0, canvas_x,
                       canvas_y, W / 2, H / 2);
   }
-  gdk_gc_set_clip_mask(zyr_gc, nullptr);
-
   if (fog) {
     fog_rectangle(pixmap, sprites.dither_tile->mask, canvas_x, canvas_y,
                   canvas_x + offset_x, canvas_y + offset_y,
