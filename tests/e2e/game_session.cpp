@@ -107,20 +107,17 @@ bool write_units_variant(
 
 }  // namespace
 
-std::string armed_pathfinder_rules(const std::string &stem,
-                                   const std::string &ruleset,
-                                   const std::string &data_dir)
+std::string units_variant_rules(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir, const std::string &section,
+    const std::vector<std::pair<std::string, std::string>> &changes)
 {
   std::string tmpl = "/tmp/" + stem + "-XXXXXX";
 
   if (!mkdtemp(tmpl.data())) {
     return "";
   }
-  if (!write_units_variant(
-          data_dir, tmpl, ruleset, "[unit_pathfinder]",
-          {{"attack = 0", "attack = 1"},
-           {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
-            "flags = \"IgTer\", \"IgZOC\""}})) {
+  if (!write_units_variant(data_dir, tmpl, ruleset, section, changes)) {
     std::filesystem::remove_all(tmpl);
     return "";
   }
@@ -128,6 +125,17 @@ std::string armed_pathfinder_rules(const std::string &stem,
 
   setenv("QUORVAN_PATH", path.c_str(), 1);
   return tmpl;
+}
+
+std::string armed_pathfinder_rules(const std::string &stem,
+                                   const std::string &ruleset,
+                                   const std::string &data_dir)
+{
+  return units_variant_rules(
+      stem, ruleset, data_dir, "[unit_pathfinder]",
+      {{"attack = 0", "attack = 1"},
+       {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+        "flags = \"IgTer\", \"IgZOC\""}});
 }
 
 std::string HumanGame::start(const std::string &script,

@@ -45,10 +45,16 @@ struct GameView {
 };
 
 /* A new scratch directory /tmp/<stem>-XXXXXX holding the ruleset
- * directory <ruleset>: the default units with the pathfinder armed
- * (attack 1, a military unit), so that starting units can fight.
+ * directory <ruleset>: the default units with each text of changes
+ * replaced once inside the section (such as "[unit_pathfinder]").
  * QUORVAN_PATH is set to search it before data_dir.  The directory, or
- * an empty string when it could not be made. */
+ * an empty string when it could not be made or a text was missing. */
+std::string units_variant_rules(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir, const std::string &section,
+    const std::vector<std::pair<std::string, std::string>> &changes);
+/* The default units with the pathfinder armed (attack 1, a military
+ * unit), so that starting units can fight. */
 std::string armed_pathfinder_rules(const std::string &stem,
                                    const std::string &ruleset,
                                    const std::string &data_dir);
