@@ -9,6 +9,7 @@
 
 #include "capture.h"
 #include "city.h"
+#include "cityturn.h"
 #include "diplomats.h"
 #include "draws.h"
 #include "events.h"
@@ -541,6 +542,87 @@ TEST_F(DiplomatTest, InciteInquiryAnswersOnlyForWhatThePlayerSees)
   EXPECT_TRUE(records_of<struct packet_generic_values>(conn(me())->take(),
                                                        PACKET_INCITE_COST)
                   .empty());
+}
+
+/* Inciting a size-1 city leaves its size; the city changes hands with a
+ * technology of the old owner, and the cost is paid. */
+TEST_F(DiplomatTest, AnIncitedCityChangesHandsWithAnAdvance)
+{
+  struct city *pcity = add_city(enemy(), 5, 4, "Rebelliousford");
+  const int city_id = pcity->id;
+
+  ASSERT_EQ(pcity->size, 1);
+  ASSERT_NE(find_palace(enemy()), pcity);
+  set_invention(enemy(), FX_TECH_LETTERING, TECH_KNOWN);
+  set_invention(me(), FX_TECH_LETTERING, TECH_REACHABLE);
+  const int cost = city_incite_cost(me(), pcity);
+
+  me()->economic.gold = cost + 7;
+  struct unit *pdiplomat = add_agent(DIPLOMAT, 4, 4);
+  const int diplomat_id = pdiplomat->id;
+
+  {
+    /* The chance, then the advance among the one candidate; at war no
+     * incident draw, and a diplomat does not escape. */
+    DrawRecorder rec({{100, 79}, {1, 0}});
+
+    act(pdiplomat, DIPLOMAT_INCITE, city_id);
+    EXPECT_TRUE(rec.script_done());
+  }
+  pcity = find_city_by_id(city_id);
+  ASSERT_NE(pcity, nullptr);
+  EXPECT_EQ(city_owner(pcity), me());
+  EXPECT_EQ(pcity->size, 1);
+  EXPECT_EQ(pcity->shield_stock, 0);
+  EXPECT_EQ(me()->economic.gold, 7);
+  EXPECT_EQ(get_invention(me(), FX_TECH_LETTERING), TECH_KNOWN);
+  /* The diplomat is used up. */
+  EXPECT_EQ(find_unit_by_id(diplomat_id), nullptr);
+
+  /* Not enough gold: refused before any draw, the unit stays. */
+  struct city *other = add_city(enemy(), 12, 3, "Loyalsworth");
+  struct unit *second = add_agent(DIPLOMAT, 11, 3);
+
+  me()->economic.gold = 0;
+  DrawRecorder none(std::vector<Draw>{});
+
+  act(second, DIPLOMAT_INCITE, other->id);
+  EXPECT_EQ(find_unit_by_id(second->id), second);
+  EXPECT_EQ(city_owner(other), enemy());
+}
+
+/* Poison: a size-1 city cannot be poisoned and the spy stays; a bigger
+ * one shrinks by one, then the spy escapes. */
+TEST_F(DiplomatTest, PoisonShrinksACityAboveSizeOne)
+{
+  struct city *pcity = add_city(enemy(), 5, 4, "Wellspringham");
+  struct unit *pspy = add_agent(SPY, 4, 4);
+  const int spy_id = pspy->id;
+
+  pcity->size = 2;
+  pcity->ppl_elvis = 2;
+  {
+    DrawRecorder rec({{100, 0}, {2, 0}});
+
+    act(pspy, SPY_POISON, pcity->id);
+    EXPECT_TRUE(rec.script_done());
+  }
+  EXPECT_EQ(pcity->size, 1);
+  ASSERT_EQ(find_unit_by_id(spy_id), pspy);
+  EXPECT_EQ(pspy->x, home_->x);
+
+  /* Size 1: the request is no longer possible. */
+  struct unit *second = add_agent(SPY, 4, 4);
+  DrawRecorder none(std::vector<Draw>{});
+
+  spy_poison(me(), second, pcity);
+  EXPECT_EQ(pcity->size, 1);
+  EXPECT_EQ(find_unit_by_id(second->id), second);
+  const auto t = texts(conn(me()));
+
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.back(), "Game: Your Gunmen could not poison the water supply "
+                      "in Wellspringham.");
 }
 
 }  // namespace
