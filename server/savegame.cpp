@@ -703,6 +703,10 @@ void check_setting_ranges()
     if (s.type != SSET_INT || !s.int_value || s.sclass == SSET_MAP_SIZE) {
       continue;
     }
+    /* Generator 0: the map was loaded, not generated. */
+    if (s.int_value == &map.generator && map.generator == 0) {
+      continue;
+    }
     if (*s.int_value < s.int_min_value || *s.int_value > s.int_max_value) {
       savegame_fail("Game setting '%s' is %d in the saved game, outside "
                     "%d .. %d.",

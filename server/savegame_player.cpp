@@ -425,6 +425,9 @@ void city_load(struct player *plr, int plrno, int i, save_reader &rd)
   pcity->id = id;
   alloc_id(id);
   idex_register_city(pcity);
+  /* In the world at once, so that a refused file frees it with the game. */
+  map_set_city(x, y, pcity);
+  city_list_insert_back(&plr->cities, pcity);
 
   pcity->original = rd.opt_int_in(plrno, 0, MAX_NUM_PLAYER_SLOTS - 1,
                                   "player%d.c%d.original", plrno, i);
@@ -568,9 +571,6 @@ void city_load(struct player *plr, int plrno, int i, save_reader &rd)
     worklist_load_old(rd, city_prefix(plrno, i), &pcity->worklist);
   }
   pcity->ai.urgency = rd.opt_int(0, "player%d.c%d.ai.urgency", plrno, i);
-
-  map_set_city(x, y, pcity);
-  city_list_insert_back(&plr->cities, pcity);
 }
 
 /* ---- units -------------------------------------------------------------- */
@@ -718,6 +718,9 @@ void unit_load(struct player *plr, int plrno, int i, save_reader &rd)
   idex_register_unit(punit);
   punit->x = x;
   punit->y = y;
+  /* In the world at once, so that a refused file frees it with the game. */
+  unit_list_insert_back(&plr->units, punit);
+  unit_list_insert_back(&map_get_tile(x, y)->units, punit);
   punit->foul = foul;
   punit->hp = hp;
 
@@ -793,9 +796,6 @@ void unit_load(struct player *plr, int plrno, int i, save_reader &rd)
   square_iterate(x, y, range, x1, y1) {
     map_get_tile(x1, y1)->known |= 1u << plrno;
   } square_iterate_end;
-
-  unit_list_insert_back(&plr->units, punit);
-  unit_list_insert_back(&map_get_tile(x, y)->units, punit);
 }
 
 /* ---- the player --------------------------------------------------------- */
@@ -1304,11 +1304,10 @@ void player_map_load(struct player *plr, int plrno, save_reader &rd)
       position_load(rd, "dc", plrno, j, &x, &y);
       struct player_tile *pt = map_get_player_tile(x, y, plr);
 
-      if (pt->city) {
-        savegame_fail("Entry 'player%d.dc%d' remembers a second city at "
-                      "(%d, %d).",
-                      plrno, j, x, y);
-      }
+      /* Loading the player's own cities may have remembered one here
+       * already: the file's memory takes its place. */
+      qv_free(pt->city);
+      pt->city = nullptr;
       auto *pdcity = static_cast<struct dumb_city *>(
           qv_calloc(1, sizeof(struct dumb_city)));
 
