@@ -27,6 +27,7 @@
 #include "savegame_internal.h"
 #include "settings.h"
 #include "srv_main.h"
+#include "srv_turn.h"
 #include "support.h"
 #include "terrain.h"
 #include "unit.h"
@@ -503,7 +504,7 @@ void map_load(save_reader &rd)
 
 void random_save(struct section_file *file)
 {
-  const RANDOM_STATE rstate = get_myrand_state();
+  const RANDOM_STATE rstate = random_state_to_save();
 
   secfile_insert_int(file, 1, "game.save_random");
   secfile_insert_int(file, rstate.j, "random.index_J");
@@ -997,6 +998,9 @@ void game_load_body(save_reader &rd)
       }
     }
     allot_island_improvs();
+    if (rd.has("game.last_id")) {
+      set_last_id_number(rd.req_int_in(0, 65535, "game.last_id"));
+    }
 
     for (int i = 0; i < game.nplayers; i++) {
       player_load(get_player(i), i, rd);
@@ -1109,6 +1113,9 @@ void game_save(struct section_file *file)
     }
   }
   secfile_insert_str(file, destroyed.c_str(), "game.destroyed_wonders");
+  /* Where the ids of new units and cities go on, so that a loaded game
+   * numbers them as the game that never stopped. */
+  secfile_insert_int(file, get_last_id_number(), "game.last_id");
 
   calc_unit_ordering();
   players_iterate(pplayer) {

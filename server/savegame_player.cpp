@@ -547,6 +547,21 @@ void city_load(struct player *plr, int plrno, int i, save_reader &rd)
     }
   }
 
+  /* Every citizen works a tile or is a specialist; the centre is free. */
+  int workers_placed = 0;
+
+  city_map_iterate(cx, cy) {
+    if (pcity->city_map[cx][cy] == C_TILE_WORKER) {
+      workers_placed++;
+    }
+  } city_map_iterate_end;
+  if (workers_placed + city_specialists(pcity) != pcity->size + 1) {
+    savegame_fail("Entry 'player%d.c%d.workers' places %d workers and %d "
+                  "specialists for a city of size %d.",
+                  plrno, i, workers_placed, city_specialists(pcity),
+                  pcity->size);
+  }
+
   const char *improvements = rd.req_str("player%d.c%d.improvements", plrno, i);
 
   for (int j = 0; improvements[j] != '\0'; j++) {

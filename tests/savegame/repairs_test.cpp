@@ -98,6 +98,25 @@ struct unit *first_unit_of_type(struct player *pplayer, const char *type)
   return nullptr;
 }
 
+/* The city's worker (off the centre) moves to the map tile; the tile
+ * records the city only when it claims it. */
+void move_worker(struct city *pcity, int x, int y, bool claim)
+{
+  city_map_iterate(cx, cy) {
+    if (!is_city_center(cx, cy) && pcity->city_map[cx][cy] == C_TILE_WORKER) {
+      set_worker_city(pcity, cx, cy, C_TILE_EMPTY);
+    }
+  } city_map_iterate_end;
+  int cx, cy;
+
+  ASSERT_TRUE(map_to_city_map(&cx, &cy, pcity, x, y));
+  if (claim) {
+    set_worker_city(pcity, cx, cy, C_TILE_WORKER);
+  } else {
+    pcity->city_map[cx][cy] = C_TILE_WORKER;
+  }
+}
+
 std::string same(const std::string &text)
 {
   return text;
@@ -107,19 +126,10 @@ const LoadCase CASES[] = {
     /* Repairs. */
     {"two cities work one tile: the second gets an entertainer",
      [] {
-       struct city *c1 = city_at(6, 4);
-       /* (4, 5) is worked by the western city already. */
-       struct city *c0 = city_at(2, 4);
-       int cx, cy;
-
-       ASSERT_TRUE(map_to_city_map(&cx, &cy, c0, 4, 5));
-       if (c0->city_map[cx][cy] != C_TILE_WORKER) {
-         c0->city_map[cx][cy] = C_TILE_WORKER;
-         map_get_tile(4, 5)->worked = c0;
-       }
-       ASSERT_TRUE(map_to_city_map(&cx, &cy, c1, 4, 5));
-       c1->city_map[cx][cy] = C_TILE_WORKER;
-       c1->ppl_elvis = 0;
+       /* Each city's one worker goes to (4, 5); only the western city
+        * holds the tile. */
+       move_worker(city_at(2, 4), 4, 5, true);
+       move_worker(city_at(6, 4), 4, 5, false);
      },
      same, nullptr,
      [] {
@@ -274,6 +284,8 @@ const LoadCase CASES[] = {
        pcity->city_map[2][0] = C_TILE_WORKER;
      },
      same, "workers", nullptr},
+    {"citizens that do not add up to the city size",
+     [] { city_at(2, 4)->ppl_elvis += 1; }, same, "workers", nullptr},
     {"an unknown terrain letter", nullptr,
      [](const std::string &t) {
        return set_entry(t, "map", "t000", "\"Z...............\"");

@@ -11,6 +11,8 @@
 #include "map.h"
 #include "player.h"
 #include "rand.h"
+#include "srv_main.h"
+#include "terrain.h"
 #include "savegame_fixture.h"
 #include "unit.h"
 
@@ -95,8 +97,49 @@ TEST_F(SavegameRoundTrip, ALoadedGameDrawsTheSameRandomNumbers)
   EXPECT_EQ(get_player(0)->attribute_block.length, 5432);
   EXPECT_EQ(get_player(1)->spaceship.state, SSHIP_LAUNCHED);
   EXPECT_TRUE(map_has_special(3, 2, S_FALLOUT));
+  /* Settings older files did not carry. */
+  EXPECT_FALSE(game.natural_city_names);
+  EXPECT_STREQ(game.allow_take, "Hh");
+  EXPECT_TRUE(map.tinyisles);
+  EXPECT_FALSE(map.separatepoles);
+  EXPECT_EQ(map.grasssize, 40);
 
   EXPECT_EQ(first_difference(comparable_lines(read_saved_text(again)), comparable_lines(text)), "");
+}
+
+TEST_F(SavegameRoundTrip, APreGameSaveOfAFixedMapLoadsWithItsMap)
+{
+  build_everything_game();
+  server_state = PRE_GAME_STATE;
+  game.is_new_game = true;
+  map.generator = 0;
+  /* A loaded fixed map keeps its start positions. */
+  map.fixed_start_positions = true;
+  SaveScratch scratch;
+  const std::string path = scratch.file("scenario.sav");
+
+  ASSERT_TRUE(save_game_to(path, 0));
+  const std::string text = read_saved_text(path);
+
+  EXPECT_EQ(text.find("map_editor"), std::string::npos);
+  EXPECT_EQ(text.find("[player0]"), std::string::npos);
+
+  std::string error;
+
+  ASSERT_TRUE(load_game_from(path, &error)) << error;
+  ASSERT_FALSE(map_is_empty());
+  EXPECT_EQ(map_get_terrain(2, 4), T_GRASSLAND);
+  EXPECT_EQ(map_get_terrain(0, 0), T_OCEAN);
+  EXPECT_TRUE(map_has_special(3, 2, S_FALLOUT));
+
+  const std::string again = scratch.file("again.sav");
+
+  server_state = PRE_GAME_STATE;
+  ASSERT_TRUE(save_game_to(again, 0));
+  server_state = RUN_GAME_STATE;
+  EXPECT_EQ(first_difference(comparable_lines(read_saved_text(again)),
+                             comparable_lines(text)),
+            "");
 }
 
 }  // namespace
