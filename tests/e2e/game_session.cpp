@@ -151,14 +151,30 @@ std::string armed_pathfinder_rules(const std::string &stem,
         "flags = \"IgTer\", \"IgZOC\""}});
 }
 
-std::string HumanGame::start(const std::string &script,
-                             const std::vector<HumanPlayer> &players,
-                             int setup_ms)
+std::string HumanGame::resume(const std::string &savefile,
+                              const std::string &script,
+                              const std::vector<HumanPlayer> &players,
+                              int setup_ms)
 {
-  server_ = std::make_unique<Server>(std::vector<std::string>{"-r", script});
+  server_ = std::make_unique<Server>(
+      std::vector<std::string>{"-f", savefile, "-r", script});
   if (!server_->started()) {
     return "the server did not start\n" + server_->output();
   }
+  if (std::string why = log_in(players); !why.empty()) {
+    return why;
+  }
+  server_->console("start");
+  for (size_t i = 0; i < clients_.size(); i++) {
+    if (!read_until(i, PACKET_START_TURN, setup_ms)) {
+      return "the loaded game did not start\n" + server_->output();
+    }
+  }
+  return "";
+}
+
+std::string HumanGame::log_in(const std::vector<HumanPlayer> &players)
+{
   for (const HumanPlayer &player : players) {
     auto c = std::make_unique<Client>();
 
@@ -172,6 +188,20 @@ std::string HumanGame::start(const std::string &script,
       return player.username + " could not log in\n" + server_->output();
     }
     clients_.push_back(std::move(c));
+  }
+  return "";
+}
+
+std::string HumanGame::start(const std::string &script,
+                             const std::vector<HumanPlayer> &players,
+                             int setup_ms)
+{
+  server_ = std::make_unique<Server>(std::vector<std::string>{"-r", script});
+  if (!server_->started()) {
+    return "the server did not start\n" + server_->output();
+  }
+  if (std::string why = log_in(players); !why.empty()) {
+    return why;
   }
   server_->console("start");
   for (size_t i = 0; i < clients_.size(); i++) {

@@ -90,6 +90,14 @@ public:
                     const std::vector<HumanPlayer> &players,
                     int setup_ms = 30000);
 
+  /* Starts the server with the saved game (-f) and the script, logs the
+   * players in again (each comes back to the player of its user name) and
+   * starts the game up to the start of its turn.  An empty result, or what
+   * went wrong. */
+  std::string resume(const std::string &savefile, const std::string &script,
+                     const std::vector<HumanPlayer> &players,
+                     int setup_ms = 30000);
+
   /* Reads (and notes) the client's packets until one of the type came. */
   bool read_until(size_t i, enum packet_type until, int timeout_ms = 10000);
   /* Sends a request and reads up to the end of its handling. */
@@ -106,6 +114,9 @@ public:
   size_t size() const { return clients_.size(); }
 
 private:
+  /* One client per player, logged in. */
+  std::string log_in(const std::vector<HumanPlayer> &players);
+
   Note note_;
   std::unique_ptr<Server> server_;
   std::vector<std::unique_ptr<Client>> clients_;
