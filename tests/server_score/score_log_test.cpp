@@ -2,7 +2,10 @@
  * what it takes from a good log, and each reason it refuses one. */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,75 @@ TEST_F(ScoreLogScanTest, RecordsOfOneTurnShareItsNumber)
   game.turn = 3;
   EXPECT_TRUE(scan(head() + turns(1, 2) + "# " + std::string(77, 'y') + "\n"));
   EXPECT_EQ(last_turn_, 2);
+}
+
+}  // namespace
+
+namespace {
+
+/* The only test of this program that writes the score log: the file stays
+ * open for the rest of the run. */
+TEST_F(ScoreLogScanTest, PlayersThatLeaveJoinOrTakeOverASlotAreLogged)
+{
+  char tmpl[] = "/tmp/zyr-scorelog-XXXXXX";
+  char cwd[4096];
+
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  ASSERT_EQ(chdir(tmpl), 0);
+
+  auto log_turn = [](int turn) {
+    game.turn = turn;
+    players_iterate(pplayer) {
+      zyr_score(pplayer);
+    } players_iterate_end;
+    log_zyr_score();
+  };
+
+  game.year = GAME_START_YEAR;
+  log_turn(0);
+
+  /* Player 1 dies; a player appears in the free slot 3 (as a civil war
+   * makes one); slot 2 gets another player under another name. */
+  game.year += 50;
+  get_player(1)->is_alive = false;
+  game.nplayers = 4;
+  sz_strlcpy(get_player(3)->name, "Rebel Leader");
+  get_player(3)->is_alive = true;
+  sz_strlcpy(get_player(2)->name, "Successor");
+  log_turn(1);
+
+  /* Nothing new: no player lines. */
+  game.year += 50;
+  log_turn(2);
+
+  std::vector<std::string> lines;
+  {
+    FILE *fp = fopen("zyrscore.log", "r");
+    char buf[256];
+
+    ASSERT_NE(fp, nullptr);
+    while (fgets(buf, sizeof(buf), fp)) {
+      std::string line = buf;
+
+      if (line.rfind("data ", 0) != 0) {
+        lines.push_back(line.substr(0, line.size() - 1));
+      }
+    }
+    fclose(fp);
+  }
+  EXPECT_EQ(chdir(cwd), 0);
+  std::filesystem::remove_all(tmpl);
+
+  ASSERT_GE(lines.size(), 6u + 27u);
+  EXPECT_EQ(lines[5], std::string("id ") + GAME_ID);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 33, lines.end()),
+            (std::vector<std::string>{
+                "turn 0 -4000 4000 BC", "addplayer 0 0 Player0",
+                "addplayer 0 1 Player1", "addplayer 0 2 Player2",
+                "turn 1 -3950 3950 BC", "delplayer 0 1",
+                "addplayer 1 3 Rebel Leader", "delplayer 0 2",
+                "addplayer 1 2 Successor", "turn 2 -3900 3900 BC"}));
 }
 
 }  // namespace
