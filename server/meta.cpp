@@ -66,35 +66,20 @@ void close_reporting_socket(void)
   server_is_open = false;
 }
 
-/* The state word of the metaserver report. */
-const char *meta_state_word(void)
+/* The state word of the metaserver report and of the discovery answer. */
+const char *state_word(void)
 {
   switch (server_state) {
   case PRE_GAME_STATE:
     return "Pregame";
-  case SELECT_RACES_STATE:
-    return "Waiting";
   case RUN_GAME_STATE:
     return "Running";
   case GAME_OVER_STATE:
     return "Game over";
+  case SELECT_RACES_STATE:
+    break;
   }
   return "Waiting";
-}
-
-/* The state word of the discovery answer. */
-const char *lan_state_word(void)
-{
-  switch (server_state) {
-  case PRE_GAME_STATE:
-    return "Pregame";
-  case RUN_GAME_STATE:
-    return "Running";
-  case GAME_OVER_STATE:
-    return "Game over";
-  default:
-    return "Waiting";
-  }
 }
 
 }  // namespace
@@ -249,7 +234,7 @@ bool send_server_info_to_metaserver(bool do_send, bool reset_timer)
 
   report_appendf(desc, "Quorvan\n");
   report_appendf(desc, "%s\n", VERSION_STRING);
-  report_appendf(desc, "%s\n", meta_state_word());
+  report_appendf(desc, "%s\n", state_word());
   report_appendf(desc, "UNSET\n");
   report_appendf(desc, "%d\n", srvarg.port);
   report_appendf(desc, "%d\n", nplayers);
@@ -323,7 +308,7 @@ void send_lanserver_response(void)
   dio_put_string(&dout, hostname);
   dio_put_string(&dout, port);
   dio_put_string(&dout, version);
-  dio_put_string(&dout, lan_state_word());
+  dio_put_string(&dout, state_word());
   dio_put_string(&dout, players);
   dio_put_string(&dout, srvarg.metaserver_info_line);
 

@@ -235,36 +235,6 @@ int get_mil_service(const struct player *pplayer)
 
 namespace {
 
-int get_population(const struct player *pplayer)
-{
-  return pplayer->score.population;
-}
-
-int get_landarea(const struct player *pplayer)
-{
-  return pplayer->score.landarea;
-}
-
-int get_settledarea(const struct player *pplayer)
-{
-  return pplayer->score.settledarea;
-}
-
-int get_production(const struct player *pplayer)
-{
-  return pplayer->score.mfg;
-}
-
-int get_economics(const struct player *pplayer)
-{
-  return pplayer->score.bnp;
-}
-
-int get_pollution(const struct player *pplayer)
-{
-  return pplayer->score.pollution;
-}
-
 const char *value_units(int value, const char *unit)
 {
   static char buf[64];
@@ -318,15 +288,24 @@ struct dem_row {
 };
 
 constexpr dem_row rowtable[] = {
-    {'N', "Population", get_population, population_to_text, true},
-    {'A', "Land Area", get_landarea, area_to_text, true},
-    {'S', "Settled Area", get_settledarea, area_to_text, true},
+    {'N', "Population",
+     [](const struct player *p) { return p->score.population; },
+     population_to_text, true},
+    {'A', "Land Area", [](const struct player *p) { return p->score.landarea; },
+     area_to_text, true},
+    {'S', "Settled Area",
+     [](const struct player *p) { return p->score.settledarea; },
+     area_to_text, true},
     {'R', "Research Speed", get_research, percent_to_text, true},
     {'L', "Literacy", get_literacy, percent_to_text, true},
-    {'P', "Production", get_production, production_to_text, true},
-    {'E', "Economics", get_economics, economics_to_text, true},
+    {'P', "Production", [](const struct player *p) { return p->score.mfg; },
+     production_to_text, true},
+    {'E', "Economics", [](const struct player *p) { return p->score.bnp; },
+     economics_to_text, true},
     {'M', "Military Service", get_mil_service, mil_service_to_text, false},
-    {'O', "Pollution", get_pollution, pollution_to_text, false},
+    {'O', "Pollution",
+     [](const struct player *p) { return p->score.pollution; },
+     pollution_to_text, false},
 };
 
 enum dem_flag { DEM_COL_QUANTITY = 0, DEM_COL_RANK = 1, DEM_COL_BEST = 2 };

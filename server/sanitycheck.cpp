@@ -239,6 +239,34 @@ void check_players(void)
   }
 }
 
+/* The reasons a city-map tile the city marks as worked or empty (the
+ * status word) cannot be worked, each logged. */
+void log_unworkable_tile(struct city *pcity, int city_x, int city_y,
+                         const char *status)
+{
+  int map_x, map_y;
+
+  city_map_to_map(&map_x, &map_y, pcity, city_x, city_y);
+
+  const struct tile *ptile = map_get_tile(map_x, map_y);
+  const struct player *pplayer = city_owner(pcity);
+
+  if (is_enemy_unit_tile(ptile, pplayer)) {
+    freelog(LOG_ERROR,
+            "Tile at %s->%d,%d marked as %s but occupied by an enemy unit!",
+            pcity->name, city_x, city_y, status);
+  }
+  if (game.borders > 0 && ptile->owner && ptile->owner != pplayer) {
+    freelog(LOG_ERROR,
+            "Tile at %s->%d,%d marked as %s but in enemy territory!",
+            pcity->name, city_x, city_y, status);
+  }
+  if (!city_can_work_tile(pcity, city_x, city_y)) {
+    freelog(LOG_ERROR, "Tile at %s->%d,%d marked as %s but is unavailable!",
+            pcity->name, city_x, city_y, status);
+  }
+}
+
 }  // namespace
 
 void sanity_check(void)
@@ -254,8 +282,6 @@ void sanity_check(void)
 
 void real_sanity_check_city(struct city *pcity, const char *file, int line)
 {
-  struct player *pplayer = city_owner(pcity);
-
   qv_assert(pcity->size >= 1);
   qv_assert(is_normal_map_pos(pcity->x, pcity->y));
   unit_list_iterate(&pcity->units_supported, punit) {
@@ -274,9 +300,6 @@ void real_sanity_check_city(struct city *pcity, const char *file, int line)
     }
 
     const struct tile *ptile = map_get_tile(map_x, map_y);
-    const bool enemy_unit = is_enemy_unit_tile(ptile, pplayer) != nullptr;
-    const bool enemy_land = game.borders > 0 && ptile->owner
-                            && ptile->owner != pplayer;
 
     switch (get_worker_city(pcity, x, y)) {
     case C_TILE_WORKER:
@@ -287,22 +310,7 @@ void real_sanity_check_city(struct city *pcity, const char *file, int line)
                 "disagrees!",
                 pcity->name, x, y);
       }
-      if (enemy_unit) {
-        freelog(LOG_ERROR,
-                "Tile at %s->%d,%d marked as worked but occupied by an "
-                "enemy unit!",
-                pcity->name, x, y);
-      }
-      if (enemy_land) {
-        freelog(LOG_ERROR,
-                "Tile at %s->%d,%d marked as worked but in enemy territory!",
-                pcity->name, x, y);
-      }
-      if (!city_can_work_tile(pcity, x, y)) {
-        freelog(LOG_ERROR,
-                "Tile at %s->%d,%d marked as worked but is unavailable!",
-                pcity->name, x, y);
-      }
+      log_unworkable_tile(pcity, x, y, "worked");
       break;
     case C_TILE_EMPTY:
       if (ptile->worked && ptile->worked != pcity) {
@@ -310,22 +318,7 @@ void real_sanity_check_city(struct city *pcity, const char *file, int line)
                 "Tile at %s->%d,%d marked as empty but worked by %s!",
                 pcity->name, x, y, ptile->worked->name);
       }
-      if (enemy_unit) {
-        freelog(LOG_ERROR,
-                "Tile at %s->%d,%d marked as empty but occupied by an enemy "
-                "unit!",
-                pcity->name, x, y);
-      }
-      if (enemy_land) {
-        freelog(LOG_ERROR,
-                "Tile at %s->%d,%d marked as empty but in enemy territory!",
-                pcity->name, x, y);
-      }
-      if (!city_can_work_tile(pcity, x, y)) {
-        freelog(LOG_ERROR,
-                "Tile at %s->%d,%d marked as empty but is unavailable!",
-                pcity->name, x, y);
-      }
+      log_unworkable_tile(pcity, x, y, "empty");
       break;
     case C_TILE_UNAVAILABLE:
       if (city_can_work_tile(pcity, x, y)) {

@@ -35,78 +35,109 @@ int last_turn = -1;
 /* The name each slot was last logged under; empty: not in the log. */
 char player_names[MAX_NUM_PLAYER_SLOTS][MAX_LEN_NAME];
 
+/* The sum of a value over the records of a typed list (with a value of 1
+ * or 0: how many pass a test). */
+template <typename Record, typename List, typename Value>
+int sum_over(const List &list, Value value)
+{
+  int sum = 0;
+
+  TYPED_LIST_ITERATE(Record, list, precord) {
+    sum += value(precord);
+  } LIST_ITERATE_END;
+  return sum;
+}
+
 int count_settlers(const struct player *pplayer)
 {
-  int count = 0;
-
-  unit_list_iterate(pplayer->units, punit) {
-    if (unit_flag(punit, F_CITIES)) {
-      count++;
-    }
-  } unit_list_iterate_end;
-  return count;
+  return sum_over<struct unit>(pplayer->units, [](const struct unit *punit) {
+    return unit_flag(punit, F_CITIES) ? 1 : 0;
+  });
 }
 
 int count_riots(const struct player *pplayer)
 {
-  int count = 0;
-
   /* A city in disorder has its disorder counter running. */
-  city_list_iterate(pplayer->cities, pcity) {
-    if (pcity->anarchy > 0) {
-      count++;
-    }
-  } city_list_iterate_end;
-  return count;
+  return sum_over<struct city>(pplayer->cities, [](const struct city *pcity) {
+    return pcity->anarchy > 0 ? 1 : 0;
+  });
 }
 
 int sum_corruption(const struct player *pplayer)
 {
-  int sum = 0;
-
-  city_list_iterate(pplayer->cities, pcity) {
-    sum += pcity->corruption;
-  } city_list_iterate_end;
-  return sum;
+  return sum_over<struct city>(
+      pplayer->cities, [](const struct city *pcity) { return pcity->corruption; });
 }
 
+/* A tag's value: a member of the score record, or else a function of
+ * the player. */
 struct score_tag {
   const char *name;
+  int player_score::*member;
   int (*get_value)(const struct player *);
 };
 
+int citizens(const struct player *p)
+{
+  return total_player_citizens(p);
+}
+int gold(const struct player *p)
+{
+  return p->economic.gold;
+}
+int taxrate(const struct player *p)
+{
+  return p->economic.tax;
+}
+int scirate(const struct player *p)
+{
+  return p->economic.science;
+}
+int luxrate(const struct player *p)
+{
+  return p->economic.luxury;
+}
+int government(const struct player *p)
+{
+  return p->government;
+}
+
 /* The tags in the order of their numbers. */
 constexpr score_tag score_tags[] = {
-    {"pop", [](const struct player *p) { return total_player_citizens(p); }},
-    {"bnp", [](const struct player *p) { return p->score.bnp; }},
-    {"mfg", [](const struct player *p) { return p->score.mfg; }},
-    {"cities", [](const struct player *p) { return p->score.cities; }},
-    {"techs", [](const struct player *p) { return p->score.techs; }},
-    {"munits", [](const struct player *p) { return p->score.units; }},
-    {"settlers", count_settlers},
-    {"wonders", [](const struct player *p) { return p->score.wonders; }},
-    {"techout", [](const struct player *p) { return p->score.techout; }},
-    {"landarea", [](const struct player *p) { return p->score.landarea; }},
-    {"settledarea",
-     [](const struct player *p) { return p->score.settledarea; }},
-    {"pollution", [](const struct player *p) { return p->score.pollution; }},
-    {"literacy", [](const struct player *p) { return p->score.literacy; }},
-    {"spaceship", [](const struct player *p) { return p->score.spaceship; }},
-    {"gold", [](const struct player *p) { return p->economic.gold; }},
-    {"taxrate", [](const struct player *p) { return p->economic.tax; }},
-    {"scirate", [](const struct player *p) { return p->economic.science; }},
-    {"luxrate", [](const struct player *p) { return p->economic.luxury; }},
-    {"riots", count_riots},
-    {"happypop", [](const struct player *p) { return p->score.happy; }},
-    {"contentpop", [](const struct player *p) { return p->score.content; }},
-    {"unhappypop", [](const struct player *p) { return p->score.unhappy; }},
-    {"taxmen", [](const struct player *p) { return p->score.taxmen; }},
-    {"scientists", [](const struct player *p) { return p->score.scientists; }},
-    {"elvis", [](const struct player *p) { return p->score.elvis; }},
-    {"gov", [](const struct player *p) { return p->government; }},
-    {"corruption", sum_corruption},
+    {"pop", nullptr, citizens},
+    {"bnp", &player_score::bnp, nullptr},
+    {"mfg", &player_score::mfg, nullptr},
+    {"cities", &player_score::cities, nullptr},
+    {"techs", &player_score::techs, nullptr},
+    {"munits", &player_score::units, nullptr},
+    {"settlers", nullptr, count_settlers},
+    {"wonders", &player_score::wonders, nullptr},
+    {"techout", &player_score::techout, nullptr},
+    {"landarea", &player_score::landarea, nullptr},
+    {"settledarea", &player_score::settledarea, nullptr},
+    {"pollution", &player_score::pollution, nullptr},
+    {"literacy", &player_score::literacy, nullptr},
+    {"spaceship", &player_score::spaceship, nullptr},
+    {"gold", nullptr, gold},
+    {"taxrate", nullptr, taxrate},
+    {"scirate", nullptr, scirate},
+    {"luxrate", nullptr, luxrate},
+    {"riots", nullptr, count_riots},
+    {"happypop", &player_score::happy, nullptr},
+    {"contentpop", &player_score::content, nullptr},
+    {"unhappypop", &player_score::unhappy, nullptr},
+    {"taxmen", &player_score::taxmen, nullptr},
+    {"scientists", &player_score::scientists, nullptr},
+    {"elvis", &player_score::elvis, nullptr},
+    {"gov", nullptr, government},
+    {"corruption", nullptr, sum_corruption},
 };
 static_assert(std::size(score_tags) == 27, "the score log has 27 tags");
+
+int tag_value(const score_tag &tag, const struct player *pplayer)
+{
+  return tag.member ? pplayer->score.*tag.member : tag.get_value(pplayer);
+}
 
 void disable_log(void)
 {
@@ -329,7 +360,7 @@ void log_zyr_score(void)
       if (pplayer->is_alive) {
         fprintf(score_log, "data %d %d %d %d\n", game.turn,
                 static_cast<int>(tag), pplayer->player_no,
-                score_tags[tag].get_value(pplayer));
+                tag_value(score_tags[tag], pplayer));
       }
     } players_iterate_end;
   }

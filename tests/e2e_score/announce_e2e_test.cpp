@@ -10,7 +10,6 @@
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -49,51 +48,9 @@ std::vector<std::string> texts_of(const std::vector<unsigned char> &d,
   return texts;
 }
 
-/* The next datagram on the socket within the time. */
-std::optional<std::vector<unsigned char>> receive(int fd, int timeout_ms)
-{
-  struct pollfd pfd = {fd, POLLIN, 0};
-
-  if (poll(&pfd, 1, timeout_ms) <= 0) {
-    return std::nullopt;
-  }
-
-  std::vector<unsigned char> buf(65536);
-  const ssize_t n = recv(fd, buf.data(), buf.size(), 0);
-
-  if (n < 0) {
-    return std::nullopt;
-  }
-  buf.resize(static_cast<size_t>(n));
-  return buf;
-}
-
-/* A UDP socket bound to the address and port (0: any free one). */
-int udp_socket(in_addr_t addr, int port)
-{
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  struct sockaddr_in sin = {};
-  const int one = 1;
-
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = addr;
-  sin.sin_port = htons(static_cast<uint16_t>(port));
-  if (bind(fd, reinterpret_cast<struct sockaddr *>(&sin), sizeof(sin)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int port_of(int fd)
-{
-  struct sockaddr_in sin = {};
-  socklen_t len = sizeof(sin);
-
-  getsockname(fd, reinterpret_cast<struct sockaddr *>(&sin), &len);
-  return ntohs(sin.sin_port);
-}
+using e2e::receive_datagram;
+using e2e::udp_port_of;
+using e2e::udp_socket;
 
 TEST(E2eAnnounce, MetaserverGetsOneDatagramOfTheLayout)
 {
@@ -101,7 +58,7 @@ TEST(E2eAnnounce, MetaserverGetsOneDatagramOfTheLayout)
 
   ASSERT_GE(meta, 0);
 
-  const std::string addr = "127.0.0.1:" + std::to_string(port_of(meta));
+  const std::string addr = "127.0.0.1:" + std::to_string(udp_port_of(meta));
   e2e::Server server({"-M", addr, "-i", "a loopback test"});
 
   ASSERT_TRUE(server.started()) << server.output();
@@ -110,7 +67,7 @@ TEST(E2eAnnounce, MetaserverGetsOneDatagramOfTheLayout)
       << server.output();
 
   /* The report of the start-up. */
-  auto first = receive(meta, 5000);
+  auto first = receive_datagram(meta, 5000);
 
   ASSERT_TRUE(first) << server.output();
   ASSERT_GE(first->size(), 3u);
@@ -133,7 +90,7 @@ TEST(E2eAnnounce, MetaserverGetsOneDatagramOfTheLayout)
   ASSERT_TRUE(client.connect(server.port()));
   ASSERT_TRUE(client.login(name, "secret1").accepted) << server.output();
 
-  auto second = receive(meta, 5000);
+  auto second = receive_datagram(meta, 5000);
 
   ASSERT_TRUE(second) << server.output();
   texts = texts_of(*second, 3);
@@ -147,7 +104,7 @@ TEST(E2eAnnounce, MetaserverGetsOneDatagramOfTheLayout)
   EXPECT_EQ(texts[1].find("127.0.0.1"), std::string::npos) << texts[1];
 
   /* Nothing more within a moment: the rest waits for the interval. */
-  EXPECT_FALSE(receive(meta, 1500));
+  EXPECT_FALSE(receive_datagram(meta, 1500));
   close(meta);
   EXPECT_TRUE(server.running());
 }
@@ -268,11 +225,11 @@ std::string discover()
 
   if (!ask(2)) {
     fault = std::string("sendto: ") + strerror(errno);
-  } else if (receive(answers, 1500)) {
+  } else if (receive_datagram(answers, 1500)) {
     fault = "a request of kind 2 was answered";
   } else if (!ask(1)) {
     fault = std::string("sendto: ") + strerror(errno);
-  } else if (auto answer = receive(answers, 5000); !answer) {
+  } else if (auto answer = receive_datagram(answers, 5000); !answer) {
     fault = "no answer to a request of kind 1\n" + server.output();
   } else if (answer->empty() || (*answer)[0] != 1) {
     fault = "the answer is not of kind 1";
@@ -287,7 +244,7 @@ std::string discover()
       for (const std::string &f : got) {
         fault += " [" + f + "]";
       }
-    } else if (receive(answers, 1000)) {
+    } else if (receive_datagram(answers, 1000)) {
       fault = "more than one answer";
     }
   }

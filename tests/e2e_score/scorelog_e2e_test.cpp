@@ -93,20 +93,14 @@ struct ScoreLog {
 
 class E2eScoreLog : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
-
-    char tmpl[] = "/tmp/zyr-e2e-scorelog-XXXXXX";
-
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    scratch_ = tmpl;
-  }
+  void SetUp() override { setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1); }
   void TearDown() override
   {
     EXPECT_TRUE(game_.server_alive()) << game_.output();
     game_ = e2e::HumanGame(ignore());
-    std::filesystem::remove_all(scratch_);
+    for (const std::string &file : files_) {
+      std::filesystem::remove(file);
+    }
   }
 
   static e2e::HumanGame::Note ignore()
@@ -114,10 +108,17 @@ protected:
     return [](size_t, const e2e::Packet &) {};
   }
 
+  /* The settings of the game, in a file of this test in the working
+   * directory of the test program. */
   std::string script(const std::string &extra = "")
   {
-    const std::string name = scratch_ + "/settings";
+    const std::string name =
+        std::filesystem::current_path().string() + "/"
+        + ::testing::UnitTest::GetInstance()->current_test_info()->name()
+        + ".settings";
     std::ofstream out(name);
+
+    files_.push_back(name);
 
     out << "set xsize 40\nset ysize 25\nset seed 3141\nset randseed 2718\n"
         << "set aifill 7\nset saveturns 0\nset timeout 0\n"
@@ -131,7 +132,7 @@ protected:
     return game_.server() ? game_.server()->workdir() + "/zyrscore.log" : "";
   }
 
-  std::string scratch_;
+  std::vector<std::string> files_;
   e2e::HumanGame game_{ignore()};
   const std::vector<e2e::HumanPlayer> players_ = {
       {e2e::full_length_name("aurelia"), "Aurelia Marchetti-Bloom", false},

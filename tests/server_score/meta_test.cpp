@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "game.h"
+#include "harness.h"
 #include "meta.h"
 #include "player.h"
 #include "shared.h"
@@ -26,46 +26,19 @@ namespace {
 /* A UDP socket on a free loopback port. */
 class Listener {
 public:
-  Listener()
-  {
-    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-
-    struct sockaddr_in addr = {};
-    socklen_t len = sizeof(addr);
-
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr));
-    getsockname(fd_, reinterpret_cast<struct sockaddr *>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-  }
+  Listener() : fd_(e2e::udp_socket(htonl(INADDR_LOOPBACK), 0)) {}
   ~Listener() { close(fd_); }
   Listener(const Listener &) = delete;
   Listener &operator=(const Listener &) = delete;
 
-  int port() const { return port_; }
-  /* The next datagram, if one comes within the time. */
+  int port() const { return e2e::udp_port_of(fd_); }
   std::optional<std::vector<unsigned char>> receive(int timeout_ms = 2000)
   {
-    struct pollfd pfd = {fd_, POLLIN, 0};
-
-    if (poll(&pfd, 1, timeout_ms) <= 0) {
-      return std::nullopt;
-    }
-
-    std::vector<unsigned char> buf(65536);
-    const ssize_t n = recv(fd_, buf.data(), buf.size(), 0);
-
-    if (n < 0) {
-      return std::nullopt;
-    }
-    buf.resize(static_cast<size_t>(n));
-    return buf;
+    return e2e::receive_datagram(fd_, timeout_ms);
   }
 
 private:
-  int fd_ = -1;
-  int port_ = 0;
+  int fd_;
 };
 
 /* The fields of a report datagram. */
