@@ -3,6 +3,7 @@
 list(APPEND ZYR_SERVER_SOURCES
   auth.cpp
   connecthand.cpp
+  dispatch.cpp
   console.cpp
   handchat.cpp
   maphand.cpp
