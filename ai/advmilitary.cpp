@@ -420,7 +420,7 @@ int best_type_of(struct city *pcity, enum unit_move_type which, int role,
   int best_rating = 0;
   int best_cost = 0;
 
-  for (int i = 0; simple_ai_types[i] != U_LAST; i++) {
+  for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
     const int type = simple_ai_types[i];
     const struct unit_type *ptype = get_unit_type(type);
 
@@ -481,7 +481,7 @@ void process_defender_want(struct player *pplayer, struct city *pcity,
   long long best_d = 0;
   int best_cost = 0;
 
-  for (int i = 0; simple_ai_types[i] != U_LAST; i++) {
+  for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
     const int type = simple_ai_types[i];
     const struct unit_type *ptype = get_unit_type(type);
     long long d = ai_unit_defence_desirability(type);
@@ -523,7 +523,7 @@ void process_defender_want(struct player *pplayer, struct city *pcity,
     best_d = 1;
   }
 
-  for (int i = 0; simple_ai_types[i] != U_LAST; i++) {
+  for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
     const int type = simple_ai_types[i];
 
     if (desire[type] <= 0) {
@@ -560,7 +560,7 @@ void process_attacker_want(struct city *pcity, int value, int victim_unit_type,
   struct city *acity = map_get_city(x, y);
   const bool shore = is_at_coast(pcity->x, pcity->y);
 
-  for (int i = 0; simple_ai_types[i] != U_LAST; i++) {
+  for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
     const int type = simple_ai_types[i];
     const struct unit_type *ptype = get_unit_type(type);
     const int tech_req = ptype->tech_requirement;

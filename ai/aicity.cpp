@@ -63,7 +63,7 @@ int ai_choose_defender_versus(struct city *pcity, int attacker_type)
   int best_defense = -1;
   int best_cost = 0;
 
-  for (int i = 0; simple_ai_types[i] != U_LAST; i++) {
+  for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
     const int type = simple_ai_types[i];
     const struct unit_type *ptype = get_unit_type(type);
 

@@ -418,6 +418,10 @@ int city_desirability(struct player *pplayer, int x, int y)
 {
   const struct tile *ptile = map_get_tile(x, y);
 
+  if (!minimap) {
+    /* The settler maps come with the game's start. */
+    return 0;
+  }
   if (is_square_threatened(pplayer, x, y) || ptile->terrain == T_OCEAN) {
     return 0;
   }

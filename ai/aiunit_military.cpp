@@ -760,11 +760,24 @@ bool ai_military_rampage(struct unit *punit, int thresh_adj, int thresh_move)
     if (!path) {
       return true;
     }
+    const int old_x = punit->x;
+    const int old_y = punit->y;
+    const int old_moves = punit->moves_left;
     const bool alive = ai_unit_execute_path(punit, path);
 
     pf_destroy_path(path);
     if (!alive) {
       return false;
+    }
+    punit = find_unit_by_id(id);
+    if (!punit) {
+      return false;
+    }
+    if (same_pos(punit->x, punit->y, old_x, old_y)
+        && punit->moves_left == old_moves) {
+      /* The server refused the step: the same target would be tried
+       * again and again. */
+      return true;
     }
   }
   return false;
@@ -852,12 +865,21 @@ void ai_military_attack(struct player *pplayer, struct unit *punit)
       continue;
     }
     UNIT_LOG(LOG_DEBUG, punit, "mil att bash -> %d, %d", dest_x, dest_y);
+    const int old_x = punit->x;
+    const int old_y = punit->y;
+    const int old_moves = punit->moves_left;
+
     if (!ai_unit_attack(punit, dest_x, dest_y)) {
       return;
     }
     punit = find_unit_by_id(id);
     if (!punit) {
       return;
+    }
+    if (same_pos(punit->x, punit->y, old_x, old_y)
+        && punit->moves_left == old_moves) {
+      /* The attack was refused: nothing would change in another round. */
+      break;
     }
   }
 
