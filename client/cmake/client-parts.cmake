@@ -17,6 +17,8 @@ list(APPEND ZYR_CLIENT_SOURCES
   plrdlg_common.cpp
   repodlgs_common.cpp
   climisc.cpp
+  citydlg_common.cpp
   agents/agents.cpp
+  agents/cma_fec.cpp
   agents/cma_core.cpp
 )
