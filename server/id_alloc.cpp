@@ -52,6 +52,16 @@ int get_next_id_number(void)
   return 0;
 }
 
+int get_last_id_number(void)
+{
+  return global_id_counter;
+}
+
+void set_last_id_number(int id)
+{
+  global_id_counter = static_cast<unsigned short>(id);
+}
+
 void alloc_id(int id)
 {
   if (id_in_range(id)) {

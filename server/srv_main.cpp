@@ -98,7 +98,7 @@ void srv_main(void)
   server_open_socket();
 
   if (srvarg.load_filename) {
-    load_command(nullptr, srvarg.load_filename);
+    load_command(nullptr, srvarg.load_filename, true);
   }
 
   if (!srvarg.metaserver_no_send) {
