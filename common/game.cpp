@@ -4,9 +4,8 @@
 
 #include <utility>
 
-#include "capstr.h"
 #include "city.h"
-#include "cm.h"
+#include "connection.h" /* the players' connection records */
 #include "government.h"
 #include "idex.h"
 #include "improvement.h"
@@ -23,6 +22,13 @@
 #include "unittype.h"
 
 struct zyr_game game;
+
+namespace {
+
+/* What the program installed (game_install_program_hooks). */
+struct game_program_hooks program_hooks = {};
+
+}  // namespace
 
 void game_init()
 {
@@ -120,10 +126,14 @@ void game_init()
   game.load_options.load_private_map = true;
   game.load_options.load_settings = true;
 
-  init_our_capability();
+  if (program_hooks.init_before_world) {
+    program_hooks.init_before_world();
+  }
   map_init();
   idex_init();
-  cm_init();
+  if (program_hooks.init_after_world) {
+    program_hooks.init_after_world();
+  }
 
   for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
     player_init(&game.players[i]);
@@ -147,7 +157,14 @@ void game_free()
   map_free();
   idex_free();
   ruleset_data_free();
-  cm_free();
+  if (program_hooks.free_after_world) {
+    program_hooks.free_after_world();
+  }
+}
+
+void game_install_program_hooks(const struct game_program_hooks &hooks)
+{
+  program_hooks = hooks;
 }
 
 void ruleset_data_free()

@@ -8,7 +8,7 @@
 
 #include <ctime>
 
-#include "connection.h"  /* struct conn_list */
+#include "conn_list.h"
 #include "improvement.h" /* Impr_Status, B_LAST */
 #include "nation.h"      /* MAX_NUM_TECH_LIST */
 #include "player.h"
@@ -249,6 +249,17 @@ extern struct zyr_game game;
 /* Life cycle. */
 void game_init();
 void game_free();
+
+/* Set-up outside the game model that game_init and game_free run at fixed
+ * moments, installed by each program before its first game_init: the
+ * programs set the protocol's capability string and the city governor's
+ * caches up through it.  A member left NULL is skipped. */
+struct game_program_hooks {
+  void (*init_before_world)();  /* game_init, before the map and id index */
+  void (*init_after_world)();   /* game_init, after the map and id index */
+  void (*free_after_world)();   /* the end of game_free */
+};
+void game_install_program_hooks(const struct game_program_hooks &hooks);
 void ruleset_data_free();
 
 /* Removal from the world. */

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "city.h"       /* struct city_list */
-#include "connection.h" /* struct conn_list */
+#include "conn_list.h"
 #include "improvement.h" /* Impr_Status, B_LAST */
 #include "shared.h"
 #include "spaceship.h"

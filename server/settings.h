@@ -70,6 +70,8 @@ struct settings_s {
   size_t string_value_size; /* of the buffer, terminator included */
 };
 
+/* The number of named rows of settings (settings_table.cpp checks it
+ * against the table). */
 #define SETTINGS_NUM 73
 
 /* The rows in table order, then a row with no name. */

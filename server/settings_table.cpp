@@ -5,6 +5,8 @@
  */
 #include "settings.h"
 
+#include <iterator>
+
 #include "game.h"
 #include "gamelog.h"
 #include "map.h"
@@ -102,7 +104,7 @@ constexpr enum sset_to_client SERVER_ONLY = SSET_SERVER_ONLY;
 } // namespace
 
 /* clang-format off */
-const struct settings_s settings[SETTINGS_NUM + 1] = {
+const struct settings_s settings[] = {
   /* ---- map size: only before a map exists ---- */
   gen_int("xsize", SSET_MAP_SIZE, TO_CLIENT,
           "Map width in squares", nullptr,
@@ -515,6 +517,8 @@ const struct settings_s settings[SETTINGS_NUM + 1] = {
 };
 /* clang-format on */
 
+static_assert(std::size(settings) == SETTINGS_NUM + 1,
+              "SETTINGS_NUM is the number of named rows of the table");
 static_assert(sizeof(game.allow_take) == 16, "allowtake holds 16 bytes");
 static_assert(sizeof(game.demography) == 16, "demography holds 16 bytes");
 static_assert(sizeof(game.save_name) == 32, "savename holds 32 bytes");
