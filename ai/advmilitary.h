@@ -6,8 +6,7 @@
  * value and the re-evaluation of defensive buildings are complete; the
  * danger assessment itself is still a PLACEHOLDER.
  */
-#ifndef ZYR_ADVMILITARY_H
-#define ZYR_ADVMILITARY_H
+#pragma once
 
 struct ai_choice;
 struct city;
@@ -51,5 +50,3 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
                                    struct ai_choice *choice);
 /* PLACEHOLDER until the military advice is written: the distances stay. */
 void establish_city_distances(struct player *pplayer, struct city *pcity);
-
-#endif /* ZYR_ADVMILITARY_H */

@@ -5,8 +5,7 @@
  * The city worth is complete; managing the cities is still a
  * PLACEHOLDER that leaves them as they are.
  */
-#ifndef ZYR_AICITY_H
-#define ZYR_AICITY_H
+#pragma once
 
 struct ai_choice;
 struct ai_data;
@@ -23,5 +22,3 @@ void ai_manage_cities(struct player *pplayer);
 /* A boat of the ferry role with the choice's want. */
 void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
                          struct ai_choice *choice);
-
-#endif /* ZYR_AICITY_H */

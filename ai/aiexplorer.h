@@ -3,8 +3,7 @@
  *
  * PLACEHOLDER: exploring is still to be written.
  */
-#ifndef ZYR_AIEXPLORER_H
-#define ZYR_AIEXPLORER_H
+#pragma once
 
 struct unit;
 
@@ -12,5 +11,3 @@ struct unit;
  * moved on or must wait, FALSE when nothing is left.  The unit may die:
  * callers look it up again by id. */
 bool ai_manage_explorer(struct unit *punit);
-
-#endif /* ZYR_AIEXPLORER_H */

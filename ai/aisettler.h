@@ -6,8 +6,7 @@
  * The maps, the discount and the boat helpers are complete; choosing city
  * sites comes with the rest of the settlers.
  */
-#ifndef ZYR_AISETTLER_H
-#define ZYR_AISETTLER_H
+#pragma once
 
 #include <cstdint>
 
@@ -37,5 +36,3 @@ struct unit *other_passengers(struct unit *punit);
 /* PLACEHOLDER until city sites are written: the city's founder want is
  * 0. */
 void contemplate_new_city(struct city *pcity);
-
-#endif /* ZYR_AISETTLER_H */

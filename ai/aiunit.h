@@ -5,8 +5,7 @@
  * The ratings, the list of plain combat types and the change of role are
  * complete; moving a player's units is still a PLACEHOLDER.
  */
-#ifndef ZYR_AIUNIT_H
-#define ZYR_AIUNIT_H
+#pragma once
 
 #include "city.h"     /* struct ai_choice */
 #include "unit.h"     /* enum ai_unit_task */
@@ -48,5 +47,3 @@ void ai_choose_role_unit(struct player *pplayer, struct city *pcity,
 /* PLACEHOLDER until the unit dispatcher is written: the player's units
  * stay as they are. */
 void ai_manage_units(struct player *pplayer);
-
-#endif /* ZYR_AIUNIT_H */

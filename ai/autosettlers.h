@@ -5,8 +5,7 @@
  * PLACEHOLDER: the terrain-work choice is still to be written; the
  * driver moves nobody yet and the terrain-work caches hold no values.
  */
-#ifndef ZYR_AUTOSETTLERS_H
-#define ZYR_AUTOSETTLERS_H
+#pragma once
 
 struct city;
 
@@ -20,5 +19,3 @@ void initialize_infrastructure_cache(struct city *pcity);
 /* PLACEHOLDER until the workers are written: the city's settler want
  * (the worth of improving its land) is 0. */
 void contemplate_terrain_improvements(struct city *pcity);
-
-#endif /* ZYR_AUTOSETTLERS_H */

@@ -4,8 +4,7 @@
  * Placeholder: the address helpers work; reporting and discovery answers
  * come with the metaserver code.
  */
-#ifndef ZYR_META_H
-#define ZYR_META_H
+#pragma once
 
 #define DEFAULT_META_SERVER_NO_SEND true
 #define DEFAULT_META_SERVER_PORT 12245
@@ -34,5 +33,3 @@ void get_lanserver_announcement(void);
 /* Whether reports go to the metaserver now (the reporting socket is
  * open). */
 bool is_metaserver_open(void);
-
-#endif /* ZYR_META_H */

@@ -3,8 +3,7 @@
  *
  * Placeholder: only what the report request calls is declared so far.
  */
-#ifndef ZYR_REPORT_H
-#define ZYR_REPORT_H
+#pragma once
 
 #include "connection.h"
 
@@ -38,5 +37,3 @@ void page_conn(struct conn_list *dest, const char *caption,
 /* Validator of the setting demography: only row keys and column letters;
  * otherwise *error_message says why. */
 bool is_valid_demography(const char *demography, const char **error_message);
-
-#endif /* ZYR_REPORT_H */

@@ -4,8 +4,7 @@
  *
  * PLACEHOLDER until the checks are written: nothing is checked.
  */
-#ifndef ZYR_SANITYCHECK_H
-#define ZYR_SANITYCHECK_H
+#pragma once
 
 void sanity_check(void);
 
@@ -18,5 +17,3 @@ struct city;
 void real_sanity_check_city(struct city *pcity, const char *file, int line);
 #define sanity_check_city(pcity)                                             \
   real_sanity_check_city((pcity), __FILE__, __LINE__)
-
-#endif /* ZYR_SANITYCHECK_H */

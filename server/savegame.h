@@ -5,12 +5,9 @@
  *
  * PLACEHOLDER until saved games are written: see savegame.cpp.
  */
-#ifndef ZYR_SAVEGAME_H
-#define ZYR_SAVEGAME_H
+#pragma once
 
 struct section_file;
 
 void game_save(struct section_file *file);
 void game_load(struct section_file *file);
-
-#endif /* ZYR_SAVEGAME_H */

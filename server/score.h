@@ -3,8 +3,7 @@
  *
  * Placeholder: only what the end of a game calls is declared so far.
  */
-#ifndef ZYR_SCORE_H
-#define ZYR_SCORE_H
+#pragma once
 
 /* PACKET_ENDGAME_REPORT to all game connections. */
 void report_final_scores(void);
@@ -24,5 +23,3 @@ void make_history_report(void);
 /* PLACEHOLDER until scores are written: the page of all players' scores
  * (the "score" command). */
 void report_progress_scores(void);
-
-#endif /* ZYR_SCORE_H */

@@ -14,8 +14,7 @@
  * Callers hold unit ids, not pointers, across any call that may destroy
  * units, and look the unit up again.
  */
-#ifndef ZYR_UNITTOOLS_H
-#define ZYR_UNITTOOLS_H
+#pragma once
 
 #include <vector>
 
@@ -169,5 +168,3 @@ void make_partisans(struct city *pcity);
  * PLACEHOLDER until huts are written: the first unit type of the role,
  * without a draw. */
 int find_a_unit_type(int role, int role_tech);
-
-#endif /* ZYR_UNITTOOLS_H */
