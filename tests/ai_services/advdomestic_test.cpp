@@ -17,6 +17,8 @@ namespace {
 
 class AiDomesticTest : public AiDataFixture {
 protected:
+  AiDomesticTest() { simple_ai_types_ = true; }
+
   void SetUp() override
   {
     AiDataFixture::SetUp();

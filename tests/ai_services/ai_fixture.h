@@ -2,6 +2,7 @@
 #pragma once
 
 #include "aidata.h"
+#include "aiunit.h"
 #include "fixture_world.h"
 #include "game.h"
 #include "map.h"
@@ -14,6 +15,10 @@ protected:
   void SetUp() override
   {
     ZyrSidesTest::SetUp();
+    if (simple_ai_types_) {
+      /* As the unit ruleset loader does. */
+      update_simple_ai_types();
+    }
     whole_map_iterate(x, y) {
       map_set_continent(x, y, 1);
       if (whole_map_known_) {
@@ -33,8 +38,9 @@ protected:
     ZyrSidesTest::TearDown();
   }
 
-  /* Set by a derived fixture's constructor: every player knows every
-   * tile. */
+  /* Set by a derived fixture's constructor: the simple combat types are
+   * made from the unit types first; every player knows every tile. */
+  bool simple_ai_types_ = false;
   bool whole_map_known_ = false;
 };
 
@@ -43,7 +49,11 @@ protected:
  * under despotism. */
 class AiPlayerFixture : public AiDataFixture {
 protected:
-  AiPlayerFixture() { whole_map_known_ = true; }
+  AiPlayerFixture()
+  {
+    simple_ai_types_ = true;
+    whole_map_known_ = true;
+  }
 
   // A city as the city rules keep it: every citizen placed (here as an
   // entertainer, until the rules arrange the workers).

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -21,14 +22,21 @@ template <class View>
 class TwoPlayerGameTest : public ::testing::Test {
 protected:
   TwoPlayerGameTest(const char *stem, const char *ruleset)
-      : stem_(stem), ruleset_(ruleset)
+      : ruleset_(ruleset), stem_(stem)
   {
   }
 
   void SetUp() override
   {
-    scratch_ = armed_pathfinder_rules(stem_, ruleset_, ZYR_SOURCE_DIR "/data");
+    scratch_ = rules();
     ASSERT_FALSE(scratch_.empty());
+  }
+
+  /* The scratch directory of the test's rules, with the ruleset directory
+   * ruleset_ in it. */
+  virtual std::string rules()
+  {
+    return armed_pathfinder_rules(stem_, ruleset_, ZYR_SOURCE_DIR "/data");
   }
   void TearDown() override
   {
@@ -47,10 +55,10 @@ protected:
 
   /* A game of the two human players (user names of full length, the
    * leaders given, nations 1 and 2) on a 40 x 25 map with 60 percent
-   * land, one founder and one explorer each, past the start of the first
-   * turn. */
+   * land, one founder and one explorer each, and the extra settings
+   * lines, past the start of the first turn. */
   void start(int seed, int randseed, const char *leader0,
-             const char *leader1)
+             const char *leader1, const std::string &extra = "")
   {
     const std::string script = scratch_ + "/settings";
 
@@ -59,7 +67,7 @@ protected:
                           << "\nset seed " << seed << "\nset randseed "
                           << randseed << "\nset dispersion 0\nset saveturns 0"
                           << "\nset settlers 1\nset explorer 1\nset timeout 0"
-                          << "\n";
+                          << "\n" << extra;
     ASSERT_EQ(game_.start(script, {{full_length_name("aurelia"), leader0, false},
                                    {full_length_name("bartho"), leader1, true}}),
               "");
@@ -79,13 +87,13 @@ protected:
 
   void next_turn() { ASSERT_TRUE(game_.next_turn()) << output(); }
 
-  View views_[2];
+  std::array<View, 2> views_;
   std::string scratch_;
+  std::string ruleset_;
   HumanGame game_{note()};
 
 private:
-  const char *stem_;
-  const char *ruleset_;
+  std::string stem_;
 };
 
 }  // namespace e2e
