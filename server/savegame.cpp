@@ -819,6 +819,14 @@ void game_settings_load(save_reader &rd, int version)
   }
   copy_text(game.save_name, rd.opt_str(GAME_DEFAULT_SAVE_NAME,
                                        "game.save_name"), 31);
+  /* Autosaves are written under this name: it may name a directory below
+   * the server's own, but none elsewhere. */
+  if (game.save_name[0] == '/' || strstr(game.save_name, "..")) {
+    freelog(LOG_ERROR, "The saved game's save name '%s' leaves the server's "
+                       "directory; using '%s'.",
+            game.save_name, GAME_DEFAULT_SAVE_NAME);
+    sz_strlcpy(game.save_name, GAME_DEFAULT_SAVE_NAME);
+  }
   game.aifill = rd.opt_int(0, "game.aifill");
   game.scorelog = rd.opt_bool(false, "game.scorelog");
   copy_text(game.id, rd.opt_str("", "game.id"), 32);
