@@ -44,11 +44,29 @@ struct GameView {
   int distance(int x0, int y0, int x1, int y1) const;
 };
 
+/* Texts to replace once each inside one section of a ruleset file (such
+ * as "[unit_pathfinder]"). */
+struct RulesetEdit {
+  std::string section;
+  std::vector<std::pair<std::string, std::string>> changes;
+};
+
 /* A new scratch directory /tmp/<stem>-XXXXXX holding the ruleset
- * directory <ruleset>: the default units with the pathfinder armed
- * (attack 1, a military unit), so that starting units can fight.
- * QUORVAN_PATH is set to search it before data_dir.  The directory, or
- * an empty string when it could not be made. */
+ * directory <ruleset>: for each file named (such as "units"), the
+ * default one with its edits.  QUORVAN_PATH is set to search it before
+ * data_dir.  The directory, or an empty string when it could not be made
+ * or a section or text was missing. */
+std::string ruleset_variant(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir,
+    const std::map<std::string, std::vector<RulesetEdit>> &files);
+/* The default units with the changes in one section. */
+std::string units_variant_rules(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir, const std::string &section,
+    const std::vector<std::pair<std::string, std::string>> &changes);
+/* The default units with the pathfinder armed (attack 1, a military
+ * unit), so that starting units can fight. */
 std::string armed_pathfinder_rules(const std::string &stem,
                                    const std::string &ruleset,
                                    const std::string &data_dir);
