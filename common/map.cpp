@@ -166,6 +166,11 @@ bool is_real_map_pos(int x, int y)
 
 bool is_normal_map_pos(int x, int y)
 {
+  if (!topo_has_flag(TF_ISO)) {
+    /* Map and native positions are the same: the normal ones are the
+     * rectangle, wrapping or not.  Every accessor asks this. */
+    return x >= 0 && y >= 0 && x < map.xsize && y < map.ysize;
+  }
   int x1 = x, y1 = y;
 
   return normalize_map_pos(&x1, &y1) && x1 == x && y1 == y;

@@ -115,7 +115,7 @@ void srv_main(void)
   server_open_socket();
 
   if (srvarg.load_filename) {
-    load_command(nullptr, srvarg.load_filename);
+    load_command(nullptr, srvarg.load_filename, true);
   }
 
   if (!srvarg.metaserver_no_send) {
@@ -265,6 +265,16 @@ int get_next_id_number(void)
   freelog(LOG_ERROR, "Every unit and city id is in use; nothing more can be "
                      "created.");
   return 0;
+}
+
+int get_last_id_number(void)
+{
+  return global_id_counter;
+}
+
+void set_last_id_number(int id)
+{
+  global_id_counter = static_cast<unsigned short>(id);
 }
 
 void alloc_id(int id)

@@ -67,6 +67,9 @@ void handle_report_request(struct connection *pconn, int type);
  * must refuse to create the unit or city. */
 int get_next_id_number(void);
 void alloc_id(int id);
+/* The last id handed out; a loaded game goes on counting from its own. */
+int get_last_id_number(void);
+void set_last_id_number(int id);
 bool is_id_allocated(int id);
 /* Forgets every taken id (when a game has been freed and nothing holds
  * an id any more); the counter goes on where it was. */
