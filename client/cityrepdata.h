@@ -1,7 +1,6 @@
 /* City report columns: the 33 columns of the city report, their show
  * flags, titles and cell formatters. */
-#ifndef ZYR_CLIENT_CITYREPDATA_H
-#define ZYR_CLIENT_CITYREPDATA_H
+#pragma once
 
 struct city;
 
@@ -27,4 +26,3 @@ const char *city_report_spec_tagname(int i);
 /* Comparison of two cell texts for sorting. */
 int cityrepfield_compare(const char *field1, const char *field2);
 
-#endif

@@ -1,7 +1,6 @@
 /* Agents framework: queued notices of turns, cities and units for the
  * client's agents. */
-#ifndef ZYR_CLIENT_AGENTS_H
-#define ZYR_CLIENT_AGENTS_H
+#pragma once
 
 struct city;
 struct unit;
@@ -52,5 +51,3 @@ void cause_a_city_changed_for_agent(const char *name_of_calling_agent,
 /* The freeze depth the notices above have left (processing brackets and
  * freeze hints). */
 int agents_frozen_level(void);
-
-#endif

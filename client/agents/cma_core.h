@@ -1,7 +1,11 @@
+<<<<<<< HEAD
 /* City governor agent: keeps governed cities arranged as the governor's
  * optimiser says, through ordinary city requests. */
-#ifndef ZYR_CLIENT_CMA_CORE_H
-#define ZYR_CLIENT_CMA_CORE_H
+#pragma once
+=======
+/* City governor agent. */
+#pragma once
+>>>>>>> main
 
 #include "cm.h"
 
@@ -14,6 +18,7 @@ void cma_init(void);
 void cma_put_city_under_agent(struct city *pcity,
                               const struct cm_parameter *const parameter);
 void cma_release_city(struct city *pcity);
+<<<<<<< HEAD
 /* Whether the city is governed; copies its parameter when asked. */
 bool cma_is_city_under_agent(struct city *pcity,
                              struct cm_parameter *parameter);
@@ -33,3 +38,5 @@ struct cma_stats {
 void cma_get_stats(struct cma_stats *stats);
 
 #endif
+=======
+>>>>>>> main

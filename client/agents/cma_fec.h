@@ -1,7 +1,6 @@
 /* Governor front end: presets, the goal last shown for each city and the
  * texts describing a goal and a result. */
-#ifndef ZYR_CLIENT_CMA_FEC_H
-#define ZYR_CLIENT_CMA_FEC_H
+#pragma once
 
 #include "cm.h"
 
@@ -31,4 +30,3 @@ const char *cmafec_get_result_descr(struct city *pcity,
 const char *get_city_growth_string(struct city *pcity, int surplus);
 const char *get_prod_complete_string(struct city *pcity, int surplus);
 
-#endif
