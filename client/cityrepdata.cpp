@@ -20,10 +20,11 @@ namespace {
 
 constexpr int FINAL = 4; /* the final happiness stage */
 
+/* The number right-aligned in `width` characters (0: as it is). */
 template <size_t N>
-const char *fmt_int(char (&buf)[N], const char *format, int value)
+const char *fmt_int(char (&buf)[N], int width, int value)
 {
-  my_snprintf(buf, N, format, value);
+  my_snprintf(buf, N, "%*d", width, value);
   return buf;
 }
 
@@ -42,7 +43,7 @@ const char *cr_entry_cityname(const struct city *pcity)
 const char *cr_entry_size(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->size);
+  return fmt_int(buf, 2, pcity->size);
 }
 
 const char *cr_entry_hstate_concise(const struct city *pcity)
@@ -78,25 +79,25 @@ const char *cr_entry_workers(const struct city *pcity)
 const char *cr_entry_happy(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->ppl_happy[FINAL]);
+  return fmt_int(buf, 2, pcity->ppl_happy[FINAL]);
 }
 
 const char *cr_entry_content(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->ppl_content[FINAL]);
+  return fmt_int(buf, 2, pcity->ppl_content[FINAL]);
 }
 
 const char *cr_entry_unhappy(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->ppl_unhappy[FINAL]);
+  return fmt_int(buf, 2, pcity->ppl_unhappy[FINAL]);
 }
 
 const char *cr_entry_angry(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->ppl_angry[FINAL]);
+  return fmt_int(buf, 2, pcity->ppl_angry[FINAL]);
 }
 
 const char *cr_entry_specialists(const struct city *pcity)
@@ -111,19 +112,19 @@ const char *cr_entry_specialists(const struct city *pcity)
 const char *cr_entry_entertainers(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->ppl_elvis);
+  return fmt_int(buf, 2, pcity->ppl_elvis);
 }
 
 const char *cr_entry_scientists(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->ppl_scientist);
+  return fmt_int(buf, 2, pcity->ppl_scientist);
 }
 
 const char *cr_entry_taxmen(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", pcity->ppl_taxman);
+  return fmt_int(buf, 2, pcity->ppl_taxman);
 }
 
 /* The three highest strengths among the units on the city's tile. */
@@ -175,13 +176,13 @@ const char *cr_entry_defense(const struct city *pcity)
 const char *cr_entry_supported(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d", unit_list_size(&pcity->units_supported));
+  return fmt_int(buf, 2, unit_list_size(&pcity->units_supported));
 }
 
 const char *cr_entry_present(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%2d",
+  return fmt_int(buf, 2,
                  unit_list_size(&map_get_tile(pcity->x, pcity->y)->units));
 }
 
@@ -197,19 +198,19 @@ const char *cr_entry_resources(const struct city *pcity)
 const char *cr_entry_foodplus(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->food_surplus);
+  return fmt_int(buf, 3, pcity->food_surplus);
 }
 
 const char *cr_entry_prodplus(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->shield_surplus);
+  return fmt_int(buf, 3, pcity->shield_surplus);
 }
 
 const char *cr_entry_tradeplus(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->trade_prod);
+  return fmt_int(buf, 3, pcity->trade_prod);
 }
 
 const char *cr_entry_output(const struct city *pcity)
@@ -229,25 +230,29 @@ const char *cr_entry_gold(const struct city *pcity)
   static char buf[8];
   const int goldie = city_gold_surplus(pcity);
 
-  return fmt_int(buf, goldie > 0 ? "+%d" : "%3d", goldie);
+  if (goldie > 0) {
+    my_snprintf(buf, sizeof(buf), "+%d", goldie);
+    return buf;
+  }
+  return fmt_int(buf, 3, goldie);
 }
 
 const char *cr_entry_luxury(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->luxury_total);
+  return fmt_int(buf, 3, pcity->luxury_total);
 }
 
 const char *cr_entry_science(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->science_total);
+  return fmt_int(buf, 3, pcity->science_total);
 }
 
 const char *cr_entry_num_trade(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%d", city_num_trade_routes(pcity));
+  return fmt_int(buf, 0, city_num_trade_routes(pcity));
 }
 
 const char *cr_entry_food(const struct city *pcity)
@@ -262,7 +267,7 @@ const char *cr_entry_food(const struct city *pcity)
 const char *cr_entry_pollution(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->pollution);
+  return fmt_int(buf, 3, pcity->pollution);
 }
 
 const char *cr_entry_growturns(const struct city *pcity)
@@ -274,19 +279,19 @@ const char *cr_entry_growturns(const struct city *pcity)
     sz_strlcpy(buf, "-");
     return buf;
   }
-  return fmt_int(buf, "%4d", turns);
+  return fmt_int(buf, 4, turns);
 }
 
 const char *cr_entry_corruption(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->corruption);
+  return fmt_int(buf, 3, pcity->corruption);
 }
 
 const char *cr_entry_waste(const struct city *pcity)
 {
   static char buf[8];
-  return fmt_int(buf, "%3d", pcity->shield_waste);
+  return fmt_int(buf, 3, pcity->shield_waste);
 }
 
 const char *cr_entry_cma(const struct city *pcity)

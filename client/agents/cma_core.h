@@ -1,11 +1,6 @@
-<<<<<<< HEAD
 /* City governor agent: keeps governed cities arranged as the governor's
  * optimiser says, through ordinary city requests. */
 #pragma once
-=======
-/* City governor agent. */
-#pragma once
->>>>>>> main
 
 #include "cm.h"
 
@@ -18,7 +13,6 @@ void cma_init(void);
 void cma_put_city_under_agent(struct city *pcity,
                               const struct cm_parameter *const parameter);
 void cma_release_city(struct city *pcity);
-<<<<<<< HEAD
 /* Whether the city is governed; copies its parameter when asked. */
 bool cma_is_city_under_agent(struct city *pcity,
                              struct cm_parameter *parameter);
@@ -36,7 +30,3 @@ struct cma_stats {
   int refresh_forced;
 };
 void cma_get_stats(struct cma_stats *stats);
-
-#endif
-=======
->>>>>>> main

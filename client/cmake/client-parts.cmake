@@ -4,6 +4,8 @@
 list(APPEND ZYR_CLIENT_SOURCES
   options.cpp
   audio.cpp
+  audio_none.cpp
+  audio_sdl.cpp
   control.cpp
   control_orders.cpp
   control_keys.cpp
