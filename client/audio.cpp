@@ -213,7 +213,8 @@ void audio_real_init(const char *const spec_name,
 
 bool audio_play_tag(const char *tag, bool repeat)
 {
-  if (!tag || strcmp(tag, "-") == 0) {
+  /* Before audio_init() nothing can play. */
+  if (!tag || strcmp(tag, "-") == 0 || selected_plugin < 0) {
     return false;
   }
 
@@ -265,6 +266,9 @@ void audio_play_music(const char *const tag, const char *const alt_tag)
 
 void audio_stop(void)
 {
+  if (selected_plugin < 0) {
+    return;
+  }
   plugins[selected_plugin].stop();
 }
 
