@@ -5,8 +5,7 @@
  * The city worth is complete; managing the cities is still a
  * PLACEHOLDER that leaves them as they are.
  */
-#ifndef ZYR_AICITY_H
-#define ZYR_AICITY_H
+#pragma once
 
 struct ai_choice;
 struct ai_data;
@@ -24,4 +23,7 @@ void ai_manage_cities(struct player *pplayer);
 void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
                          struct ai_choice *choice);
 
-#endif /* ZYR_AICITY_H */
+/* The plain combat type the city can build that defends best there
+ * against the attacker type (the cheaper on equal defence); 0 when
+ * none. */
+int ai_choose_defender_versus(struct city *pcity, int attacker_type);

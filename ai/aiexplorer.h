@@ -3,9 +3,9 @@
  *
  * PLACEHOLDER: exploring is still to be written.
  */
-#ifndef ZYR_AIEXPLORER_H
-#define ZYR_AIEXPLORER_H
+#pragma once
 
+struct player;
 struct unit;
 
 /* Moves the unit toward the most rewarding tile to explore; TRUE when it
@@ -13,4 +13,5 @@ struct unit;
  * callers look it up again by id. */
 bool ai_manage_explorer(struct unit *punit);
 
-#endif /* ZYR_AIEXPLORER_H */
+/* PLACEHOLDER until the airlift is written: nobody is airlifted. */
+void ai_airlift(struct player *pplayer);

@@ -1,7 +1,6 @@
 /* Client utilities: removal of units, cities and players, client-side
  * events, centring on something, and report freezing. */
-#ifndef ZYR_CLIENT_CLIMISC_H
-#define ZYR_CLIENT_CLIMISC_H
+#pragma once
 
 #include <cstddef>
 
@@ -36,7 +35,12 @@ void reports_freeze_till(int request_id);
  * the number of activities listed. */
 int concat_tile_activity_text(char *buf, size_t size, int x, int y);
 
+/* A duration in seconds as a text for the timeout label. */
+void format_duration(char *buffer, size_t buffer_size, int duration);
+
+/* Writes the chat output's text to zyrgame.log in the working directory
+ * and reports the result in the chat output. */
+void write_chatline_content(const char *txt);
+
 /* Destroys the units an investigation of the city showed. */
 void city_free_info_units(struct city *pcity);
-
-#endif

@@ -154,7 +154,7 @@ int get_server_address(const char *hostname, int port, char *errbuf,
   return 0;
 }
 
-int try_to_connect(const char *user_name, char *errbuf, int errbufsize)
+int try_to_connect(const char *username, char *errbuf, int errbufsize)
 {
   if (aconnection.used) {
     set_error(errbuf, errbufsize, "Connection in progress.");
@@ -203,24 +203,24 @@ int try_to_connect(const char *user_name, char *errbuf, int errbufsize)
 
   struct packet_login_request req = {};
 
-  mystrlcpy(req.short_name, user_name, MAX_LEN_LOGIN_SHORT_NAME);
+  mystrlcpy(req.short_name, username, MAX_LEN_LOGIN_SHORT_NAME);
   req.major_version = 1;
   req.minor_version = 14;
   req.patch_version = 99;
   sz_strlcpy(req.capability, our_capability);
-  sz_strlcpy(req.username, user_name);
+  sz_strlcpy(req.username, username);
   sz_strlcpy(req.version_label, "-devel");
   send_packet_login_request(&aconnection, &req);
   return 0;
 }
 
-int connect_to_server(const char *user_name, const char *hostname, int port,
+int connect_to_server(const char *username, const char *hostname, int port,
                       char *errbuf, int errbufsize)
 {
   if (get_server_address(hostname, port, errbuf, errbufsize) != 0) {
     return -1;
   }
-  if (try_to_connect(user_name, errbuf, errbufsize) != 0) {
+  if (try_to_connect(username, errbuf, errbufsize) != 0) {
     return -1;
   }
   return 0;
@@ -305,4 +305,48 @@ void input_from_server_till_request_got_processed(int fd,
 int clinet_wait_depth(void)
 {
   return wait_depth;
+}
+
+/* ---- server lists ------------------------------------------------------ */
+
+/* PLACEHOLDER: the metaserver and local-network lists are not built yet:
+ * no list is ever made, so the lists stay empty. */
+struct server_list {
+  int size = 0;
+};
+
+int server_list_size(const struct server_list *plist)
+{
+  return plist ? plist->size : 0;
+}
+
+struct server *server_list_get(const struct server_list *, int)
+{
+  return nullptr;
+}
+
+struct server_list *create_server_list(char *errbuf, int n_errbuf)
+{
+  mystrlcpy(errbuf, "Server lists are not available in this client.",
+            static_cast<size_t>(n_errbuf));
+  return nullptr;
+}
+
+void delete_server_list(struct server_list *server_list)
+{
+  delete server_list;
+}
+
+bool begin_lanserver_scan(void)
+{
+  return false;
+}
+
+struct server_list *get_lan_server_list(void)
+{
+  return nullptr;
+}
+
+void finish_lanserver_scan(void)
+{
 }

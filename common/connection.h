@@ -4,8 +4,7 @@
  * output backs up, the request-id counter, access levels and the look-ups
  * of connections.
  */
-#ifndef ZYR_CONNECTION_H
-#define ZYR_CONNECTION_H
+#pragma once
 
 #include <ctime>
 
@@ -208,5 +207,3 @@ struct connection *find_conn_by_user_prefix(const char *user_name,
 struct connection *find_conn_by_id(int id);
 
 const char *conn_description(const struct connection *pconn);
-
-#endif /* ZYR_CONNECTION_H */

@@ -7,10 +7,11 @@
  * Tests of any group may link zyr_e2e_harness.  It needs no test framework
  * (the load benchmark uses it too).
  */
-#ifndef ZYR_TESTS_E2E_HARNESS_H
-#define ZYR_TESTS_E2E_HARNESS_H
+#pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
 
 #include <deque>
 #include <functional>
@@ -178,6 +179,13 @@ private:
 /* Milliseconds on a monotonic clock. */
 long long now_ms();
 
-}  // namespace e2e
+/* Datagrams, for the tests of the server's announcements: a UDP socket
+ * bound to the IPv4 address (network byte order) and port (0: a free one;
+ * the address may be reused), or -1; the port it is bound to; the next
+ * datagram that arrives on it within the time. */
+int udp_socket(std::uint32_t addr, int port);
+int udp_port_of(int fd);
+std::optional<std::vector<unsigned char>> receive_datagram(int fd,
+                                                           int timeout_ms);
 
-#endif /* ZYR_TESTS_E2E_HARNESS_H */
+}  // namespace e2e
