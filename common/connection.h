@@ -189,8 +189,9 @@ public:
 private:
   T *target_;
 };
-using buffered_output = output_buffering<struct connection, connection_do_buffer,
-                                         connection_do_unbuffer>;
+using buffered_output =
+    output_buffering<struct connection, connection_do_buffer,
+                     connection_do_unbuffer>;
 using buffered_list_output =
     output_buffering<struct conn_list, conn_list_do_buffer,
                      conn_list_do_unbuffer>;
