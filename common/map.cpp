@@ -20,7 +20,7 @@ static const char *const dir_names[8] = {"NW", "N", "NE", "W",
 
 void map_init()
 {
-  static_cast<struct zyr_map_settings &>(map) = zyr_map_settings{};
+  static_cast<struct zyr_map_settings &>(map) = map_defaults;
   map.is_earth = false;
   map.num_start_positions = 0;
   map.fixed_start_positions = false;

@@ -60,30 +60,47 @@ struct tile {
   struct tile_client_data client;
 };
 
-/* The map's settings with their defaults, written only here: map_init
- * resets them as a whole and the settings table shows these values as the
- * defaults. */
+/* The map's settings.  Their defaults are written only in map_defaults
+ * below: map_init resets the settings to them as a whole and the settings
+ * table shows them as the defaults (the record is zero until map_init). */
 struct zyr_map_settings {
-  int topology_id = TF_WRAPX;
-  int xsize = 80; /* in native tiles, as ysize */
-  int ysize = 50;
-  int seed = 0;
-  int riches = 250;
-  int huts = 50;
-  int landpercent = 30;
-  int grasssize = 35;
-  int swampsize = 5;
-  int deserts = 5;
-  int mountains = 30;
-  int riverlength = 5;
-  int forestsize = 20;
-  int generator = 1; /* 0: the map was loaded */
-  bool tinyisles = false;
-  bool separatepoles = true;
+  int topology_id;
+  int xsize; /* in native tiles, as ysize */
+  int ysize;
+  int seed;
+  int riches;
+  int huts;
+  int landpercent;
+  int grasssize;
+  int swampsize;
+  int deserts;
+  int mountains;
+  int riverlength;
+  int forestsize;
+  int generator; /* 0: the map was loaded */
+  bool tinyisles;
+  bool separatepoles;
 };
 
 /* The defaults of the map settings. */
-inline constexpr struct zyr_map_settings map_defaults{};
+inline constexpr struct zyr_map_settings map_defaults = {
+    .topology_id = TF_WRAPX,
+    .xsize = 80,
+    .ysize = 50,
+    .seed = 0,
+    .riches = 250,
+    .huts = 50,
+    .landpercent = 30,
+    .grasssize = 35,
+    .swampsize = 5,
+    .deserts = 5,
+    .mountains = 30,
+    .riverlength = 5,
+    .forestsize = 20,
+    .generator = 1,
+    .tinyisles = false,
+    .separatepoles = true,
+};
 
 struct zyr_map : zyr_map_settings {
   bool is_earth;
