@@ -1,5 +1,7 @@
 #include "rand.h"
 
+#include <cstdint>
+
 #include "log.h"
 
 static constexpr RANDOM_TYPE MAX_UINT32 = 0xFFFFFFFFu;
@@ -9,22 +11,54 @@ static constexpr int MAX_STEPS = 10000;
 
 static RANDOM_STATE rand_state;
 
+/* The next index of the state ring. */
+static inline int next_index(int i)
+{
+  return i + 1 == STATE_SIZE ? 0 : i + 1;
+}
+
 /* One step of the generator: v[j] + v[k] (wrapping) becomes the new v[x]
  * after all three indexes have moved on by one. */
-static RANDOM_TYPE myrand_step(void)
+static inline RANDOM_TYPE myrand_step(void)
 {
   const RANDOM_TYPE new_rand = rand_state.v[rand_state.j] + rand_state.v[rand_state.k];
 
-  rand_state.x = (rand_state.x + 1) % STATE_SIZE;
+  rand_state.x = next_index(rand_state.x);
   rand_state.v[rand_state.x] = new_rand;
-  rand_state.j = (rand_state.j + 1) % STATE_SIZE;
-  rand_state.k = (rand_state.k + 1) % STATE_SIZE;
+  rand_state.j = next_index(rand_state.j);
+  rand_state.k = next_index(rand_state.k);
   return new_rand;
+}
+
+/* What a draw in 0 .. size-1 needs of its size: the divisor, the largest
+ * value kept, and the divisor's 64-bit reciprocal (the quotient of any
+ * 32-bit value is its product with it, shifted down 64: exact for every
+ * 32-bit dividend and divisor above 1).  The few sizes a loop draws from stay in
+ * a small table, so that the divisions are made once per size. */
+struct draw_size {
+  RANDOM_TYPE size, divisor, max;
+  std::uint64_t reciprocal;
+};
+
+static constexpr int DRAW_SIZES = 16;
+static draw_size draw_sizes[DRAW_SIZES];
+
+static inline const draw_size &draw_size_of(RANDOM_TYPE size)
+{
+  draw_size &d = draw_sizes[(size ^ (size >> 4)) % DRAW_SIZES];
+
+  if (d.size != size) {
+    d.size = size;
+    d.divisor = MAX_UINT32 / size;
+    d.max = size * d.divisor - 1;
+    d.reciprocal = d.divisor > 1 ? UINT64_MAX / d.divisor + 1 : 0;
+  }
+  return d;
 }
 
 RANDOM_TYPE myrand(RANDOM_TYPE size)
 {
-  RANDOM_TYPE new_rand, divisor, max;
+  RANDOM_TYPE new_rand;
   int steps = 0;
 
   qv_assert(rand_state.is_init);
@@ -36,17 +70,35 @@ RANDOM_TYPE myrand(RANDOM_TYPE size)
 
   /* Values above max would make the low results more likely than the high
    * ones; they are drawn again. */
-  divisor = MAX_UINT32 / size;
-  max = size * divisor - 1;
+  const draw_size &d = draw_size_of(size);
+  int j = rand_state.j, k = rand_state.k, x = rand_state.x;
+
   do {
-    new_rand = myrand_step();
+    /* myrand_step on the indexes in hand. */
+    new_rand = rand_state.v[j] + rand_state.v[k];
+    x = next_index(x);
+    rand_state.v[x] = new_rand;
+    j = next_index(j);
+    k = next_index(k);
     if (++steps > MAX_STEPS) {
+      rand_state.j = j;
+      rand_state.k = k;
+      rand_state.x = x;
       freelog(LOG_ERROR, "Bailout in myrand(%u)", size);
       return 0;
     }
-  } while (new_rand > max);
+  } while (new_rand > d.max);
+  rand_state.j = j;
+  rand_state.k = k;
+  rand_state.x = x;
 
-  return new_rand / divisor;
+  /* new_rand / divisor (a divisor of 1, for sizes above 2^31, has no
+   * 64-bit reciprocal). */
+  if (d.divisor == 1) {
+    return new_rand;
+  }
+  return static_cast<RANDOM_TYPE>(
+      (static_cast<unsigned __int128>(d.reciprocal) * new_rand) >> 64);
 }
 
 void mysrand(RANDOM_TYPE seed)

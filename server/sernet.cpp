@@ -558,6 +558,7 @@ int server_accept_connection(int sockfd)
     return -1;
   }
   my_nonblock(new_sock);
+  my_nodelay(new_sock);
 
   /* The numeric address: a name look-up could keep the loop waiting. */
   char addr[INET_ADDRSTRLEN] = "unknown";

@@ -434,11 +434,13 @@ void update_environmental_upset(enum tile_special_type cause, int *current,
 {
   int count = 0;
 
-  whole_map_iterate(x, y) {
-    if (map_has_special(x, y, cause)) {
+  const int ntiles = map_num_tiles();
+
+  for (int index = 0; index < ntiles; index++) {
+    if (tile_has_special(&map.tiles[index], cause)) {
       count++;
     }
-  } whole_map_iterate_end;
+  }
 
   *current = count;
   *accumulation += count;
