@@ -127,6 +127,9 @@ struct connection {
     int authentication_tries;
     time_t authentication_stop;
     enum auth_status status;
+    /* A password of this connection is being hashed or checked: replies
+     * wait until the result has been applied. */
+    bool auth_pending;
     /* Requests refused for the state of the connection or the game; only
      * the first is logged at its own level. */
     int refused_requests;

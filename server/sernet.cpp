@@ -348,11 +348,15 @@ int sniff_packets(void)
       return 0;
     }
 
-    /* Entry 0 is the listening socket, then one per used slot. */
+    /* Entry 0 is the listening socket, then the password worker's, then
+     * one per used slot. */
     std::vector<struct pollfd> fds;
     int slot_entry[MAX_NUM_CONNECTIONS];
 
     fds.push_back({sock, POLLIN | POLLPRI, 0});
+    /* Entry 1: results of the password worker (-1, ignored, before its
+     * first job). */
+    fds.push_back({auth_wakeup_fd(), POLLIN, 0});
     for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
       struct connection *pconn = &connections[i];
 
@@ -400,6 +404,10 @@ int sniff_packets(void)
       game.turn_start = now;
     }
 
+    if (fds[1].revents & POLLIN) {
+      apply_auth_results();
+      close_marked_connections();
+    }
     if (fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
       continue;
     }
@@ -596,6 +604,7 @@ int server_accept_connection(int sockfd)
     pconn->server.last_request_id_seen = 0;
     pconn->server.authentication_tries = 0;
     pconn->server.authentication_stop = 0;
+    pconn->server.auth_pending = false;
     pconn->server.status = AS_NOT_ESTABLISHED;
     pconn->server.refused_requests = 0;
     pconn->server.ping_timers = new struct timer_list;

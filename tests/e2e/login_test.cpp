@@ -158,6 +158,50 @@ TEST_F(Login, ThreeWrongPasswordsAreRefused)
   EXPECT_TRUE(c.wait_closed());
 }
 
+TEST_F(Login, PasswordsSentWhileOneIsCheckedAreIgnored)
+{
+  make_account(BOB, "rightpw");
+
+  /* Both passwords are in before the first one's check is done: the
+   * second is not taken as the next try, and the login goes through on
+   * the first. */
+  Client c;
+
+  ASSERT_TRUE(c.connect(server.port()));
+  c.send_login_request(BOB);
+  ASSERT_TRUE(c.wait_for(PACKET_AUTHENTICATION_REQUEST, 10000));
+  c.send_password("rightpw");
+  c.send_password("wrongpw");
+  c.flush();
+
+  auto reply = c.wait_for(PACKET_LOGIN_REPLY, 10000);
+
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->as<packet_login_reply>().you_can_login);
+  EXPECT_EQ(server.output().find("Wrong password"), std::string::npos);
+
+  /* The same for a new account: one account, made from the first. */
+  {
+    Client d;
+
+    ASSERT_TRUE(d.connect(server.port()));
+    d.send_login_request(CAROL);
+    ASSERT_TRUE(d.wait_for(PACKET_AUTHENTICATION_REQUEST, 10000));
+    d.send_password("firstpw");
+    d.send_password("secondpw");
+    d.flush();
+    reply = d.wait_for(PACKET_LOGIN_REPLY, 10000);
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->as<packet_login_reply>().you_can_login);
+  }
+  ASSERT_TRUE(wait_gone(CAROL));
+
+  Client again;
+
+  ASSERT_TRUE(again.connect(server.port()));
+  EXPECT_TRUE(again.login(CAROL, "firstpw").accepted);
+}
+
 TEST_F(Login, MismatchedCapabilitiesAreRefused)
 {
   struct Case {
