@@ -1,5 +1,6 @@
-/* Cities: the record, the city map, tile output, building and trade rules,
- * and the full city refresh (production, trade, happiness, upkeep). */
+/* Cities: the record, the city map, tile output, building and trade rules.
+ * The full city refresh (production, trade, happiness, upkeep) is declared
+ * in city_refresh.h, which this header includes. */
 #ifndef ZYR_CITY_H
 #define ZYR_CITY_H
 
@@ -331,35 +332,6 @@ void remove_city_virtual(struct city *pcity);
 void city_add_improvement(struct city *pcity, int impr);
 void city_remove_improvement(struct city *pcity, int impr);
 
-/* City refresh. */
-void generic_city_refresh(struct city *pcity, bool refresh_trade_route_cities,
-                          city_refresh_unit_cb send_unit_info);
-void happy_copy(struct city *pcity, int i);
-int city_specialists(const struct city *pcity);
-bool city_happy(const struct city *pcity);
-bool city_unhappy(const struct city *pcity);
-bool base_city_celebrating(const struct city *pcity);
-bool city_celebrating(const struct city *pcity);
-bool city_rapture_grow(const struct city *pcity);
-int content_citizens(const struct player *pplayer);
-int get_temple_power(const struct city *pcity);
-int get_colosseum_power(const struct city *pcity);
-int get_cathedral_power(const struct city *pcity);
-int get_city_shield_bonus(const struct city *pcity);
-int get_city_tax_bonus(const struct city *pcity);
-int get_city_science_bonus(const struct city *pcity);
-int get_city_tithes_bonus(const struct city *pcity);
-int city_corruption(const struct city *pcity, int trade);
-int city_waste(const struct city *pcity, int shields);
-void adjust_city_free_cost(int *num_free, int *this_cost);
-int citygov_free_happy(const struct city *pcity, const struct government *gov);
-int citygov_free_shield(const struct city *pcity,
-                        const struct government *gov);
-int citygov_free_food(const struct city *pcity, const struct government *gov);
-int citygov_free_gold(const struct city *pcity, const struct government *gov);
-
-/* Clamp notradesize / fulltradesize so that notradesize < fulltradesize;
- * used where the values come from outside (settings, saved games). */
-void city_clamp_trade_sizes(int *notradesize, int *fulltradesize);
+#include "city_refresh.h"
 
 #endif /* ZYR_CITY_H */

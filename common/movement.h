@@ -1,11 +1,14 @@
-/* Move costs of one step, and the cached per-tile step costs. */
+/* Movement: the move rate, move costs of one step and the cached per-tile
+ * step costs, transport, zones of control and the test of one step. */
 #ifndef ZYR_MOVEMENT_H
 #define ZYR_MOVEMENT_H
 
 #include "terrain.h"
 
+struct player;
 struct tile;
 struct unit;
+enum unit_activity : int; /* unit.h */
 
 /* Movement is counted in thirds of a move. */
 #define SINGLE_MOVE 3
@@ -24,5 +27,49 @@ void initialize_move_costs();
 void reset_move_costs(int x, int y);
 void debug_log_move_costs(const char *str, int x, int y,
                           const struct tile *tile0);
+
+enum unit_move_result : int {
+  MR_OK = 0,
+  MR_BAD_TYPE_FOR_CITY_TAKE_OVER = 1,
+  MR_NO_WAR = 2,
+  MR_ZOC = 3,
+  MR_BAD_ACTIVITY = 4,
+  MR_BAD_DESTINATION = 5,
+  MR_BAD_MAP_POSITION = 6,
+  MR_DESTINATION_OCCUPIED_BY_NON_ALLIED_UNIT = 7,
+  MR_NO_SEA_TRANSPORTER_CAPACITY = 8,
+  MR_DESTINATION_OCCUPIED_BY_NON_ALLIED_CITY = 9
+};
+
+int unit_move_rate(const struct unit *punit);
+
+/* Transport. */
+int get_transporter_capacity(const struct unit *punit);
+bool is_ground_units_transport(const struct unit *punit);
+bool is_air_units_transport(const struct unit *punit);
+int ground_unit_transporter_capacity(int x, int y,
+                                     const struct player *pplayer);
+int missile_carrier_capacity(int x, int y, const struct player *pplayer,
+                             bool count_units_with_extra_fuel);
+int airunit_carrier_capacity(int x, int y, const struct player *pplayer,
+                             bool count_units_with_extra_fuel);
+
+/* Zones of control. */
+bool unit_type_really_ignores_zoc(int type);
+bool is_my_zoc(const struct player *unit_owner, int x0, int y0);
+bool can_step_taken_wrt_to_zoc(int type, const struct player *unit_owner,
+                               int src_x, int src_y, int dest_x, int dest_y);
+bool zoc_ok_move_gen(const struct unit *punit, int x1, int y1, int x2,
+                     int y2);
+bool zoc_ok_move(const struct unit *punit, int x, int y);
+
+/* The test of one step. */
+enum unit_move_result
+test_unit_move_to_tile(int type, const struct player *unit_owner,
+                       enum unit_activity activity, bool connecting,
+                       int src_x, int src_y, int dest_x, int dest_y,
+                       bool igzoc);
+bool can_unit_move_to_tile(const struct unit *punit, int dest_x, int dest_y,
+                           bool igzoc);
 
 #endif /* ZYR_MOVEMENT_H */

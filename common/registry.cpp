@@ -1,24 +1,19 @@
-// Section files: the in-memory store, the reader over the tokenizer, the
-// lookups and inserts, and the writer.
+// Section files: the in-memory store, its index, the lookups and inserts.
+// The reader is in registry_read.cpp, the writer in registry_write.cpp.
 
 #include "registry.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "datafile.h"
 #include "hash.h"
-#include "inputfile.h"
-#include "ioz.h"
 #include "log.h"
 #include "mem.h"
+#include "registry_store.h"
 #include "sbuffer.h"
 #include "support.h"
 
@@ -58,8 +53,7 @@ void section_file_init(struct section_file *file)
   file->sb = nullptr;
 }
 
-// The file's block allocator.
-static struct sbuffer *secfile_sb(struct section_file *file)
+struct sbuffer *secfile_sb(struct section_file *file)
 {
   if (file->sb == nullptr) {
     file->sb = sbuf_new();
@@ -91,8 +85,7 @@ void section_file_free(struct section_file *file)
   file->num_entries = 0;
 }
 
-// A new section at the end of the file.
-static struct section *secfile_new_section(struct section_file *file, const char *name)
+struct section *secfile_new_section(struct section_file *file, const char *name)
 {
   void *mem = sbuf_malloc(secfile_sb(file), sizeof(struct section));
   struct section *psection = new (mem) section{};
@@ -101,9 +94,8 @@ static struct section *secfile_new_section(struct section_file *file, const char
   return psection;
 }
 
-// A new entry at the end of the section, with no value yet.
-static struct entry *secfile_new_entry(struct section_file *file,
-                                       struct section *psection, const char *name)
+struct entry *secfile_new_entry(struct section_file *file, struct section *psection,
+                                const char *name)
 {
   struct entry *pentry = static_cast<struct entry *>(
       sbuf_malloc(secfile_sb(file), sizeof(struct entry)));
@@ -118,333 +110,12 @@ static struct entry *secfile_new_entry(struct section_file *file,
   return pentry;
 }
 
-/**************************************************************************
-  Reading
-**************************************************************************/
-
-// A copy of the raw string text in the block allocator with the escapes
-// done: backslash-backslash gives a backslash, backslash-n a newline,
-// backslash-newline nothing, and a backslash before any other character
-// that character.
-static char *unescaped_copy(struct sbuffer *sb, const char *raw)
-{
-  char *dest = static_cast<char *>(sbuf_malloc(sb, strlen(raw) + 1));
-  char *d = dest;
-  while (*raw != '\0') {
-    if (*raw != '\\') {
-      *d++ = *raw++;
-      continue;
-    }
-    raw++;
-    if (*raw == '\\') {
-      *d++ = '\\';
-      raw++;
-    } else if (*raw == 'n') {
-      *d++ = '\n';
-      raw++;
-    } else if (*raw == '\n') {
-      raw++;
-    }
-    // Any other character is copied as it is on the next pass.
-  }
-  *d = '\0';
-  return dest;
-}
-
-namespace {
-
-struct secfile_reader {
-  struct section_file *file;
-  struct inputfile *inf;
-  // Sections by name, so that a header naming an existing section finds it
-  // without walking the whole list.
-  std::unordered_map<std::string, struct section *> by_name;
-};
-
-// The value of an integer token: an optional '-' and digits.  A token that
-// is no int (a lone '-', or out of range) is logged, reads as 0 and sets
-// *bad.
-int token_integer(struct inputfile *inf, const char *tok, bool *bad)
-{
-  char *end = nullptr;
-  errno = 0;
-  long value = strtol(tok, &end, 10);
-  *bad = false;
-  if (end == tok || *end != '\0' || errno == ERANGE || value < INT_MIN
-      || value > INT_MAX) {
-    std::string message = std::string("'") + tok + "' isn't an integer";
-    inf_log(inf, LOG_ERROR, message.c_str());
-    *bad = true;
-    return 0;
-  }
-  return static_cast<int>(value);
-}
-
-// Adds the entry named name with the value of the token; false (logged)
-// when the path of the entry is too long to be looked up.
-bool reader_add_entry(secfile_reader &r, struct section *psection,
-                      const std::string &name, const char *tok)
-{
-  if (strlen(psection->name) + 1 + name.size() > SECFILE_MAX_PATH_LEN) {
-    std::string message = "Entry path longer than "
-                          + std::to_string(SECFILE_MAX_PATH_LEN)
-                          + " characters: " + psection->name + "." + name.substr(0, 40)
-                          + "...";
-    inf_log(r.inf, LOG_ERROR, message.c_str());
-    return false;
-  }
-  struct entry *pentry = secfile_new_entry(r.file, psection, name.c_str());
-  if (tok[0] == '"') {
-    pentry->svalue = unescaped_copy(secfile_sb(r.file), tok + 1);
-  } else {
-    pentry->ivalue = token_integer(r.inf, tok, &pentry->bad_integer);
-  }
-  return true;
-}
-
-// Reads values separated by commas (line breaks may come before each
-// value) and hands each to add (index, token), which may refuse it; the
-// number of values, or -1 after a logged error.
-template <typename AddFn>
-int read_values(struct inputfile *inf, AddFn add)
-{
-  int i = 0;
-  do {
-    inf_discard_tokens(inf, INF_TOK_EOL);
-    const char *tok = inf_token_required(inf, INF_TOK_VALUE);
-    if (tok == nullptr || !add(i, tok)) {
-      return -1;
-    }
-    i++;
-  } while (inf_token(inf, INF_TOK_COMMA));
-  return i;
-}
-
-}  // namespace
-
-static void secfilehash_build(struct section_file *file, bool allow_duplicates);
-
-// Reads the whole tokenizer into the file and closes it.  False after a
-// logged error; the file's contents are then not to be used.
-static bool section_file_read_dup(struct section_file *file, const char *filename,
-                                  struct inputfile *inf, bool allow_duplicates)
-{
-  if (filename != nullptr) {
-    freelog(LOG_VERBOSE, "Reading registry from \"%s\"", filename);
-  } else {
-    freelog(LOG_VERBOSE, "Reading registry");
-  }
-
-  secfile_reader r{file, inf, {}};
-  struct section *psection = nullptr;
-  bool table_state = false;
-  std::string base_name;
-  std::vector<std::string> columns;
-  int table_lineno = 0;
-  const char *tok;
-  bool ok = true;
-
-  auto fail = [&](const char *message) {
-    if (message != nullptr) {
-      inf_log(inf, LOG_ERROR, message);
-    }
-    ok = false;
-  };
-
-  while (ok && !inf_at_eof(inf)) {
-    if (inf_token(inf, INF_TOK_EOL)) {
-      continue;
-    }
-    if (inf_at_eof(inf)) {
-      // Only known after trying for an end of line above.
-      break;
-    }
-
-    if ((tok = inf_token(inf, INF_TOK_SECTION_NAME))) {
-      if (table_state) {
-        fail("new section during table");
-        break;
-      }
-      std::string name(tok);
-      auto found = r.by_name.find(name);
-      if (found != r.by_name.end()) {
-        psection = found->second;
-      } else {
-        psection = secfile_new_section(file, name.c_str());
-        r.by_name.emplace(name, psection);
-      }
-      if (!inf_token_required(inf, INF_TOK_EOL)) {
-        fail(nullptr);
-      }
-      continue;
-    }
-
-    if (psection == nullptr) {
-      fail("data before first section");
-      break;
-    }
-
-    if (inf_token(inf, INF_TOK_TABLE_END)) {
-      if (!table_state) {
-        fail("misplaced \"}\"");
-        break;
-      }
-      if (!inf_token_required(inf, INF_TOK_EOL)) {
-        fail(nullptr);
-        break;
-      }
-      table_state = false;
-      continue;
-    }
-
-    if (table_state) {
-      // One row: the columns in order, then more values as a vector of the
-      // last column.
-      int n = read_values(inf, [&](int i, const char *value) {
-        std::string name = base_name + std::to_string(table_lineno) + ".";
-        if (static_cast<size_t>(i) < columns.size()) {
-          name += columns[i];
-        } else {
-          name += columns.back() + ","
-                  + std::to_string(static_cast<size_t>(i) - columns.size() + 1);
-        }
-        return reader_add_entry(r, psection, name, value);
-      });
-      if (n < 0) {
-        fail(nullptr);
-        break;
-      }
-      if (static_cast<size_t>(n) < columns.size()) {
-        // The writer leaves such a row when a table's entries break off in
-        // the middle of a row; the missing entries are simply absent.
-        std::string message = "table row " + std::to_string(table_lineno) + " has "
-                              + std::to_string(n) + " values, fewer than its "
-                              + std::to_string(columns.size()) + " columns";
-        inf_warn(inf, message.c_str());
-      }
-      if (!inf_token_required(inf, INF_TOK_EOL)) {
-        fail(nullptr);
-        break;
-      }
-      table_lineno++;
-      continue;
-    }
-
-    if (!(tok = inf_token_required(inf, INF_TOK_ENTRY_NAME))) {
-      fail(nullptr);
-      break;
-    }
-    std::string entry_name(tok);
-
-    inf_discard_tokens(inf, INF_TOK_EOL);
-    bool is_table = (inf_token(inf, INF_TOK_TABLE_START) != nullptr);
-    if (is_table) {
-      // Table header: the column names.
-      columns.clear();
-      int n = read_values(inf, [&](int, const char *value) {
-        if (value[0] != '"') {
-          inf_log(inf, LOG_ERROR, "table column header non-string");
-          return false;
-        }
-        columns.emplace_back(value + 1);
-        return true;
-      });
-      if (n < 0) {
-        fail(nullptr);
-        break;
-      }
-    } else {
-      // Plain entry: one value, or a vector.
-      int n = read_values(inf, [&](int i, const char *value) {
-        std::string name = entry_name;
-        if (i > 0) {
-          name += "," + std::to_string(i);
-        }
-        return reader_add_entry(r, psection, name, value);
-      });
-      if (n < 0) {
-        fail(nullptr);
-        break;
-      }
-    }
-    if (!inf_token_required(inf, INF_TOK_EOL)) {
-      fail(nullptr);
-      break;
-    }
-    if (is_table) {
-      base_name = entry_name;
-      table_state = true;
-      table_lineno = 0;
-    }
-  }
-
-  if (ok && inf_read_failed(inf)) {
-    // The end of file came from a failed read (already logged).
-    ok = false;
-  }
-  if (ok && table_state) {
-    // A file cut off inside a table is a malformed file like any other:
-    // the caller decides what to do with it.
-    std::string message = "finished registry " + std::string(inf_filename(inf))
-                          + " before end of table";
-    fail(message.c_str());
-  }
-
-  inf_close(inf);
-  if (ok) {
-    secfilehash_build(file, allow_duplicates);
-  }
-  return ok;
-}
-
-static bool section_file_load_dup(struct section_file *file, const char *filename,
-                                  bool allow_duplicates)
-{
-  section_file_init(file);
-  struct inputfile *inf = inf_from_file(filename, datafilename);
-  if (inf == nullptr) {
-    return false;
-  }
-  file->filename = mystrdup(filename);
-  if (!section_file_read_dup(file, filename, inf, allow_duplicates)) {
-    // Nothing of a malformed file is kept: the file is left empty.
-    section_file_free(file);
-    section_file_init(file);
-    return false;
-  }
-  return true;
-}
-
-bool section_file_load(struct section_file *file, const char *filename)
-{
-  return section_file_load_dup(file, filename, true);
-}
-
-bool section_file_load_nodup(struct section_file *file, const char *filename)
-{
-  return section_file_load_dup(file, filename, false);
-}
-
-bool section_file_load_from_stream(struct section_file *file, struct fz_FILE *stream)
-{
-  section_file_init(file);
-  struct inputfile *inf = inf_from_stream(stream, datafilename);
-  if (inf == nullptr) {
-    return false;
-  }
-  if (!section_file_read_dup(file, nullptr, inf, true)) {
-    section_file_free(file);
-    section_file_init(file);
-    return false;
-  }
-  return true;
-}
 
 /**************************************************************************
   Index
 **************************************************************************/
 
-static void secfilehash_build(struct section_file *file, bool allow_duplicates)
+void secfilehash_build(struct section_file *file, bool allow_duplicates)
 {
   struct hash_data *hashd = static_cast<struct hash_data *>(
       sbuf_malloc(secfile_sb(file), sizeof(struct hash_data)));
@@ -905,160 +576,4 @@ void secfile_insert_str_comment(struct section_file *file, const char *sval,
   qv_assert(sval != nullptr);
   SECFILE_FORMAT_PATH(file, path, buf, ok);
   set_entry(file, section_file_insert_internal(file, buf, ok), 0, sval, comment);
-}
-
-/**************************************************************************
-  Writing
-**************************************************************************/
-
-namespace {
-
-// String text with newline, double quote and backslash escaped.
-const char *escaped(std::string &scratch, const char *text)
-{
-  scratch.clear();
-  for (const char *c = text; *c != '\0'; c++) {
-    switch (*c) {
-    case '\n':
-      scratch += "\\n";
-      break;
-    case '"':
-      scratch += "\\\"";
-      break;
-    case '\\':
-      scratch += "\\\\";
-      break;
-    default:
-      scratch += *c;
-      break;
-    }
-  }
-  return scratch.c_str();
-}
-
-// The length of the base of a table entry name (letters, then "0." and a
-// letter or digit), or 0 when the name does not start a table.
-size_t table_base_len(const char *name)
-{
-  size_t n = 0;
-  while (name[n] != '\0' && my_isalpha(name[n])) {
-    n++;
-  }
-  if (n == 0 || name[n] != '0' || name[n + 1] != '.' || !my_isalnum(name[n + 2])) {
-    return 0;
-  }
-  return n;
-}
-
-struct entry *link_entry(const struct genlist_link *link)
-{
-  return static_cast<struct entry *>(link->dataptr);
-}
-
-}  // namespace
-
-bool section_file_save(struct section_file *file, const char *filename,
-                       int compression_level)
-{
-  struct fz_FILE *fs = fz_from_file(filename, "w", FZ_ZLIB, compression_level);
-  if (fs == nullptr) {
-    return false;
-  }
-
-  std::string scratch;
-  bool write_ok = true;
-  auto check = [&](int written) {
-    if (written < 0) {
-      write_ok = false;
-    }
-  };
-
-  section_list_iterate(file->sections, psection) {
-    check(fz_fprintf(fs, "\n[%s]\n", psection->name));
-
-    const struct genlist_link *link = psection->entries.list.head_link;
-    while (link->dataptr != nullptr) {
-      struct entry *pentry = link_entry(link);
-      size_t blen = table_base_len(pentry->name);
-
-      if (blen > 0) {
-        // A table: the columns are the consecutive entries named base0.*;
-        // then rows base<r>.<column> follow in column order.
-        std::string base(pentry->name, blen);
-        std::string first = base + "0.";
-        std::vector<const char *> columns;
-        for (const struct genlist_link *l = link; l->dataptr != nullptr; l = l->next) {
-          const char *name = link_entry(l)->name;
-          if (strncmp(name, first.c_str(), first.size()) != 0) {
-            break;
-          }
-          columns.push_back(name + first.size());
-        }
-
-        check(fz_fprintf(fs, "%s={", base.c_str()));
-        for (size_t i = 0; i < columns.size(); i++) {
-          check(fz_fprintf(fs, "%c\"%s\"", i == 0 ? ' ' : ',', columns[i]));
-        }
-        check(fz_fprintf(fs, "\n"));
-
-        int irow = 0;
-        size_t icol = 0;
-        std::string expect;
-        for (;;) {
-          expect = base + std::to_string(irow) + "." + columns[icol];
-          if (link->dataptr == nullptr || expect != link_entry(link)->name) {
-            if (icol != 0) {
-              freelog(LOG_ERROR, "unexpected exit from tabular at %s (%s)",
-                      link->dataptr != nullptr ? link_entry(link)->name : expect.c_str(),
-                      filename);
-              check(fz_fprintf(fs, "\n"));
-            }
-            break;
-          }
-          struct entry *cell = link_entry(link);
-          if (icol > 0) {
-            check(fz_fprintf(fs, ","));
-          }
-          if (cell->svalue != nullptr) {
-            check(fz_fprintf(fs, "\"%s\"", escaped(scratch, cell->svalue)));
-          } else {
-            check(fz_fprintf(fs, "%d", cell->ivalue));
-          }
-          link = link->next;
-          icol++;
-          if (icol == columns.size()) {
-            check(fz_fprintf(fs, "\n"));
-            icol = 0;
-            irow++;
-          }
-        }
-        check(fz_fprintf(fs, "}\n"));
-        // The entry that ended the table is written next by these rules.
-        continue;
-      }
-
-      if (pentry->svalue != nullptr) {
-        check(fz_fprintf(fs, "%s=\"%s\"", pentry->name, escaped(scratch, pentry->svalue)));
-      } else {
-        check(fz_fprintf(fs, "%s=%d", pentry->name, pentry->ivalue));
-      }
-      if (pentry->comment != nullptr) {
-        check(fz_fprintf(fs, "  # %s\n", pentry->comment));
-      } else {
-        check(fz_fprintf(fs, "\n"));
-      }
-      link = link->next;
-    }
-  } section_list_iterate_end;
-
-  if (!write_ok || fz_ferror(fs) != 0) {
-    freelog(LOG_ERROR, "Error before closing %s: %s", filename, fz_strerror(fs));
-    fz_fclose(fs);
-    return false;
-  }
-  if (fz_fclose(fs) != 0) {
-    freelog(LOG_ERROR, "Error closing %s", filename);
-    return false;
-  }
-  return true;
 }

@@ -3,6 +3,7 @@
 // prefix matching, version texts).
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -22,6 +23,12 @@
 #define CLIP(lower, value, upper)                                            \
   ((value) < (lower) ? (lower) : (value) > (upper) ? (upper) : (value))
 #endif
+
+// A 64-bit intermediate clamped into the int range.
+constexpr int clamp_to_int(long long value)
+{
+  return static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
+}
 
 #define VERSION_STRING "1.14.99-devel"
 

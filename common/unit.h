@@ -1,8 +1,10 @@
-/* Units: the record, the typed unit list, movement, transport, zones of
- * control, activities, founding and joining cities, and diplomat actions. */
+/* Units: the record, the typed unit list, kinds, activities, founding and
+ * joining cities, and diplomat actions.  Movement, transport and zones of
+ * control are declared in movement.h, which this header includes. */
 #ifndef ZYR_UNIT_H
 #define ZYR_UNIT_H
 
+#include "movement.h" /* movement, transport and zones of control */
 #include "speclist.h"
 #include "terrain.h" /* enum tile_special_type */
 
@@ -52,19 +54,6 @@ enum unit_focus_status : int {
   FOCUS_AVAIL = 0,
   FOCUS_WAIT = 1,
   FOCUS_DONE = 2
-};
-
-enum unit_move_result : int {
-  MR_OK = 0,
-  MR_BAD_TYPE_FOR_CITY_TAKE_OVER = 1,
-  MR_NO_WAR = 2,
-  MR_ZOC = 3,
-  MR_BAD_ACTIVITY = 4,
-  MR_BAD_DESTINATION = 5,
-  MR_BAD_MAP_POSITION = 6,
-  MR_DESTINATION_OCCUPIED_BY_NON_ALLIED_UNIT = 7,
-  MR_NO_SEA_TRANSPORTER_CAPACITY = 8,
-  MR_DESTINATION_OCCUPIED_BY_NON_ALLIED_CITY = 9
 };
 
 enum add_build_city_result : int {
@@ -174,8 +163,7 @@ void destroy_unit_virtual(struct unit *punit);
 void free_unit_goto_route(struct unit *punit);
 struct player *unit_owner(const struct unit *punit);
 
-/* Movement and kinds. */
-int unit_move_rate(const struct unit *punit);
+/* Kinds. */
 bool is_ground_unit(const struct unit *punit);
 bool is_sailing_unit(const struct unit *punit);
 bool is_air_unit(const struct unit *punit);
@@ -201,35 +189,6 @@ struct unit *is_non_allied_unit_tile(const struct tile *ptile,
                                      const struct player *pplayer);
 struct unit *is_non_attack_unit_tile(const struct tile *ptile,
                                      const struct player *pplayer);
-
-/* Transport. */
-int get_transporter_capacity(const struct unit *punit);
-bool is_ground_units_transport(const struct unit *punit);
-bool is_air_units_transport(const struct unit *punit);
-int ground_unit_transporter_capacity(int x, int y,
-                                     const struct player *pplayer);
-int missile_carrier_capacity(int x, int y, const struct player *pplayer,
-                             bool count_units_with_extra_fuel);
-int airunit_carrier_capacity(int x, int y, const struct player *pplayer,
-                             bool count_units_with_extra_fuel);
-
-/* Zones of control. */
-bool unit_type_really_ignores_zoc(int type);
-bool is_my_zoc(const struct player *unit_owner, int x0, int y0);
-bool can_step_taken_wrt_to_zoc(int type, const struct player *unit_owner,
-                               int src_x, int src_y, int dest_x, int dest_y);
-bool zoc_ok_move_gen(const struct unit *punit, int x1, int y1, int x2,
-                     int y2);
-bool zoc_ok_move(const struct unit *punit, int x, int y);
-
-/* The test of one step. */
-enum unit_move_result
-test_unit_move_to_tile(int type, const struct player *unit_owner,
-                       enum unit_activity activity, bool connecting,
-                       int src_x, int src_y, int dest_x, int dest_y,
-                       bool igzoc);
-bool can_unit_move_to_tile(const struct unit *punit, int dest_x, int dest_y,
-                           bool igzoc);
 
 /* Activities. */
 void set_unit_activity(struct unit *punit, enum unit_activity new_activity);

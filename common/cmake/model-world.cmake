@@ -3,6 +3,7 @@
 list(APPEND ZYR_MODEL_SOURCES
   unit.cpp
   city.cpp
+  city_refresh.cpp
   combat.cpp
   worklist.cpp
   diptreaty.cpp
