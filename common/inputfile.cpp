@@ -347,11 +347,17 @@ static void load_data(inf_file &f)
 {
   constexpr size_t CHUNK = 1 << 16;
   size_t used = 0;
+  struct stat st;
 
   f.data_loaded = true;
+  // A plain file's size is a good first guess for the whole (gzip
+  // inflates to more; the buffer grows as needed).
+  if (f.has_name && stat(f.filename.c_str(), &st) == 0 && st.st_size > 0) {
+    f.data.reserve(static_cast<size_t>(st.st_size) + CHUNK);
+  }
   for (;;) {
     if (f.data.size() < used + CHUNK) {
-      f.data.resize(std::max(f.data.size() * 2, used + CHUNK));
+      f.data.resize(std::max(f.data.capacity(), std::max(f.data.size() * 2, used + CHUNK)));
     }
     const size_t n = fz_fread(f.data.data() + used, f.data.size() - used, f.fp);
 
@@ -594,11 +600,19 @@ static const char *get_token_value(struct inputfile *inf)
     // Include lines are not followed inside strings and a string never
     // continues into another file, so f stays the current file.
     const std::string_view line = f.cur_line;
-    while (c < line.size() && line[c] != '"') {
-      if (line[c] == '\\' && c + 1 < line.size()) {
-        c++;
+    // The next double quote, unless a backslash before it takes the
+    // character after itself (and may take that quote).
+    while (c < line.size()) {
+      const size_t quote = line.find('"', c);
+      const size_t end = quote == std::string_view::npos ? line.size() : quote;
+      const void *bs = memchr(line.data() + c, '\\', end - c);
+
+      if (bs == nullptr) {
+        c = end;
+        break;
       }
-      c++;
+      c = static_cast<size_t>(static_cast<const char *>(bs) - line.data());
+      c += c + 1 < line.size() ? 2 : 1;
     }
     if (c < line.size()) {
       break;

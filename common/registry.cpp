@@ -84,7 +84,8 @@ void section_file_free(struct section_file *file)
   }
 
   section_list_iterate(file->sections, psection) {
-    entry_list_unlink_all(&psection->entries);
+    // The links live in the block allocator with their entries.
+    genlist_forget_all(&psection->entries.list);
     psection->~section();
   } section_list_iterate_end;
   section_list_unlink_all(&file->sections);
@@ -108,15 +109,21 @@ struct section *secfile_new_section(struct section_file *file, const char *name)
 struct entry *secfile_new_entry(struct section_file *file, struct section *psection,
                                 const char *name)
 {
-  struct entry *pentry = static_cast<struct entry *>(
-      sbuf_malloc(secfile_sb(file), sizeof(struct entry)));
+  // The entry and its list link in one block.
+  struct entry_node {
+    struct entry e;
+    struct genlist_link link;
+  };
+  struct entry_node *node = static_cast<struct entry_node *>(
+      sbuf_malloc(secfile_sb(file), sizeof(struct entry_node)));
+  struct entry *pentry = &node->e;
   pentry->name = sbuf_strdup(secfile_sb(file), name);
   pentry->ivalue = 0;
   pentry->bad_integer = false;
   pentry->svalue = nullptr;
   pentry->used = 0;
   pentry->comment = nullptr;
-  entry_list_insert_back(&psection->entries, pentry);
+  genlist_append_link(&psection->entries.list, &node->link, pentry);
   file->num_entries++;
   return pentry;
 }
