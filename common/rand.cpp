@@ -43,24 +43,34 @@ struct draw_size {
 static constexpr int DRAW_SIZES = 16;
 static draw_size draw_sizes[DRAW_SIZES];
 
+/* Fills the table's slot for a size met for the first time (or again
+ * after another size took the slot). */
+static __attribute__((noinline)) const draw_size &new_draw_size(draw_size &d,
+                                                                RANDOM_TYPE size)
+{
+  d.size = size;
+  d.divisor = MAX_UINT32 / size;
+  d.max = size * d.divisor - 1;
+  d.reciprocal = d.divisor > 1 ? UINT64_MAX / d.divisor + 1 : 0;
+  return d;
+}
+
 static inline const draw_size &draw_size_of(RANDOM_TYPE size)
 {
   draw_size &d = draw_sizes[(size ^ (size >> 4)) % DRAW_SIZES];
 
-  if (d.size != size) {
-    d.size = size;
-    d.divisor = MAX_UINT32 / size;
-    d.max = size * d.divisor - 1;
-    d.reciprocal = d.divisor > 1 ? UINT64_MAX / d.divisor + 1 : 0;
-  }
-  return d;
+  return d.size == size ? d : new_draw_size(d, size);
+}
+
+/* A call that has rejected MAX_STEPS values gives up with 0. */
+static __attribute__((noinline)) RANDOM_TYPE bail_out(RANDOM_TYPE size)
+{
+  freelog(LOG_ERROR, "Bailout in myrand(%u)", size);
+  return 0;
 }
 
 RANDOM_TYPE myrand(RANDOM_TYPE size)
 {
-  RANDOM_TYPE new_rand;
-  int steps = 0;
-
   qv_assert(rand_state.is_init);
 
   if (size <= 1) {
@@ -72,25 +82,31 @@ RANDOM_TYPE myrand(RANDOM_TYPE size)
    * ones; they are drawn again. */
   const draw_size &d = draw_size_of(size);
   int j = rand_state.j, k = rand_state.k, x = rand_state.x;
+  RANDOM_TYPE new_rand;
+  bool bailed = false;
 
-  do {
+  for (int steps = 1;; steps++) {
     /* myrand_step on the indexes in hand. */
     new_rand = rand_state.v[j] + rand_state.v[k];
     x = next_index(x);
     rand_state.v[x] = new_rand;
     j = next_index(j);
     k = next_index(k);
-    if (++steps > MAX_STEPS) {
-      rand_state.j = j;
-      rand_state.k = k;
-      rand_state.x = x;
-      freelog(LOG_ERROR, "Bailout in myrand(%u)", size);
-      return 0;
+    /* The step past the limit is made, and its value not looked at. */
+    if (steps > MAX_STEPS) {
+      bailed = true;
+      break;
     }
-  } while (new_rand > d.max);
+    if (new_rand <= d.max) {
+      break;
+    }
+  }
   rand_state.j = j;
   rand_state.k = k;
   rand_state.x = x;
+  if (bailed) {
+    return bail_out(size);
+  }
 
   /* new_rand / divisor (a divisor of 1, for sizes above 2^31, has no
    * 64-bit reciprocal). */
