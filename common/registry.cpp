@@ -188,21 +188,31 @@ void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
   } section_list_iterate_end;
 
   // In list order (sections, then their entries), which decides which of
-  // the entries of one path wins: a stable sort by section.
-  std::vector<size_t> first(hashd->sections.size() + 1, 0);
+  // the entries of one path wins: a stable sort by section, needed only
+  // when a section was opened again after another.
+  std::vector<secfile_index_record> ordered;
+  bool in_order = true;
 
-  for (const secfile_index_record &r : records) {
-    first[r.section + 1]++;
+  for (size_t k = 1; k < records.size() && in_order; k++) {
+    in_order = records[k - 1].section <= records[k].section;
   }
-  for (size_t i = 1; i < first.size(); i++) {
-    first[i] += first[i - 1];
-  }
-  std::vector<secfile_index_record> ordered(records.size());
+  if (in_order) {
+    ordered.swap(records);
+  } else {
+    std::vector<size_t> first(hashd->sections.size() + 1, 0);
 
-  for (const secfile_index_record &r : records) {
-    ordered[first[r.section]++] = r;
+    for (const secfile_index_record &r : records) {
+      first[r.section + 1]++;
+    }
+    for (size_t i = 1; i < first.size(); i++) {
+      first[i] += first[i - 1];
+    }
+    ordered.resize(records.size());
+    for (const secfile_index_record &r : records) {
+      ordered[first[r.section]++] = r;
+    }
+    std::vector<secfile_index_record>().swap(records);
   }
-  std::vector<secfile_index_record>().swap(records);
 
   const size_t mask = nslots - 1;
 
@@ -232,6 +242,7 @@ void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
       // The earlier entry is shadowed: never report it as unused.
       slot.pentry->used = 1;
       slot.pentry = r.pentry;
+      slot.section = r.section;
       hashd->num_duplicates++;
     } else {
       freelog(LOG_FATAL, "Tried to insert same value twice: %s.%s (sectionfile %s)",
