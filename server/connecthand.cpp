@@ -316,6 +316,8 @@ bool handle_authentication_reply(struct connection *pconn,
   if (pconn->buffer) {
     struct socket_packet_buffer *in = pconn->buffer;
 
+    /* Before the data (frames taken from the front) and after it. */
+    auth_wipe(in->base, static_cast<unsigned long>(in->data - in->base));
     auth_wipe(in->data + in->ndata,
               static_cast<unsigned long>(in->nsize - in->ndata));
   }
