@@ -25,15 +25,24 @@ build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-# Builds only the program it runs, not the tests and benchmarks.
+# Builds only the programs it runs, not the tests and benchmarks: the
+# server on a free local port and the GTK client connected to it, or the
+# server alone where there is no display.
 run: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zyrserver
-	$(RELEASE_DIR)/server/zyrserver $(ARGS)
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zyrserver zyrclient
+	bash scripts/run-game $(RELEASE_DIR) $(ARGS)
 
+# The GUI benchmarks need an X server: without a display they run under
+# xvfb-run.
 bench: build-release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do \
-	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+	  [ -x "$$b" ] || continue; echo "== $$b"; \
+	  case "$$b" in \
+	    *bench_gui_*) if [ -z "$$DISPLAY" ]; then \
+	        xvfb-run -a -s "-screen 0 1280x1024x24" "$$b"; else "$$b"; fi ;; \
+	    *) "$$b" ;; \
+	  esac; done
 
 build-fuzz: deps
 	@if command -v clang++ >/dev/null 2>&1; then \

@@ -1,10 +1,6 @@
 /*
  * advmilitary: the military advisor of the computer players: the danger
  * to each city and the defenders and attackers it wants.
- *
- * The defence measures, the weakening of danger with distance, the wall
- * value and the re-evaluation of defensive buildings are complete; the
- * danger assessment itself is still a PLACEHOLDER.
  */
 #ifndef ZYR_ADVMILITARY_H
 #define ZYR_ADVMILITARY_H
@@ -14,8 +10,13 @@ struct city;
 struct player;
 struct unit;
 
+#include "unittype.h" /* enum unit_move_type */
+
 /* The danger assessment of every city of the player. */
 void assess_danger_player(struct player *pplayer);
+/* The city's danger, urgency, grave danger, diplomat threat, wall value
+ * and defensive building wants; returns the urgency. */
+int assess_danger(struct city *pcity);
 
 /* Defence of one unit in the city: power x hit points (x firepower, x 3
  * for land units in a city) / 30, squared when quadratic, walls scaled by
@@ -45,11 +46,37 @@ int ai_reevaluate_building(int want, int urgency, int danger, int defense);
 int ai_unit_defence_desirability(int type);
 int ai_unit_attack_desirability(int type);
 
-/* PLACEHOLDER until the military advice is written: nothing is wanted
- * (an empty choice). */
+/* The best plain combat type of the move type the city can build, for
+ * attack, or for defence with the role (L_LAST: any); -1 when none. */
+int ai_choose_attacker(struct city *pcity, enum unit_move_type which);
+int ai_choose_bodyguard(struct city *pcity, enum unit_move_type move_type,
+                        int role);
+
+/* The defender to build against the danger want (research wants for
+ * better ones not yet known). */
+void process_defender_want(struct player *pplayer, struct city *pcity,
+                           int danger, struct ai_choice *choice);
+/* The attacker of the choice's move type most worth building against the
+ * victim at (x, y). */
+void process_attacker_want(struct city *pcity, int value, int victim_unit_type,
+                           bool veteran, int x, int y, struct ai_choice *choice,
+                           struct unit *boat, int boattype);
+/* What the virtual unit would attack, and whether to build it. */
+void kill_something_with(struct player *pplayer, struct city *pcity,
+                         struct unit *myunit, struct ai_choice *choice);
+/* A bodyguard of the type when something needs guarding. */
+void ai_unit_consider_bodyguard(struct city *pcity, int unit_type,
+                                struct ai_choice *choice);
+/* Barracks, port or airport first when the unit would not be veteran. */
+void adjust_ai_unit_choice(struct city *pcity, struct ai_choice *choice);
+
+/* The military advice for the city's production. */
 void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
                                    struct ai_choice *choice);
-/* PLACEHOLDER until the military advice is written: the distances stay. */
+/* The city's downtown value and the other cities' distances to its
+ * wonder. */
 void establish_city_distances(struct player *pplayer, struct city *pcity);
+/* Research is chosen elsewhere: an empty choice. */
+void military_advisor_choose_tech(struct player *pplayer, struct ai_choice *choice);
 
 #endif /* ZYR_ADVMILITARY_H */

@@ -57,6 +57,33 @@ void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
   ai_choose_role_unit(pplayer, pcity, choice, L_FERRYBOAT, choice->want);
 }
 
+int ai_choose_defender_versus(struct city *pcity, int attacker_type)
+{
+  int best = 0;
+  int best_defense = -1;
+  int best_cost = 0;
+
+  for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
+    const int type = simple_ai_types[i];
+    const struct unit_type *ptype = get_unit_type(type);
+
+    if (!can_build_unit(pcity, type)
+        || (ptype->move_type != LAND_MOVING && ptype->move_type != SEA_MOVING)) {
+      continue;
+    }
+    const int defense = get_virtual_defense_power(attacker_type, type, pcity->x,
+                                                  pcity->y, false, false);
+
+    if (defense > best_defense
+        || (defense == best_defense && ptype->build_cost <= best_cost)) {
+      best = type;
+      best_defense = defense;
+      best_cost = ptype->build_cost;
+    }
+  }
+  return best;
+}
+
 namespace {
 
 /* Shield factor of the B_ORIVETH want: the wonder saves each sea unit's

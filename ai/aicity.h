@@ -24,4 +24,9 @@ void ai_manage_cities(struct player *pplayer);
 void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
                          struct ai_choice *choice);
 
+/* The plain combat type the city can build that defends best there
+ * against the attacker type (the cheaper on equal defence); 0 when
+ * none. */
+int ai_choose_defender_versus(struct city *pcity, int attacker_type);
+
 #endif /* ZYR_AICITY_H */

@@ -3,9 +3,12 @@
  */
 #include "aitools.h"
 
+#include "aicity.h"
 #include "aidata.h"
 #include "ailog.h"
 #include "aisettler.h"
+#include "aiunit.h"
+#include "gotohand.h"
 #include "combat.h"
 #include "government.h"
 #include "movement.h"
@@ -23,6 +26,9 @@
 #include "tech.h"
 #include "unit.h"
 #include "unittype.h"
+
+/* The danger to a walking unit per whole move it makes a turn. */
+#define AI_DANGER_PER_MOVE 30
 
 /* The "no improvement" and "no choice yet" marks of a build choice. */
 #define AI_CHOICE_NONE 200
@@ -411,4 +417,297 @@ int military_amortize(struct player *pplayer, struct city *pcity, int value,
     return 0;
   }
   return amortize(value, delay + build_cost / output);
+}
+
+bool ai_unit_goto(struct unit *punit, int x, int y)
+{
+  const int id = punit->id;
+  const enum unit_activity activity = punit->activity;
+  const struct unit_goto_dest old_dest = punit->goto_dest;
+
+  qv_assert(is_normal_map_pos(x, y));
+  punit->goto_dest.x = x;
+  punit->goto_dest.y = y;
+  handle_unit_activity_request(punit, ACTIVITY_GOTO);
+  if (do_unit_goto(punit, GOTO_MOVE_ANY, false) == GR_DIED) {
+    return false;
+  }
+  punit = find_unit_by_id(id);
+  if (!punit) {
+    return false;
+  }
+  handle_unit_activity_request(punit, activity);
+  punit->goto_dest = old_dest;
+  return true;
+}
+
+bool ai_unit_gothere(struct unit *punit)
+{
+  qv_assert(punit->goto_dest.x != -1 && punit->goto_dest.y != -1);
+  return ai_unit_goto(punit, punit->goto_dest.x, punit->goto_dest.y);
+}
+
+void ai_gothere_bodyguard(struct unit *punit, int x, int y)
+{
+  struct player *pplayer = unit_owner(punit);
+
+  if (is_barbarian(pplayer)) {
+    punit->ai.bodyguard = 0;
+    return;
+  }
+
+  long long danger = 0;
+
+  unit_list_iterate(map_get_tile(x, y)->units, aunit) {
+    danger += unit_att_rating(aunit);
+  } LIST_ITERATE_END;
+
+  struct city *pcity = map_get_city(x, y);
+
+  if (pcity) {
+    const int def = ai_choose_defender_versus(pcity, punit->type);
+
+    if (def >= 0 && def < U_LAST && unit_type_exists(def)) {
+      danger += unittype_att_rating(def, do_make_unit_veteran(pcity, def),
+                                    SINGLE_MOVE, get_unit_type(def)->hp);
+    }
+  }
+  danger = danger * AI_DANGER_PER_MOVE / MAX(unit_move_rate(punit) / 3, 1);
+  if (unit_flag(punit, F_IGTER)) {
+    danger = danger * 2 / 3;
+  }
+
+  const struct unit *guard = find_unit_by_id(punit->ai.bodyguard);
+
+  if (punit->ai.bodyguard > 0 && guard
+      && same_pos(guard->x, guard->y, punit->x, punit->y)) {
+    return;
+  }
+
+  const long long my_def = static_cast<long long>(unit_type(punit)->defense_strength)
+                           * punit->hp * (punit->veteran ? 15 : 10);
+
+  if (danger >= my_def) {
+    UNIT_LOG(LOG_DEBUG, punit, "wants a bodyguard, danger=%lld, my_def=%lld",
+             danger, my_def);
+    punit->ai.bodyguard = -1;
+  } else {
+    punit->ai.bodyguard = 0;
+  }
+}
+
+namespace {
+
+/* The unit walks the last part of its way to (x, y). */
+bool ai_gothere_walk(struct unit *punit, int x, int y)
+{
+  const int id = punit->id;
+
+  if (!goto_is_sane(punit, x, y, true) || punit->moves_left <= 0) {
+    UNIT_LOG(LOG_DEBUG, punit, "Not moving");
+    return false;
+  }
+  qv_assert(is_normal_map_pos(x, y));
+  punit->goto_dest.x = x;
+  punit->goto_dest.y = y;
+  UNIT_LOG(LOG_DEBUG, punit, "Walking to (%d,%d)", x, y);
+  if (!ai_unit_goto(punit, x, y)) {
+    return false;
+  }
+  punit = find_unit_by_id(id);
+  return punit && (same_pos(punit->x, punit->y, x, y)
+                   || is_tiles_adjacent(punit->x, punit->y, x, y));
+}
+
+}  // namespace
+
+bool ai_gothere(struct player *pplayer, struct unit *punit, int x, int y)
+{
+  qv_assert(punit->type >= 0 && punit->type < U_LAST);
+  if (same_pos(punit->x, punit->y, x, y)) {
+    return true;
+  }
+  const int id = punit->id;
+
+  ai_gothere_bodyguard(punit, x, y);
+
+  const bool on_boat = punit->transported_by != -1;
+
+  if (!on_boat && goto_is_sane(punit, x, y, true)) {
+    return ai_gothere_walk(punit, x, y);
+  }
+
+  UNIT_LOG(LOG_DEBUG, punit, "will have to go to (%d,%d) by boat", x, y);
+  struct unit *ferryboat = nullptr;
+  int boat_x = -1;
+  int boat_y = -1;
+
+  if (on_boat) {
+    ferryboat = find_unit_by_id(punit->transported_by);
+    if (ferryboat) {
+      boat_x = ferryboat->x;
+      boat_y = ferryboat->y;
+    }
+  } else {
+    ferryboat = find_unit_by_id(find_boat(pplayer, &boat_x, &boat_y, 2));
+  }
+  const bool at_coast = is_at_coast(punit->x, punit->y);
+
+  if (!ferryboat) {
+    UNIT_LOG(LOG_DEBUG, punit, "No boat found.");
+    if (at_coast) {
+      ai_set_ferry(punit, nullptr);
+    }
+    return false;
+  }
+  UNIT_LOG(LOG_DEBUG, punit, "Found boat at (%d,%d)", boat_x, boat_y);
+  punit->ai.ferryboat = ferryboat->id;
+  const int boat_id = ferryboat->id;
+
+  if (!same_pos(punit->x, punit->y, boat_x, boat_y)) {
+    if (!at_coast || is_tiles_adjacent(punit->x, punit->y, boat_x, boat_y)) {
+      UNIT_LOG(LOG_DEBUG, punit, "going to boat[%d](%d,%d).", boat_id,
+               boat_x, boat_y);
+      if (!ai_unit_goto(punit, boat_x, boat_y)) {
+        return false;
+      }
+      punit = find_unit_by_id(id);
+      if (!punit) {
+        return false;
+      }
+    }
+    if (!same_pos(punit->x, punit->y, boat_x, boat_y)) {
+      if (is_at_coast(punit->x, punit->y)) {
+        UNIT_LOG(LOG_DEBUG, punit, "asking a boat to come nearer");
+        ai_set_ferry(punit, nullptr);
+      }
+      return false;
+    }
+  }
+
+  ferryboat = find_unit_by_id(boat_id);
+  if (!ferryboat) {
+    return false;
+  }
+  if (ferryboat->ai.passenger > 0 && ferryboat->ai.passenger != punit->id) {
+    UNIT_LOG(LOG_DEBUG, punit, "Cannot command boat [%d], its boss is [%d]",
+             boat_id, ferryboat->ai.passenger);
+    return false;
+  }
+  UNIT_LOG(LOG_DEBUG, punit, "got boat[%d], going (%d,%d)", boat_id, x, y);
+  handle_unit_activity_request(punit, ACTIVITY_SENTRY);
+  ferryboat->ai.passenger = punit->id;
+
+  int beach_x = x;
+  int beach_y = y;
+  const bool coastal_target = is_at_coast(x, y);
+  const struct city *tcity = map_get_city(x, y);
+  const bool hostile =
+      (tcity && !pplayers_allied(city_owner(tcity), pplayer))
+      || is_non_allied_unit_tile(map_get_tile(x, y), pplayer);
+
+  if (!(coastal_target && (!hostile || unit_flag(punit, F_MARINES)))) {
+    if (!find_beachhead(punit, x, y, &beach_x, &beach_y)) {
+      return false;
+    }
+    UNIT_LOG(LOG_DEBUG, punit, "Found beachhead (%d,%d)", beach_x, beach_y);
+  }
+  UNIT_LOG(LOG_DEBUG, punit, "All aboard!");
+  ferryboat->goto_dest.x = beach_x;
+  ferryboat->goto_dest.y = beach_y;
+  punit->goto_dest.x = x;
+  punit->goto_dest.y = y;
+  handle_unit_activity_request(punit, ACTIVITY_SENTRY);
+
+  struct unit *guard = find_unit_by_id(punit->ai.bodyguard);
+
+  if (punit->ai.bodyguard > 0 && guard) {
+    if (!same_pos(guard->x, guard->y, punit->x, punit->y)) {
+      if (goto_is_sane(guard, punit->x, punit->y, true)) {
+        if (guard->moves_left <= 0) {
+          UNIT_LOG(LOG_DEBUG, punit, "waiting for bodyguard");
+          return true;
+        }
+        UNIT_LOG(LOG_DEBUG, punit, "ditching useless bodyguard");
+        punit->ai.bodyguard = -1;
+        ai_unit_new_role(guard, AIUNIT_NONE, -1, -1);
+      } else {
+        punit->ai.bodyguard = -1;
+      }
+    } else {
+      handle_unit_activity_request(guard, ACTIVITY_SENTRY);
+    }
+  }
+
+  if (!ai_unit_goto(ferryboat, beach_x, beach_y)) {
+    return false;
+  }
+  ferryboat = find_unit_by_id(boat_id);
+  punit = find_unit_by_id(id);
+  if (!ferryboat || !punit) {
+    return false;
+  }
+  if (!same_pos(ferryboat->x, ferryboat->y, beach_x, beach_y)
+      && !is_tiles_adjacent(ferryboat->x, ferryboat->y, beach_x, beach_y)) {
+    return false;
+  }
+  UNIT_LOG(LOG_DEBUG, punit, "Our boat has arrived");
+  handle_unit_activity_request(punit, ACTIVITY_IDLE);
+  return ai_gothere_walk(punit, x, y);
+}
+
+int unit_move_turns(struct unit *punit, int x, int y)
+{
+  const int move_rate = MAX(unit_move_rate(punit), 1);
+
+  switch (unit_type(punit)->move_type) {
+  case LAND_MOVING: {
+    const int rate = unit_flag(punit, F_IGTER) ? move_rate * 3 : move_rate;
+
+    return warmap.cost[map_pos_to_index(x, y)] / rate;
+  }
+  case SEA_MOVING:
+    return warmap.seacost[map_pos_to_index(x, y)] / move_rate;
+  case HELI_MOVING:
+  case AIR_MOVING:
+    return real_map_distance(punit->x, punit->y, x, y) * 3 / move_rate;
+  }
+  die("ai/aiunit:unit_move_turns: illegal move type %d",
+      static_cast<int>(unit_type(punit)->move_type));
+  return 0;
+}
+
+bool ai_assess_military_unhappiness(struct city *pcity,
+                                    struct government *g)
+{
+  if (g->unit_happy_cost_factor == 0) {
+    return false;
+  }
+  int free_happy = citygov_free_happy(pcity, g);
+  const int variant = improvement_variant(B_WOMENS);
+  const bool police = city_got_effect(pcity, B_POLICE);
+
+  if (variant == 0 && police) {
+    free_happy += g->unit_happy_cost_factor;
+  }
+  int unhap = 0;
+
+  unit_list_iterate(pcity->units_supported, punit) {
+    int happy_cost = utype_happy_cost(unit_type(punit), g);
+
+    if (!unit_being_aggressive(punit)) {
+      happy_cost = is_field_unit(punit) ? 1 : 0;
+    }
+    if (happy_cost <= 0) {
+      continue;
+    }
+    if (variant == 1 && police) {
+      happy_cost--;
+    }
+    adjust_city_free_cost(&free_happy, &happy_cost);
+    if (happy_cost > 0) {
+      unhap += happy_cost;
+    }
+  } LIST_ITERATE_END;
+  return unhap > 0;
 }

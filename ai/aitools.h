@@ -10,6 +10,7 @@
 
 #include "city.h" /* struct ai_choice */
 
+struct government;
 struct pf_path;
 struct player;
 struct unit;
@@ -74,8 +75,25 @@ bool has_bodyguard(struct unit *punit);
 /* Walks the path, the last step as an attack; FALSE only when the unit
  * died. */
 bool ai_unit_execute_path(struct unit *punit, struct pf_path *path);
+/* The server's goto takes the unit toward (x, y) for this turn; its
+ * activity and target are restored afterwards.  FALSE only when it died. */
+bool ai_unit_goto(struct unit *punit, int x, int y);
+/* ai_unit_goto to the unit's goto_dest, which must be set. */
+bool ai_unit_gothere(struct unit *punit);
+/* Whether the unit wants a bodyguard on its way to (x, y): the danger
+ * there against its own defence. */
+void ai_gothere_bodyguard(struct unit *punit, int x, int y);
+/* Goes to (x, y) on land or, when needed, by boat.  TRUE when the unit
+ * is on or next to (x, y), or waits for its bodyguard. */
+bool ai_gothere(struct player *pplayer, struct unit *punit, int x, int y);
+/* Whole turns to (x, y) from the cost map last made for the unit. */
+int unit_move_turns(struct unit *punit, int x, int y);
 /* Rehomes the unit to the city when the city can afford its upkeep. */
 bool ai_unit_make_homecity(struct unit *punit, struct city *pcity);
+
+/* TRUE when the units the city supports make its people unhappy under
+ * the government. */
+bool ai_assess_military_unhappiness(struct city *pcity, struct government *g);
 
 /* Shields lost when the defender loses: the whole stack where stacks die
  * together. */

@@ -36,17 +36,81 @@ int unit_def_rating_basic_sq(const struct unit *punit);
 void ai_unit_new_role(struct unit *punit, enum ai_unit_task task, int x,
                       int y);
 
-/* PLACEHOLDER until unit roles are written: the most advanced type of
- * the role (or unit flag) the city can build, U_LAST when none; the
- * research wants of missing types are not raised yet. */
+/* The most advanced type of the role (or unit flag) the city can build,
+ * U_LAST when none; the research want of each more advanced type's
+ * missing advance grows by want. */
 int ai_wants_role_unit(struct player *pplayer, struct city *pcity, int role,
                        int want);
 /* The same, into choice.choice (want and type are the caller's). */
 void ai_choose_role_unit(struct player *pplayer, struct city *pcity,
                          struct ai_choice *choice, int role, int want);
 
-/* PLACEHOLDER until the unit dispatcher is written: the player's units
- * stay as they are. */
+/* All of a computer player's units for the turn: airlift, then two
+ * passes over snapshots of the unit ids. */
 void ai_manage_units(struct player *pplayer);
+/* One unit, by its kind. */
+void ai_manage_unit(struct player *pplayer, struct unit *punit);
+/* One military unit: its job for the turn, then the job. */
+void ai_manage_military(struct player *pplayer, struct unit *punit);
+/* Chooses the military unit's role for the turn. */
+void ai_military_findjob(struct player *pplayer, struct unit *punit);
+/* TRUE when the unit took up the defence of the undefended, threatened
+ * city it stands in. */
+bool stay_and_defend(struct unit *punit);
+/* Back to the home city (or the nearest own city). */
+void ai_military_gohome(struct player *pplayer, struct unit *punit);
+/* Rest in a safe city until the hit points are full. */
+void ai_manage_hitpoint_recovery(struct unit *punit);
+/* A barbarian unit with nothing around it (its fuel counts down first). */
+bool unit_can_be_retired(struct unit *punit);
+
+/* ---- fighting (aiunit_military.cpp) ------------------------------------ */
+
+/* Defence ratings of a defender against an attacker: power x hit points
+ * (full ones against a virtual attacker) x firepower / 30, and squared. */
+int unit_def_rating(const struct unit *attacker, const struct unit *defender);
+int unit_def_rating_sq(const struct unit *attacker,
+                       const struct unit *defender);
+int unittype_def_rating_sq(int att_type, int def_type, int x, int y,
+                           bool fortified, bool veteran);
+/* What killing the victims is worth against the loss of the attacker. */
+int kill_desire(int benefit, int attack, int loss, int vuln, int victim_count);
+/* The share of the build cost that pays for attack. */
+int build_cost_balanced(int type);
+/* Attack ratings and build costs of allied units around (x, y). */
+void reinforcements_cost_and_value(struct unit *punit, int x, int y,
+                                   int *value, int *cost);
+int reinforcements_value(struct unit *punit, int x, int y);
+/* Turn estimates from the cost maps last generated; 999 when out of
+ * reach. */
+int turns_to_enemy_city(int our_type, struct city *acity, int speed,
+                        bool go_by_boat, struct unit *boat, int boat_type);
+int turns_to_enemy_unit(int our_type, int speed, int x, int y,
+                        int enemy_type);
+/* A military unit with defence and hit points stands in the city. */
+bool has_defense(struct city *pcity);
+/* Marks enemy cities around the unit (or its destination) as threatened
+ * by the bits of which. */
+void invasion_funct(struct unit *punit, bool dest, int radius, int which);
+/* The best target of the unit and its want; (x, y) is its own tile when
+ * nothing is worth it. */
+int find_something_to_kill(struct player *pplayer, struct unit *punit,
+                           int *x, int *y);
+/* The rampage: attacks, free cities and huts within this turn's reach. */
+bool is_my_turn(struct unit *punit, struct unit *pdef);
+int ai_rampage_want(struct unit *punit, int x, int y);
+struct pf_path *find_rampage_target(struct unit *punit, int thresh_adj,
+                                    int thresh_move);
+bool ai_military_rampage(struct unit *punit, int thresh_adj, int thresh_move);
+/* The handler of the attack role. */
+void ai_military_attack(struct player *pplayer, struct unit *punit);
+/* The nearest allied city within 73 fragments (barracks or port count a
+ * third), or none. */
+struct city *find_nearest_safe_city(struct unit *punit);
+/* A landing tile next to (dest_x, dest_y); FALSE when none. */
+bool find_beachhead(struct unit *punit, int dest_x, int dest_y, int *x,
+                    int *y);
+/* The tile on the city's continent nearest to the unit. */
+void find_city_beach(struct city *pc, struct unit *punit, int *x, int *y);
 
 #endif /* ZYR_AIUNIT_H */

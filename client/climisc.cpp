@@ -341,3 +341,27 @@ int concat_tile_activity_text(char *buf, size_t size, int x, int y)
   }
   return listed;
 }
+
+/* PLACEHOLDER: the duration texts are not built yet; minutes and seconds
+ * stand in for them. */
+void format_duration(char *buffer, size_t buffer_size, int duration)
+{
+  if (duration < 0) {
+    duration = 0;
+  }
+  snprintf(buffer, buffer_size, "%d:%02d", duration / 60, duration % 60);
+}
+
+void write_chatline_content(const char *txt)
+{
+  FILE *fp = fopen("zyrgame.log", "w");
+
+  append_output_window("Exporting output window to zyrgame.log ...");
+  if (!fp) {
+    append_output_window("Export failed, couldn't write to file.");
+    return;
+  }
+  fputs(txt, fp);
+  fclose(fp);
+  append_output_window("Export complete.");
+}

@@ -36,6 +36,13 @@ void reports_freeze_till(int request_id);
  * the number of activities listed. */
 int concat_tile_activity_text(char *buf, size_t size, int x, int y);
 
+/* A duration in seconds as a text for the timeout label. */
+void format_duration(char *buffer, size_t buffer_size, int duration);
+
+/* Writes the chat output's text to zyrgame.log in the working directory
+ * and reports the result in the chat output. */
+void write_chatline_content(const char *txt);
+
 /* Destroys the units an investigation of the city showed. */
 void city_free_info_units(struct city *pcity);
 

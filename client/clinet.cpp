@@ -307,3 +307,47 @@ int clinet_wait_depth(void)
 {
   return wait_depth;
 }
+
+/* ---- server lists ------------------------------------------------------ */
+
+/* PLACEHOLDER: the metaserver and local-network lists are not built yet:
+ * no list is ever made, so the lists stay empty. */
+struct server_list {
+  int size = 0;
+};
+
+int server_list_size(const struct server_list *plist)
+{
+  return plist ? plist->size : 0;
+}
+
+struct server *server_list_get(const struct server_list *, int)
+{
+  return nullptr;
+}
+
+struct server_list *create_server_list(char *errbuf, int n_errbuf)
+{
+  mystrlcpy(errbuf, "Server lists are not available in this client.",
+            static_cast<size_t>(n_errbuf));
+  return nullptr;
+}
+
+void delete_server_list(struct server_list *server_list)
+{
+  delete server_list;
+}
+
+bool begin_lanserver_scan(void)
+{
+  return false;
+}
+
+struct server_list *get_lan_server_list(void)
+{
+  return nullptr;
+}
+
+void finish_lanserver_scan(void)
+{
+}

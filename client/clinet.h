@@ -20,4 +20,30 @@ void input_from_server_till_request_got_processed(int fd,
 /* How many blocking waits are open (0 or 1). */
 int clinet_wait_depth(void);
 
+/* ---- server lists: the metaserver and the local network ---------------- */
+
+/* One server of a list (every field a separately allocated string). */
+struct server {
+  char *name;
+  char *port;
+  char *version;
+  char *status;
+  char *players;
+  char *metastring;
+};
+
+struct server_list;
+
+int server_list_size(const struct server_list *plist);
+struct server *server_list_get(const struct server_list *plist, int index);
+
+/* The metaserver's list, or NULL with the reason in errbuf. */
+struct server_list *create_server_list(char *errbuf, int n_errbuf);
+void delete_server_list(struct server_list *server_list);
+/* Starts a scan of the local network; false when it could not start. */
+bool begin_lanserver_scan(void);
+/* The servers that answered so far, or NULL. */
+struct server_list *get_lan_server_list(void);
+void finish_lanserver_scan(void);
+
 #endif

@@ -38,12 +38,12 @@
 struct city *city_workers_display = nullptr;
 bool rectangle_active = false;
 bool rbutton_down = false;
+bool tiles_hilited_cities = false;
 
 namespace {
 
 bool turn_done_state = false;
 bool is_turn_done_state_valid = false;
-bool tiles_hilited_cities = false;
 
 int rec_anchor_x, rec_anchor_y;
 int rec_canvas_map_x0, rec_canvas_map_y0;

@@ -7,6 +7,8 @@
 struct city;
 
 extern struct city *city_workers_display;
+/* Tiles of cities are highlighted (the city report selection). */
+extern bool tiles_hilited_cities;
 /* A selection rectangle is shown (set by the GUI's drawing). */
 extern bool rectangle_active;
 

@@ -4,9 +4,15 @@
 
 #include <vector>
 
+#include "city.h"
+#include "citydlg_g.h"
 #include "freeze.h"
+#include "game.h"
+#include "map.h"
+#include "mapview_common.h"
 #include "mem.h"
 #include "messagewin_g.h"
+#include "options.h"
 #include "packets.h"
 
 namespace {
@@ -16,6 +22,21 @@ namespace {
 std::vector<struct message> &messages = *new std::vector<struct message>;
 struct freeze_counter frozen;
 bool change = false;
+
+/* Whether the tile of each message holds a city of ours (cities change
+ * hands between messages). */
+void refresh_city_ok(void)
+{
+  for (struct message &m : messages) {
+    struct city *pcity = m.location_ok && is_normal_map_pos(m.x, m.y)
+                             ? map_get_city(m.x, m.y)
+                             : nullptr;
+
+    m.city_ok = pcity && game.player_ptr && city_owner(pcity) == game.player_ptr;
+  }
+}
+
+}  // namespace
 
 void update_meswin_dialog(void)
 {
@@ -29,8 +50,6 @@ void update_meswin_dialog(void)
   }
 }
 
-}  // namespace
-
 void add_notify_window(struct packet_generic_message *packet)
 {
   struct message msg;
@@ -39,7 +58,11 @@ void add_notify_window(struct packet_generic_message *packet)
   msg.x = packet->x;
   msg.y = packet->y;
   msg.event = packet->event;
+  msg.location_ok = msg.x != -1 && msg.y != -1;
+  msg.city_ok = false;
+  msg.visited = false;
   messages.push_back(msg);
+  refresh_city_ok();
   update_meswin_dialog();
 }
 
@@ -63,6 +86,55 @@ const struct message *get_message(int index)
     return nullptr;
   }
   return &messages[static_cast<size_t>(index)];
+}
+
+void set_message_visited_state(int index, bool visited)
+{
+  if (index >= 0 && index < get_num_messages()) {
+    messages[static_cast<size_t>(index)].visited = visited;
+  }
+}
+
+void meswin_popup_city(int index)
+{
+  const struct message *msg = get_message(index);
+
+  if (!msg || !msg->city_ok) {
+    return;
+  }
+  if (center_when_popup_city) {
+    center_tile_mapcanvas(msg->x, msg->y);
+  }
+
+  struct city *pcity = map_get_city(msg->x, msg->y);
+
+  if (pcity && city_owner(pcity) == game.player_ptr) {
+    popup_city_dialog(pcity, false);
+  }
+}
+
+void meswin_goto(int index)
+{
+  const struct message *msg = get_message(index);
+
+  if (msg && msg->location_ok) {
+    center_tile_mapcanvas(msg->x, msg->y);
+  }
+}
+
+void meswin_double_click(int index)
+{
+  const struct message *msg = get_message(index);
+
+  if (!msg) {
+    return;
+  }
+  if (msg->city_ok
+      && is_city_event(static_cast<enum event_type>(msg->event))) {
+    meswin_popup_city(index);
+  } else if (msg->location_ok) {
+    meswin_goto(index);
+  }
 }
 
 namespace {

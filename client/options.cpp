@@ -49,6 +49,7 @@ bool draw_fog_of_war = true;
 bool draw_borders = true;
 
 int messages_where[E_LAST];
+int sorted_events[E_LAST];
 
 void init_messages_where(void)
 {
@@ -64,6 +65,12 @@ void init_messages_where(void)
     messages_where[e] = MW_OUTPUT;
   }
   messages_where[E_MESSAGE_WALL] = MW_OUTPUT | MW_MESSAGES | MW_POPUP;
+
+  /* PLACEHOLDER: the event descriptions are not built yet; the events
+   * keep the order of their numbers. */
+  for (int i = 0; i < E_LAST; i++) {
+    sorted_events[i] = i;
+  }
 }
 
 /* PLACEHOLDER: the options file is not read yet. */
@@ -178,4 +185,36 @@ const char *get_sound_tag_for_event(enum event_type event)
     return nullptr;
   }
   return event_sound_tags[event];
+}
+
+/* PLACEHOLDER: the options file is not written yet. */
+void save_options(void)
+{
+}
+
+/* PLACEHOLDER: the event descriptions are not built yet; the sound tag
+ * names the event. */
+const char *get_message_text(enum event_type event)
+{
+  const char *tag = get_sound_tag_for_event(event);
+
+  return tag ? tag : "UNKNOWN EVENT";
+}
+
+bool is_city_event(enum event_type event)
+{
+  switch (event) {
+  case E_CITY_LOST:
+  case E_UPRISING:
+  case E_MY_DIPLOMAT_BRIBE:
+  case E_GLOBAL_ECO:
+  case E_UNIT_LOST_ATT:
+  case E_UNIT_WIN_ATT:
+  case E_UNIT_LOST:
+  case E_UNIT_WIN:
+  case E_UNIT_RELOCATED:
+    return false;
+  default:
+    return !(event >= E_MY_DIPLOMAT_ESCAPE && event <= E_ENEMY_DIPLOMAT_THEFT);
+  }
 }

@@ -60,10 +60,17 @@ extern bool draw_fog_of_war;
 extern bool draw_borders;
 
 extern int messages_where[E_LAST];
+/* The event numbers in the order the message options dialog lists them. */
+extern int sorted_events[E_LAST];
 
 void init_messages_where(void);
 void load_general_options(void);
 void load_ruleset_specific_options(void);
+void save_options(void);
+/* The text shown for an event. */
+const char *get_message_text(enum event_type event);
+/* Whether a message of this event is about a city. */
+bool is_city_event(enum event_type event);
 /* The sound tag of an event ("e_turn_bell"), or NULL outside the table. */
 const char *get_sound_tag_for_event(enum event_type event);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
 
 #include "agents.h"
 #include "attribute.h"
@@ -34,6 +35,7 @@
 #include "messagewin_common.h"
 #include "netintf.h"
 #include "options.h"
+#include "packet_handler.h"
 #include "packhand.h"
 #include "rand.h"
 #include "shared.h"
@@ -227,192 +229,64 @@ void client_main(int argc, char *argv[])
   exit(EXIT_SUCCESS);
 }
 
+/* ---- dispatch --------------------------------------------------------- */
+
+namespace {
+
+void handle_server_shutdown(void)
+{
+  freelog(LOG_VERBOSE, "server shutdown");
+}
+
+void handle_conn_ping(void)
+{
+  send_packet_generic_empty(&aconnection, PACKET_CONN_PONG);
+}
+
+void handle_select_nation_ok(void)
+{
+  handle_select_nation(nullptr);
+}
+
+/* Calls the handler of one type with its record. */
+typedef void (*client_handler_fn)(void *packet);
+
+/* The table entry of a handler of records R (nullptr: none). */
+template <class R, auto Handler> constexpr client_handler_fn entry_of()
+{
+  if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
+    return nullptr;
+  } else {
+    return [](void *packet) { packet_handler::call<R>(Handler, packet); };
+  }
+}
+
+#define PACKET(name, number, record, dir, server_handler, client_handler)    \
+  static_assert(packet_list::dir != packet_list::CS                          \
+                    || std::is_null_pointer_v<decltype(client_handler)>,     \
+                "PACKET_" #name ": the client handles a type that only it "  \
+                "sends");
+#include "packet_list.def"
+
+/* Indexed by packet type: the client column of packet_list.def. */
+constexpr client_handler_fn client_handlers[PACKET_LAST] = {
+#define PACKET(name, number, record, dir, server_handler, client_handler)    \
+  entry_of<packet_list::record, client_handler>(),
+#include "packet_list.def"
+};
+
+}  // namespace
+
 void handle_packet_input(void *packet, int type)
 {
-  switch (type) {
-  case PACKET_LOGIN_REPLY:
-    handle_login_reply(static_cast<struct packet_login_reply *>(packet));
-    break;
-  case PACKET_PROCESSING_STARTED:
-    handle_processing_started();
-    break;
-  case PACKET_PROCESSING_FINISHED:
-    handle_processing_finished();
-    break;
-  case PACKET_SERVER_SHUTDOWN:
-    freelog(LOG_VERBOSE, "server shutdown");
-    break;
-  case PACKET_UNIT_INFO:
-    handle_unit_info(static_cast<struct packet_unit_info *>(packet));
-    break;
-  case PACKET_SHORT_UNIT:
-    handle_short_unit(static_cast<struct packet_short_unit *>(packet));
-    break;
-  case PACKET_NEW_YEAR:
-    handle_new_year(static_cast<struct packet_new_year *>(packet));
-    break;
-  case PACKET_TILE_INFO:
-    handle_tile_info(static_cast<struct packet_tile_info *>(packet));
-    break;
-  case PACKET_SELECT_NATION:
-    handle_select_nation(static_cast<struct packet_nations_used *>(packet));
-    break;
-  case PACKET_PLAYER_INFO:
-    handle_player_info(static_cast<struct packet_player_info *>(packet));
-    break;
-  case PACKET_GAME_INFO:
-    handle_game_info(static_cast<struct packet_game_info *>(packet));
-    break;
-  case PACKET_MAP_INFO:
-    handle_map_info(static_cast<struct packet_map_info *>(packet));
-    break;
-  case PACKET_CHAT_MSG:
-    handle_chat_msg(static_cast<struct packet_generic_message *>(packet));
-    break;
-  case PACKET_CITY_INFO:
-    handle_city_info(static_cast<struct packet_city_info *>(packet));
-    break;
-  case PACKET_REMOVE_UNIT:
-    handle_remove_unit(static_cast<struct packet_generic_integer *>(packet));
-    break;
-  case PACKET_REMOVE_CITY:
-    handle_remove_city(static_cast<struct packet_generic_integer *>(packet));
-    break;
-  case PACKET_UNIT_COMBAT:
-    handle_unit_combat(static_cast<struct packet_unit_combat *>(packet));
-    break;
-  case PACKET_GAME_STATE:
-    handle_game_state(static_cast<struct packet_generic_integer *>(packet));
-    break;
-  case PACKET_NUKE_TILE:
-    handle_nuke_tile(static_cast<struct packet_nuke_tile *>(packet));
-    break;
-  case PACKET_DIPLOMAT_ACTION:
-    handle_diplomat_action(
-        static_cast<struct packet_diplomat_action *>(packet));
-    break;
-  case PACKET_PAGE_MSG:
-    handle_page_msg(static_cast<struct packet_generic_message *>(packet));
-    break;
-  case PACKET_DIPLOMACY_INIT_MEETING:
-    handle_diplomacy_init_meeting(
-        static_cast<struct packet_diplomacy_info *>(packet));
-    break;
-  case PACKET_DIPLOMACY_CREATE_CLAUSE:
-    handle_diplomacy_create_clause(
-        static_cast<struct packet_diplomacy_info *>(packet));
-    break;
-  case PACKET_DIPLOMACY_REMOVE_CLAUSE:
-    handle_diplomacy_remove_clause(
-        static_cast<struct packet_diplomacy_info *>(packet));
-    break;
-  case PACKET_DIPLOMACY_CANCEL_MEETING:
-    handle_diplomacy_cancel_meeting(
-        static_cast<struct packet_diplomacy_info *>(packet));
-    break;
-  case PACKET_DIPLOMACY_ACCEPT_TREATY:
-    handle_diplomacy_accept_treaty(
-        static_cast<struct packet_diplomacy_info *>(packet));
-    break;
-  case PACKET_BEFORE_NEW_YEAR:
-    handle_before_new_year();
-    break;
-  case PACKET_REMOVE_PLAYER:
-    handle_remove_player(static_cast<struct packet_generic_integer *>(packet));
-    break;
-  case PACKET_INCITE_COST:
-    handle_incite_cost(static_cast<struct packet_generic_values *>(packet));
-    break;
-  case PACKET_RULESET_TECH:
-    handle_ruleset_tech(static_cast<struct packet_ruleset_tech *>(packet));
-    break;
-  case PACKET_RULESET_UNIT:
-    handle_ruleset_unit(static_cast<struct packet_ruleset_unit *>(packet));
-    break;
-  case PACKET_RULESET_BUILDING:
-    handle_ruleset_building(
-        static_cast<struct packet_ruleset_building *>(packet));
-    break;
-  case PACKET_CITY_OPTIONS:
-    handle_city_options(static_cast<struct packet_generic_values *>(packet));
-    break;
-  case PACKET_SPACESHIP_INFO:
-    handle_spaceship_info(static_cast<struct packet_spaceship_info *>(packet));
-    break;
-  case PACKET_RULESET_TERRAIN:
-    handle_ruleset_terrain(
-        static_cast<struct packet_ruleset_terrain *>(packet));
-    break;
-  case PACKET_RULESET_TERRAIN_CONTROL:
-    handle_ruleset_terrain_control(static_cast<struct terrain_misc *>(packet));
-    break;
-  case PACKET_RULESET_GOVERNMENT:
-    handle_ruleset_government(
-        static_cast<struct packet_ruleset_government *>(packet));
-    break;
-  case PACKET_RULESET_GOVERNMENT_RULER_TITLE:
-    handle_ruleset_government_ruler_title(
-        static_cast<struct packet_ruleset_government_ruler_title *>(packet));
-    break;
-  case PACKET_RULESET_CONTROL:
-    handle_ruleset_control(
-        static_cast<struct packet_ruleset_control *>(packet));
-    break;
-  case PACKET_CITY_NAME_SUGGESTION:
-    handle_city_name_suggestion(
-        static_cast<struct packet_city_name_suggestion *>(packet));
-    break;
-  case PACKET_RULESET_NATION:
-    handle_ruleset_nation(static_cast<struct packet_ruleset_nation *>(packet));
-    break;
-  case PACKET_RULESET_CITY:
-    handle_ruleset_city(static_cast<struct packet_ruleset_city *>(packet));
-    break;
-  case PACKET_SABOTAGE_LIST:
-    handle_sabotage_list(static_cast<struct packet_sabotage_list *>(packet));
-    break;
-  case PACKET_RULESET_GAME:
-    handle_ruleset_game(static_cast<struct packet_ruleset_game *>(packet));
-    break;
-  case PACKET_CONN_INFO:
-    handle_conn_info(static_cast<struct packet_conn_info *>(packet));
-    break;
-  case PACKET_SHORT_CITY:
-    handle_short_city(static_cast<struct packet_short_city *>(packet));
-    break;
-  case PACKET_CONN_PING:
-    send_packet_generic_empty(&aconnection, PACKET_CONN_PONG);
-    break;
-  case PACKET_ATTRIBUTE_CHUNK:
-    handle_player_attribute_chunk(
-        static_cast<struct packet_attribute_chunk *>(packet));
-    break;
-  case PACKET_START_TURN:
-    handle_start_turn();
-    break;
-  case PACKET_SELECT_NATION_OK:
-    handle_select_nation(nullptr);
-    break;
-  case PACKET_FREEZE_HINT:
-    handle_freeze_hint();
-    break;
-  case PACKET_THAW_HINT:
-    handle_thaw_hint();
-    break;
-  case PACKET_PING_INFO:
-    handle_ping_info(static_cast<struct packet_ping_info *>(packet));
-    break;
-  case PACKET_AUTHENTICATION_REQUEST:
-    handle_authentication_request(
-        static_cast<struct packet_authentication_request *>(packet));
-    break;
-  case PACKET_ENDGAME_REPORT:
-    handle_endgame_report(static_cast<struct packet_endgame_report *>(packet));
-    break;
-  default:
+  const client_handler_fn handler =
+      type >= 0 && type < PACKET_LAST ? client_handlers[type] : nullptr;
+
+  if (handler) {
+    handler(packet);
+  } else {
     freelog(LOG_ERROR, "Received unknown packet (type %d) from server!",
             type);
-    break;
   }
 
   if (type >= 0 && type < PACKET_LAST) {

@@ -49,6 +49,7 @@
 #ifndef ZYR_PACKETS_H
 #define ZYR_PACKETS_H
 
+#include <memory>
 #include <type_traits>
 
 #include "connection.h"
@@ -118,6 +119,14 @@ void log_invalid_frame(struct connection *pc, const char *format, ...)
 
 /* Frees a received record of the given type (NULL is fine). */
 void free_packet(enum packet_type type, void *packet);
+
+/* Owns a received record: packet_ptr p(record, packet_deleter{type})
+ * frees it with free_packet when p goes. */
+struct packet_deleter {
+  enum packet_type type;
+  void operator()(void *packet) const { free_packet(type, packet); }
+};
+using packet_ptr = std::unique_ptr<void, packet_deleter>;
 
 /* ---- helpers for the encoders ------------------------------------------ */
 

@@ -51,107 +51,14 @@
 /* Spaceship structure text: one digit per structural and the terminator. */
 #define PACKET_SS_STRUCTURE_LEN (NUM_SS_STRUCTURALS + 1)
 
+/* The packet types: PACKET_<name> for every row of packet_list.def, and
+ * PACKET_LAST, the number of types. */
 enum packet_type {
-  PACKET_LOGIN_REQUEST = 0,
-  PACKET_LOGIN_REPLY = 1,
-  PACKET_PROCESSING_STARTED = 2,
-  PACKET_PROCESSING_FINISHED = 3,
-  PACKET_SERVER_SHUTDOWN = 4,
-  PACKET_UNIT_INFO = 5,
-  PACKET_SHORT_UNIT = 6,
-  PACKET_MOVE_UNIT = 7,
-  PACKET_TURN_DONE = 8,
-  PACKET_NEW_YEAR = 9,
-  PACKET_TILE_INFO = 10,
-  PACKET_SELECT_NATION = 11,
-  PACKET_ALLOC_NATION = 12,
-  PACKET_SHOW_MESSAGE = 13,
-  PACKET_PLAYER_INFO = 14,
-  PACKET_GAME_INFO = 15,
-  PACKET_MAP_INFO = 16,
-  PACKET_CHAT_MSG = 17,
-  PACKET_CITY_INFO = 18,
-  PACKET_CITY_SELL = 19,
-  PACKET_CITY_BUY = 20,
-  PACKET_CITY_CHANGE = 21,
-  PACKET_CITY_WORKLIST = 22,
-  PACKET_CITY_MAKE_SPECIALIST = 23,
-  PACKET_CITY_MAKE_WORKER = 24,
-  PACKET_CITY_CHANGE_SPECIALIST = 25,
-  PACKET_CITY_RENAME = 26,
-  PACKET_PLAYER_RATES = 27,
-  PACKET_PLAYER_REVOLUTION = 28,
-  PACKET_PLAYER_GOVERNMENT = 29,
-  PACKET_PLAYER_RESEARCH = 30,
-  PACKET_UNIT_BUILD_CITY = 31,
-  PACKET_UNIT_DISBAND = 32,
-  PACKET_REMOVE_UNIT = 33,
-  PACKET_REMOVE_CITY = 34,
-  PACKET_UNIT_CHANGE_HOMECITY = 35,
-  PACKET_UNIT_COMBAT = 36,
-  PACKET_UNIT_ESTABLISH_TRADE = 37,
-  PACKET_UNIT_HELP_BUILD_WONDER = 38,
-  PACKET_UNIT_GOTO_TILE = 39,
-  PACKET_GAME_STATE = 40,
-  PACKET_NUKE_TILE = 41,
-  PACKET_DIPLOMAT_ACTION = 42,
-  PACKET_PAGE_MSG = 43,
-  PACKET_REPORT_REQUEST = 44,
-  PACKET_DIPLOMACY_INIT_MEETING = 45,
-  PACKET_DIPLOMACY_CREATE_CLAUSE = 46,
-  PACKET_DIPLOMACY_REMOVE_CLAUSE = 47,
-  PACKET_DIPLOMACY_CANCEL_MEETING = 48,
-  PACKET_DIPLOMACY_ACCEPT_TREATY = 49,
-  PACKET_DIPLOMACY_SIGN_TREATY = 50,
-  PACKET_UNIT_AUTO = 51,
-  PACKET_BEFORE_NEW_YEAR = 52,
-  PACKET_REMOVE_PLAYER = 53,
-  PACKET_UNITTYPE_UPGRADE = 54,
-  PACKET_UNIT_UNLOAD = 55,
-  PACKET_PLAYER_TECH_GOAL = 56,
-  PACKET_CITY_REFRESH = 57,
-  PACKET_INCITE_INQ = 58,
-  PACKET_INCITE_COST = 59,
-  PACKET_UNIT_UPGRADE = 60,
-  PACKET_PLAYER_CANCEL_PACT = 61,
-  PACKET_RULESET_TECH = 62,
-  PACKET_RULESET_UNIT = 63,
-  PACKET_RULESET_BUILDING = 64,
-  PACKET_CITY_OPTIONS = 65,
-  PACKET_SPACESHIP_INFO = 66,
-  PACKET_SPACESHIP_ACTION = 67,
-  PACKET_UNIT_NUKE = 68,
-  PACKET_RULESET_TERRAIN = 69,
-  PACKET_RULESET_TERRAIN_CONTROL = 70,
-  PACKET_RULESET_GOVERNMENT = 71,
-  PACKET_RULESET_GOVERNMENT_RULER_TITLE = 72,
-  PACKET_RULESET_CONTROL = 73,
-  PACKET_CITY_NAME_SUGGEST_REQ = 74,
-  PACKET_CITY_NAME_SUGGESTION = 75,
-  PACKET_RULESET_NATION = 76,
-  PACKET_UNIT_PARADROP_TO = 77,
-  PACKET_RULESET_CITY = 78,
-  PACKET_UNIT_CONNECT = 79,
-  PACKET_SABOTAGE_LIST = 80,
-  PACKET_RULESET_GAME = 81,
-  PACKET_CONN_INFO = 82,
-  PACKET_SHORT_CITY = 83,
-  PACKET_GOTO_ROUTE = 84,
-  PACKET_PATROL_ROUTE = 85,
-  PACKET_CONN_PING = 86,
-  PACKET_CONN_PONG = 87,
-  PACKET_UNIT_AIRLIFT = 88,
-  PACKET_ATTRIBUTE_CHUNK = 89,
-  PACKET_PLAYER_ATTRIBUTE_BLOCK = 90,
-  PACKET_START_TURN = 91,
-  PACKET_SELECT_NATION_OK = 92,
-  PACKET_FREEZE_HINT = 93,
-  PACKET_THAW_HINT = 94,
-  PACKET_PING_INFO = 95,
-  PACKET_AUTHENTICATION_REQUEST = 96,
-  PACKET_AUTHENTICATION_REPLY = 97,
-  PACKET_ENDGAME_REPORT = 98,
-  PACKET_LAST = 99 /* the number of packet types */
+#define PACKET(name, number, ...) PACKET_##name = number,
+#include "packet_list.def"
+  PACKET_LAST = 0
+#define PACKET(...) +1
+#include "packet_list.def"
 };
 
 /* ---- login, connection and generic packets ------------------------------ */
@@ -193,24 +100,24 @@ struct packet_authentication_reply {
   char password[MAX_LEN_NAME];
 };
 
-/* Types without a body: 2, 3, 52, 86, 87, 91, 92, 93, 94. */
+/* The types without a body (see packet_list.def). */
 struct packet_generic_empty {
   int dummy; /* never sent */
 };
 
-/* Types 4, 8, 13, 17, 43. */
+/* A text: several types (see packet_list.def). */
 struct packet_generic_message {
   char message[MAX_LEN_MSG];
   int x, y; /* a map position, or -1, -1 */
   int event;
 };
 
-/* Types 33, 34, 40, 44, 53, 57, 58, 74. */
+/* One value: several types (see packet_list.def). */
 struct packet_generic_integer {
   int value;
 };
 
-/* Types 59, 61, 65. */
+/* An id and values: several types (see packet_list.def). */
 struct packet_generic_values {
   int id;
   int value1, value2;
@@ -362,7 +269,7 @@ struct packet_player_info {
   unsigned int gives_shared_vision; /* one bit per player slot */
 };
 
-/* Types 27 to 30, 56 and 90, client to server.  Every type carries all six
+/* The player requests, client to server.  Every type carries all six
  * fields; each handler reads the ones it needs. */
 struct packet_player_request {
   int tax, luxury, science;
@@ -448,7 +355,7 @@ struct packet_short_city {
   int tile_trade;
 };
 
-/* Types 19 to 26, client to server. */
+/* The city requests, client to server. */
 struct packet_city_request {
   int city_id;
   int build_id;
@@ -521,7 +428,7 @@ struct packet_move_unit {
   int unid;
 };
 
-/* The unit requests 31, 32, 35, 37, 38, 39, 51, 55, 60, 68, 77, 88. */
+/* The unit requests, client to server. */
 struct packet_unit_request {
   int unit_id;
   int city_id;
@@ -578,7 +485,7 @@ struct packet_sabotage_list {
   char improvements[PACKET_IMPROVEMENTS_LEN];
 };
 
-/* Types 45 to 50, both directions. */
+/* The diplomacy meeting types, both directions. */
 struct packet_diplomacy_info {
   int plrno0, plrno1;
   int plrno_from;

@@ -569,7 +569,7 @@ const char *check_worklist(const struct worklist &wl);
         packets_wire::free_plain<struct packet_##name>);                     \
   }
 
-/* The validators of each group (packets_gen.cpp puts them in the table). */
+/* The validators of each group (packet_tables.cpp puts them in the table). */
 #define DECLARE_VALIDATOR(name)                                              \
   const char *validate_packet_##name(enum packet_type type, const void *packet)
 DECLARE_VALIDATOR(authentication_request);

@@ -1,12 +1,17 @@
 /*
- * report: the historian reports, top cities, wonders and demographics.
- *
- * Placeholder: only what the report request calls is declared so far.
+ * report: the page reports (the five greatest cities, the wonders of the
+ * world, demographics, the historians' rankings), the page-message
+ * helpers, and the value functions the final scores share with the
+ * demographics.
  */
-#ifndef ZYR_REPORT_H
-#define ZYR_REPORT_H
+#pragma once
+
+#include <string>
 
 #include "connection.h"
+
+struct city;
+struct player;
 
 void report_wonders_of_the_world(struct conn_list *dest);
 void report_top_five_cities(struct conn_list *dest);
@@ -22,11 +27,29 @@ enum historian_type {
   HISTORIAN_LAST = 5
 };
 
-/* PLACEHOLDER until the reports are written: draws the historian's name
- * as the report will, but publishes nothing. */
+/* A historian's ranking of the living players to all game connections;
+ * one draw of myrand(8) picks the historian. */
 void historian_generic(int which_news);
 
-/* ---- added with the operator commands ---------------------------------- */
+/* The word of a rank index (0 is the best): "Magnificent" ... "Useless". */
+const char *historian_rank_word(int rank);
+
+/* "(1st)", "(2nd)", "(111st)" ... for n >= 1. */
+const char *number_to_ordinal_string(int n);
+
+/* The number of wonders in the city. */
+int nr_wonders(const struct city *pcity);
+
+/* Values of the score record shared by the demographics and the final
+ * scores: research speed and literacy in percent, military service in
+ * months. */
+int get_research(const struct player *pplayer);
+int get_literacy(const struct player *pplayer);
+int get_mil_service(const struct player *pplayer);
+
+/* Appends printf-style text to a report body. */
+void report_appendf(std::string &body, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 /* One PACKET_PAGE_MSG ("caption\nheadline\nbody", cut to the message
  * size) to every connection of dest, without position. */
@@ -38,5 +61,3 @@ void page_conn(struct conn_list *dest, const char *caption,
 /* Validator of the setting demography: only row keys and column letters;
  * otherwise *error_message says why. */
 bool is_valid_demography(const char *demography, const char **error_message);
-
-#endif /* ZYR_REPORT_H */

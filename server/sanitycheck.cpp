@@ -1,16 +1,283 @@
 /*
- * sanitycheck: PLACEHOLDER bodies until the checks are written.
+ * sanitycheck: the consistency of the whole game state, checked twice a
+ * turn, and of single cities after the city code changed them.
+ *
+ * A broken invariant ends the program through the fatal path; the few
+ * disagreements the game recovers from are only logged.  Nothing here
+ * changes the game.
  */
 #include "sanitycheck.h"
 
 #include "city.h"
+#include "citytools.h"
+#include "game.h"
 #include "log.h"
 #include "map.h"
+#include "maphand.h"
+#include "player.h"
+#include "terrain.h"
 #include "unit.h"
+#include "unittype.h"
 
-/* PLACEHOLDER: nothing is checked yet. */
+namespace {
+
+/* The limit of the sighting counters of a player's memory of a tile. */
+constexpr int SEEN_LIMIT = 60000;
+
+void check_specials(void)
+{
+  whole_map_iterate(x, y) {
+    const enum tile_terrain_type terrain = map_get_terrain(x, y);
+    const enum tile_special_type special = map_get_special(x, y);
+
+    if (special & S_RAILROAD) {
+      qv_assert(special & S_ROAD);
+    }
+    if (special & S_FARMLAND) {
+      qv_assert(special & S_IRRIGATION);
+    }
+    if (special & S_SPECIAL_1) {
+      qv_assert(!(special & S_SPECIAL_2));
+    }
+    qv_assert(terrain >= T_ARCTIC && terrain <= T_TUNDRA);
+    if (special & S_MINE) {
+      qv_assert(get_tile_type(terrain)->mining_result == terrain);
+    }
+    if (special & S_IRRIGATION) {
+      qv_assert(get_tile_type(terrain)->irrigation_result == terrain);
+    }
+  } whole_map_iterate_end;
+}
+
+void check_fow(void)
+{
+  whole_map_iterate(x, y) {
+    players_iterate(pplayer) {
+      if (!pplayer->private_map) {
+        continue;
+      }
+
+      const struct player_tile *plr_tile = map_get_player_tile(x, y, pplayer);
+
+      qv_assert(plr_tile->seen < SEEN_LIMIT);
+      qv_assert(plr_tile->own_seen < SEEN_LIMIT);
+      qv_assert(plr_tile->pending_seen < SEEN_LIMIT);
+      qv_assert(plr_tile->own_seen <= plr_tile->seen);
+      if (map_is_known(x, y, pplayer)) {
+        qv_assert(plr_tile->pending_seen == 0);
+      }
+    } players_iterate_end;
+  } whole_map_iterate_end;
+}
+
+void check_misc(void)
+{
+  int nbarbs = 0;
+
+  players_iterate(pplayer) {
+    if (is_barbarian(pplayer)) {
+      nbarbs++;
+    }
+  } players_iterate_end;
+  qv_assert(nbarbs == game.nbarbarians);
+  qv_assert(game.nplayers <= MAX_NUM_PLAYER_SLOTS);
+}
+
+void check_map(void)
+{
+  whole_map_iterate(x, y) {
+    struct tile *ptile = map_get_tile(x, y);
+    struct city *pcity = ptile->city;
+
+    if (ptile->terrain == T_OCEAN) {
+      qv_assert(ptile->continent == 0);
+    } else {
+      qv_assert(ptile->continent != 0);
+      adjc_iterate(x, y, x1, y1) {
+        const struct tile *adjacent = map_get_tile(x1, y1);
+
+        if (adjacent->terrain != T_OCEAN) {
+          qv_assert(adjacent->continent == ptile->continent);
+        }
+      } adjc_iterate_end;
+    }
+
+    if (pcity) {
+      qv_assert(same_pos(pcity->x, pcity->y, x, y));
+    }
+
+    unit_list_iterate(&ptile->units, punit) {
+      qv_assert(same_pos(punit->x, punit->y, x, y));
+
+      /* Units that share a tile are allied, with each other and with
+       * the city there. */
+      if (pcity) {
+        qv_assert(pplayers_allied(city_owner(pcity), unit_owner(punit)));
+      }
+      unit_list_iterate(&ptile->units, punit2) {
+        qv_assert(pplayers_allied(unit_owner(punit2), unit_owner(punit)));
+      } unit_list_iterate_end;
+    } unit_list_iterate_end;
+  } whole_map_iterate_end;
+}
+
+void check_cities(void)
+{
+  players_iterate(pplayer) {
+    city_list_iterate(pplayer->cities, pcity) {
+      qv_assert(city_owner(pcity) == pplayer);
+      sanity_check_city(pcity);
+    } city_list_iterate_end;
+  } players_iterate_end;
+
+  whole_map_iterate(x, y) {
+    struct city *pcity = map_get_tile(x, y)->worked;
+    int city_x, city_y;
+
+    if (!pcity) {
+      continue;
+    }
+    qv_assert(map_to_city_map(&city_x, &city_y, pcity, x, y));
+    if (pcity->city_map[city_x][city_y] != C_TILE_WORKER) {
+      freelog(LOG_ERROR,
+              "%d,%d is listed as being worked by %s on the map, but %s "
+              "lists the tile %d,%d as having status %d\n",
+              x, y, pcity->name, pcity->name, city_x, city_y,
+              pcity->city_map[city_x][city_y]);
+    }
+  } whole_map_iterate_end;
+}
+
+void check_units(void)
+{
+  players_iterate(pplayer) {
+    unit_list_iterate(pplayer->units, punit) {
+      const int x = punit->x, y = punit->y;
+
+      qv_assert(unit_owner(punit) == pplayer);
+      qv_assert(is_normal_map_pos(x, y));
+
+      if (punit->homecity != 0) {
+        qv_assert(player_find_city_by_id(pplayer, punit->homecity));
+      }
+
+      if (!can_unit_continue_current_activity(punit)) {
+        freelog(LOG_ERROR,
+                "%s at %d,%d (%s) has activity %s, which it can't continue!",
+                unit_name(punit->type), x, y,
+                map_get_tile_info_text(x, y),
+                get_activity_text(punit->activity));
+      }
+
+      const struct city *pcity = map_get_city(x, y);
+
+      if (pcity) {
+        qv_assert(pplayers_allied(city_owner(pcity), pplayer));
+      } else if (map_get_terrain(x, y) == T_OCEAN) {
+        qv_assert(ground_unit_transporter_capacity(x, y, pplayer) >= 0);
+      }
+
+      qv_assert(punit->moves_left >= 0);
+      qv_assert(punit->hp > 0);
+
+      if (!pcity && map_get_terrain(x, y) == T_OCEAN
+          && is_ground_unit(punit)) {
+        qv_assert(punit->transported_by != -1);
+
+        const struct unit *ptrans = find_unit_by_id(punit->transported_by);
+
+        qv_assert(ptrans);
+        qv_assert(!is_ground_unit(ptrans));
+      }
+
+      /* No transporter carries more than it holds. */
+      int carried = 0;
+
+      unit_list_iterate(&map_get_tile(x, y)->units, pcargo) {
+        if (pcargo->transported_by == punit->id) {
+          carried++;
+        }
+      } unit_list_iterate_end;
+      qv_assert(carried <= get_transporter_capacity(punit));
+    } unit_list_iterate_end;
+  } players_iterate_end;
+}
+
+void check_players(void)
+{
+  players_iterate(pplayer) {
+    int palaces = 0;
+
+    city_list_iterate(pplayer->cities, pcity) {
+      if (city_got_building(pcity, B_PALACE)) {
+        palaces++;
+      }
+    } city_list_iterate_end;
+    qv_assert(palaces <= 1);
+
+    players_iterate(pplayer2) {
+      const struct player_diplstate *state =
+          pplayer_get_diplstate(pplayer, pplayer2);
+      const struct player_diplstate *state2 =
+          pplayer_get_diplstate(pplayer2, pplayer);
+
+      qv_assert(state->type == state2->type);
+      if (state->type == DS_CEASEFIRE) {
+        qv_assert(state->turns_left == state2->turns_left);
+      }
+    } players_iterate_end;
+  } players_iterate_end;
+
+  for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
+    const struct player *pplayer = &game.players[i];
+
+    if (!pplayer->is_alive) {
+      qv_assert(unit_list_size(&pplayer->units) == 0);
+      qv_assert(city_list_size(&pplayer->cities) == 0);
+    }
+    qv_assert(!pplayer->is_dying);
+  }
+}
+
+/* The reasons a city-map tile the city marks as worked or empty (the
+ * status word) cannot be worked, each logged. */
+void log_unworkable_tile(struct city *pcity, int city_x, int city_y,
+                         const char *status)
+{
+  int map_x, map_y;
+
+  city_map_to_map(&map_x, &map_y, pcity, city_x, city_y);
+
+  const struct tile *ptile = map_get_tile(map_x, map_y);
+  const struct player *pplayer = city_owner(pcity);
+
+  if (is_enemy_unit_tile(ptile, pplayer)) {
+    freelog(LOG_ERROR,
+            "Tile at %s->%d,%d marked as %s but occupied by an enemy unit!",
+            pcity->name, city_x, city_y, status);
+  }
+  if (game.borders > 0 && ptile->owner && ptile->owner != pplayer) {
+    freelog(LOG_ERROR,
+            "Tile at %s->%d,%d marked as %s but in enemy territory!",
+            pcity->name, city_x, city_y, status);
+  }
+  if (!city_can_work_tile(pcity, city_x, city_y)) {
+    freelog(LOG_ERROR, "Tile at %s->%d,%d marked as %s but is unavailable!",
+            pcity->name, city_x, city_y, status);
+  }
+}
+
+}  // namespace
+
 void sanity_check(void)
 {
+  check_specials();
+  check_fow();
+  check_misc();
+  check_map();
+  check_cities();
+  check_units();
+  check_players();
 }
 
 void real_sanity_check_city(struct city *pcity, const char *file, int line)
@@ -29,10 +296,41 @@ void real_sanity_check_city(struct city *pcity, const char *file, int line)
 
     if (!city_map_to_map(&map_x, &map_y, pcity, x, y)) {
       qv_assert(get_worker_city(pcity, x, y) == C_TILE_UNAVAILABLE);
-    } else if (get_worker_city(pcity, x, y) == C_TILE_WORKER) {
+      continue;
+    }
+
+    const struct tile *ptile = map_get_tile(map_x, map_y);
+
+    switch (get_worker_city(pcity, x, y)) {
+    case C_TILE_WORKER:
       workers++;
+      if (ptile->worked != pcity) {
+        freelog(LOG_ERROR,
+                "Tile at %s->%d,%d marked as worked but main map "
+                "disagrees!",
+                pcity->name, x, y);
+      }
+      log_unworkable_tile(pcity, x, y, "worked");
+      break;
+    case C_TILE_EMPTY:
+      if (ptile->worked && ptile->worked != pcity) {
+        freelog(LOG_ERROR,
+                "Tile at %s->%d,%d marked as empty but worked by %s!",
+                pcity->name, x, y, ptile->worked->name);
+      }
+      log_unworkable_tile(pcity, x, y, "empty");
+      break;
+    case C_TILE_UNAVAILABLE:
+      if (city_can_work_tile(pcity, x, y)) {
+        freelog(LOG_ERROR,
+                "Tile at %s->%d,%d marked as unavailable but seems to be "
+                "available!",
+                pcity->name, x, y);
+      }
+      break;
     }
   } city_map_iterate_end;
+
   if (workers + city_specialists(pcity) != pcity->size + 1) {
     die("%s is illegal (size%d w%d e%d t%d s%d) in %s line %d", pcity->name,
         pcity->size, workers, pcity->ppl_elvis, pcity->ppl_taxman,

@@ -1,22 +1,19 @@
 /*
- * sanitycheck: consistency checks of the game state, twice per turn.
- * They only log.
- *
- * PLACEHOLDER until the checks are written: nothing is checked.
+ * sanitycheck: consistency checks of the game state, twice per turn, and
+ * of single cities after the city code changed them.  A broken invariant
+ * ends the program through the fatal path; disagreements the game can
+ * recover from are logged.
  */
-#ifndef ZYR_SANITYCHECK_H
-#define ZYR_SANITYCHECK_H
+#pragma once
 
+/* Every check of the whole game: specials, the players' map memories,
+ * player counts, the map, cities, units and players. */
 void sanity_check(void);
 
 struct city;
 
 /* The consistency of one city; the caller's position goes into the
- * message.  PLACEHOLDER until the checks are written: only the fatal
- * invariants (size, position, supported units, citizens adding up) are
- * checked; the tile messages come with the checks. */
+ * message of a city whose citizens do not add up. */
 void real_sanity_check_city(struct city *pcity, const char *file, int line);
 #define sanity_check_city(pcity)                                             \
   real_sanity_check_city((pcity), __FILE__, __LINE__)
-
-#endif /* ZYR_SANITYCHECK_H */

@@ -1,12 +1,12 @@
 /*
  * srv_main: the server's arguments and phases, its start-up and shutdown,
- * the dispatcher of every client request, turn done, report requests and
- * the allocator of unit and city ids.
+ * turn done, report requests and the allocator of unit and city ids.
  */
 #ifndef ZYR_SRV_MAIN_H
 #define ZYR_SRV_MAIN_H
 
 #include "connection.h"
+#include "dispatch.h" /* handle_packet_input */
 #include "packets.h"
 
 struct player;
@@ -57,11 +57,6 @@ void srv_init(void);
 [[noreturn]] void server_quit(void);
 void server_game_free(void);
 
-/* Admits one received packet and calls its handler; false asks the
- * caller to close the connection (a refused login).  The packet record
- * is freed here in every case. */
-bool handle_packet_input(struct connection *pconn, void *packet,
-                         enum packet_type type);
 void handle_turn_done(struct player *pplayer);
 void check_for_full_turn_done(void);
 void handle_report_request(struct connection *pconn, int type);
@@ -72,6 +67,9 @@ void handle_report_request(struct connection *pconn, int type);
  * must refuse to create the unit or city. */
 int get_next_id_number(void);
 void alloc_id(int id);
+/* The last id handed out; a loaded game goes on counting from its own. */
+int get_last_id_number(void);
+void set_last_id_number(int id);
 bool is_id_allocated(int id);
 /* Forgets every taken id (when a game has been freed and nothing holds
  * an id any more); the counter goes on where it was. */

@@ -3,9 +3,11 @@
  */
 #include "srv_turn.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "advdiplomacy.h"
@@ -196,6 +198,37 @@ void before_end_year(void)
   lsend_packet_generic_empty(&game.game_connections, PACKET_BEFORE_NEW_YEAR);
 }
 
+namespace {
+
+/* The random state when the current turn began, and when its start was
+ * done (after the shuffle and the computer players' first moves). */
+RANDOM_STATE turn_start_random;
+RANDOM_STATE turn_begun_random;
+bool turn_random_known = false;
+
+bool same_random_state(const RANDOM_STATE &a, const RANDOM_STATE &b)
+{
+  return a.is_init == b.is_init && a.j == b.j && a.k == b.k && a.x == b.x
+         && std::equal(std::begin(a.v), std::end(a.v), std::begin(b.v));
+}
+
+}  // namespace
+
+RANDOM_STATE random_state_to_save(void)
+{
+  const RANDOM_STATE now = get_myrand_state();
+
+  /* A loaded game begins the turn it was saved in anew (the players'
+   * order is shuffled again): saved before anything else drew from the
+   * generator, the game keeps the state the turn began with, so that the
+   * loaded game draws the same order and goes on exactly. */
+  if (turn_random_known && server_state == RUN_GAME_STATE
+      && same_random_state(now, turn_begun_random)) {
+    return turn_start_random;
+  }
+  return now;
+}
+
 void main_loop(void)
 {
   struct timer *eot_timer = new_timer_start(TIMER_CPU, TIMER_ACTIVE);
@@ -207,11 +240,14 @@ void main_loop(void)
 
   while (server_state == RUN_GAME_STATE) {
     /* The start of the turn. */
+    turn_start_random = get_myrand_state();
     begin_turn();
     sanity_check();
     force_end_of_sniff = false;
     shuffle_players();
     ai_start_turn();
+    turn_begun_random = get_myrand_state();
+    turn_random_known = true;
     send_start_turn_to_clients();
     lsend_packet_generic_empty(&game.game_connections, PACKET_THAW_HINT);
 
@@ -262,6 +298,7 @@ void main_loop(void)
     }
   }
 
+  turn_random_known = false;
   lsend_packet_generic_empty(&game.game_connections, PACKET_THAW_HINT);
   free_timer(eot_timer);
 }

@@ -8,10 +8,14 @@
 #define ZYR_SRV_TURN_H
 
 #include "gamesetup.h" /* srv_loop, which runs one game and ends in main_loop */
+#include "rand.h"      /* RANDOM_STATE */
 #include "terrain.h"   /* enum tile_special_type */
 
 /* The turns, until the server state leaves the running state. */
 void main_loop(void);
+/* The random state a saved game holds: the generator's state, or the one
+ * the current turn began with when nothing drew since its start. */
+RANDOM_STATE random_state_to_save(void);
 
 void begin_turn(void);
 void end_turn(void);

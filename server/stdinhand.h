@@ -187,8 +187,11 @@ bool read_init_script(struct connection *caller, char *script_filename);
  * commands that read_init_script takes back. */
 void write_init_script(const char *script_filename);
 
-/* The "load" command; false when no game was loaded. */
-bool load_command(struct connection *caller, char *arg);
+/* The "load" command; false when no game was loaded.  A file that cannot
+ * be loaded is refused and the game stays as it was; from the command line
+ * (-f) such a file ends the server with exit status 1. */
+bool load_command(struct connection *caller, char *arg,
+                  bool from_command_line = false);
 
 /* The text "/" for a connection, "" for the console (in "Try '%shelp'"). */
 const char *cmd_prefix_for(const struct connection *caller);

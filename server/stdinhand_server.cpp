@@ -5,6 +5,8 @@
  * AI debugging.
  */
 #include <climits>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,10 @@
 #include "timing.h"
 #include "unit.h"
 #include "unittype.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,7 +198,105 @@ void save_command(struct connection *caller, const char *arg)
   save_game(arg);
 }
 
-bool load_command(struct connection *caller, char *arg)
+namespace {
+
+/* Frees the game and loads the file in its place. */
+bool replace_game(struct section_file *file, std::string *error)
+{
+  /* Everybody leaves the old players while their records are still
+   * whole; afterwards each connection goes back to the player of its own
+   * name. */
+  conn_list_iterate(&game.est_connections, pconn) {
+    unattach_connection_from_player(pconn);
+  } conn_list_iterate_end;
+
+  server_game_free();
+  game_init();
+  return game_load(file, error);
+}
+
+/* Loads the file once in a child process, whose game is a copy of ours:
+ * a file that cannot be loaded is refused there, and this process keeps
+ * its game.  Nothing the child does reaches a client, the console or a
+ * log file: every descriptor but the answer pipe goes to the null
+ * device. */
+bool trial_load(struct section_file *file, std::string *error)
+{
+  int fds[2];
+
+  if (pipe(fds) != 0) {
+    *error = "no pipe for the trial load";
+    return false;
+  }
+  fflush(stdout);
+  fflush(stderr);
+
+  const pid_t pid = fork();
+
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    *error = "no process for the trial load";
+    return false;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_RDWR);
+
+    for (int fd = 0; fd < 1024; fd++) {
+      if (fd != fds[1] && fd != devnull && fcntl(fd, F_GETFD) != -1) {
+        (void) dup2(devnull, fd);
+      }
+    }
+    std::string why;
+    const bool ok = replace_game(file, &why);
+
+    if (!ok) {
+      (void) !write(fds[1], why.data(), why.size());
+    }
+    _exit(ok ? EXIT_SUCCESS : EXIT_FAILURE);
+  }
+
+  close(fds[1]);
+  std::string answer;
+  char buf[512];
+  ssize_t n;
+
+  while ((n = read(fds[0], buf, sizeof(buf))) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+
+  int status = 0;
+
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      *error = "the trial load was lost";
+      return false;
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == EXIT_SUCCESS) {
+    return true;
+  }
+  if (!answer.empty()) {
+    *error = answer;
+  } else if (WIFSIGNALED(status)) {
+    *error = "the loader stopped with signal " + std::to_string(WTERMSIG(status));
+  } else {
+    *error = "the loader stopped";
+  }
+  return false;
+}
+
+}  // namespace
+
+bool load_command(struct connection *caller, char *arg, bool from_command_line)
 {
   if (!file_name_allowed(CMD_LOAD, caller, arg)) {
     return false;
@@ -217,19 +321,27 @@ bool load_command(struct connection *caller, char *arg)
 
   cmd_reply(CMD_LOAD, caller, C_COMMENT, "Loading saved game: %s...", arg);
 
+  std::string error;
+
+  if (!from_command_line && !trial_load(&file, &error)) {
+    section_file_free(&file);
+    cmd_reply(CMD_LOAD, caller, C_FAIL, "Couldn't load savefile: %s: %s", arg,
+              error.c_str());
+    return false;
+  }
+
   struct timer *loadtimer = new_timer_start(TIMER_CPU, TIMER_ACTIVE);
   struct timer *uloadtimer = new_timer_start(TIMER_USER, TIMER_ACTIVE);
 
-  /* Everybody leaves the old players while their records are still
-   * whole; afterwards each connection goes back to the player of its own
-   * name. */
-  conn_list_iterate(&game.est_connections, pconn) {
-    unattach_connection_from_player(pconn);
-  } conn_list_iterate_end;
-
-  server_game_free();
-  game_init();
-  game_load(&file);
+  if (!replace_game(&file, &error)) {
+    if (from_command_line) {
+      freelog(LOG_FATAL, "Couldn't load savefile: %s: %s", arg, error.c_str());
+      exit(EXIT_FAILURE);
+    }
+    /* The trial load of the same file succeeded. */
+    die("Couldn't load savefile %s after a successful trial: %s", arg,
+        error.c_str());
+  }
   section_file_check_unused(&file, arg);
   section_file_free(&file);
 

@@ -14,6 +14,7 @@
 #include "citytools.h"
 #include "cityturn.h"
 #include "combat.h"
+#include "diplomats.h"
 #include "game.h"
 #include "gotohand.h"
 #include "improvement.h"
@@ -27,6 +28,7 @@
 #include "rand.h"
 #include "shared.h"
 #include "support.h"
+#include "tech.h"
 #include "unit.h"
 #include "unittools.h"
 #include "unittools_internal.h"
@@ -732,9 +734,15 @@ void handle_unit_paradrop_to(struct player *pplayer,
                              struct packet_unit_request *req)
 {
   struct unit *punit = player_find_unit_by_id(pplayer, req->unit_id);
+  int x = req->x, y = req->y;
 
-  if (punit && is_normal_map_pos(req->x, req->y)) {
-    do_paradrop(punit, req->x, req->y);
+  if (!normalize_map_pos(&x, &y)) {
+    freelog(LOG_ERROR, "paradrop of %s to (%d, %d), off the map",
+            pplayer->name, req->x, req->y);
+    return;
+  }
+  if (punit) {
+    do_paradrop(punit, x, y);
   }
 }
 
@@ -742,30 +750,147 @@ void handle_unit_airlift(struct player *pplayer,
                          struct packet_unit_request *req)
 {
   struct unit *punit = player_find_unit_by_id(pplayer, req->unit_id);
+  int x = req->x, y = req->y;
 
-  if (!punit || !is_normal_map_pos(req->x, req->y)) {
+  if (!punit || !normalize_map_pos(&x, &y)) {
     return;
   }
 
-  struct city *pcity = map_get_city(req->x, req->y);
+  struct city *pcity = map_get_city(x, y);
 
   if (pcity) {
     do_airline(punit, pcity);
   }
 }
 
+namespace {
+
+/* Whether a diplomat request's value names a target this ruleset lacks:
+ * an advance or building id below the values that mean "random". */
+bool is_unknown_diplomat_target(enum diplomat_actions action, int value)
+{
+  switch (action) {
+  case DIPLOMAT_STEAL:
+    return value < 0 || (value < game.num_tech_types && !tech_exists(value));
+  case DIPLOMAT_SABOTAGE: {
+    const int improvement = value - 1;
+
+    return improvement < -1
+           || (improvement >= 0 && improvement < B_LAST
+               && !improvement_exists(improvement));
+  }
+  default:
+    return false;
+  }
+}
+
+}  // namespace
+
 void handle_diplomat_action(struct player *pplayer,
                             struct packet_diplomat_action *packet)
 {
-  (void) pplayer;
-  (void) packet;
+  if (!is_valid_diplomat_action(packet->action_type)) {
+    freelog(LOG_ERROR, "diplomat action %d from %s ignored",
+            packet->action_type, pplayer->name);
+    return;
+  }
+  const auto action = static_cast<enum diplomat_actions>(packet->action_type);
+
+  if (is_unknown_diplomat_target(action, packet->value)) {
+    freelog(LOG_ERROR, "diplomat action %d from %s names target %d, which "
+            "this ruleset lacks",
+            packet->action_type, pplayer->name, packet->value);
+    return;
+  }
+
+  struct unit *pdiplomat = player_find_unit_by_id(pplayer, packet->diplomat_id);
+  struct unit *pvictim = find_unit_by_id(packet->target_id);
+  struct city *pcity = find_city_by_id(packet->target_id);
+
+  if (!pdiplomat || !unit_flag(pdiplomat, F_DIPLOMAT)
+      || pdiplomat->moves_left <= 0) {
+    return;
+  }
+  const bool on_unit = action == DIPLOMAT_BRIBE || action == SPY_SABOTAGE_UNIT;
+
+  if (on_unit ? !pvictim
+                    || !diplomat_can_do_action(pdiplomat, action, pvictim->x,
+                                               pvictim->y)
+              : !pcity
+                    || !diplomat_can_do_action(pdiplomat, action, pcity->x,
+                                               pcity->y)) {
+    return;
+  }
+
+  switch (action) {
+  case DIPLOMAT_BRIBE:
+    diplomat_bribe(pplayer, pdiplomat, pvictim);
+    break;
+  case SPY_SABOTAGE_UNIT:
+    spy_sabotage_unit(pplayer, pdiplomat, pvictim);
+    break;
+  case DIPLOMAT_SABOTAGE:
+    /* The request carries the building plus one; 0 is the production. */
+    diplomat_sabotage(pplayer, pdiplomat, pcity, packet->value - 1);
+    break;
+  case SPY_POISON:
+    spy_poison(pplayer, pdiplomat, pcity);
+    break;
+  case DIPLOMAT_INVESTIGATE:
+    diplomat_investigate(pplayer, pdiplomat, pcity);
+    break;
+  case DIPLOMAT_EMBASSY:
+    diplomat_embassy(pplayer, pdiplomat, pcity);
+    break;
+  case DIPLOMAT_INCITE:
+    diplomat_incite(pplayer, pdiplomat, pcity);
+    break;
+  case DIPLOMAT_MOVE:
+    handle_unit_move_request(pdiplomat, pcity->x, pcity->y, false, true);
+    break;
+  case DIPLOMAT_STEAL:
+    diplomat_get_tech(pplayer, pdiplomat, pcity, packet->value);
+    break;
+  case SPY_GET_SABOTAGE_LIST:
+    spy_get_sabotage_list(pplayer, pdiplomat, pcity);
+    break;
+  case DIPLOMAT_ANY_ACTION:
+    break;
+  }
 }
 
 void handle_incite_inq(struct connection *pconn,
                        struct packet_generic_integer *packet)
 {
-  (void) pconn;
-  (void) packet;
+  struct player *pplayer = pconn->player;
+
+  if (!pplayer) {
+    freelog(LOG_ERROR, "Incite inquiry from non-player %s",
+            conn_description(pconn));
+    return;
+  }
+
+  struct city *pcity = find_city_by_id(packet->value);
+  struct unit *punit = find_unit_by_id(packet->value);
+  struct packet_generic_values reply = {};
+
+  reply.id = packet->value;
+  /* Only what the player sees: the answer tells the owner's gold. */
+  if (pcity) {
+    if (!map_is_known_and_seen(pcity->x, pcity->y, pplayer)) {
+      return;
+    }
+    reply.value1 = city_incite_cost(pplayer, pcity);
+  } else if (punit) {
+    if (!can_player_see_unit_at(pplayer, punit, punit->x, punit->y)) {
+      return;
+    }
+    punit->bribe_cost = unit_bribe_cost(punit);
+    reply.value1 = punit->bribe_cost;
+  } else {
+    return;
+  }
+  send_packet_generic_values(pconn, PACKET_INCITE_COST, &reply);
 }
 
 /* ---- waypoint routes ------------------------------------------------- */

@@ -10,6 +10,8 @@
  * - The units' turn: hit points, fuel, gold upkeep, the upgrade wonder,
  *   and the activities that advance over the turn, goto routes and
  *   patrols (unittools_turn.cpp).
+ * - Nuclear detonations, airlifts, paradrops and partisans
+ *   (unittools_arrivals.cpp); huts (unittools_huts.cpp).
  *
  * Callers hold unit ids, not pointers, across any call that may destroy
  * units, and look the unit up again.
@@ -153,21 +155,32 @@ enum goto_result goto_route_execute(struct unit *punit);
 bool maybe_cancel_goto_due_to_enemy(struct unit *punit, int x, int y);
 bool maybe_cancel_patrol_due_to_enemy(struct unit *punit);
 
-/* ---- special arrivals and departures ----------------------------------
- * PLACEHOLDERS until nuclear attacks, airlifts, paradrops, partisans and
- * huts are written: nothing is destroyed, no unit travels or rises, a hut
- * stays closed. */
-void do_nuclear_explosion(struct player *pplayer, int x, int y);
-bool do_airline(struct unit *punit, struct city *city2);
-bool do_paradrop(struct unit *punit, int dest_x, int dest_y);
-/* FALSE only when the unit was killed. */
-bool unit_enter_hut(struct unit *punit);
-/* PLACEHOLDER until partisans are written: none appear. */
-void make_partisans(struct city *pcity);
+/* ---- special arrivals and departures (unittools_arrivals.cpp) -------- */
 
-/* A unit type of the role (or of role_tech), chosen at random.
- * PLACEHOLDER until huts are written: the first unit type of the role,
- * without a draw. */
+/* Destroys every unit and halves every city in the 3 x 3 square around
+ * (x, y); pplayer fired the nuke. */
+void do_nuclear_explosion(struct player *pplayer, int x, int y);
+void do_nuke_tile(struct player *pplayer, int x, int y);
+/* TRUE if the unit was airlifted to city2. */
+bool do_airline(struct unit *punit, struct city *city2);
+/* TRUE if the unit left its tile (landed, or died on arrival); FALSE
+ * when the drop was refused. */
+bool do_paradrop(struct unit *punit, int dest_x, int dest_y);
+/* Partisans may rise around a city being conquered (its owner not yet
+ * changed). */
+void make_partisans(struct city *pcity);
+void place_partisans(struct city *pcity, int count);
+/* TRUE with the best free land tile of the city map for a partisan of the
+ * type in (*x, *y). */
+bool find_a_good_partisan_spot(struct city *pcity, int u_type, int *x,
+                               int *y);
+
+/* ---- huts (unittools_huts.cpp) ---------------------------------------- */
+
+/* Opens the hut the unit entered; FALSE only when the unit was killed. */
+bool unit_enter_hut(struct unit *punit);
+/* A unit type of role_tech whose advance more than one player knows, else
+ * of role, chosen by one draw. */
 int find_a_unit_type(int role, int role_tech);
 
 #endif /* ZYR_UNITTOOLS_H */

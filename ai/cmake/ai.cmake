@@ -3,9 +3,13 @@ list(APPEND ZYR_SERVER_SOURCES
   ../ai/advdiplomacy.cpp
   ../ai/advdomestic.cpp
   ../ai/advmilitary.cpp
+  ../ai/aiair.cpp
+  ../ai/aibarbarian.cpp
   ../ai/aicity.cpp
   ../ai/aidata.cpp
+  ../ai/aidiplomat.cpp
   ../ai/aiexplorer.cpp
+  ../ai/aiguard.cpp
   ../ai/aihand.cpp
   ../ai/ailog.cpp
   ../ai/aisettler.cpp
@@ -13,5 +17,6 @@ list(APPEND ZYR_SERVER_SOURCES
   ../ai/aitech.cpp
   ../ai/aitools.cpp
   ../ai/aiunit.cpp
+  ../ai/aiunit_military.cpp
   ../ai/autosettlers.cpp
 )

@@ -1,7 +1,7 @@
 # Packet records: the layout of every packet kind with its encoder,
 # decoder, validator and the tables the framing dispatches through.
 list(APPEND ZYR_PROTOCOL_SOURCES
-  packets_gen.cpp
+  packet_tables.cpp
   packets_login.cpp
   packets_game.cpp
   packets_city.cpp

@@ -7,4 +7,5 @@ list(APPEND ZYR_SERVER_SOURCES
   stdinhand_server.cpp
   settings.cpp
   settings_table.cpp
-  savegame.cpp)
+  savegame.cpp
+  savegame_player.cpp)

@@ -3,6 +3,7 @@
 list(APPEND ZYR_SERVER_SOURCES
   auth.cpp
   connecthand.cpp
+  dispatch.cpp
   console.cpp
   handchat.cpp
   maphand.cpp
@@ -14,7 +15,7 @@ list(APPEND ZYR_SERVER_SOURCES
 # Placeholders of modules the server core calls that their own areas have
 # not written yet; built from here until an area lists its file itself (a
 # file listed twice is built once).
-foreach(zyr_core_callee meta unithand cityhand diplhand)
+foreach(zyr_core_callee unithand cityhand diplhand)
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../${zyr_core_callee}.cpp)
     list(APPEND ZYR_SERVER_SOURCES ${zyr_core_callee}.cpp)
   endif()

@@ -6,8 +6,6 @@ list(APPEND ZYR_SERVER_SOURCES
   gamehand.cpp
   gamesetup.cpp
   srv_turn.cpp
-  score.cpp
-  report.cpp
   spacerace.cpp
   autoattack.cpp
   barbarian.cpp
@@ -18,5 +16,4 @@ list(APPEND ZYR_SERVER_SOURCES
   cityturn.cpp
   cityturn_production.cpp
   cityturn_workers.cpp
-  sanitycheck.cpp
 )

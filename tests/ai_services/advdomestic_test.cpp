@@ -2,6 +2,7 @@
  * scaling of wonders by the empire's production and the proposal. */
 #include <gtest/gtest.h>
 
+#include "aiunit.h"
 #include "advdomestic.h"
 #include "aidata.h"
 #include "city.h"
@@ -20,6 +21,8 @@ protected:
   void SetUp() override
   {
     ZyrSidesTest::SetUp();
+    /* As the unit ruleset loader does. */
+    update_simple_ai_types();
     whole_map_iterate(x, y) {
       map_set_continent(x, y, 1);
     } whole_map_iterate_end;

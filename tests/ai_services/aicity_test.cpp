@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "aiunit.h"
 #include "aicity.h"
 #include "aidata.h"
 #include "fixture_world.h"
@@ -31,6 +32,8 @@ protected:
   void SetUp() override
   {
     ZyrSidesTest::SetUp();
+    /* As the unit ruleset loader does. */
+    update_simple_ai_types();
     // The players know the whole map, as the city rules expect of a
     // city's own radius.
     whole_map_iterate(x, y) {

@@ -2,6 +2,7 @@
  * and goal, and the research choice. */
 #include <gtest/gtest.h>
 
+#include "aiunit.h"
 #include "aicity.h"
 #include "aidata.h"
 #include "aihand.h"
@@ -33,6 +34,8 @@ protected:
   void SetUp() override
   {
     ZyrSidesTest::SetUp();
+    /* As the unit ruleset loader does. */
+    update_simple_ai_types();
     // The players know the whole map, as the city rules expect of a
     // city's own radius.
     whole_map_iterate(x, y) {

@@ -70,59 +70,60 @@ int GameView::distance(int x0, int y0, int x1, int y1) const
 
 namespace {
 
-/* data_dir/default/units.ruleset with each text of changes replaced once
- * inside the section, written as dir/ruleset/units.ruleset; false when a
- * text is missing. */
-bool write_units_variant(
-    const std::string &data_dir, const std::string &dir,
-    const std::string &ruleset, const std::string &section,
-    const std::vector<std::pair<std::string, std::string>> &changes)
+/* data_dir/default/<file>.ruleset with each text of an edit replaced once
+ * inside its section, written as dir/ruleset/<file>.ruleset; false when a
+ * section or a text is missing. */
+bool write_variant(const std::string &data_dir, const std::string &dir,
+                   const std::string &ruleset, const std::string &file,
+                   const std::vector<RulesetEdit> &edits)
 {
-  std::ifstream in(data_dir + "/default/units.ruleset");
+  std::ifstream in(data_dir + "/default/" + file + ".ruleset");
   std::stringstream ss;
 
   ss << in.rdbuf();
   std::string text = ss.str();
-  const size_t start = text.find(section);
 
-  if (start == std::string::npos) {
-    return false;
-  }
-  const size_t end = text.find("\n[", start + 1);
-  std::string body = text.substr(start, end - start);
+  for (const RulesetEdit &edit : edits) {
+    const size_t start = text.find(edit.section);
 
-  for (const auto &[from, to] : changes) {
-    const size_t at = body.find(from);
-
-    if (at == std::string::npos) {
+    if (start == std::string::npos) {
       return false;
     }
-    body.replace(at, from.size(), to);
+    const size_t end = text.find("\n[", start + 1);
+    std::string body = text.substr(start, end - start);
+
+    for (const auto &[from, to] : edit.changes) {
+      const size_t at = body.find(from);
+
+      if (at == std::string::npos) {
+        return false;
+      }
+      body.replace(at, from.size(), to);
+    }
+    text.replace(start, end - start, body);
   }
-  text.replace(start, end - start, body);
   std::filesystem::create_directories(dir + "/" + ruleset);
-  std::ofstream(dir + "/" + ruleset + "/units.ruleset") << text;
+  std::ofstream(dir + "/" + ruleset + "/" + file + ".ruleset") << text;
   return true;
 }
 
 }  // namespace
 
-std::string armed_pathfinder_rules(const std::string &stem,
-                                   const std::string &ruleset,
-                                   const std::string &data_dir)
+std::string ruleset_variant(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir,
+    const std::map<std::string, std::vector<RulesetEdit>> &files)
 {
   std::string tmpl = "/tmp/" + stem + "-XXXXXX";
 
   if (!mkdtemp(tmpl.data())) {
     return "";
   }
-  if (!write_units_variant(
-          data_dir, tmpl, ruleset, "[unit_pathfinder]",
-          {{"attack = 0", "attack = 1"},
-           {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
-            "flags = \"IgTer\", \"IgZOC\""}})) {
-    std::filesystem::remove_all(tmpl);
-    return "";
+  for (const auto &[file, edits] : files) {
+    if (!write_variant(data_dir, tmpl, ruleset, file, edits)) {
+      std::filesystem::remove_all(tmpl);
+      return "";
+    }
   }
   const std::string path = tmpl + ";" + data_dir;
 
@@ -130,14 +131,50 @@ std::string armed_pathfinder_rules(const std::string &stem,
   return tmpl;
 }
 
-std::string HumanGame::start(const std::string &script,
-                             const std::vector<HumanPlayer> &players,
-                             int setup_ms)
+std::string units_variant_rules(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir, const std::string &section,
+    const std::vector<std::pair<std::string, std::string>> &changes)
 {
-  server_ = std::make_unique<Server>(std::vector<std::string>{"-r", script});
+  return ruleset_variant(stem, ruleset, data_dir,
+                         {{"units", {{section, changes}}}});
+}
+
+std::string armed_pathfinder_rules(const std::string &stem,
+                                   const std::string &ruleset,
+                                   const std::string &data_dir)
+{
+  return units_variant_rules(
+      stem, ruleset, data_dir, "[unit_pathfinder]",
+      {{"attack = 0", "attack = 1"},
+       {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+        "flags = \"IgTer\", \"IgZOC\""}});
+}
+
+std::string HumanGame::resume(const std::string &savefile,
+                              const std::string &script,
+                              const std::vector<HumanPlayer> &players,
+                              int setup_ms)
+{
+  server_ = std::make_unique<Server>(
+      std::vector<std::string>{"-f", savefile, "-r", script});
   if (!server_->started()) {
     return "the server did not start\n" + server_->output();
   }
+  if (std::string why = log_in(players); !why.empty()) {
+    return why;
+  }
+  server_->console("start");
+  for (size_t i = 0; i < clients_.size(); i++) {
+    if (!read_until(i, PACKET_START_TURN, setup_ms)) {
+      return "the loaded game did not start\n" + server_->output();
+    }
+  }
+  return "";
+}
+
+std::string HumanGame::log_in(const std::vector<HumanPlayer> &players)
+{
   for (const HumanPlayer &player : players) {
     auto c = std::make_unique<Client>();
 
@@ -151,6 +188,20 @@ std::string HumanGame::start(const std::string &script,
       return player.username + " could not log in\n" + server_->output();
     }
     clients_.push_back(std::move(c));
+  }
+  return "";
+}
+
+std::string HumanGame::start(const std::string &script,
+                             const std::vector<HumanPlayer> &players,
+                             int setup_ms)
+{
+  server_ = std::make_unique<Server>(std::vector<std::string>{"-r", script});
+  if (!server_->started()) {
+    return "the server did not start\n" + server_->output();
+  }
+  if (std::string why = log_in(players); !why.empty()) {
+    return why;
   }
   server_->console("start");
   for (size_t i = 0; i < clients_.size(); i++) {

@@ -44,11 +44,29 @@ struct GameView {
   int distance(int x0, int y0, int x1, int y1) const;
 };
 
+/* Texts to replace once each inside one section of a ruleset file (such
+ * as "[unit_pathfinder]"). */
+struct RulesetEdit {
+  std::string section;
+  std::vector<std::pair<std::string, std::string>> changes;
+};
+
 /* A new scratch directory /tmp/<stem>-XXXXXX holding the ruleset
- * directory <ruleset>: the default units with the pathfinder armed
- * (attack 1, a military unit), so that starting units can fight.
- * QUORVAN_PATH is set to search it before data_dir.  The directory, or
- * an empty string when it could not be made. */
+ * directory <ruleset>: for each file named (such as "units"), the
+ * default one with its edits.  QUORVAN_PATH is set to search it before
+ * data_dir.  The directory, or an empty string when it could not be made
+ * or a section or text was missing. */
+std::string ruleset_variant(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir,
+    const std::map<std::string, std::vector<RulesetEdit>> &files);
+/* The default units with the changes in one section. */
+std::string units_variant_rules(
+    const std::string &stem, const std::string &ruleset,
+    const std::string &data_dir, const std::string &section,
+    const std::vector<std::pair<std::string, std::string>> &changes);
+/* The default units with the pathfinder armed (attack 1, a military
+ * unit), so that starting units can fight. */
 std::string armed_pathfinder_rules(const std::string &stem,
                                    const std::string &ruleset,
                                    const std::string &data_dir);
@@ -72,6 +90,14 @@ public:
                     const std::vector<HumanPlayer> &players,
                     int setup_ms = 30000);
 
+  /* Starts the server with the saved game (-f) and the script, logs the
+   * players in again (each comes back to the player of its user name) and
+   * starts the game up to the start of its turn.  An empty result, or what
+   * went wrong. */
+  std::string resume(const std::string &savefile, const std::string &script,
+                     const std::vector<HumanPlayer> &players,
+                     int setup_ms = 30000);
+
   /* Reads (and notes) the client's packets until one of the type came. */
   bool read_until(size_t i, enum packet_type until, int timeout_ms = 10000);
   /* Sends a request and reads up to the end of its handling. */
@@ -88,6 +114,9 @@ public:
   size_t size() const { return clients_.size(); }
 
 private:
+  /* One client per player, logged in. */
+  std::string log_in(const std::vector<HumanPlayer> &players);
+
   Note note_;
   std::unique_ptr<Server> server_;
   std::vector<std::unique_ptr<Client>> clients_;

@@ -104,6 +104,56 @@ long long now_ms()
       .count();
 }
 
+int udp_socket(std::uint32_t addr, int port)
+{
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  struct sockaddr_in sin = {};
+  const int one = 1;
+
+  if (fd < 0) {
+    return -1;
+  }
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = addr;
+  sin.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<struct sockaddr *>(&sin), sizeof(sin)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int udp_port_of(int fd)
+{
+  struct sockaddr_in sin = {};
+  socklen_t len = sizeof(sin);
+
+  if (getsockname(fd, reinterpret_cast<struct sockaddr *>(&sin), &len) != 0) {
+    return 0;
+  }
+  return ntohs(sin.sin_port);
+}
+
+std::optional<std::vector<unsigned char>> receive_datagram(int fd,
+                                                           int timeout_ms)
+{
+  struct pollfd pfd = {fd, POLLIN, 0};
+
+  if (poll(&pfd, 1, timeout_ms) <= 0) {
+    return std::nullopt;
+  }
+
+  std::vector<unsigned char> buf(65536);
+  const ssize_t n = recv(fd, buf.data(), buf.size(), 0);
+
+  if (n < 0) {
+    return std::nullopt;
+  }
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
 std::string full_length_name(const std::string &stem)
 {
   std::string name = stem + "_abcdefghijklmnopqrstuvwxyz0123456789";

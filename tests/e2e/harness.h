@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -177,6 +179,15 @@ private:
 
 /* Milliseconds on a monotonic clock. */
 long long now_ms();
+
+/* Datagrams, for the tests of the server's announcements: a UDP socket
+ * bound to the IPv4 address (network byte order) and port (0: a free one;
+ * the address may be reused), or -1; the port it is bound to; the next
+ * datagram that arrives on it within the time. */
+int udp_socket(std::uint32_t addr, int port);
+int udp_port_of(int fd);
+std::optional<std::vector<unsigned char>> receive_datagram(int fd,
+                                                           int timeout_ms);
 
 }  // namespace e2e
 

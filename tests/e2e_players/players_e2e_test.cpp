@@ -465,7 +465,7 @@ TEST_F(E2ePlayers, ResearchAdvancesOverTurns)
   EXPECT_EQ(own.inventions[first_target], '1');
   EXPECT_NE(own.researching, first_target);
   EXPECT_TRUE(alice.view.told_like("Game: Learned ", "."));
-  EXPECT_GT(turns, 1);
+  EXPECT_GT(turns, 1) << server_->output();
 
   /* Without an embassy the other player sees no research at all. */
   ASSERT_TRUE(settle(boris));

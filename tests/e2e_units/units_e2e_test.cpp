@@ -3,7 +3,8 @@
  * fight and its result; a client's founders build a road over turns.
  *
  * The test ruleset is the default one with the scout made a fighting unit,
- * so that the starting units can meet and fight. */
+ * so that the starting units can meet and fight; in another the scout is an
+ * envoy that establishes an embassy in the other client's city. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,11 +32,14 @@ constexpr int S_RIVER_BIT = 512;
 constexpr int KNOWN_FOGGED = 1;
 
 /* What one client knows (the shared view), and the other players' units
- * it sees, the fight packets and the removals it was sent. */
+ * it sees, the fight packets, the removals, the diplomat dialogs and the
+ * player records it was sent. */
 struct View : e2e::GameView {
   std::map<int, packet_short_unit> others; /* by id */
   std::vector<packet_unit_combat> combats;
   std::vector<int> removed;
+  std::vector<packet_diplomat_action> offers; /* diplomat dialogs */
+  std::map<int, packet_player_info> players;  /* by player number */
 
   void note(const e2e::Packet &p)
   {
@@ -60,6 +64,13 @@ struct View : e2e::GameView {
     }
     case PACKET_UNIT_COMBAT:
       combats.push_back(p.as<packet_unit_combat>());
+      break;
+    case PACKET_DIPLOMAT_ACTION:
+      offers.push_back(p.as<packet_diplomat_action>());
+      break;
+    case PACKET_PLAYER_INFO:
+      players[p.as<packet_player_info>().playerno] =
+          p.as<packet_player_info>();
       break;
     case PACKET_REMOVE_UNIT:
       removed.push_back(p.as<packet_generic_integer>().value);
@@ -91,8 +102,7 @@ protected:
   void SetUp() override
   {
     /* The default units with the scout armed. */
-    scratch_ = e2e::armed_pathfinder_rules("zyr-e2e-units", "e2eunits",
-                                           ZYR_SOURCE_DIR "/data");
+    scratch_ = rules();
     ASSERT_FALSE(scratch_.empty());
   }
   void TearDown() override
@@ -104,6 +114,14 @@ protected:
     std::filesystem::remove_all(scratch_);
   }
 
+  /* The scratch directory of the test's rules, ruleset_ in it. */
+  virtual std::string rules()
+  {
+    ruleset_ = "e2eunits";
+    return e2e::armed_pathfinder_rules("zyr-e2e-units", ruleset_,
+                                       ZYR_SOURCE_DIR "/data");
+  }
+
   e2e::HumanGame::Note note()
   {
     return [this](size_t i, const e2e::Packet &p) { views_.at(i).note(p); };
@@ -111,17 +129,18 @@ protected:
 
   std::string output() { return game_.output(); }
 
-  /* A game of two human players past the start of the first turn. */
-  void start(int seed, int randseed)
+  /* A game of two human players past the start of the first turn, with
+   * the extra settings lines. */
+  void start(int seed, int randseed, const std::string &extra = "")
   {
     const std::string script = scratch_ + "/settings";
     {
       std::ofstream out(script);
 
-      out << "rulesetdir e2eunits\nset xsize 40\nset ysize 25\n"
+      out << "rulesetdir " << ruleset_ << "\nset xsize 40\nset ysize 25\n"
           << "set landmass 60\nset seed " << seed << "\nset randseed "
           << randseed << "\nset dispersion 0\nset saveturns 0\n"
-          << "set explorer 1\nset settlers 1\nset timeout 0\n";
+          << "set explorer 1\nset settlers 1\nset timeout 0\n" << extra;
     }
     views_.resize(2);
     ASSERT_EQ(game_.start(script,
@@ -222,6 +241,7 @@ protected:
   std::vector<View> views_;
   std::map<std::pair<int, int>, int> visits_;
   std::string scratch_;
+  std::string ruleset_;
 };
 
 TEST_F(E2eUnits, TwoClientsAtWarMeetAndOneAttacksBothSeeTheFight)
@@ -359,6 +379,136 @@ TEST_F(E2eUnits, AWorkerBuildsARoadOverTurns)
   EXPECT_TRUE(views_[0].tiles.at({x, y}).special & S_ROAD_BIT)
       << "the road tile was sent";
   /* The other player sees the tile only if it is near. */
+}
+
+/* The pathfinder, every player's starting explorer, is an envoy here. */
+class E2eDiplomats : public E2eUnits {
+protected:
+  std::string rules() override
+  {
+    ruleset_ = "e2edipl";
+    return e2e::units_variant_rules(
+        "zyr-e2e-dipl", ruleset_, ZYR_SOURCE_DIR "/data", "[unit_pathfinder]",
+        {{"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+          "flags = \"Diplomat\", \"IgTer\", \"IgZOC\", \"NonMil\""}});
+  }
+
+  /* Reads the client's packets until a text starting so has come. */
+  bool read_text(size_t i, const std::string &start, int timeout_ms = 10000)
+  {
+    const long long deadline = e2e::now_ms() + timeout_ms;
+
+    while (!views_[i].has_text(start)) {
+      const long long left = deadline - e2e::now_ms();
+
+      if (left <= 0 || !read_until(i, PACKET_CHAT_MSG, static_cast<int>(left))) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+TEST_F(E2eDiplomats, AnEnvoyEstablishesAnEmbassyInAnotherClientsCity)
+{
+  /* No huts on the way: the envoy is not to meet barbarians. */
+  start(31, 2718, "set huts 0\n");
+
+  /* The second player founds a city where its founders stand. */
+  const std::string city_name = "Bartholomew's Harbourtown";
+  const int founders = views_[1].unit_of("Founders");
+
+  ASSERT_GE(founders, 0);
+  for (int tries = 0; tries < 8 && views_[1].cities.empty(); tries++) {
+    request(1, [&](struct connection *pc) {
+      struct packet_unit_request p = {};
+
+      p.unit_id = founders;
+      snprintf(p.name, sizeof(p.name), "%s", city_name.c_str());
+      send_packet_unit_request(pc, &p, PACKET_UNIT_BUILD_CITY);
+    });
+    if (views_[1].cities.empty()) {
+      const packet_unit_info &u = views_[1].mine.at(founders);
+
+      if (!step_toward(1, founders, (u.x + 2) % views_[1].xsize, u.y)) {
+        next_turn();
+      }
+    }
+  }
+  ASSERT_EQ(views_[1].cities.size(), 1u) << output();
+  const packet_city_info city = views_[1].cities.begin()->second;
+
+  ASSERT_STREQ(city.name, city_name.c_str());
+
+  /* The first player's envoy walks up to it. */
+  const int envoy = views_[0].unit_of("Pathfinder");
+
+  ASSERT_GE(envoy, 0);
+  bool adjacent = false;
+
+  for (int turn = 0; turn < 60 && !adjacent; turn++) {
+    for (int steps = 0; steps < 3; steps++) {
+      ASSERT_TRUE(views_[0].mine.count(envoy))
+          << "the envoy was lost: "
+          << testing::PrintToString(views_[0].texts) << " turn " << turn;
+      const packet_unit_info &a = views_[0].mine.at(envoy);
+
+      if (views_[0].distance(a.x, a.y, city.x, city.y) <= 1) {
+        adjacent = true;
+        break;
+      }
+      if (a.movesleft == 0 || !step_toward(0, envoy, city.x, city.y)) {
+        break;
+      }
+    }
+    if (!adjacent || views_[0].mine.at(envoy).movesleft == 0) {
+      next_turn();
+    }
+  }
+  ASSERT_TRUE(adjacent) << "the envoy never reached the city";
+
+  /* Moving in offers the envoy's actions. */
+  views_[0].offers.clear();
+  move(0, envoy, city.x, city.y);
+  ASSERT_EQ(views_[0].offers.size(), 1u) << output();
+  EXPECT_EQ(views_[0].offers[0].diplomat_id, envoy);
+  EXPECT_EQ(views_[0].offers[0].target_id, city.id);
+  EXPECT_FALSE(views_[0].mine.at(envoy).x == city.x
+               && views_[0].mine.at(envoy).y == city.y);
+
+  request(0, [&](struct connection *pc) {
+    struct packet_diplomat_action p = {};
+
+    p.action_type = 1; /* embassy */
+    p.diplomat_id = envoy;
+    p.target_id = city.id;
+    send_packet_diplomat_action(pc, &p);
+  });
+
+  /* The founder of the embassy is told, holds the embassy, and its envoy
+   * is used up. */
+  EXPECT_TRUE(views_[0].has_text("Game: You have established an embassy in "
+                                 + city_name + "."));
+  const int host = views_[1].playerno;
+
+  ASSERT_TRUE(views_[0].players.count(views_[0].playerno));
+  EXPECT_TRUE(views_[0].players.at(views_[0].playerno).embassy & (1 << host));
+  EXPECT_EQ(views_[0].mine.count(envoy), 0u);
+
+  /* The host is told who came, and sees the embassy in the guest's
+   * record. */
+  ASSERT_TRUE(read_text(1, "Game: The ")) << output();
+  bool told = false;
+
+  for (const std::string &t : views_[1].texts) {
+    told |= t.rfind("Game: The ", 0) == 0
+            && t.find(" have established an embassy in " + city_name + ".")
+                   != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+  read_until(1, PACKET_PROCESSING_FINISHED, 2000);
+  ASSERT_TRUE(views_[1].players.count(views_[0].playerno));
+  EXPECT_TRUE(views_[1].players.at(views_[0].playerno).embassy & (1 << host));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 /* Barbarians: the attempts of a turn, huts before and after the onset
  * year, the barbarian players, and uprisings near a player's cities. */
+#include <algorithm>
 #include <vector>
 
 #include "capture.h"
@@ -52,6 +53,8 @@ protected:
   {
     ASSERT_NE(create_unit(pplayer, x, y, type, false, 0, -1), nullptr);
   }
+
+  void prepare_uprising_site();
 
   static int units_of(const struct player *pplayer, int x, int y)
   {
@@ -170,9 +173,8 @@ TEST_F(BarbarianTest, NoSlotLeftSkipsTheUprising)
 }
 
 /* Uprisings on schedule: only one tile can start one, (12, 3), 6 from the
- * nearest of the victim's six cities; they land on the first free tile
- * around it and tell the victim. */
-TEST_F(BarbarianTest, UprisingLandsNearTheVictimsCities)
+ * nearest of the victim's six cities. */
+void BarbarianTest::prepare_uprising_site()
 {
   struct player *victim = player(0);
   const int sites[][2] = {{1, 2}, {3, 2}, {2, 4}, {4, 5}, {6, 3}, {6, 1}};
@@ -188,6 +190,12 @@ TEST_F(BarbarianTest, UprisingLandsNearTheVictimsCities)
   }
   map_set_terrain(12, 3, T_TUNDRA);
   capture(0).clear();
+}
+
+/* They land on the first free tile around it and tell the victim. */
+TEST_F(BarbarianTest, UprisingLandsNearTheVictimsCities)
+{
+  prepare_uprising_site();
 
   for (int turn = 0; turn < 100000 && !barbarian_of(LAND_BARBARIAN);
        turn++) {
@@ -208,6 +216,71 @@ TEST_F(BarbarianTest, UprisingLandsNearTheVictimsCities)
   EXPECT_EQ(notes.back().y, 2);
   EXPECT_EQ(notes.back().text.rfind("Native unrest near ", 0), 0u);
   EXPECT_NE(notes.back().text.find(" led by "), std::string::npos);
+}
+
+/* The whole sequence of one turn at rate 3 (two attempts on a 16 x 10
+ * map): the position, the city-count and civil-war draws, then before
+ * each raider myrand(3) and the raider's type among the role's types,
+ * and myrand(3) once more at the end; the second attempt stops at its
+ * position.  The barbarian player exists already, so that its creation
+ * adds no draws of its own. */
+TEST_F(BarbarianTest, AnUprisingMakesItsDrawsInOrder)
+{
+  prepare_uprising_site();
+  struct player *barbarians = create_barbarian_player(true);
+  ASSERT_NE(barbarians, nullptr);
+  const int gold = barbarians->economic.gold;
+
+  /* No raider type with a tech role has an advance two players know. */
+  for (int i = 0; i < num_role_units(L_BARBARIAN_TECH); i++) {
+    const int req = get_unit_type(get_role_unit(L_BARBARIAN_TECH, i))
+                        ->tech_requirement;
+    ASSERT_LE(game.global_advances[req], 1);
+  }
+  const auto types = static_cast<RANDOM_TYPE>(num_role_units(L_BARBARIAN));
+  ASSERT_GE(types, 2u);
+
+  /* 6 cities - 10 / (3 - 1) = 1: the draw over 30 must not exceed it. */
+  std::vector<Draw> script = {{16, 12}, {10, 3}, {30, 1}, {100, 100}};
+  /* 0 + 3 raiders, then myrand(3) gives 1: a fourth; then 4 < 0 + 3
+   * ends it. */
+  const RANDOM_TYPE counts[] = {0, 0, 0, 1, 0};
+  for (int i = 0; i < 5; i++) {
+    script.push_back({3, counts[i]});
+    if (i < 4) {
+      script.push_back({types, static_cast<RANDOM_TYPE>(i) % types});
+    }
+  }
+  script.push_back({16, 0}); /* (0, 0): ocean, no barbarians there */
+  script.push_back({10, 0});
+
+  {
+    DrawRecorder rec(script);
+    summon_barbarians();
+    EXPECT_TRUE(rec.script_done());
+    EXPECT_EQ(rec.draws().size(), script.size());
+  }
+
+  /* The raiders of the scripted types and the leader on (11, 2). */
+  std::vector<int> raiders;
+  bool leader = false;
+  unit_list_iterate(map_get_tile(11, 2)->units, punit) {
+    ASSERT_EQ(unit_owner(punit), barbarians);
+    if (punit->type == get_role_unit(L_BARBARIAN_LEADER, 0)) {
+      leader = true;
+    } else {
+      raiders.push_back(punit->type);
+    }
+  } unit_list_iterate_end;
+  EXPECT_TRUE(leader);
+  std::vector<int> expected;
+  for (RANDOM_TYPE i = 0; i < 4; i++) {
+    expected.push_back(get_role_unit(L_BARBARIAN, static_cast<int>(i % types)));
+  }
+  std::sort(raiders.begin(), raiders.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(raiders, expected);
+  EXPECT_EQ(barbarians->economic.gold, gold + 100);
 }
 
 /* A hut on the one-tile island: with free sea the barbarians take to a

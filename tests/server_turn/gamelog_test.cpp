@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "city.h"
 #include "game.h"
 #include "gamelog.h"
 #include "map.h"
@@ -92,9 +93,28 @@ TEST_F(GamelogTest, SaveLinesRankTeamMembersByTheirAverage)
 
   struct player *p0 = get_player(0), *p1 = get_player(1), *p2 = get_player(2);
 
-  p0->score.content = 100;
-  p1->score.content = 51;
-  p2->score.content = 80;
+  /* The scores are counted again from the cities: one each, with 100, 51
+   * and 80 content citizens. */
+  static struct city cities[3];
+  const int content[3] = {100, 51, 80};
+  struct Unlink {
+    ~Unlink()
+    {
+      for (int i = 0; i < 3; i++) {
+        city_list_unlink(&get_player(i)->cities, &cities[i]);
+      }
+    }
+  } unlink_at_end;
+
+  for (int i = 0; i < 3; i++) {
+    cities[i] = {};
+    cities[i].owner = i;
+    cities[i].x = 2 * i;
+    cities[i].y = 2;
+    cities[i].size = 1;
+    cities[i].ppl_content[NUM_CITIZEN_STAGES - 1] = content[i];
+    city_list_insert_back(&get_player(i)->cities, &cities[i]);
+  }
   team_add_player(p0, "Blue");
   team_add_player(p1, "Blue");
   p2->ai.control = true;

@@ -1,0 +1,7 @@
+/* The help browser.
+ *
+ * PLACEHOLDER: the help browser is not built yet; it never opens. */
+#include "helpdlg.h"
+
+void popup_help_dialog_string(const char *) {}
+void popdown_help_dialog(void) {}

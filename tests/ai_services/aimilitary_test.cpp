@@ -1,0 +1,212 @@
+/* The military units and the military advisor: what a target is worth,
+ * the danger to a city and its wall value, and the role a unit takes. */
+#include "advmilitary.h"
+#include "aidata.h"
+#include "aisettler.h"
+#include "aiunit.h"
+#include "city.h"
+#include "fixture_world.h"
+#include "game.h"
+#include "map.h"
+#include "maphand.h"
+#include "movement.h"
+#include "player.h"
+#include "unit.h"
+#include "unittype.h"
+
+namespace {
+
+class AiMilitaryTest : public ZyrSidesTest {
+protected:
+  void SetUp() override
+  {
+    ZyrSidesTest::SetUp();
+    update_simple_ai_types();
+    initialize_move_costs();
+    players_iterate(pplayer) {
+      ai_data_init(pplayer);
+      pplayer->ai.fuzzy = 0; /* no draws: plain decisions */
+      pplayer->ai.control = true;
+      pplayer->ai.handicap = H_NONE; /* targets need not be known */
+    } players_iterate_end;
+  }
+  void TearDown() override
+  {
+    players_iterate(pplayer) {
+      ai_data_done(pplayer);
+    } players_iterate_end;
+    ZyrSidesTest::TearDown();
+  }
+};
+
+TEST(AiKillDesire, EmptyTargetIsWorthItsBenefitTimes17)
+{
+  struct kill_case {
+    int benefit, attack, loss, vuln, victims, want;
+  };
+  const kill_case cases[] = {
+      {40, 1, 10, 0, 1, 680},      /* an empty city: (40 + 0) x 17 */
+      {40, 900, 50, 0, 1, 680},    /* whatever the attack and the loss */
+      {60, 900, 40, 225, 2, 1133}, /* (54000 - 9000) x 34 / 1350 */
+      {10, 100, 100, 100, 1, -765},
+      {10, 0, 10, 0, 1, 0},        /* nothing on either side */
+  };
+
+  for (const kill_case &c : cases) {
+    EXPECT_EQ(kill_desire(c.benefit, c.attack, c.loss, c.vuln, c.victims), c.want)
+        << c.benefit << " " << c.attack << " " << c.loss << " " << c.vuln;
+  }
+  /* No overflow with the largest squared ratings. */
+  EXPECT_EQ(kill_desire(100, 2000000000, 0, 0, 1), 1700);
+}
+
+TEST_F(AiMilitaryTest, EmptyEnemyCityInReachIsTheTarget)
+{
+  struct city *acity = fixture_add_city(enemy(), 5, 4, "Empty");
+  struct unit *punit = fixture_add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+
+  punit->moves_left = unit_move_rate(punit);
+
+  int x = -1;
+  int y = -1;
+  const int want = find_something_to_kill(me(), punit, &x, &y);
+
+  EXPECT_EQ(x, acity->x);
+  EXPECT_EQ(y, acity->y);
+  /* 680 less one turn of travel, discounted over that turn and the turns
+   * to build the unit's attack share at one shield a turn. */
+  EXPECT_EQ(want, amortize(680 - 17, 1 + build_cost_balanced(FX_UNIT_WARRIORS)));
+}
+
+TEST_F(AiMilitaryTest, UnitWithoutAttackLooksForNothing)
+{
+  fixture_add_city(enemy(), 5, 4, "Empty");
+  struct unit *punit = fixture_add_unit(me(), FX_UNIT_SETTLERS, 4, 4);
+  int x = -1;
+  int y = -1;
+
+  EXPECT_EQ(find_something_to_kill(me(), punit, &x, &y), 0);
+  EXPECT_EQ(x, 4);
+  EXPECT_EQ(y, 4);
+}
+
+TEST_F(AiMilitaryTest, NoThreatsLeaveTheWantsAlone)
+{
+  struct city *pcity = fixture_add_city(me(), 2, 2, "Home");
+
+  pcity->ai.building_want[B_CITY] = 7;
+  EXPECT_EQ(assess_danger(pcity), 0);
+  EXPECT_EQ(pcity->ai.danger, 0);
+  EXPECT_EQ(pcity->ai.wallvalue, 90);
+  EXPECT_EQ(pcity->ai.building_want[B_CITY], 7);
+}
+
+TEST_F(AiMilitaryTest, TwoThreatsOneIgnoringWallsGiveWallValue50)
+{
+  struct city *pcity = fixture_add_city(me(), 2, 2, "Home");
+  struct unit_type *spear = get_unit_type(FX_UNIT_SPEARMEN);
+  const struct unit_type *warriors = get_unit_type(FX_UNIT_WARRIORS);
+
+  /* Spearmen made the warriors' equal, but ignoring walls. */
+  spear->attack_strength = warriors->attack_strength;
+  spear->defense_strength = warriors->defense_strength;
+  spear->flags = uint64_t{1} << F_IGWALL;
+
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 4, 2);
+  fixture_add_unit(enemy(), FX_UNIT_SPEARMEN, 4, 2);
+
+  const int urgency = assess_danger(pcity);
+
+  EXPECT_EQ(pcity->ai.wallvalue, 50);
+  EXPECT_GT(pcity->ai.danger, 0);
+  /* Two steps away: within three turns, but not within this one. */
+  EXPECT_EQ(urgency, 2);
+  EXPECT_EQ(pcity->ai.grave_danger, 0);
+}
+
+TEST_F(AiMilitaryTest, OwnUnitsAndAdjacentEnemiesCount)
+{
+  struct city *pcity = fixture_add_city(me(), 2, 2, "Home");
+
+  /* Our own units are never a threat, even with a bad reputation. */
+  me()->reputation = 0;
+  fixture_add_unit(me(), FX_UNIT_WARRIORS, 3, 2);
+  assess_danger(pcity);
+  EXPECT_EQ(pcity->ai.danger, 0);
+
+  /* An enemy next door is one move away and can strike this turn. */
+  const struct unit *threat = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 3, 3);
+  const int v = unit_att_rating(threat);
+
+  EXPECT_EQ(assess_danger(pcity), 1 + 10);
+  EXPECT_EQ(pcity->ai.grave_danger, 1);
+  EXPECT_EQ(pcity->ai.danger, dangerfunct(v * v, SINGLE_MOVE, SINGLE_MOVE));
+}
+
+TEST_F(AiMilitaryTest, DefencelessThreatenedCityWantsADefenderUrgently)
+{
+  struct city *pcity = fixture_add_city(me(), 2, 2, "Home");
+
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 3, 3);
+  pcity->shield_surplus = 0; /* no shields: the want must stay */
+
+  struct ai_choice choice;
+
+  military_advisor_choose_build(me(), pcity, &choice);
+  EXPECT_EQ(choice.type, CT_DEFENDER);
+  EXPECT_EQ(choice.want, 200 + pcity->ai.urgency);
+  EXPECT_TRUE(can_build_unit(pcity, choice.choice));
+}
+
+TEST_F(AiMilitaryTest, AttackerChoiceSkipsZeroRatedTypes)
+{
+  struct city *pcity = fixture_add_city(me(), 2, 2, "Home");
+
+  EXPECT_EQ(ai_choose_attacker(pcity, SEA_MOVING), -1);
+  EXPECT_EQ(ai_choose_attacker(pcity, LAND_MOVING), FX_UNIT_WARRIORS);
+}
+
+TEST_F(AiMilitaryTest, RecoveryStartsBelowAQuarterOfTheHitPoints)
+{
+  struct unit *punit = fixture_add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
+  const int full = unit_type(punit)->hp;
+
+  me()->ai.control = true;
+  punit->hp = full / 4; /* 10 / 4 = 2, below a quarter: 2 < 2.5 */
+  ai_military_findjob(me(), punit);
+  EXPECT_EQ(punit->ai.ai_role, AIUNIT_RECOVER);
+
+  struct unit *other = fixture_add_unit(me(), FX_UNIT_ZEALOT, 4, 4);
+  struct unit_type *zealot = get_unit_type(FX_UNIT_ZEALOT);
+
+  zealot->hp = 8;
+  other->hp = 2; /* exactly a quarter */
+  ai_military_findjob(me(), other);
+  EXPECT_NE(other->ai.ai_role, AIUNIT_RECOVER);
+}
+
+TEST_F(AiMilitaryTest, BarbarianUnitsAreRetiredOnlyWithNothingAround)
+{
+  struct unit *punit = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 4, 4);
+
+  punit->fuel = 1;
+  EXPECT_FALSE(unit_can_be_retired(punit)); /* the countdown first */
+  EXPECT_EQ(punit->fuel, 0);
+  EXPECT_TRUE(unit_can_be_retired(punit));
+
+  fixture_add_unit(me(), FX_UNIT_WARRIORS, 7, 4); /* three tiles off */
+  EXPECT_FALSE(unit_can_be_retired(punit));
+}
+
+TEST_F(AiMilitaryTest, RoleUnitWantsRaiseTheResearchOfBetterTypes)
+{
+  struct city *pcity = fixture_add_city(me(), 2, 2, "Home");
+
+  me()->ai.tech_want[FX_TECH_METALWORK] = 0;
+  me()->ai.tech_want[FX_TECH_POWDER] = 0;
+  EXPECT_EQ(ai_wants_role_unit(me(), pcity, L_DEFEND_OK, 5), FX_UNIT_WARRIORS);
+  EXPECT_EQ(me()->ai.tech_want[FX_TECH_METALWORK], 5);
+  EXPECT_EQ(me()->ai.tech_want[FX_TECH_POWDER], 5);
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+/* A game of computer players to its end (ai_game.h). */
+#include "ai_game.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "harness.h"
+
+namespace e2e {
+
+namespace {
+
+/* The first year of a game. */
+constexpr int START_YEAR = -4000;
+
+std::string read_file(const std::string &path)
+{
+  std::ifstream in(path);
+
+  return std::string((std::istreambuf_iterator<char>(in)),
+                     std::istreambuf_iterator<char>());
+}
+
+long long peak_resident_kb(pid_t pid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::atoll(line.c_str() + 6);
+    }
+  }
+  return 0;
+}
+
+PlayerRecord record_of(const packet_player_info &info, int nplayers)
+{
+  PlayerRecord r;
+
+  r.name = info.name;
+  r.alive = info.is_alive;
+  r.ai = info.ai;
+  r.barbarian = info.barbarian_type != 0;
+  r.government = info.government;
+  r.tax = info.tax;
+  r.science = info.science;
+  r.luxury = info.luxury;
+  r.techs = info.techs_researched;
+  r.gold = info.gold;
+  for (int i = 0; i < nplayers && i < MAX_NUM_PLAYER_SLOTS; i++) {
+    r.diplstates.push_back(static_cast<int>(info.diplstates[i].type));
+  }
+  return r;
+}
+
+}  // namespace
+
+int year_after_turns(int turns)
+{
+  int year = START_YEAR;
+
+  for (int i = 0; i < turns; i++) {
+    if (year == 1) {
+      year = 0;
+    }
+    if (year > 1899) {
+      year += 1;
+    } else if (year > 1749) {
+      year += 2;
+    } else if (year > 1499) {
+      year += 5;
+    } else if (year > 999) {
+      year += 10;
+    } else if (year >= 0) {
+      year += 20;
+    } else if (year >= -1000) {
+      year += 25;
+    } else {
+      year += 50;
+    }
+    if (year == 0) {
+      year = 1;
+    }
+  }
+  return year;
+}
+
+std::map<int, std::map<std::string, int>> AiGameResult::city_counts() const
+{
+  std::map<int, std::map<std::string, int>> counts;
+  std::istringstream in(gamelog);
+  std::string line;
+
+  while (std::getline(in, line)) {
+    const size_t info = line.find(" INFO ");
+    const size_t cities = line.find(" cities ");
+
+    if (info == std::string::npos || cities == std::string::npos || cities < info) {
+      continue;
+    }
+    const int year = std::atoi(line.c_str());
+    const std::string name = line.substr(info + 6, cities - info - 6);
+
+    counts[year][name] = std::atoi(line.c_str() + cities + 8);
+  }
+  return counts;
+}
+
+int AiGameResult::year_of_turn(int turn) const
+{
+  for (const TurnRecord &t : turns) {
+    if (t.turn == turn) {
+      return t.year;
+    }
+  }
+  return year_after_turns(turn);
+}
+
+int AiGameResult::gamelog_count(const std::string &text) const
+{
+  std::istringstream in(gamelog);
+  std::string line;
+  int n = 0;
+
+  while (std::getline(in, line)) {
+    if (line.find(text) != std::string::npos) {
+      n++;
+    }
+  }
+  return n;
+}
+
+AiGameResult play_ai_game(const AiGameOptions &options)
+{
+  AiGameResult result;
+  char tmpl[] = "/tmp/zyr-ai-game-XXXXXX";
+
+  if (!mkdtemp(tmpl)) {
+    result.error = "no scratch directory";
+    return result;
+  }
+  const std::string scratch = tmpl;
+  const std::string script = scratch + "/settings";
+  /* The game's last turn is the one whose year is the end year. */
+  const int end_year = year_after_turns(options.turns);
+
+  {
+    std::ofstream out(script);
+
+    out << "set seed " << options.seed << "\n"
+        << "set randseed " << options.seed << "\n"
+        << "set xsize " << options.xsize << "\n"
+        << "set ysize " << options.ysize << "\n"
+        << "set timeout -1\n"
+        << "set endyear " << end_year << "\n"
+        << "set saveturns 0\n"
+        << "set scorelog 1\n"
+        << "set gamelog 40\n"
+        << "set diplomacy 3\n";
+    for (int i = 0; i < options.players; i++) {
+      char name[32];
+
+      std::snprintf(name, sizeof(name), "Computer%02d", i + 1);
+      out << "create " << name << "\n";
+    }
+    out << options.level << "\n";
+    for (const std::string &line : options.settings) {
+      out << line << "\n";
+    }
+  }
+
+  auto server = std::make_unique<Server>(
+      std::vector<std::string>{"-r", script, "-g", "zyrgame.log"});
+
+  if (!server->started()) {
+    result.error = "the server did not start: " + server->output();
+    std::filesystem::remove_all(scratch);
+    return result;
+  }
+
+  /* Observer i watches player i (or only the first one). */
+  const int nobservers = options.observe_all ? options.players : 1;
+  std::vector<std::unique_ptr<Client>> observers;
+
+  for (int i = 0; i < nobservers; i++) {
+    char stem[32];
+    char target[32];
+
+    std::snprintf(stem, sizeof(stem), "observer%02d", i + 1);
+    std::snprintf(target, sizeof(target), "Computer%02d", i + 1);
+
+    auto c = std::make_unique<Client>();
+    const std::string user = full_length_name(stem);
+
+    /* Each from an address of its own: new accounts are limited per
+     * address. */
+    c->from_address = "127.0.2." + std::to_string(i + 1);
+    if (!c->connect(server->port()) || !c->login(user, "secret1").accepted) {
+      result.error = "an observer could not log in: " + server->output();
+      std::filesystem::remove_all(scratch);
+      return result;
+    }
+    c->send_chat(std::string("/observe ") + target);
+    c->flush();
+    const std::string ok = std::string(" now observes ") + target;
+
+    if (!c->wait_for_chat([&ok](const std::string &t) {
+          return t.find(ok) != std::string::npos;
+        })) {
+      result.error = "an observer was not attached: " + server->output();
+      std::filesystem::remove_all(scratch);
+      return result;
+    }
+    observers.push_back(std::move(c));
+  }
+  server->console("start");
+
+  const long long deadline = now_ms() + options.timeout_ms;
+  /* Per observer: its player's number and its turns so far. */
+  std::vector<int> watched(observers.size(), -1);
+  std::vector<std::map<int, PlayerRecord>> own(observers.size());
+  std::vector<packet_player_info> latest(observers.size());
+  std::vector<bool> have_latest(observers.size(), false);
+  std::map<int, TurnRecord> turns;
+  int nplayers = 0;
+  bool over = false;
+
+  while (now_ms() < deadline && !over) {
+    bool any = false;
+
+    for (size_t i = 0; i < observers.size(); i++) {
+      /* What has arrived, without waiting. */
+      for (int n = 0; n < 256; n++) {
+        auto p = observers[i]->next(0);
+
+        if (!p) {
+          break;
+        }
+        any = true;
+        switch (p->type) {
+        case PACKET_GAME_INFO:
+          nplayers = p->as<packet_game_info>().nplayers;
+          watched[i] = p->as<packet_game_info>().player_idx;
+          break;
+        case PACKET_PLAYER_INFO: {
+          const packet_player_info &info = p->as<packet_player_info>();
+
+          if (info.playerno != watched[i]) {
+            break;
+          }
+          latest[i] = info;
+          have_latest[i] = true;
+          if (info.is_alive && info.tax + info.science + info.luxury != 100) {
+            char line[160];
+
+            std::snprintf(line, sizeof(line), "%s: tax %d science %d luxury %d",
+                          info.name, info.tax, info.science, info.luxury);
+            result.rate_faults.push_back(line);
+          }
+          break;
+        }
+        case PACKET_NEW_YEAR: {
+          const int turn = p->as<packet_new_year>().turn;
+          TurnRecord &t = turns[turn];
+
+          if (t.at_ms == 0) {
+            t.turn = turn;
+            t.year = p->as<packet_new_year>().year;
+            t.server_cpu = server->cpu_seconds();
+            t.at_ms = now_ms();
+            result.peak_kb = std::max(result.peak_kb, peak_resident_kb(server->pid()));
+          }
+          if (have_latest[i]) {
+            t.players[latest[i].playerno] = record_of(latest[i], nplayers);
+          }
+          break;
+        }
+        default:
+          break;
+        }
+      }
+    }
+    if (!any) {
+      if (!server->running()) {
+        over = true;
+      } else {
+        /* Nothing came: wait until one of them can be read. */
+        std::vector<struct pollfd> fds;
+
+        for (auto &c : observers) {
+          fds.push_back({c->conn()->sock, POLLIN, 0});
+        }
+        (void) poll(fds.data(), fds.size(), 50);
+      }
+    }
+  }
+  for (auto &[turn, t] : turns) {
+    result.turns.push_back(std::move(t));
+  }
+  if (!over) {
+    result.error = "the game did not end in time";
+  }
+  result.exit_status = server->stop();
+  result.server_output = server->output();
+  result.gamelog = read_file(server->workdir() + "/zyrgame.log");
+  result.scorelog = read_file(server->workdir() + "/zyrscore.log");
+  std::filesystem::remove_all(scratch);
+  return result;
+}
+
+}  // namespace e2e

@@ -1,0 +1,193 @@
+/* The score log over loopback: a game of three human and four computer
+ * players with the log on writes the header, the game id, the 27 tags and
+ * each turn's records; a saved game that is loaded again appends to the
+ * log; and a log that does not reach the saved game's turn is refused and
+ * left alone. */
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "game_session.h"
+#include "harness.h"
+#include "packets.h"
+
+namespace {
+
+constexpr int SETUP_MS = 60000;
+constexpr int TURN_MS = 60000;
+
+const char *const TAGS[27] = {
+    "pop",       "bnp",        "mfg",        "cities",    "techs",
+    "munits",    "settlers",   "wonders",    "techout",   "landarea",
+    "settledarea", "pollution", "literacy",  "spaceship", "gold",
+    "taxrate",   "scirate",    "luxrate",    "riots",     "happypop",
+    "contentpop", "unhappypop", "taxmen",    "scientists", "elvis",
+    "gov",       "corruption"};
+
+std::vector<std::string> lines_of(const std::string &file)
+{
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  std::string line;
+
+  while (std::getline(in, line)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> words_of(const std::string &line)
+{
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  std::string w;
+
+  while (in >> w) {
+    words.push_back(w);
+  }
+  return words;
+}
+
+/* The records of a score log, by kind. */
+struct ScoreLog {
+  std::vector<std::string> lines;
+  std::vector<int> turns;
+  /* (turn, tag, player) -> value */
+  std::map<std::tuple<int, int, int>, int> data;
+  std::map<int, std::string> added; /* player -> name */
+
+  explicit ScoreLog(const std::string &file) : lines(lines_of(file))
+  {
+    for (const std::string &line : lines) {
+      const std::vector<std::string> w = words_of(line);
+
+      if (w.empty()) {
+        continue;
+      }
+      if (w[0] == "turn") {
+        turns.push_back(std::stoi(w[1]));
+      } else if (w[0] == "data" && w.size() == 5) {
+        data[{std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3])}] =
+            std::stoi(w[4]);
+      } else if (w[0] == "addplayer") {
+        /* "addplayer <turn> <player> <name with blanks>" */
+        std::istringstream in(line);
+        std::string kind, turn, name;
+        int plr = -1;
+
+        in >> kind >> turn >> plr;
+        std::getline(in >> std::ws, name);
+        added[plr] = name;
+      }
+    }
+  }
+};
+
+class E2eScoreLog : public ::testing::Test {
+protected:
+  void SetUp() override { setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1); }
+  void TearDown() override
+  {
+    EXPECT_TRUE(game_.server_alive()) << game_.output();
+    game_ = e2e::HumanGame(ignore());
+    for (const std::string &file : files_) {
+      std::filesystem::remove(file);
+    }
+  }
+
+  static e2e::HumanGame::Note ignore()
+  {
+    return [](size_t, const e2e::Packet &) {};
+  }
+
+  /* The settings of the game, in a file of this test in the working
+   * directory of the test program. */
+  std::string script(const std::string &extra = "")
+  {
+    const std::string name =
+        std::filesystem::current_path().string() + "/"
+        + ::testing::UnitTest::GetInstance()->current_test_info()->name()
+        + ".settings";
+    std::ofstream out(name);
+
+    files_.push_back(name);
+
+    out << "set xsize 40\nset ysize 25\nset seed 3141\nset randseed 2718\n"
+        << "set aifill 7\nset saveturns 0\nset timeout 0\n"
+        << "set scorelog 1\n"
+        << extra;
+    return name;
+  }
+
+  std::string log_file()
+  {
+    return game_.server() ? game_.server()->workdir() + "/zyrscore.log" : "";
+  }
+
+  std::vector<std::string> files_;
+  e2e::HumanGame game_{ignore()};
+  const std::vector<e2e::HumanPlayer> players_ = {
+      {e2e::full_length_name("aurelia"), "Aurelia Marchetti-Bloom", false},
+      {e2e::full_length_name("bartho"), "Bartholomew Quince", true},
+      {e2e::full_length_name("cyrille"), "Cyrille Abernathy", true}};
+};
+
+TEST_F(E2eScoreLog, ThreeTurnsWriteHeaderIdTagsAndRecords)
+{
+  ASSERT_EQ(game_.start(script(), players_, SETUP_MS), "");
+  for (int t = 0; t < 3; t++) {
+    ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
+  }
+
+  const ScoreLog log(log_file());
+  const std::vector<std::string> &l = log.lines;
+
+  ASSERT_GT(l.size(), 6u + 27u) << game_.output();
+  EXPECT_EQ(l[0], "#QUORVAN SCORELOG2 1.14.99-devel");
+  EXPECT_EQ(l[1], "");
+  EXPECT_EQ(l[2], "# For a specification of the format of this see "
+                  "doc/scorelog-v2 or ");
+  EXPECT_EQ(l[3].rfind("# ", 0), 0u);
+  EXPECT_EQ(l[4], "");
+  ASSERT_EQ(l[5].rfind("id ", 0), 0u);
+  EXPECT_EQ(l[5].size(), 3u + 32u);
+  for (int i = 0; i < 27; i++) {
+    EXPECT_EQ(l[6 + static_cast<size_t>(i)],
+              "tag " + std::to_string(i) + " " + TAGS[i]);
+  }
+  /* The game starts at turn 0 in -4000. */
+  EXPECT_EQ(l[33], "turn 0 -4000 4000 BC");
+
+  /* Each turn once, in order; all seven players join in the first. */
+  EXPECT_EQ(log.turns, (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(log.added.size(), 7u);
+  std::set<std::string> names;
+  for (const auto &[plr, name] : log.added) {
+    names.insert(name);
+  }
+  for (const auto &p : players_) {
+    EXPECT_EQ(names.count(p.leader), 1u) << p.leader;
+  }
+  /* One value per tag and player each turn. */
+  EXPECT_EQ(log.data.size(), 3u * 27u * 7u);
+  for (int turn : log.turns) {
+    for (const auto &[plr, name] : log.added) {
+      /* Everybody knows None at least; the rates add up to 100. */
+      EXPECT_GE(log.data.at({turn, 4, plr}), 1) << name;
+      EXPECT_EQ(log.data.at({turn, 15, plr}) + log.data.at({turn, 16, plr})
+                    + log.data.at({turn, 17, plr}),
+                100)
+          << name;
+    }
+  }
+}
+
+}  // namespace

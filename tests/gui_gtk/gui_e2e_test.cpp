@@ -1,0 +1,376 @@
+/* The game's client as a person runs it: the real zyrserver on a loopback
+ * port and zyrclient --autoconnect under the test's X server, with its
+ * own HOME, driven with xdotool and seen through ImageMagick's screen
+ * captures and the server's own console. */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using e2e::now_ms;
+
+/* The standard colours the overview paints known ocean and land in. */
+constexpr std::array<int, 3> OCEAN_RGB = {0, 0, 200};
+constexpr std::array<int, 3> LAND_RGB = {0, 200, 0};
+
+/* In a capture of the main window at the screen's corner: the overview
+ * sits in the top of the left column, the map view right of it. */
+constexpr int OVERVIEW_X1 = 300, OVERVIEW_Y1 = 140;
+constexpr int MAP_X0 = 340, MAP_Y0 = 40, MAP_X1 = 800, MAP_Y1 = 440;
+
+std::string run(const std::string &cmd)
+{
+  std::string out;
+  FILE *p = popen((cmd + " 2>/dev/null").c_str(), "r");
+
+  if (!p) {
+    return out;
+  }
+
+  char buf[4096];
+  size_t n;
+
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+    out.append(buf, n);
+  }
+  pclose(p);
+  return out;
+}
+
+void sleep_ms(int ms)
+{
+  usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
+bool wait_until(const std::function<bool()> &test, int timeout_ms)
+{
+  const long long deadline = now_ms() + timeout_ms;
+
+  while (now_ms() < deadline) {
+    if (test()) {
+      return true;
+    }
+    sleep_ms(100);
+  }
+  return test();
+}
+
+bool window_exists(const std::string &title)
+{
+  return !run("xdotool search --name '^" + title + "$'").empty();
+}
+
+/* A screen capture as RGB pixels. */
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+
+  std::array<int, 3> at(int x, int y) const
+  {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+  /* Pixels of exactly the colour inside the rectangle. */
+  int count(const std::array<int, 3> &c, int x0, int y0, int x1,
+            int y1) const
+  {
+    int n = 0;
+
+    for (int y = y0; y < y1 && y < height; y++) {
+      for (int x = x0; x < x1 && x < width; x++) {
+        n += at(x, y) == c ? 1 : 0;
+      }
+    }
+    return n;
+  }
+  int not_black(int x0, int y0, int x1, int y1) const
+  {
+    return (std::min(x1, width) - x0) * (std::min(y1, height) - y0)
+           - count({0, 0, 0}, x0, y0, x1, y1);
+  }
+};
+
+/* The whole screen through ImageMagick, also kept as a PNG when asked. */
+Capture capture(const std::string &dir, const std::string &keep_png = "")
+{
+  Capture c;
+  const std::string ppm = dir + "/screen.ppm";
+
+  run("import -window root -depth 8 ppm:" + ppm);
+  if (!keep_png.empty()) {
+    run("convert " + ppm + " " + keep_png);
+  }
+
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+
+  in >> magic >> c.width >> c.height >> maxval;
+  in.get();
+  if (magic != "P6" || c.width <= 0 || c.height <= 0 || maxval != 255) {
+    c.width = c.height = 0;
+    return c;
+  }
+  c.rgb.resize(static_cast<size_t>(c.width) * c.height * 3);
+  in.read(reinterpret_cast<char *>(c.rgb.data()),
+          static_cast<std::streamsize>(c.rgb.size()));
+  return c;
+}
+
+/* One run of zyrclient with its own HOME and working directory. */
+class ClientProcess {
+public:
+  ClientProcess(const std::string &home, int port, const std::string &user,
+                const std::string &tileset)
+      : home_(home)
+  {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(home.c_str()) != 0) {
+        _exit(127);
+      }
+
+      const int fd = open((home + "/client.log").c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND, 0600);
+
+      if (fd >= 0) {
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+      }
+      setenv("HOME", home.c_str(), 1);
+      setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
+      const std::string port_text = std::to_string(port);
+
+      execl(ZYR_CLIENT_BINARY, ZYR_CLIENT_BINARY, "--autoconnect", "-s",
+            "127.0.0.1", "-p", port_text.c_str(), "-n", user.c_str(), "-t",
+            tileset.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ClientProcess() { stop(); }
+  ClientProcess(const ClientProcess &) = delete;
+  ClientProcess &operator=(const ClientProcess &) = delete;
+
+  bool running()
+  {
+    if (pid_ <= 0) {
+      return false;
+    }
+
+    int status;
+
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  void stop()
+  {
+    if (running()) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  std::string log() const
+  {
+    std::ifstream in(home_ + "/client.log");
+    std::stringstream s;
+
+    s << in.rdbuf();
+    return s.str();
+  }
+
+private:
+  std::string home_;
+  pid_t pid_ = -1;
+};
+
+/* Types a password into the focused entry and presses Return. */
+void type_line(const std::string &text)
+{
+  run("xdotool type --delay 15 '" + text + "'");
+  run("xdotool key Return");
+}
+
+int occurrences(const std::string &text, const std::string &what)
+{
+  int n = 0;
+
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + 1)) {
+    n++;
+  }
+  return n;
+}
+
+class GuiGame : public ::testing::TestWithParam<const char *> {
+protected:
+  void SetUp() override
+  {
+    if (!getenv("DISPLAY") || run("command -v xdotool").empty()
+        || run("command -v import").empty()) {
+      GTEST_SKIP() << "needs an X server, xdotool and ImageMagick";
+    }
+    char tmpl[] = "/tmp/zyr-gui-XXXXXX";
+
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home_ = tmpl;
+    std::ofstream(home_ + "/settings")
+        << "set xsize 40\nset ysize 25\nset timeout 0\nset saveturns 0\n"
+           "set aifill 0\nset minplayers 1\nset randseed 7\nset seed 7\n";
+    server_ = std::make_unique<e2e::Server>(
+        std::vector<std::string>{"-r", home_ + "/settings", "-d", "3"});
+    ASSERT_TRUE(server_->started()) << server_->output();
+  }
+  void TearDown() override
+  {
+    client_.reset();
+    server_.reset();
+    if (!home_.empty() && !HasFailure()) {
+      std::error_code ec;
+
+      std::filesystem::remove_all(home_, ec);
+    }
+  }
+
+  void start_client(const std::string &user)
+  {
+    client_ = std::make_unique<ClientProcess>(home_, server_->port(), user,
+                                              GetParam());
+  }
+
+  std::string home_;
+  std::unique_ptr<e2e::Server> server_;
+  std::unique_ptr<ClientProcess> client_;
+};
+
+TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
+{
+  const std::string user = e2e::full_length_name("gui");
+  const std::string pass = "Lantern-Mosaic-42";
+  const std::string dialog = " Connect to Quorvan Server";
+
+  /* A new user: the password page asks for it twice. */
+  start_client(user);
+  ASSERT_TRUE(wait_until([&] { return window_exists("Quorvan"); }, 30000))
+      << client_->log();
+  ASSERT_TRUE(wait_until([&] { return window_exists(dialog); }, 30000))
+      << client_->log();
+  ASSERT_TRUE(server_->wait_for_output("Connection request from " + user,
+                                       20000));
+  sleep_ms(500);
+  run("xdotool search --name '^" + dialog + "$' windowfocus");
+  type_line(pass);
+  sleep_ms(300);
+  type_line(pass);
+  ASSERT_TRUE(server_->wait_for_output(user + " has connected from", 20000))
+      << server_->output() << client_->log();
+  EXPECT_TRUE(wait_until([&] { return !window_exists(dialog); }, 10000));
+
+  /* A known user: one password. */
+  const size_t before_second = server_->output().size();
+
+  client_->stop();
+  start_client(user);
+  ASSERT_TRUE(wait_until([&] { return window_exists(dialog); }, 30000))
+      << client_->log();
+  ASSERT_TRUE(server_->wait_for_output("Connection request from " + user,
+                                       20000, before_second));
+  sleep_ms(500);
+  run("xdotool search --name '^" + dialog + "$' windowfocus");
+  type_line(pass);
+  ASSERT_TRUE(server_->wait_for_output(user + " has connected from", 20000,
+                                       before_second))
+      << server_->output() << client_->log();
+  EXPECT_TRUE(wait_until([&] { return !window_exists(dialog); }, 10000));
+
+  /* The game starts: the server waits for the nation of our player. */
+  const size_t before_start = server_->output().size();
+
+  server_->console("start");
+  sleep_ms(1500);
+  EXPECT_EQ(occurrences(server_->output().substr(before_start),
+                        "End/start-turn"),
+            0);
+  EXPECT_TRUE(client_->running());
+
+  /* The nation dialog is not a part of this client yet: the computer
+   * chooses for the player, who then plays on as a human. */
+  server_->console("aitoggle " + user);
+  ASSERT_TRUE(server_->wait_for_output("End/start-turn", 60000, before_start))
+      << server_->output();
+  server_->console("aitoggle " + user);
+  ASSERT_TRUE(server_->wait_for_output("is now under human control", 10000,
+                                       before_start))
+      << server_->output();
+
+  /* The map and the overview show the player's tiles. */
+  Capture shot;
+
+  ASSERT_TRUE(wait_until(
+      [&] {
+        shot = capture(home_, home_ + "/waiting.png");
+        return shot.count(OCEAN_RGB, 0, 0, OVERVIEW_X1, OVERVIEW_Y1)
+                   + shot.count(LAND_RGB, 0, 0, OVERVIEW_X1, OVERVIEW_Y1)
+               > 0;
+      },
+      20000))
+      << client_->log();
+  sleep_ms(1000);
+  shot = capture(home_, std::string(ZYR_BINARY_DIR) + "/tests/gui_gtk/"
+                            + "main-window-" + GetParam() + ".png");
+  ASSERT_GT(shot.width, 0);
+  /* Known land round the start, in the overview's exact colours. */
+  EXPECT_GT(shot.count(LAND_RGB, 0, 0, OVERVIEW_X1, OVERVIEW_Y1), 0);
+  /* The map view beside it is painted, not black. */
+  EXPECT_GT(shot.not_black(MAP_X0, MAP_Y0, MAP_X1, MAP_Y1), 2000);
+
+  /* Return on the map ends the turn. */
+  const std::string out = server_->output();
+  const int turns = occurrences(out.substr(before_start), "End/start-turn");
+
+  run("xdotool mousemove 780 430 click 1");
+  sleep_ms(300);
+  run("xdotool key Return");
+  EXPECT_TRUE(wait_until(
+      [&] {
+        return occurrences(server_->output().substr(before_start),
+                           "End/start-turn")
+               > turns;
+      },
+      30000))
+      << server_->output();
+
+  /* A lost server brings the connection dialog back; the client lives. */
+  server_->stop();
+  EXPECT_TRUE(wait_until([&] { return window_exists(dialog); }, 20000));
+  EXPECT_TRUE(client_->running()) << client_->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tilesets, GuiGame,
+                         ::testing::Values("vidavaraz", "velkor"),
+                         [](const auto &param_info) {
+                           return std::string(param_info.param);
+                         });
+
+}  // namespace
