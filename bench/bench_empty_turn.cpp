@@ -10,25 +10,19 @@
 
 #include "aidata.h"
 #include "aisettler.h"
-#include "autoattack.h"
-#include "autosettlers.h"
-#include "barbarian.h"
-#include "fixture.h"
 #include "datafile.h"
-#include "nation.h"
-#include "ruleset.h"
-#include "test_world.h"
+#include "fixture.h"
 #include "game.h"
-#include "gamehand.h"
 #include "map.h"
 #include "mapgen.h"
 #include "movement.h"
-#include "plrhand.h"
+#include "nation.h"
+#include "ruleset.h"
 #include "sernet.h"
-#include "spacerace.h"
 #include "srv_main.h"
 #include "srv_turn.h"
 #include "stdinhand.h"
+#include "test_world.h"
 
 namespace {
 
@@ -80,37 +74,17 @@ void teardown_world()
   fixture_teardown();
 }
 
-/* The main loop's work of one turn, its wait for the players left out. */
-void one_turn()
-{
-  before_end_year();
-  summon_barbarians();
-  auto_settlers();
-  auto_attack();
-  end_turn();
-  game_advance_year();
-  update_timeout();
-  check_spaceship_arrivals();
-  send_player_info(nullptr, nullptr);
-  send_game_info(nullptr);
-  send_year_to_clients(game.year);
-
-  begin_turn();
-  shuffle_players();
-  ai_start_turn();
-  send_start_turn_to_clients();
-}
-
 void BM_EmptyTurn(benchmark::State &state)
 {
   setup_world(static_cast<int>(state.range(0)),
               static_cast<int>(state.range(1)));
   /* The first turn sets up what the computer players keep. */
-  begin_turn();
-  shuffle_players();
-  ai_start_turn();
+  start_turn_activities();
   for (auto _ : state) {
-    one_turn();
+    /* The main loop's work of one turn, its wait for the players left
+     * out. */
+    end_turn_activities();
+    start_turn_activities();
   }
   teardown_world();
 }

@@ -163,36 +163,33 @@ TEST_F(Login, PasswordsSentWhileOneIsCheckedAreIgnored)
   make_account(BOB, "rightpw");
 
   /* Both passwords are in before the first one's check is done: the
-   * second is not taken as the next try, and the login goes through on
-   * the first. */
+   * second is not taken as the next try (nor as the new account's), and
+   * the login goes through on the first. */
+  auto two_passwords = [this](Client &c, const std::string &name,
+                              const std::string &first,
+                              const std::string &second) {
+    EXPECT_TRUE(c.connect(server.port()));
+    c.send_login_request(name);
+    EXPECT_TRUE(c.wait_for(PACKET_AUTHENTICATION_REQUEST, 10000));
+    c.send_password(first);
+    c.send_password(second);
+    c.flush();
+
+    auto reply = c.wait_for(PACKET_LOGIN_REPLY, 10000);
+
+    return reply && reply->as<packet_login_reply>().you_can_login;
+  };
+
   Client c;
 
-  ASSERT_TRUE(c.connect(server.port()));
-  c.send_login_request(BOB);
-  ASSERT_TRUE(c.wait_for(PACKET_AUTHENTICATION_REQUEST, 10000));
-  c.send_password("rightpw");
-  c.send_password("wrongpw");
-  c.flush();
-
-  auto reply = c.wait_for(PACKET_LOGIN_REPLY, 10000);
-
-  ASSERT_TRUE(reply);
-  EXPECT_TRUE(reply->as<packet_login_reply>().you_can_login);
+  EXPECT_TRUE(two_passwords(c, BOB, "rightpw", "wrongpw"));
   EXPECT_EQ(server.output().find("Wrong password"), std::string::npos);
 
-  /* The same for a new account: one account, made from the first. */
+  /* One account, made from the first. */
   {
     Client d;
 
-    ASSERT_TRUE(d.connect(server.port()));
-    d.send_login_request(CAROL);
-    ASSERT_TRUE(d.wait_for(PACKET_AUTHENTICATION_REQUEST, 10000));
-    d.send_password("firstpw");
-    d.send_password("secondpw");
-    d.flush();
-    reply = d.wait_for(PACKET_LOGIN_REPLY, 10000);
-    ASSERT_TRUE(reply);
-    EXPECT_TRUE(reply->as<packet_login_reply>().you_can_login);
+    EXPECT_TRUE(two_passwords(d, CAROL, "firstpw", "secondpw"));
   }
   ASSERT_TRUE(wait_gone(CAROL));
 
