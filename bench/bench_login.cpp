@@ -5,7 +5,9 @@
  * a second with nothing else going on (the yardstick), then while eight
  * new players log in one after the other, each creating its account and
  * then, from a second connection, logging in to it.  Reported: the worst
- * and the median echo of each phase, and how long a login took.
+ * and the median echo of each phase (and the worst during the logins
+ * that make an account and those that use one), and how long a login
+ * took.
  */
 #include <benchmark/benchmark.h>
 
@@ -136,7 +138,7 @@ void BM_LoginBesideTheGame(benchmark::State &state)
     }
 
     const std::vector<double> idle = pinger.echoes;
-    std::vector<double> login_ms;
+    std::vector<double> login_ms, echoes_new, echoes_returning;
 
     pinger.echoes.clear();
     for (int i = 0; i < kLogins; i++) {
@@ -157,13 +159,21 @@ void BM_LoginBesideTheGame(benchmark::State &state)
           return;
         }
         login_ms.push_back((now_us() - start) / 1000.0);
+        std::vector<double> &into = pass == 0 ? echoes_new : echoes_returning;
+        into.insert(into.end(), pinger.echoes.begin(), pinger.echoes.end());
+        pinger.echoes.clear();
       }
     }
 
     state.counters["idle_worst_echo_ms"] = worst(idle);
     state.counters["idle_median_echo_ms"] = median(idle);
-    state.counters["login_worst_echo_ms"] = worst(pinger.echoes);
-    state.counters["login_median_echo_ms"] = median(pinger.echoes);
+    std::vector<double> all = echoes_new;
+
+    all.insert(all.end(), echoes_returning.begin(), echoes_returning.end());
+    state.counters["login_worst_echo_ms"] = worst(all);
+    state.counters["login_median_echo_ms"] = median(all);
+    state.counters["new_account_worst_echo_ms"] = worst(echoes_new);
+    state.counters["returning_worst_echo_ms"] = worst(echoes_returning);
     state.counters["login_median_ms"] = median(login_ms);
     state.counters["logins"] = static_cast<double>(login_ms.size());
   }
