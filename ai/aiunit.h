@@ -87,6 +87,9 @@ int turns_to_enemy_city(int our_type, struct city *acity, int speed,
                         bool go_by_boat, struct unit *boat, int boat_type);
 int turns_to_enemy_unit(int our_type, int speed, int x, int y,
                         int enemy_type);
+/* The boat's type, else the best ferry type the player can build, else
+ * the first ferry type of the ruleset (U_LAST when there is none). */
+int ai_boat_type(struct player *pplayer, const struct unit *ferryboat);
 /* A military unit with defence and hit points stands in the city. */
 bool has_defense(struct city *pcity);
 /* Marks enemy cities around the unit (or its destination) as threatened

@@ -7,7 +7,8 @@
  * by itself at the end year; the server then quits.
  *
  * Diplomacy is switched off (setting "diplomacy" 3): players who meet
- * are at war, as the computer players do not negotiate yet.  No test framework
+ * are at war, as the computer players do not negotiate yet.  The space
+ * race is off, so that the game's last turn is known from the start.  No test framework
  * here: the tests, the soak script and the benchmark share it.
  */
 #ifndef ZYR_TESTS_E2E_AI_GAME_H
