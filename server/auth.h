@@ -11,8 +11,7 @@
  * before the login goes on; the lines already there are never rewritten,
  * and a last line that a crash cut short is ignored when the file is read.
  */
-#ifndef ZYR_AUTH_H
-#define ZYR_AUTH_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -57,5 +56,3 @@ std::vector<struct auth_result> auth_take_results(void);
 /* Stores a name with the hash a new-password job made; false when the
  * name exists already or the store cannot be written. */
 bool auth_add_user_hash(const char *username, const char *hash);
-
-#endif /* ZYR_AUTH_H */
