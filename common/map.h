@@ -183,7 +183,22 @@ inline void index_to_map_pos(int *pmap_x, int *pmap_y, int index)
 /* Positions. */
 bool normalize_map_pos(int *x, int *y);
 bool is_real_map_pos(int x, int y);
-bool is_normal_map_pos(int x, int y);
+
+/* A map position is normal when its native position lies inside the
+ * native rectangle: the conversion back gives the same map position, so
+ * wrapping leaves it alone.  The isometric conversion is made in 64 bits,
+ * as positions from outside may be far off the map. */
+inline bool is_normal_map_pos(int x, int y)
+{
+  if (!topo_has_flag(TF_ISO)) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(map.xsize)
+           && static_cast<unsigned>(y) < static_cast<unsigned>(map.ysize);
+  }
+  const long long ny = static_cast<long long>(x) + y - map.xsize;
+  const long long nx = (2LL * x - ny - (ny & 1)) / 2;
+
+  return nx >= 0 && nx < map.xsize && ny >= 0 && ny < map.ysize;
+}
 void nearest_real_pos(int *x, int *y);
 bool same_pos(int x1, int y1, int x2, int y2);
 
@@ -206,15 +221,42 @@ inline struct tile *map_get_tile(int x, int y)
 }
 
 /* Per-tile accessors; each asserts a normal position. */
-enum tile_terrain_type map_get_terrain(int x, int y);
-void map_set_terrain(int x, int y, enum tile_terrain_type ter);
-enum tile_special_type map_get_special(int x, int y);
-struct city *map_get_city(int x, int y);
-void map_set_city(int x, int y, struct city *pcity);
-unsigned short map_get_continent(int x, int y);
-void map_set_continent(int x, int y, int val);
-struct player *map_get_owner(int x, int y);
-void map_set_owner(int x, int y, struct player *pplayer);
+inline enum tile_terrain_type map_get_terrain(int x, int y)
+{
+  return map_get_tile(x, y)->terrain;
+}
+inline void map_set_terrain(int x, int y, enum tile_terrain_type ter)
+{
+  map_get_tile(x, y)->terrain = ter;
+}
+inline enum tile_special_type map_get_special(int x, int y)
+{
+  return map_get_tile(x, y)->special;
+}
+inline struct city *map_get_city(int x, int y)
+{
+  return map_get_tile(x, y)->city;
+}
+inline void map_set_city(int x, int y, struct city *pcity)
+{
+  map_get_tile(x, y)->city = pcity;
+}
+inline unsigned short map_get_continent(int x, int y)
+{
+  return map_get_tile(x, y)->continent;
+}
+inline void map_set_continent(int x, int y, int val)
+{
+  map_get_tile(x, y)->continent = static_cast<std::uint16_t>(val);
+}
+inline struct player *map_get_owner(int x, int y)
+{
+  return map_get_tile(x, y)->owner;
+}
+inline void map_set_owner(int x, int y, struct player *pplayer)
+{
+  map_get_tile(x, y)->owner = pplayer;
+}
 
 /* Distances, all taken from the shortest wrapped vector. */
 void map_distance_vector(int *dx, int *dy, int x0, int y0, int x1, int y1);
@@ -343,14 +385,19 @@ bool map_square_needs_checks(int x, int y, int radius);
   }                                                                          \
   }
 
-/* Every tile of the map in native index order. */
+/* Every tile of the map in native index order (WMI_index is the tile's
+ * index); the native position is counted along, not divided out. */
 #define whole_map_iterate(x_itr, y_itr)                                      \
   {                                                                          \
-    const int WMI_count_ = map_num_tiles();                                  \
+    const int WMI_count_ = map_num_tiles(), WMI_xs_ = map.xsize;             \
+    int WMI_nx_ = -1, WMI_ny_ = 0;                                           \
     for (int WMI_index = 0; WMI_index < WMI_count_; WMI_index++) {           \
+      if (++WMI_nx_ == WMI_xs_) {                                            \
+        WMI_nx_ = 0;                                                         \
+        WMI_ny_++;                                                           \
+      }                                                                      \
       int x_itr, y_itr;                                                      \
-      qv_assert((WMI_index) >= 0 && (WMI_index) < MAX_MAP_INDEX);            \
-      index_to_map_pos(&x_itr, &y_itr, WMI_index);
+      native_to_map_pos(&x_itr, &y_itr, WMI_nx_, WMI_ny_);
 #define whole_map_iterate_end                                                \
   }                                                                          \
   }
