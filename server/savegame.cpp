@@ -820,7 +820,7 @@ void game_settings_load(save_reader &rd, int version)
     game.zyrstyle = rd.opt_int(0, "game.zyrstyle");
     game.save_nturns = rd.req_int("game.save_nturns");
   }
-  copy_text(game.save_name, rd.opt_str(GAME_DEFAULT_SAVE_NAME,
+  copy_text(game.save_name, rd.opt_str(game_defaults.save_name,
                                        "game.save_name"), 31);
   /* Autosaves are written under this name: it may name a directory below
    * the server's own, but none elsewhere. */
@@ -854,7 +854,7 @@ void game_settings_load(save_reader &rd, int version)
   game.onsetbarbarian = rd.opt_int(game.onsetbarbarian, "game.onsetbarbs");
   game.nbarbarians = 0;
   game.occupychance = rd.opt_int(game.occupychance, "game.occupychance");
-  copy_text(game.demography, rd.opt_str(GAME_DEFAULT_DEMOGRAPHY,
+  copy_text(game.demography, rd.opt_str(game_defaults.demography,
                                         "game.demography"), 15);
   game.borders = rd.opt_int(0, "game.borders");
   game.diplomacy = rd.opt_int(0, "game.diplomacy");
@@ -972,7 +972,7 @@ void game_load_body(save_reader &rd)
     map.forestsize = rd.req_int("map.forestsize");
     map.huts = rd.req_int("map.huts");
     map.generator = rd.req_int("map.generator");
-    map.grasssize = rd.opt_int(MAP_DEFAULT_GRASS, "map.grasssize");
+    map.grasssize = rd.opt_int(map_defaults.grasssize, "map.grasssize");
     map.have_huts = rd.opt_bool(true, "map.have_huts");
     if (savegame_has_option("startoptions")) {
       map.xsize = rd.req_int("map.width");
