@@ -33,6 +33,10 @@ struct AiGameOptions {
    * else one observer of the first player only, which changes the
    * server's load least. */
   bool observe_all = true;
+  /* No observer at all: the game's time per turn comes from the server's
+   * own verbose log lines, and no client's output can outgrow the
+   * server's send buffer on a large map. */
+  bool no_observer = false;
   /* Extra settings lines, written after the harness's own. */
   std::vector<std::string> settings;
   int timeout_ms = 15 * 60 * 1000; /* the whole game */
@@ -70,6 +74,9 @@ struct AiGameResult {
   std::string scorelog;
   std::string server_output;
   long long peak_kb = 0; /* the server's peak resident memory */
+  /* Seconds of CPU of each turn's end and the next turn's start, as the
+   * server logs them at the verbose level (only with no_observer). */
+  std::vector<double> turn_seconds;
 
   /* Game log lines "INFO <name> cities N, ..." by the year they carry. */
   std::map<int, std::map<std::string, int>> city_counts() const;
