@@ -322,8 +322,18 @@ AiGameResult play_ai_game(const AiGameOptions &options)
                              [](const std::unique_ptr<Client> &c) {
                                return !c->connected();
                              })) {
-        result.error = "the server cut an observer off: " + server->output();
-        break;
+        /* At the game's end the server closes the connections before it
+         * exits; otherwise it cut an observer off. */
+        const long long grace = now_ms() + 30000;
+
+        while (server->running() && now_ms() < grace) {
+          (void) poll(nullptr, 0, 50);
+        }
+        if (server->running()) {
+          result.error = "the server cut an observer off: " + server->output();
+          break;
+        }
+        over = true;
       } else {
         /* Nothing came: wait until one of them can be read. */
         std::vector<struct pollfd> fds;
@@ -338,7 +348,7 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   for (auto &[turn, t] : turns) {
     result.turns.push_back(std::move(t));
   }
-  if (!over) {
+  if (!over && result.error.empty()) {
     result.error = "the game did not end in time";
   }
   result.exit_status = server->stop();

@@ -25,8 +25,8 @@ namespace e2e {
 struct AiGameOptions {
   int seed = 1;
   int players = 5;
-  int xsize = 64;
-  int ysize = 40;
+  int xsize = 80;
+  int ysize = 50;
   int turns = 150;          /* the game ends after this turn */
   std::string level = "hard";
   /* One observer per player (each sees its own player's whole record);
