@@ -31,7 +31,8 @@ build-release: deps
 run: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zyrserver zyrclient
-	bash scripts/run-game $(RELEASE_DIR) $(ARGS)
+	bash scripts/run-game $(RELEASE_DIR)/server/zyrserver \
+	  $(RELEASE_DIR)/client/gui-gtk-2.0/zyrclient $(ARGS)
 
 # The GUI benchmarks need an X server: without a display they run under
 # xvfb-run.

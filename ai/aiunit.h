@@ -5,8 +5,7 @@
  * The ratings, the list of plain combat types and the change of role are
  * complete; moving a player's units is still a PLACEHOLDER.
  */
-#ifndef ZYR_AIUNIT_H
-#define ZYR_AIUNIT_H
+#pragma once
 
 #include "city.h"     /* struct ai_choice */
 #include "unit.h"     /* enum ai_unit_task */
@@ -115,5 +114,3 @@ bool find_beachhead(struct unit *punit, int dest_x, int dest_y, int *x,
                     int *y);
 /* The tile on the city's continent nearest to the unit. */
 void find_city_beach(struct city *pc, struct unit *punit, int *x, int *y);
-
-#endif /* ZYR_AIUNIT_H */

@@ -28,7 +28,9 @@ bool change = false;
 void refresh_city_ok(void)
 {
   for (struct message &m : messages) {
-    struct city *pcity = m.location_ok && is_normal_map_pos(m.x, m.y)
+    /* Messages can come before the map. */
+    struct city *pcity = m.location_ok && map.tiles
+                                 && is_normal_map_pos(m.x, m.y)
                              ? map_get_city(m.x, m.y)
                              : nullptr;
 

@@ -118,7 +118,20 @@ void free_sprite(struct Sprite *s)
   if (s->pixbuf) {
     g_object_unref(s->pixbuf);
   }
+  if (s->clip_gc) {
+    g_object_unref(s->clip_gc);
+  }
   g_free(s);
+}
+
+GdkGC *sprite_clip_gc(struct Sprite *sprite, int x, int y)
+{
+  if (!sprite->clip_gc) {
+    sprite->clip_gc = gdk_gc_new(root_window);
+    gdk_gc_set_clip_mask(sprite->clip_gc, sprite->mask);
+  }
+  gdk_gc_set_clip_origin(sprite->clip_gc, x, y);
+  return sprite->clip_gc;
 }
 
 void sprite_get_bounding_box(struct Sprite *sprite, int *start_x,

@@ -12,6 +12,9 @@ struct Sprite {
   int has_mask;
   int width, height;
   GdkPixbuf *pixbuf; /* with alpha, made on demand */
+  /* A graphics context clipped by the mask, made on the first masked
+   * draw: the X server converts a clip mask once, not at every draw. */
+  GdkGC *clip_gc;
 };
 
 /* Where the map view and the dialogs draw: a pixmap, or (pixmap NULL) a
@@ -40,5 +43,8 @@ void load_cursors(void);
 void gtk_draw_shadowed_string(GdkDrawable *drawable, GdkGC *black_gc,
                               GdkGC *white_gc, gint x, gint y,
                               PangoLayout *layout);
+/* The sprite's clip context with its clip origin at (x, y); the sprite
+ * must have a mask. */
+GdkGC *sprite_clip_gc(struct Sprite *sprite, int x, int y);
 /* A sprite of a pixbuf (mask from alpha at threshold 1). */
 struct Sprite *sprite_from_pixbuf(GdkPixbuf *pixbuf);

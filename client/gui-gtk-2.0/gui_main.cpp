@@ -409,6 +409,7 @@ void get_net_input(gpointer, gint fid, GdkInputCondition)
 void set_wait_for_writable_socket(struct connection *pc, bool wait)
 {
   assert(pc == &aconnection);
+  (void) pc;
   if (wait_for_writable == wait) {
     return;
   }
@@ -830,13 +831,7 @@ void gui_setup(int *argc, char ***argv)
 
   timer_id = gtk_timeout_add(500, timer_callback, nullptr);
 
-  overview_canvas_store = gdk_pixmap_new(root_window,
-                                         overview_canvas_store_width,
-                                         overview_canvas_store_height, -1);
-  gdk_gc_set_foreground(fill_bg_gc, colors_standard[COLOR_STD_WHITE]);
-  gdk_draw_rectangle(overview_canvas_store, fill_bg_gc, TRUE, 0, 0,
-                     overview_canvas_store_width,
-                     overview_canvas_store_height);
+  new_overview_canvas_store(COLOR_STD_WHITE);
   single_tile_pixmap = gdk_pixmap_new(root_window, UNIT_TILE_WIDTH,
                                       UNIT_TILE_HEIGHT, -1);
 

@@ -270,15 +270,12 @@ void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
   if (w <= 0 || h <= 0) {
     return;
   }
-  if (ssprite->has_mask) {
-    gdk_gc_set_clip_origin(zyr_gc, pixmap_x, pixmap_y);
-    gdk_gc_set_clip_mask(zyr_gc, ssprite->mask);
-  }
-  gdk_draw_drawable(pixmap, zyr_gc, ssprite->pixmap, offset_x, offset_y,
+  GdkGC *gc = ssprite->has_mask
+                  ? sprite_clip_gc(ssprite, pixmap_x, pixmap_y)
+                  : zyr_gc;
+
+  gdk_draw_drawable(pixmap, gc, ssprite->pixmap, offset_x, offset_y,
                     pixmap_x + offset_x, pixmap_y + offset_y, w, h);
-  if (ssprite->has_mask) {
-    gdk_gc_set_clip_mask(zyr_gc, nullptr);
-  }
 }
 
 void pixmap_put_sprite_full(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
@@ -749,20 +746,25 @@ void draw_unit_animation_frame(struct unit *punit, bool, bool,
 
 /* ---- overview --------------------------------------------------------- */
 
-void set_overview_dimensions(int x, int y)
+void new_overview_canvas_store(enum color_std color)
 {
-  overview_canvas_store_width = OVERVIEW_TILE_WIDTH * x;
-  overview_canvas_store_height = OVERVIEW_TILE_HEIGHT * y;
   if (overview_canvas_store) {
     g_object_unref(overview_canvas_store);
   }
   overview_canvas_store = gdk_pixmap_new(root_window,
                                          overview_canvas_store_width,
                                          overview_canvas_store_height, -1);
-  gdk_gc_set_foreground(fill_bg_gc, colors_standard[COLOR_STD_BLACK]);
+  gdk_gc_set_foreground(fill_bg_gc, colors_standard[color]);
   gdk_draw_rectangle(overview_canvas_store, fill_bg_gc, TRUE, 0, 0,
                      overview_canvas_store_width,
                      overview_canvas_store_height);
+}
+
+void set_overview_dimensions(int x, int y)
+{
+  overview_canvas_store_width = OVERVIEW_TILE_WIDTH * x;
+  overview_canvas_store_height = OVERVIEW_TILE_HEIGHT * y;
+  new_overview_canvas_store(COLOR_STD_BLACK);
   gtk_widget_set_size_request(overview_canvas, overview_canvas_store_width,
                               overview_canvas_store_height);
   update_map_canvas_scrollbars_size();

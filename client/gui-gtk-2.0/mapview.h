@@ -17,6 +17,8 @@ gboolean overview_canvas_expose(GtkWidget *w, GdkEventExpose *ev,
 void flush_mapcanvas(int canvas_x, int canvas_y, int pixel_width,
                      int pixel_height);
 void update_map_canvas_scrollbars_size(void);
+/* A new overview pixmap of the overview's size, filled with the colour. */
+void new_overview_canvas_store(enum color_std color);
 
 void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
                        struct Sprite *ssprite, int offset_x, int offset_y,

@@ -20,6 +20,19 @@
 
 namespace {
 
+/* Shades a rectangle black at 50 % through a mask whose origin is at
+ * (origin_x, origin_y). */
+void fog_rectangle(GdkDrawable *pm, GdkBitmap *mask, int origin_x,
+                   int origin_y, int x, int y, int width, int height)
+{
+  gdk_gc_set_clip_origin(fill_tile_gc, origin_x, origin_y);
+  gdk_gc_set_clip_mask(fill_tile_gc, mask);
+  gdk_gc_set_foreground(fill_tile_gc, colors_standard[COLOR_STD_BLACK]);
+  gdk_gc_set_stipple(fill_tile_gc, black50);
+  gdk_draw_rectangle(pm, fill_tile_gc, TRUE, x, y, width, height);
+  gdk_gc_set_clip_mask(fill_tile_gc, nullptr);
+}
+
 /* A part of a sprite through its mask, shaded when fogged. */
 void pixmap_put_overlay_tile_draw(GdkDrawable *pixmap, int canvas_x,
                                   int canvas_y, struct Sprite *ssprite,
@@ -36,13 +49,8 @@ void pixmap_put_overlay_tile_draw(GdkDrawable *pixmap, int canvas_x,
   pixmap_put_sprite(pixmap, canvas_x, canvas_y, ssprite, offset_x, offset_y,
                     width, height);
   if (fog && w > 0 && h > 0) {
-    gdk_gc_set_clip_origin(fill_tile_gc, canvas_x, canvas_y);
-    gdk_gc_set_clip_mask(fill_tile_gc, ssprite->mask);
-    gdk_gc_set_foreground(fill_tile_gc, colors_standard[COLOR_STD_BLACK]);
-    gdk_gc_set_stipple(fill_tile_gc, black50);
-    gdk_draw_rectangle(pixmap, fill_tile_gc, TRUE, canvas_x + offset_x,
-                       canvas_y + offset_y, w, h);
-    gdk_gc_set_clip_mask(fill_tile_gc, nullptr);
+    fog_rectangle(pixmap, ssprite->mask, canvas_x, canvas_y,
+                  canvas_x + offset_x, canvas_y + offset_y, w, h);
   }
 }
 
@@ -89,41 +97,34 @@ void dither_tile(GdkDrawable *pixmap, struct Sprite **dither, int canvas_x,
   assert(width == W || width == W / 2);
   assert(height == H || height == H / 2);
 
-  gdk_gc_set_clip_origin(zyr_gc, canvas_x, canvas_y);
-  gdk_gc_set_clip_mask(zyr_gc, sprites.dither_tile->mask);
+  GdkGC *gc = sprite_clip_gc(sprites.dither_tile, canvas_x, canvas_y);
 
   /* North. */
   if (dither[0] && (offset_x != 0 || width == W) && offset_y == 0) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[0]->pixmap, W / 2, 0,
+    gdk_draw_drawable(pixmap, gc, dither[0]->pixmap, W / 2, 0,
                       canvas_x + W / 2, canvas_y, W / 2, H / 2);
   }
   /* South. */
   if (dither[1] && offset_x == 0 && (offset_y == H / 2 || height == H)) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[1]->pixmap, 0, H / 2, canvas_x,
+    gdk_draw_drawable(pixmap, gc, dither[1]->pixmap, 0, H / 2, canvas_x,
                       canvas_y + H / 2, W / 2, H / 2);
   }
   /* East. */
   if (dither[2] && (offset_x != 0 || width == W)
       && (offset_y != 0 || height == H)) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[2]->pixmap, W / 2, H / 2,
+    gdk_draw_drawable(pixmap, gc, dither[2]->pixmap, W / 2, H / 2,
                       canvas_x + W / 2, canvas_y + H / 2, W / 2, H / 2);
   }
   /* West. */
   if (dither[3] && offset_x == 0 && offset_y == 0) {
-    gdk_draw_drawable(pixmap, zyr_gc, dither[3]->pixmap, 0, 0, canvas_x,
+    gdk_draw_drawable(pixmap, gc, dither[3]->pixmap, 0, 0, canvas_x,
                       canvas_y, W / 2, H / 2);
   }
-  gdk_gc_set_clip_mask(zyr_gc, nullptr);
-
   if (fog) {
-    gdk_gc_set_clip_origin(fill_tile_gc, canvas_x, canvas_y);
-    gdk_gc_set_clip_mask(fill_tile_gc, sprites.dither_tile->mask);
-    gdk_gc_set_foreground(fill_tile_gc, colors_standard[COLOR_STD_BLACK]);
-    gdk_gc_set_stipple(fill_tile_gc, black50);
-    gdk_draw_rectangle(pixmap, fill_tile_gc, TRUE, canvas_x + offset_x,
-                       canvas_y + offset_y, MIN(width, MAX(W - offset_x, 0)),
-                       MIN(height, MAX(H - offset_y, 0)));
-    gdk_gc_set_clip_mask(fill_tile_gc, nullptr);
+    fog_rectangle(pixmap, sprites.dither_tile->mask, canvas_x, canvas_y,
+                  canvas_x + offset_x, canvas_y + offset_y,
+                  MIN(width, MAX(W - offset_x, 0)),
+                  MIN(height, MAX(H - offset_y, 0)));
   }
 }
 
@@ -206,15 +207,10 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
                        MIN(sprites.black_tile->height - offset_y, height));
     gdk_gc_set_clip_mask(fill_bg_gc, nullptr);
     if (fog) {
-      gdk_gc_set_clip_origin(fill_tile_gc, canvas_x, canvas_y);
-      gdk_gc_set_clip_mask(fill_tile_gc, sprites.black_tile->mask);
-      gdk_gc_set_foreground(fill_tile_gc, colors_standard[COLOR_STD_BLACK]);
-      gdk_gc_set_stipple(fill_tile_gc, black50);
-      gdk_draw_rectangle(pm, fill_tile_gc, TRUE, canvas_x + offset_x,
-                         canvas_y + offset_y,
-                         MIN(sprites.black_tile->width - offset_x, width),
-                         MIN(sprites.black_tile->height - offset_y, height));
-      gdk_gc_set_clip_mask(fill_tile_gc, nullptr);
+      fog_rectangle(pm, sprites.black_tile->mask, canvas_x, canvas_y,
+                    canvas_x + offset_x, canvas_y + offset_y,
+                    MIN(sprites.black_tile->width - offset_x, width),
+                    MIN(sprites.black_tile->height - offset_y, height));
     }
   }
 

@@ -239,17 +239,6 @@ const struct view_check view_checks[] = {
     {"<main>/View/Fog of War", &draw_fog_of_war},
 };
 
-/* The name of the terrain a work turns the tile into, when that is a real
- * terrain other than the tile's own, else nullptr. */
-const char *changed_terrain_name(enum tile_terrain_type result,
-                                 enum tile_terrain_type ttype)
-{
-  if (result != T_LAST && result != ttype) {
-    return get_tile_type(result)->terrain_name;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 const std::vector<struct menu_entry> &menu_entries(void)
@@ -281,11 +270,15 @@ const char *menu_path_remove_uline(const char *path)
   return res;
 }
 
-int menu_update::sensitive_of(const std::string &path) const
+namespace {
+
+/* The last value set for the path: 1, 0, or -1 when none was set. */
+int last_flag(const std::vector<std::pair<std::string, bool>> &flags,
+              const std::string &path)
 {
   int v = -1;
 
-  for (const auto &[p, on] : sensitive) {
+  for (const auto &[p, on] : flags) {
     if (p == path) {
       v = on ? 1 : 0;
     }
@@ -293,16 +286,16 @@ int menu_update::sensitive_of(const std::string &path) const
   return v;
 }
 
+}  // namespace
+
+int menu_update::sensitive_of(const std::string &path) const
+{
+  return last_flag(sensitive, path);
+}
+
 int menu_update::active_of(const std::string &path) const
 {
-  int v = -1;
-
-  for (const auto &[p, on] : active) {
-    if (p == path) {
-      v = on ? 1 : 0;
-    }
-  }
-  return v;
+  return last_flag(active, path);
 }
 
 std::string menu_update::label_of(const std::string &path) const
@@ -425,30 +418,33 @@ struct menu_update compute_menu_update(void)
 
   const enum tile_terrain_type ttype = map_get_terrain(x, y);
   const struct tile_type *tinfo = get_tile_type(ttype);
-  char irrtext[128], mintext[128], transtext[128];
-  const char *name;
+  /* A work that turns the tile into another terrain names it; labels
+   * are cut to 127 bytes. */
+  auto change = [ttype](enum tile_terrain_type result, const char *before,
+                        const char *after) -> std::string {
+    if (result == T_LAST || result == ttype) {
+      return "";
+    }
+    return (before + std::string(get_tile_type(result)->terrain_name) + after)
+        .substr(0, 127);
+  };
+  const std::string irrigate = change(tinfo->irrigation_result, "Change to ",
+                                      " (_I)");
+  const std::string mine = change(tinfo->mining_result, "Change to ", " (_M)");
+  const std::string transform =
+      change(tinfo->transform_result, "Transf_orm to ", "");
 
-  if ((name = changed_terrain_name(tinfo->irrigation_result, ttype))) {
-    snprintf(irrtext, sizeof(irrtext), "Change to %s (_I)", name);
-    label("<main>/Orders/Build Irrigation", irrtext);
+  if (!irrigate.empty()) {
+    label("<main>/Orders/Build Irrigation", irrigate.c_str());
   } else if (map_has_special(x, y, S_IRRIGATION)
              && player_knows_techs_with_flag(game.player_ptr, TF_FARMLAND)) {
     label("<main>/Orders/Build Irrigation", "Bu_ild Farmland");
   } else {
     label("<main>/Orders/Build Irrigation", "Build _Irrigation");
   }
-  if ((name = changed_terrain_name(tinfo->mining_result, ttype))) {
-    snprintf(mintext, sizeof(mintext), "Change to %s (_M)", name);
-    label("<main>/Orders/Build Mine", mintext);
-  } else {
-    label("<main>/Orders/Build Mine", "Build _Mine");
-  }
-  if ((name = changed_terrain_name(tinfo->transform_result, ttype))) {
-    snprintf(transtext, sizeof(transtext), "Transf_orm to %s", name);
-    label("<main>/Orders/Transform Terrain", transtext);
-  } else {
-    label("<main>/Orders/Transform Terrain", "Transf_orm Terrain");
-  }
+  label("<main>/Orders/Build Mine", mine.empty() ? "Build _Mine" : mine.c_str());
+  label("<main>/Orders/Transform Terrain",
+        transform.empty() ? "Transf_orm Terrain" : transform.c_str());
 
   label("<main>/Orders/Build Fortress",
         can(ACTIVITY_FORTIFYING) ? "_Fortify" : "Build _Fortress");

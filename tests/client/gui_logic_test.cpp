@@ -108,6 +108,33 @@ TEST_F(MenuLogicTest, SettlerOnARoadReadsRailroad)
             "Build _Railroad");
 }
 
+TEST_F(MenuLogicTest, WorkThatChangesTheTerrainNamesTheNewTerrain)
+{
+  start_game();
+  land_around(10, 10, 2);
+  tile(10, 10, T_FOREST, TILE_KNOWN);
+  server->deliver();
+
+  struct unit *punit = add_unit(64, 10, 10, "Laborers");
+
+  ASSERT_NE(punit, nullptr);
+  set_unit_focus(punit);
+
+  const struct menu_update u = compute_menu_update();
+  const struct tile_type *forest = get_tile_type(T_FOREST);
+  auto name_of = [](enum tile_terrain_type t) {
+    return std::string(get_tile_type(t)->terrain_name);
+  };
+
+  ASSERT_NE(forest->irrigation_result, T_FOREST);
+  EXPECT_EQ(u.label_of("<main>/Orders/Build Irrigation"),
+            "Change to " + name_of(forest->irrigation_result) + " (_I)");
+  EXPECT_EQ(u.label_of("<main>/Orders/Build Mine"),
+            forest->mining_result == T_FOREST
+                ? std::string("Build _Mine")
+                : "Change to " + name_of(forest->mining_result) + " (_M)");
+}
+
 TEST_F(MenuLogicTest, CaravanHelpsWondersAndMakesTradeRoutes)
 {
   start_game();

@@ -11,8 +11,7 @@
  * race is off, so that the game's last turn is known from the start.  No test framework
  * here: the tests, the soak script and the benchmark share it.
  */
-#ifndef ZYR_TESTS_E2E_AI_GAME_H
-#define ZYR_TESTS_E2E_AI_GAME_H
+#pragma once
 
 #include <map>
 #include <string>
@@ -93,5 +92,3 @@ int year_after_turns(int turns);
 AiGameResult play_ai_game(const AiGameOptions &options);
 
 }  // namespace e2e
-
-#endif /* ZYR_TESTS_E2E_AI_GAME_H */

@@ -1,7 +1,7 @@
 /* City, unit and diplomacy packets, byte by byte. */
 #include <string>
 
-#include "review_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 
 namespace {
@@ -89,7 +89,7 @@ packet_city_info sample_city()
 
 Bytes city_frame(bool cleanup, int flags)
 {
-  Wire w(18);
+  FrameBuilder w(18);
   w.u16(1001).u8(2).u8(40).u8(41).str("Ostmark").u8(12);
   for (int s = 0; s < NUM_CITIZEN_STAGES; s++) {
     w.u8(s).u8(10 + s).u8(20 + s).u8(30 + s);
@@ -111,14 +111,14 @@ Bytes city_frame(bool cleanup, int flags)
   return w.build();
 }
 
-TEST(ReviewCity, CityInfoBothLayouts)
+TEST(CityLayouts, CityInfoBothLayouts)
 {
   packet_city_info c = sample_city();
   for (bool cleanup : {true, false}) {
     SCOPED_TRACE(cleanup ? "cleanup" : "placeholder");
-    Peer peer(cleanup ? CAPS_ALL : CAPS_NONE);
+    RecConn peer(cleanup ? ALL_CAPS : NO_CAPS);
     Bytes f = city_frame(cleanup, 0x55);
-    auto d = golden<packet_city_info>(
+    auto d = expect_wire<packet_city_info>(
         peer, [&](connection *pc) { send_packet_city_info(pc, &c); }, f);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->id, 1001);
@@ -189,7 +189,7 @@ TEST(ReviewCity, CityInfoBothLayouts)
   EXPECT_EQ(city_frame(false, 0).size(), city_frame(true, 0).size() + 2);
 }
 
-TEST(ReviewCity, CityInfoComplementFlags)
+TEST(CityLayouts, CityInfoComplementFlags)
 {
   packet_city_info c = sample_city();
   c.is_building_unit = false;
@@ -199,8 +199,8 @@ TEST(ReviewCity, CityInfoComplementFlags)
   c.airlift = false;
   c.diplomat_investigate = true;
   c.changed_from_is_unit = false;
-  Peer peer(CAPS_ALL);
-  auto d = golden<packet_city_info>(
+  RecConn peer(ALL_CAPS);
+  auto d = expect_wire<packet_city_info>(
       peer, [&](connection *pc) { send_packet_city_info(pc, &c); },
       city_frame(true, 0x2a));
   ASSERT_TRUE(d);
@@ -213,9 +213,9 @@ TEST(ReviewCity, CityInfoComplementFlags)
   EXPECT_FALSE(d->changed_from_is_unit);
 }
 
-TEST(ReviewCity, ShortCityFlags)
+TEST(CityLayouts, ShortCityFlags)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_short_city s{};
   s.id = 1004;
   s.owner = 5;
@@ -229,9 +229,9 @@ TEST(ReviewCity, ShortCityFlags)
   s.occupied = false;
   s.unhappy = true;
   s.tile_trade = 401;
-  auto d = golden<packet_short_city>(
+  auto d = expect_wire<packet_short_city>(
       peer, [&](connection *pc) { send_packet_short_city(pc, &s); },
-      Wire(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x35)
+      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x35)
           .u16(401).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 1004);
@@ -252,9 +252,9 @@ TEST(ReviewCity, ShortCityFlags)
   s.walls = false;
   s.occupied = true;
   s.unhappy = false;
-  auto e = golden<packet_short_city>(
+  auto e = expect_wire<packet_short_city>(
       peer, [&](connection *pc) { send_packet_short_city(pc, &s); },
-      Wire(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x0a)
+      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x0a)
           .u16(401).build());
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->happy);
@@ -265,20 +265,20 @@ TEST(ReviewCity, ShortCityFlags)
 
   /* The decoder takes happy from bit 4 alone. */
   auto g = peer.decode<packet_short_city>(
-      Wire(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x01)
+      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x01)
           .u16(1).build());
   ASSERT_TRUE(g);
   EXPECT_FALSE(g->happy);
   auto h = peer.decode<packet_short_city>(
-      Wire(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x10)
+      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x10)
           .u16(1).build());
   ASSERT_TRUE(h);
   EXPECT_TRUE(h->happy);
 }
 
-TEST(ReviewCity, CityRequestFieldsFollowType)
+TEST(CityLayouts, CityRequestFieldsFollowType)
 {
-  Peer peer(CAPS_NONE);
+  RecConn peer(NO_CAPS);
   packet_city_request r{};
   r.city_id = 1001;
   r.build_id = 33;
@@ -293,13 +293,13 @@ TEST(ReviewCity, CityRequestFieldsFollowType)
   r.worklist.wlids[0] = 5;
   r.worklist.wlefs[1] = WEF_END;
   auto head = [](int type, bool unit) {
-    Wire w(type);
+    FrameBuilder w(type);
     w.u16(1001).u8(33).b8(unit).u8(1).u8(3).u8(0).u8(2);
     return w;
   };
   {
-    Wire w = head(20, false);
-    auto d = golden<packet_city_request>(
+    FrameBuilder w = head(20, false);
+    auto d = expect_wire<packet_city_request>(
         peer,
         [&](connection *pc) {
           send_packet_city_request(pc, &r, PACKET_CITY_BUY);
@@ -317,8 +317,8 @@ TEST(ReviewCity, CityRequestFieldsFollowType)
     EXPECT_STREQ(d->name, "");
   }
   {
-    Wire w = head(21, true);
-    auto d = golden<packet_city_request>(
+    FrameBuilder w = head(21, true);
+    auto d = expect_wire<packet_city_request>(
         peer,
         [&](connection *pc) {
           send_packet_city_request(pc, &r, PACKET_CITY_CHANGE);
@@ -328,8 +328,8 @@ TEST(ReviewCity, CityRequestFieldsFollowType)
     EXPECT_TRUE(d->is_build_id_unit_id);
   }
   {
-    Wire w = head(22, false);
-    auto d = golden<packet_city_request>(
+    FrameBuilder w = head(22, false);
+    auto d = expect_wire<packet_city_request>(
         peer,
         [&](connection *pc) {
           send_packet_city_request(pc, &r, PACKET_CITY_WORKLIST);
@@ -342,8 +342,8 @@ TEST(ReviewCity, CityRequestFieldsFollowType)
     EXPECT_EQ(d->worklist.wlefs[1], WEF_END);
   }
   {
-    Wire w = head(26, false);
-    auto d = golden<packet_city_request>(
+    FrameBuilder w = head(26, false);
+    auto d = expect_wire<packet_city_request>(
         peer,
         [&](connection *pc) {
           send_packet_city_request(pc, &r, PACKET_CITY_RENAME);
@@ -354,9 +354,9 @@ TEST(ReviewCity, CityRequestFieldsFollowType)
   }
 }
 
-TEST(ReviewUnit, UnitInfoWithCargoAndFuel)
+TEST(UnitLayouts, UnitInfoWithCargoAndFuel)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_unit_info u{};
   u.id = 2001;
   u.owner = 3;
@@ -383,9 +383,9 @@ TEST(ReviewUnit, UnitInfoWithCargoAndFuel)
   u.goto_dest_y = 53;
   u.activity_target = static_cast<tile_special_type>(0x0100);
   u.fuel = 1;
-  auto d = golden<packet_unit_info>(
+  auto d = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      Wire(5).u16(2001).u8(3).u8(0x56).u8(50).u8(51).u16(1001).u8(9).u8(6)
+      FrameBuilder(5).u16(2001).u8(3).u8(0x56).u8(50).u8(51).u16(1001).u8(9).u8(6)
           .u8(20).u8(11).u8(12).u8(13).u8(14).u8(5).u8(15).u8(52).u8(53)
           .u16(0x0100).u8(2).u8(1).build());
   ASSERT_TRUE(d);
@@ -416,9 +416,9 @@ TEST(ReviewUnit, UnitInfoWithCargoAndFuel)
   EXPECT_EQ(d->fuel, 1);
 }
 
-TEST(ReviewUnit, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
+TEST(UnitLayouts, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
 {
-  Peer peer(CAPS_NONE);
+  RecConn peer(NO_CAPS);
   packet_unit_info u{};
   u.id = 2001;
   u.owner = 3;
@@ -435,9 +435,9 @@ TEST(ReviewUnit, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
   u.goto_dest_x = 52;
   u.goto_dest_y = 53;
   u.activity_target = static_cast<tile_special_type>(0);
-  auto d = golden<packet_unit_info>(
+  auto d = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      Wire(5).u16(2001).u8(3).u8(0xa8).u8(50).u8(51).u16(0).u8(9).u8(6)
+      FrameBuilder(5).u16(2001).u8(3).u8(0xa8).u8(50).u8(51).u16(0).u8(9).u8(6)
           .u8(20).u8(0).u8(0).u8(0).u8(0).u8(5).u8(0).u8(52).u8(53).u16(0)
           .build());
   ASSERT_TRUE(d);
@@ -451,9 +451,9 @@ TEST(ReviewUnit, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
   EXPECT_EQ(d->fuel, 0);
   /* Fuel without cargo: the fuel byte follows the target directly. */
   u.fuel = 3;
-  auto e = golden<packet_unit_info>(
+  auto e = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      Wire(5).u16(2001).u8(3).u8(0xa8).u8(50).u8(51).u16(0).u8(9).u8(6)
+      FrameBuilder(5).u16(2001).u8(3).u8(0xa8).u8(50).u8(51).u16(0).u8(9).u8(6)
           .u8(20).u8(0).u8(0).u8(0).u8(0).u8(5).u8(0).u8(52).u8(53).u16(0)
           .u8(3).build());
   ASSERT_TRUE(e);
@@ -461,9 +461,9 @@ TEST(ReviewUnit, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
   EXPECT_EQ(e->fuel, 3);
 }
 
-TEST(ReviewUnit, ShortUnit)
+TEST(UnitLayouts, ShortUnit)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_short_unit s{};
   s.id = 2002;
   s.owner = 4;
@@ -478,9 +478,9 @@ TEST(ReviewUnit, ShortUnit)
   s.packet_use = UNIT_INFO_CITY_PRESENT;
   s.info_city_id = 1004;
   s.serial_num = 300;
-  auto d = golden<packet_short_unit>(
+  auto d = expect_wire<packet_short_unit>(
       peer, [&](connection *pc) { send_packet_short_unit(pc, &s); },
-      Wire(6).u16(2002).u8(4).u8(60).u8(61).u8(10).u8(9).u8(3).u8(0x28)
+      FrameBuilder(6).u16(2002).u8(4).u8(60).u8(61).u8(10).u8(9).u8(3).u8(0x28)
           .u8(2).u16(1004).u16(300).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 2002);
@@ -499,9 +499,9 @@ TEST(ReviewUnit, ShortUnit)
   s.carried = false;
   s.veteran = true;
   s.occupied = false;
-  auto e = golden<packet_short_unit>(
+  auto e = expect_wire<packet_short_unit>(
       peer, [&](connection *pc) { send_packet_short_unit(pc, &s); },
-      Wire(6).u16(2002).u8(4).u8(60).u8(61).u8(10).u8(9).u8(3).u8(0x10)
+      FrameBuilder(6).u16(2002).u8(4).u8(60).u8(61).u8(10).u8(9).u8(3).u8(0x10)
           .u8(2).u16(1004).u16(300).build());
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->carried);
@@ -509,16 +509,16 @@ TEST(ReviewUnit, ShortUnit)
   EXPECT_FALSE(e->occupied);
 }
 
-TEST(ReviewUnit, SmallUnitRequests)
+TEST(UnitLayouts, SmallUnitRequests)
 {
-  Peer peer(CAPS_NONE);
+  RecConn peer(NO_CAPS);
   packet_move_unit m{};
   m.x = 7;
   m.y = 8;
   m.unid = 2003;
-  auto a = golden<packet_move_unit>(
+  auto a = expect_wire<packet_move_unit>(
       peer, [&](connection *pc) { send_packet_move_unit(pc, &m); },
-      Wire(7).u8(7).u8(8).u16(2003).build());
+      FrameBuilder(7).u8(7).u8(8).u16(2003).build());
   ASSERT_TRUE(a);
   EXPECT_EQ(a->unid, 2003);
 
@@ -528,12 +528,12 @@ TEST(ReviewUnit, SmallUnitRequests)
   r.x = 9;
   r.y = 10;
   sz_strlcpy(r.name, "Port");
-  auto b = golden<packet_unit_request>(
+  auto b = expect_wire<packet_unit_request>(
       peer,
       [&](connection *pc) {
         send_packet_unit_request(pc, &r, PACKET_UNIT_BUILD_CITY);
       },
-      Wire(31).u16(2004).u16(1005).u8(9).u8(10).str("Port").build());
+      FrameBuilder(31).u16(2004).u16(1005).u8(9).u8(10).str("Port").build());
   ASSERT_TRUE(b);
   EXPECT_EQ(b->unit_id, 2004);
   EXPECT_EQ(b->city_id, 1005);
@@ -547,9 +547,9 @@ TEST(ReviewUnit, SmallUnitRequests)
   c.attacker_hp = 3;
   c.defender_hp = 0;
   c.make_winner_veteran = 1;
-  auto d = golden<packet_unit_combat>(
+  auto d = expect_wire<packet_unit_combat>(
       peer, [&](connection *pc) { send_packet_unit_combat(pc, &c); },
-      Wire(36).u16(2005).u16(2006).u8(3).u8(0).u8(1).build());
+      FrameBuilder(36).u16(2005).u16(2006).u8(3).u8(0).u8(1).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->attacker_unit_id, 2005);
   EXPECT_EQ(d->defender_unit_id, 2006);
@@ -560,18 +560,18 @@ TEST(ReviewUnit, SmallUnitRequests)
   k.unit_id = 2007;
   k.dest_x = 11;
   k.dest_y = 12;
-  auto e = golden<packet_unit_connect>(
+  auto e = expect_wire<packet_unit_connect>(
       peer, [&](connection *pc) { send_packet_unit_connect(pc, &k); },
-      Wire(79).u8(4).u16(2007).u16(11).u16(12).build());
+      FrameBuilder(79).u8(4).u16(2007).u16(11).u16(12).build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->activity_type, 4);
   EXPECT_EQ(e->unit_id, 2007);
   EXPECT_EQ(e->dest_x, 11);
   EXPECT_EQ(e->dest_y, 12);
 
-  auto f = golden<packet_unittype_info>(
+  auto f = expect_wire<packet_unittype_info>(
       peer, [&](connection *pc) { send_packet_unittype_info(pc, 6, 1); },
-      Wire(54).u8(6).u8(1).build());
+      FrameBuilder(54).u8(6).u8(1).build());
   ASSERT_TRUE(f);
   EXPECT_EQ(f->type, 6);
   EXPECT_EQ(f->action, 1);
@@ -581,9 +581,9 @@ TEST(ReviewUnit, SmallUnitRequests)
   x.diplomat_id = 2008;
   x.target_id = 1006;
   x.value = 300;
-  auto g = golden<packet_diplomat_action>(
+  auto g = expect_wire<packet_diplomat_action>(
       peer, [&](connection *pc) { send_packet_diplomat_action(pc, &x); },
-      Wire(42).u8(2).u16(2008).u16(1006).u16(300).build());
+      FrameBuilder(42).u8(2).u16(2008).u16(1006).u16(300).build());
   ASSERT_TRUE(g);
   EXPECT_EQ(g->action_type, 2);
   EXPECT_EQ(g->diplomat_id, 2008);
@@ -593,10 +593,10 @@ TEST(ReviewUnit, SmallUnitRequests)
   packet_city_name_suggestion n{};
   n.id = 2009;
   sz_strlcpy(n.name, "Delta");
-  auto h = golden<packet_city_name_suggestion>(
+  auto h = expect_wire<packet_city_name_suggestion>(
       peer,
       [&](connection *pc) { send_packet_city_name_suggestion(pc, &n); },
-      Wire(75).u16(2009).str("Delta").build());
+      FrameBuilder(75).u16(2009).str("Delta").build());
   ASSERT_TRUE(h);
   EXPECT_EQ(h->id, 2009);
   EXPECT_STREQ(h->name, "Delta");
@@ -605,28 +605,28 @@ TEST(ReviewUnit, SmallUnitRequests)
   s.diplomat_id = 2010;
   s.city_id = 1007;
   sz_strlcpy(s.improvements, improvement_digits().c_str());
-  auto i = golden<packet_sabotage_list>(
+  auto i = expect_wire<packet_sabotage_list>(
       peer, [&](connection *pc) { send_packet_sabotage_list(pc, &s); },
-      Wire(80).u16(2010).u16(1007).bits(improvement_digits()).build());
+      FrameBuilder(80).u16(2010).u16(1007).bits(improvement_digits()).build());
   ASSERT_TRUE(i);
   EXPECT_EQ(std::string(i->improvements), improvement_digits());
 }
 
-TEST(ReviewUnit, GotoRoute)
+TEST(UnitLayouts, GotoRoute)
 {
-  Peer peer(CAPS_NONE);
+  RecConn peer(NO_CAPS);
   packet_goto_route r{};
   r.unit_id = 2011;
   r.length = 3;
   r.pos[0] = {1, 2};
   r.pos[1] = {3, 4};
   r.pos[2] = {5, 6};
-  auto d = golden<packet_goto_route>(
+  auto d = expect_wire<packet_goto_route>(
       peer,
       [&](connection *pc) {
         send_packet_goto_route(pc, &r, PACKET_PATROL_ROUTE);
       },
-      Wire(85).u16(2011).u16(3).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).build());
+      FrameBuilder(85).u16(2011).u16(3).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->unit_id, 2011);
   EXPECT_EQ(d->length, 3);
@@ -634,21 +634,21 @@ TEST(ReviewUnit, GotoRoute)
   EXPECT_EQ(d->pos[2].y, 6);
 }
 
-TEST(ReviewDiplomacy, InfoFiveU32AndWrappedPlayerNumbers)
+TEST(DiplomacyLayouts, InfoFiveU32AndWrappedPlayerNumbers)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_diplomacy_info i{};
   i.plrno0 = 3;
   i.plrno1 = 5;
   i.plrno_from = 5;
   i.clause_type = 2;
   i.value = 70010;
-  auto d = golden<packet_diplomacy_info>(
+  auto d = expect_wire<packet_diplomacy_info>(
       peer,
       [&](connection *pc) {
         send_packet_diplomacy_info(pc, PACKET_DIPLOMACY_CREATE_CLAUSE, &i);
       },
-      Wire(46).u32(3).u32(5).u32(5).u32(2).u32(70010).build());
+      FrameBuilder(46).u32(3).u32(5).u32(5).u32(2).u32(70010).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->plrno0, 3);
   EXPECT_EQ(d->plrno1, 5);
@@ -661,30 +661,30 @@ TEST(ReviewDiplomacy, InfoFiveU32AndWrappedPlayerNumbers)
   for (long long bad : {0xffffffffLL, 0x80000000LL, 0x7fffffffLL, 32LL}) {
     SCOPED_TRACE(bad);
     for (int field = 0; field < 3; field++) {
-      Wire w(45);
+      FrameBuilder w(45);
       for (int k = 0; k < 3; k++) {
         w.u32(k == field ? bad : 1);
       }
       w.u32(0).u32(0);
       auto r = peer.decode<packet_diplomacy_info>(w.build());
-      EXPECT_TRUE(peer.got());
+      EXPECT_TRUE(peer.last_result());
       EXPECT_FALSE(r) << "field " << field;
-      EXPECT_EQ(peer.input_left(), 0);
+      EXPECT_EQ(peer.pending_input(), 0);
     }
   }
 }
 
-TEST(ReviewUnit, UnitInfoCargoWithoutFuel)
+TEST(UnitLayouts, UnitInfoCargoWithoutFuel)
 {
-  Peer peer(CAPS_NONE);
+  RecConn peer(NO_CAPS);
   packet_unit_info u{};
   u.id = 5;
   u.owner = 1;
   u.type = 2;
   u.occupy = 4;
-  auto d = golden<packet_unit_info>(
+  auto d = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      Wire(5).u16(5).u8(1).u8(0x04).u8(0).u8(0).u16(0).u8(2).u8(0).u8(0)
+      FrameBuilder(5).u16(5).u8(1).u8(0x04).u8(0).u8(0).u16(0).u8(2).u8(0).u8(0)
           .u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0).u8(4)
           .build());
   ASSERT_TRUE(d);
@@ -692,32 +692,32 @@ TEST(ReviewUnit, UnitInfoCargoWithoutFuel)
   EXPECT_EQ(d->fuel, 0);
 }
 
-TEST(ReviewUnit, GotoRouteLongerThanTheRecordIsCut)
+TEST(UnitLayouts, GotoRouteLongerThanTheRecordIsCut)
 {
-  Peer peer(CAPS_NONE);
-  Wire w(84);
+  RecConn peer(NO_CAPS);
+  FrameBuilder w(84);
   w.u16(9).u16(3000);
   for (int i = 0; i < 2020; i++) {
     w.u8(i % 200).u8((i / 200) + 1);
   }
-  Logs logs;
+  LogCapture logs(LOG_DEBUG);
   auto d = peer.decode<packet_goto_route>(w.build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->length, 2000);
   EXPECT_EQ(d->pos[1999].x, 1999 % 200);
   EXPECT_EQ(d->pos[1999].y, 1999 / 200 + 1);
-  EXPECT_TRUE(logs.has("received long packet (type 84"));
+  EXPECT_TRUE(logs.contains("received long packet (type 84"));
 }
 
-TEST(ReviewUnit, NukeTile)
+TEST(UnitLayouts, NukeTile)
 {
-  Peer peer(CAPS_NONE);
+  RecConn peer(NO_CAPS);
   packet_nuke_tile n{};
   n.x = 200;
   n.y = 3;
-  auto d = golden<packet_nuke_tile>(
+  auto d = expect_wire<packet_nuke_tile>(
       peer, [&](connection *pc) { send_packet_nuke_tile(pc, &n); },
-      Wire(41).u8(200).u8(3).build());
+      FrameBuilder(41).u8(200).u8(3).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->x, 200);
   EXPECT_EQ(d->y, 3);

@@ -9,7 +9,7 @@
 
 #include "capstr.h"
 #include "game.h"
-#include "review_harness.h"
+#include "wire_harness.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ struct SockConn {
   }
 };
 
-TEST(ReviewConnection, BufferingLevelsFlushOnlyAtTheLastClose)
+TEST(ConnectionBuffering, BufferingLevelsFlushOnlyAtTheLastClose)
 {
   SockConn c;
   connection_do_buffer(c.pc);
@@ -92,16 +92,16 @@ TEST(ReviewConnection, BufferingLevelsFlushOnlyAtTheLastClose)
   EXPECT_EQ(c.pc->send_buffer->ndata, 6);
   connection_do_unbuffer(c.pc);
   EXPECT_EQ(c.drain(), 6u);
-  Logs logs;
+  LogCapture logs(LOG_DEBUG);
   connection_do_unbuffer(c.pc);
-  EXPECT_TRUE(logs.has("Too many calls to unbuffer sock!"));
+  EXPECT_TRUE(logs.contains("Too many calls to unbuffer sock!"));
   EXPECT_EQ(c.pc->send_buffer->do_buffer_sends, 0);
   /* Unbuffered: written at once. */
   send_packet_generic_empty(c.pc, PACKET_START_TURN);
   EXPECT_EQ(c.drain(), 3u);
 }
 
-TEST(ReviewConnection, BufferedBurstIsWrittenInFrameSizedBatches)
+TEST(ConnectionBuffering, BufferedBurstIsWrittenInFrameSizedBatches)
 {
   SockConn c;
   connection_do_buffer(c.pc);
@@ -114,7 +114,7 @@ TEST(ReviewConnection, BufferedBurstIsWrittenInFrameSizedBatches)
   EXPECT_EQ(c.drain() + c.pc->send_buffer->ndata, 4200u);
 }
 
-TEST(ReviewConnection, LaggingPeerIsCutPastHalfAMegabyte)
+TEST(ConnectionBuffering, LaggingPeerIsCutPastHalfAMegabyte)
 {
   SockConn c;
   c.fill();
@@ -126,13 +126,13 @@ TEST(ReviewConnection, LaggingPeerIsCutPastHalfAMegabyte)
   }
   EXPECT_EQ(c.pc->send_buffer->ndata, 524288);
   EXPECT_EQ(c.pc->send_buffer->nsize, 524288);
-  Logs logs;
+  LogCapture logs(LOG_DEBUG);
   send_connection_data(c.pc, frame, 1);
   EXPECT_EQ(closes, 1);
-  EXPECT_TRUE(logs.has("due to huge send buffer (2)"));
+  EXPECT_TRUE(logs.contains("due to huge send buffer (2)"));
 }
 
-TEST(ReviewConnection, LaggingPeerWhileClosingIsOnlyMarked)
+TEST(ConnectionBuffering, LaggingPeerWhileClosingIsOnlyMarked)
 {
   SockConn c;
   c.fill();
@@ -152,7 +152,7 @@ TEST(ReviewConnection, LaggingPeerWhileClosingIsOnlyMarked)
   EXPECT_EQ(closes, 1);
 }
 
-TEST(ReviewConnection, RequestIdsCountInTheClientOnly)
+TEST(ConnectionBuffering, RequestIdsCountInTheClientOnly)
 {
   SockConn c;
   is_server = false;
@@ -173,69 +173,69 @@ TEST(ReviewConnection, RequestIdsCountInTheClientOnly)
   c.drain();
 }
 
-TEST(ReviewConnection, FramesSplitAndJoined)
+TEST(ConnectionBuffering, FramesSplitAndJoined)
 {
-  Peer peer("+1.14.0");
-  Bytes a = Wire(17).u8(1).u8(2).u32(3).str("one").build();
-  Bytes b = Wire(2).build();
+  RecConn peer("+1.14.0");
+  Bytes a = FrameBuilder(17).u8(1).u8(2).u32(3).str("one").build();
+  Bytes b = FrameBuilder(2).build();
   Bytes both = a;
   both.insert(both.end(), b.begin(), b.end());
   Bytes head(both.begin(), both.begin() + 5);
   Bytes tail(both.begin() + 5, both.end());
   auto none = peer.decode<packet_generic_message>(head);
-  EXPECT_FALSE(peer.got());
+  EXPECT_FALSE(peer.last_result());
   EXPECT_FALSE(none);
   auto m = peer.decode<packet_generic_message>(tail);
-  EXPECT_TRUE(peer.got());
+  EXPECT_TRUE(peer.last_result());
   ASSERT_TRUE(m);
   EXPECT_STREQ(m->message, "one");
   auto e = peer.decode<packet_generic_empty>(Bytes{});
-  EXPECT_TRUE(peer.got());
-  EXPECT_EQ(peer.type(), PACKET_PROCESSING_STARTED);
-  EXPECT_EQ(peer.input_left(), 0);
+  EXPECT_TRUE(peer.last_result());
+  EXPECT_EQ(peer.last_type(), PACKET_PROCESSING_STARTED);
+  EXPECT_EQ(peer.pending_input(), 0);
 
   /* Unknown type: removed, the next is read. */
-  Logs logs;
-  Bytes unknown = Wire(200).u8(1).build();
+  LogCapture logs(LOG_DEBUG);
+  Bytes unknown = FrameBuilder(200).u8(1).build();
   unknown.insert(unknown.end(), b.begin(), b.end());
   auto u = peer.decode<packet_generic_empty>(unknown);
-  EXPECT_TRUE(peer.got());
+  EXPECT_TRUE(peer.last_result());
   EXPECT_FALSE(u);
-  EXPECT_TRUE(logs.has("unknown packet type 200"));
+  EXPECT_TRUE(logs.contains("unknown packet type 200"));
   auto v = peer.decode<packet_generic_empty>(Bytes{});
-  EXPECT_TRUE(peer.got());
-  EXPECT_EQ(peer.type(), PACKET_PROCESSING_STARTED);
+  EXPECT_TRUE(peer.last_result());
+  EXPECT_EQ(peer.last_type(), PACKET_PROCESSING_STARTED);
 
   /* Two trailing bytes: delivered, logged as long. */
-  Bytes longer = Wire(17).u8(1).u8(2).u32(3).str("x").u8(0).u8(0).build();
+  Bytes longer = FrameBuilder(17).u8(1).u8(2).u32(3).str("x").u8(0).u8(0).build();
   auto l = peer.decode<packet_generic_message>(longer);
   ASSERT_TRUE(l);
-  EXPECT_TRUE(logs.has("received long packet (type 17"));
+  EXPECT_TRUE(logs.contains("received long packet (type 17"));
 }
 
-TEST(ReviewConnection, CapabilityDecidedPerConnectionAndFollowsChanges)
+TEST(ConnectionBuffering, CapabilityDecidedPerConnectionAndFollowsChanges)
 {
-  Peer peer("+1.14.0 continent");
+  RecConn peer("+1.14.0 continent");
   packet_tile_info t{};
   t.x = 1;
   t.y = 2;
   t.type = 3;
   t.continent = 9;
   send_packet_tile_info(peer.pc, &t);
-  EXPECT_EQ(peer.sent().size(), 11u);
+  EXPECT_EQ(peer.take().size(), 11u);
   /* The same connection after its capability changed. */
   strcpy(peer.pc->capability, "+1.14.0 borders");
   send_packet_tile_info(peer.pc, &t);
-  EXPECT_EQ(peer.sent().size(), 11u);
+  EXPECT_EQ(peer.take().size(), 11u);
   strcpy(peer.pc->capability, "+1.14.0 continents");
   send_packet_tile_info(peer.pc, &t);
-  EXPECT_EQ(peer.sent().size(), 9u) << "whole words only";
+  EXPECT_EQ(peer.take().size(), 9u) << "whole words only";
   strcpy(peer.pc->capability, "+1.14.0 +continent,borders");
   send_packet_tile_info(peer.pc, &t);
-  EXPECT_EQ(peer.sent().size(), 13u);
+  EXPECT_EQ(peer.take().size(), 13u);
 }
 
-TEST(ReviewConnection, BuiltInCapabilityString)
+TEST(ConnectionBuffering, BuiltInCapabilityString)
 {
   unsetenv("QUORVAN_CAPS");
   init_our_capability();
@@ -254,7 +254,7 @@ TEST(ReviewConnection, BuiltInCapabilityString)
   init_our_capability();
 }
 
-TEST(ReviewConnection, FrameShorterThanItsHeaderClosesTheConnection)
+TEST(ConnectionBuffering, FrameShorterThanItsHeaderClosesTheConnection)
 {
   for (int declared : {0, 2}) {
     SCOPED_TRACE(declared);
@@ -271,7 +271,7 @@ TEST(ReviewConnection, FrameShorterThanItsHeaderClosesTheConnection)
   }
 }
 
-TEST(ReviewConnection, AccessLevelNamesAndDescriptions)
+TEST(ConnectionBuffering, AccessLevelNamesAndDescriptions)
 {
   EXPECT_EQ(cmdlevel_named("c"), ALLOW_CTRL);
   EXPECT_EQ(cmdlevel_named("x"), ALLOW_UNRECOGNIZED);
@@ -289,7 +289,7 @@ TEST(ReviewConnection, AccessLevelNamesAndDescriptions)
   EXPECT_STREQ(conn_description(&c), "ann from host (connection incomplete)");
 }
 
-TEST(ReviewConnection, ListSendSurvivesAReceiverCutDuringItsSend)
+TEST(ConnectionBuffering, ListSendSurvivesAReceiverCutDuringItsSend)
 {
   SockConn a, b;
   closes = 0;
@@ -323,7 +323,7 @@ TEST(ReviewConnection, ListSendSurvivesAReceiverCutDuringItsSend)
   close_socket_set_callback(count_close);
 }
 
-TEST(ReviewConnection, BufferedLaggingPeerIsCutToo)
+TEST(ConnectionBuffering, BufferedLaggingPeerIsCutToo)
 {
   SockConn c;
   c.fill();
@@ -333,10 +333,10 @@ TEST(ReviewConnection, BufferedLaggingPeerIsCutToo)
     send_connection_data(c.pc, frame, 4096);
   }
   ASSERT_EQ(closes, 0);
-  Logs logs;
+  LogCapture logs(LOG_DEBUG);
   send_connection_data(c.pc, frame, 10);
   EXPECT_EQ(closes, 1);
-  EXPECT_TRUE(logs.has("due to huge send buffer (1)"));
+  EXPECT_TRUE(logs.contains("due to huge send buffer (1)"));
 }
 
 } // namespace

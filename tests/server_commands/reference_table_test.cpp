@@ -1,6 +1,6 @@
 /* The operator command table and the game settings table, row by row and
  * field by field, against the reference tables in
- * tests/data/settings_review/ (commands.tsv, settings.tsv).  Operators and
+ * tests/data/server_commands/ (commands.tsv, settings.tsv).  Operators and
  * their scripts rely on every name, level, class, bound, default and text
  * there; a row that drifts shows up here with its name. */
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ using row = std::vector<std::string>;
 std::vector<row> read_table(const char *file)
 {
   const std::string path =
-      std::string(ZYR_SOURCE_DIR) + "/tests/data/settings_review/" + file;
+      std::string(ZYR_SOURCE_DIR) + "/tests/data/server_commands/" + file;
   std::ifstream in(path);
   std::vector<row> rows;
   std::string line;

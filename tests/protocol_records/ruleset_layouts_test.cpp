@@ -4,14 +4,14 @@
 #include <iterator>
 #include <string>
 
-#include "review_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 #include "game.h"
 #include "tech.h"
 
 namespace {
 
-TEST(ReviewRuleset, ControlBordersAndTeamEachOnItsOwn)
+TEST(RulesetLayouts, ControlBordersAndTeamEachOnItsOwn)
 {
   packet_ruleset_control c{};
   c.aqueduct_size = 8;
@@ -50,8 +50,8 @@ TEST(ReviewRuleset, ControlBordersAndTeamEachOnItsOwn)
                {"+1.14.0 team borders", true, true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.caps);
-    Peer peer(k.caps);
-    Wire w(73);
+    RecConn peer(k.caps);
+    FrameBuilder w(73);
     w.u8(8).u8(16).u8(9).u8(2).u8(3)
         .u8(4).u8(5).u8(6).u8(7)
         .u8(12).u8(11).u8(10)
@@ -66,7 +66,7 @@ TEST(ReviewRuleset, ControlBordersAndTeamEachOnItsOwn)
         w.str("T" + std::to_string(i));
       }
     }
-    auto d = golden<packet_ruleset_control>(
+    auto d = expect_wire<packet_ruleset_control>(
         peer, [&](connection *pc) { send_packet_ruleset_control(pc, &c); },
         w.build());
     ASSERT_TRUE(d);
@@ -135,15 +135,15 @@ packet_ruleset_unit sample_unit(bool para)
   return u;
 }
 
-TEST(ReviewRuleset, UnitWithAndWithoutParatroopers)
+TEST(RulesetLayouts, UnitWithAndWithoutParatroopers)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   char help[] = "Drops.";
   for (bool para : {true, false}) {
     SCOPED_TRACE(para ? "paratroopers" : "plain");
     packet_ruleset_unit u = sample_unit(para);
     u.helptext = para ? help : nullptr;
-    Wire w(63);
+    FrameBuilder w(63);
     w.u8(7).u8(1).u16(300)
         .u8(2).u8(3).u8(6).u8(21).u8(67).u8(5).u8(8).u8(20).u8(1).u8(0xff)
         .u8(4)
@@ -161,7 +161,7 @@ TEST(ReviewRuleset, UnitWithAndWithoutParatroopers)
     if (para) {
       w.str("Drops.");
     }
-    auto d = golden<packet_ruleset_unit>(
+    auto d = expect_wire<packet_ruleset_unit>(
         peer, [&](connection *pc) { send_packet_ruleset_unit(pc, &u); },
         w.build());
     ASSERT_TRUE(d);
@@ -205,7 +205,7 @@ TEST(ReviewRuleset, UnitWithAndWithoutParatroopers)
   }
 }
 
-TEST(ReviewRuleset, TechGraphicsOnlyWithTheWord)
+TEST(RulesetLayouts, TechGraphicsOnlyWithTheWord)
 {
   packet_ruleset_tech t{};
   t.id = 33;
@@ -222,14 +222,14 @@ TEST(ReviewRuleset, TechGraphicsOnlyWithTheWord)
   t.helptext = help;
   for (bool gfx : {true, false}) {
     SCOPED_TRACE(gfx ? "tech_impr_gfx" : "none");
-    Peer peer(gfx ? CAPS_ALL : CAPS_NONE);
-    Wire w(62);
+    RecConn peer(gfx ? ALL_CAPS : NO_CAPS);
+    FrameBuilder w(62);
     w.u8(33).u8(12).u8(14).u8(5).u32(2).u32(70011).u32(9).str("Optics");
     if (gfx) {
       w.str("a.optics").str("a.alt");
     }
     w.str("Sees far.");
-    auto d = golden<packet_ruleset_tech>(
+    auto d = expect_wire<packet_ruleset_tech>(
         peer, [&](connection *pc) { send_packet_ruleset_tech(pc, &t); },
         w.build());
     ASSERT_TRUE(d);
@@ -312,7 +312,7 @@ struct BuildingFixture {
 
 Bytes building_frame(int obsolete_byte, bool gfx)
 {
-  Wire w(64);
+  FrameBuilder w(64);
   w.u8(22).u8(7).u8(3)
       .u8(2).u8(2).u8(5)                /* terrain gate */
       .u8(2).u16(0x0100).u16(0x0004)    /* special gate */
@@ -384,7 +384,7 @@ void check_building(const packet_ruleset_building *d, int obsolete_by,
   EXPECT_STREQ(d->helptext, "Holds off.");
 }
 
-TEST(ReviewRuleset, BuildingEveryCapabilityMix)
+TEST(RulesetLayouts, BuildingEveryCapabilityMix)
 {
   BuildingFixture f;
   /* Advance 5 exists, advance A_LAST (never obsolete) does not. */
@@ -404,18 +404,18 @@ TEST(ReviewRuleset, BuildingEveryCapabilityMix)
                {"+1.14.0 tech_impr_gfx obsolete_last", true, true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.caps);
-    Peer peer(k.caps);
+    RecConn peer(k.caps);
     /* Never obsolete: 200 as is with obsolete_last, else 0 (and a 0 from
      * a peer without obsolete_last reads as 200). */
     f.b.obsolete_by = A_LAST;
-    auto d = golden<packet_ruleset_building>(
+    auto d = expect_wire<packet_ruleset_building>(
         peer, [&](connection *pc) { send_packet_ruleset_building(pc, &f.b); },
         building_frame(k.last ? 200 : 0, k.gfx));
     ASSERT_TRUE(d);
     check_building(d.get(), A_LAST, k.gfx);
     /* An existing advance travels unchanged either way. */
     f.b.obsolete_by = 5;
-    auto e = golden<packet_ruleset_building>(
+    auto e = expect_wire<packet_ruleset_building>(
         peer, [&](connection *pc) { send_packet_ruleset_building(pc, &f.b); },
         building_frame(5, k.gfx));
     ASSERT_TRUE(e);
@@ -424,24 +424,24 @@ TEST(ReviewRuleset, BuildingEveryCapabilityMix)
   advances[5] = saved;
   game.num_tech_types = saved_count;
   /* A received 0 from a peer with obsolete_last is advance 0. */
-  Peer peer("+1.14.0 obsolete_last");
+  RecConn peer("+1.14.0 obsolete_last");
   auto z = peer.decode<packet_ruleset_building>(building_frame(0, false));
   ASSERT_TRUE(z);
   EXPECT_EQ(z->obsolete_by, 0);
 }
 
-TEST(ReviewRuleset, BuildingWithoutEffects)
+TEST(RulesetLayouts, BuildingWithoutEffects)
 {
   BuildingFixture f;
   f.eff[0].type = EFT_LAST;
   f.b.helptext = nullptr;
-  Peer peer(CAPS_ALL);
-  Wire w(64);
+  RecConn peer(ALL_CAPS);
+  FrameBuilder w(64);
   w.u8(22).u8(7).u8(3).u8(2).u8(2).u8(5).u8(2).u16(0x0100).u16(0x0004)
       .u8(2).u8(1).u8(9).u8(0).u8(200).b8(true).u16(600).u8(3).u8(50)
       .u8(0).u8(1).str("Great Wall").str("b.wall").str("-").str("w_wall")
       .str("w_alt");
-  auto d = golden<packet_ruleset_building>(
+  auto d = expect_wire<packet_ruleset_building>(
       peer, [&](connection *pc) { send_packet_ruleset_building(pc, &f.b); },
       w.build());
   ASSERT_TRUE(d);
@@ -450,9 +450,9 @@ TEST(ReviewRuleset, BuildingWithoutEffects)
   EXPECT_EQ(d->helptext, nullptr);
 }
 
-TEST(ReviewRuleset, Terrain)
+TEST(RulesetLayouts, Terrain)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_ruleset_terrain t{};
   t.id = 4;
   sz_strlcpy(t.terrain_name, "Hills");
@@ -488,9 +488,9 @@ TEST(ReviewRuleset, Terrain)
   t.flags = (1ULL << 0) | (1ULL << 10);
   char help[] = "Up.";
   t.helptext = help;
-  auto d = golden<packet_ruleset_terrain>(
+  auto d = expect_wire<packet_ruleset_terrain>(
       peer, [&](connection *pc) { send_packet_ruleset_terrain(pc, &t); },
-      Wire(69).u8(4).str("Hills").u8(2).u8(50).u8(1).u8(0).u8(3)
+      FrameBuilder(69).u8(4).str("Hills").u8(2).u8(50).u8(1).u8(0).u8(3)
           .str("Coal").u8(5).u8(6).u8(7).str("Wine").u8(8).u8(9).u8(10)
           .u8(11).u8(12).u8(6).u8(14).u8(15).u8(13).u8(17).u8(18).u8(2)
           .u8(20).str("t.hills").str("t.alt").str("s.coal").str("s.c2")
@@ -533,9 +533,9 @@ TEST(ReviewRuleset, Terrain)
   EXPECT_STREQ(d->helptext, "Up.");
 }
 
-TEST(ReviewRuleset, TerrainControl)
+TEST(RulesetLayouts, TerrainControl)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   terrain_misc m{};
   m.river_style = static_cast<terrain_river_type>(1);
   m.may_road = true;
@@ -561,7 +561,7 @@ TEST(ReviewRuleset, TerrainControl)
   m.fallout_trade_penalty = 313;
   char help[] = "Rivers.";
   m.river_help_text = help;
-  Wire w(70);
+  FrameBuilder w(70);
   w.u8(1).b8(true).b8(false).b8(true).b8(false).u8(30).u8(40).u8(2)
       .u16(300).u16(301);
   for (int v = 302; v <= 313; v++) {
@@ -570,7 +570,7 @@ TEST(ReviewRuleset, TerrainControl)
   w.str("Rivers.");
   Bytes g = w.build();
   send_packet_ruleset_terrain_control(peer.pc, &m);
-  EXPECT_EQ(hex(peer.sent()), hex(g));
+  EXPECT_EQ(hexstr(peer.take()), hexstr(g));
   void *raw = nullptr;
   {
     enum packet_type type;
@@ -582,8 +582,8 @@ TEST(ReviewRuleset, TerrainControl)
     EXPECT_EQ(type, PACKET_RULESET_TERRAIN_CONTROL);
   }
   ASSERT_NE(raw, nullptr);
-  Rec<terrain_misc> d(static_cast<terrain_misc *>(raw),
-                      FreeRecord{PACKET_RULESET_TERRAIN_CONTROL});
+  RecordPtr<terrain_misc> d(static_cast<terrain_misc *>(raw),
+                      RecordFree{PACKET_RULESET_TERRAIN_CONTROL});
   EXPECT_EQ(d->river_style, 1);
   EXPECT_TRUE(d->may_road);
   EXPECT_FALSE(d->may_irrigate);
@@ -610,9 +610,9 @@ TEST(ReviewRuleset, TerrainControl)
   EXPECT_STREQ(d->river_help_text, "Rivers.");
 }
 
-TEST(ReviewRuleset, GovernmentFortyOneBytesInMemberOrder)
+TEST(RulesetLayouts, GovernmentFortyOneBytesInMemberOrder)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_ruleset_government g{};
   int *members[] = {
       &g.id, &g.required_tech, &g.max_rate, &g.civil_war, &g.martial_law_max,
@@ -631,7 +631,7 @@ TEST(ReviewRuleset, GovernmentFortyOneBytesInMemberOrder)
       &g.waste_distance_factor, &g.extra_waste_distance,
       &g.waste_max_distance_cap};
   ASSERT_EQ(std::size(members), 41u);
-  Wire w(71);
+  FrameBuilder w(71);
   for (size_t k = 0; k < std::size(members); k++) {
     *members[k] = static_cast<int>(k * 3 + 1);
     w.u8(static_cast<int>(k * 3 + 1));
@@ -646,7 +646,7 @@ TEST(ReviewRuleset, GovernmentFortyOneBytesInMemberOrder)
   g.helptext = help;
   w.u16(0x0102).u8(5).u8(3).str("Despotism").str("g.desp").str("-")
       .str("Rule.");
-  auto d = golden<packet_ruleset_government>(
+  auto d = expect_wire<packet_ruleset_government>(
       peer, [&](connection *pc) { send_packet_ruleset_government(pc, &g); },
       w.build());
   ASSERT_TRUE(d);
@@ -686,12 +686,12 @@ TEST(ReviewRuleset, GovernmentFortyOneBytesInMemberOrder)
   t.nation = 3;
   sz_strlcpy(t.male_title, "King");
   sz_strlcpy(t.female_title, "Queen");
-  auto e = golden<packet_ruleset_government_ruler_title>(
+  auto e = expect_wire<packet_ruleset_government_ruler_title>(
       peer,
       [&](connection *pc) {
         send_packet_ruleset_government_ruler_title(pc, &t);
       },
-      Wire(72).u8(1).u8(2).u8(3).str("King").str("Queen").build());
+      FrameBuilder(72).u8(1).u8(2).u8(3).str("King").str("Queen").build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->gov, 1);
   EXPECT_EQ(e->id, 2);
@@ -700,7 +700,7 @@ TEST(ReviewRuleset, GovernmentFortyOneBytesInMemberOrder)
   EXPECT_STREQ(e->female_title, "Queen");
 }
 
-TEST(ReviewRuleset, NationWithAndWithoutClassLegend)
+TEST(RulesetLayouts, NationWithAndWithoutClassLegend)
 {
   packet_ruleset_nation n{};
   n.id = 9;
@@ -722,14 +722,14 @@ TEST(ReviewRuleset, NationWithAndWithoutClassLegend)
   sz_strlcpy(n.legend, "Long ago.");
   for (bool cl : {true, false}) {
     SCOPED_TRACE(cl ? "class_legend" : "none");
-    Peer peer(cl ? CAPS_ALL : CAPS_NONE);
-    Wire w(76);
+    RecConn peer(cl ? ALL_CAPS : NO_CAPS);
+    FrameBuilder w(76);
     w.u8(9).str("Vale").str("Valers").str("f.vale").str("f.alt").u8(2)
         .str("Ada").b8(false).str("Bo").b8(true).u8(3).u8(17).u8(200);
     if (cl) {
       w.str("Ancient").str("Long ago.");
     }
-    auto d = golden<packet_ruleset_nation>(
+    auto d = expect_wire<packet_ruleset_nation>(
         peer, [&](connection *pc) { send_packet_ruleset_nation(pc, &n); },
         w.build());
     ASSERT_TRUE(d);
@@ -752,9 +752,9 @@ TEST(ReviewRuleset, NationWithAndWithoutClassLegend)
   }
 }
 
-TEST(ReviewRuleset, CityStyleAndGame)
+TEST(RulesetLayouts, CityStyleAndGame)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_ruleset_city c{};
   c.style_id = 2;
   c.techreq = 40;
@@ -764,9 +764,9 @@ TEST(ReviewRuleset, CityStyleAndGame)
   sz_strlcpy(c.graphic_alt, "c.alt");
   sz_strlcpy(c.citizens_graphic, "p.cl");
   sz_strlcpy(c.citizens_graphic_alt, "p.alt");
-  auto d = golden<packet_ruleset_city>(
+  auto d = expect_wire<packet_ruleset_city>(
       peer, [&](connection *pc) { send_packet_ruleset_city(pc, &c); },
-      Wire(78).u8(2).u8(40).u16(-1).str("Classical").str("c.cl")
+      FrameBuilder(78).u8(2).u8(40).u16(-1).str("Classical").str("c.cl")
           .str("c.alt").str("p.cl").str("p.alt").build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->style_id, 2);
@@ -794,9 +794,9 @@ TEST(ReviewRuleset, CityStyleAndGame)
   for (int i = 0; i < MAX_NUM_TECH_LIST; i++) {
     g.global_init_techs[i] = 20 + i; /* ten without an end mark */
   }
-  auto e = golden<packet_ruleset_game>(
+  auto e = expect_wire<packet_ruleset_game>(
       peer, [&](connection *pc) { send_packet_ruleset_game(pc, &g); },
-      Wire(81).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).b8(true).u8(7).u8(8)
+      FrameBuilder(81).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).b8(true).u8(7).u8(8)
           .u8(9).u8(10).u8(11)
           .raw({20, 21, 22, 23, 24, 25, 26, 27, 28, 29}).build());
   ASSERT_TRUE(e);
@@ -817,10 +817,10 @@ TEST(ReviewRuleset, CityStyleAndGame)
   }
 }
 
-TEST(ReviewRuleset, NationWithTooManyLeadersAndTechWithoutHelp)
+TEST(RulesetLayouts, NationWithTooManyLeadersAndTechWithoutHelp)
 {
-  Peer peer(CAPS_NONE);
-  Wire w(76);
+  RecConn peer(NO_CAPS);
+  FrameBuilder w(76);
   w.u8(1).str("A").str("As").str("g").str("h").u8(250);
   for (int i = 0; i < 250; i++) {
     w.str("L").b8(i % 2 == 1);
@@ -838,9 +838,9 @@ TEST(ReviewRuleset, NationWithTooManyLeadersAndTechWithoutHelp)
   t.req[1] = A_LAST;
   t.root_req = A_LAST;
   sz_strlcpy(t.name, "None");
-  auto e = golden<packet_ruleset_tech>(
+  auto e = expect_wire<packet_ruleset_tech>(
       peer, [&](connection *pc) { send_packet_ruleset_tech(pc, &t); },
-      Wire(62).u8(1).u8(200).u8(200).u8(200).u32(0).u32(0).u32(0).str("None")
+      FrameBuilder(62).u8(1).u8(200).u8(200).u8(200).u32(0).u32(0).u32(0).str("None")
           .build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->helptext, nullptr);

@@ -1,4 +1,4 @@
-#include "records_harness.h"
+#include "wire_harness.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "game.h" /* is_server */
-#include "log.h"
 #include "support.h"
 
 const char *const ALL_CAPS =
     "+1.14.0 conn_info team dip continent borders city_struct_minor_cleanup "
     "tech_impr_gfx obsolete_last class_legend endgame_rep";
+const char *const NO_CAPS = "+1.14.0";
 
 Bytes hexbytes(const std::string &text)
 {
@@ -64,9 +64,9 @@ FrameBuilder &FrameBuilder::u16(int v)
   return u8(v >> 8).u8(v);
 }
 
-FrameBuilder &FrameBuilder::u32(int v)
+FrameBuilder &FrameBuilder::u32(long long v)
 {
-  unsigned u = static_cast<unsigned>(v);
+  unsigned long long u = static_cast<unsigned long long>(v) & 0xffffffffULL;
   return u8(static_cast<int>(u >> 24))
       .u8(static_cast<int>(u >> 16))
       .u8(static_cast<int>(u >> 8))
@@ -86,6 +86,21 @@ FrameBuilder &FrameBuilder::raw(const Bytes &b)
   return *this;
 }
 
+FrameBuilder &FrameBuilder::bits(const std::string &digits)
+{
+  u16(static_cast<int>(digits.size()));
+  for (size_t i = 0; i < digits.size(); i += 8) {
+    int byte = 0;
+    for (size_t j = 0; j < 8 && i + j < digits.size(); j++) {
+      if (digits[i + j] == '1') {
+        byte |= 1 << j;
+      }
+    }
+    u8(byte);
+  }
+  return *this;
+}
+
 Bytes FrameBuilder::build() const
 {
   size_t len = body_.size() + 3;
@@ -96,10 +111,12 @@ Bytes FrameBuilder::build() const
   return out;
 }
 
-RecConn::RecConn(const char *capability) : pc(new connection{})
+RecConn::RecConn(const char *capability, bool server_side)
+    : pc(new connection{})
 {
-  /* The tests encode and decode as the server does (request id 0). */
-  is_server = true;
+  /* The tests encode and decode as the server does (request id 0) unless
+   * they ask for the client's side. */
+  is_server = server_side;
   pc->used = true;
   pc->established = true;
   pc->sock = -1;
@@ -118,6 +135,7 @@ RecConn::~RecConn()
   free_socket_packet_buffer(pc->buffer);
   free_socket_packet_buffer(pc->send_buffer);
   delete pc;
+  is_server = true;
 }
 
 Bytes RecConn::take()
@@ -132,40 +150,9 @@ void *RecConn::receive(const Bytes &bytes, enum packet_type *type,
 {
   EXPECT_LE(pc->buffer->ndata + bytes.size(),
             static_cast<size_t>(pc->buffer->nsize));
-  memcpy(pc->buffer->data + pc->buffer->ndata, bytes.data(), bytes.size());
+  if (!bytes.empty()) {
+    memcpy(pc->buffer->data + pc->buffer->ndata, bytes.data(), bytes.size());
+  }
   pc->buffer->ndata += static_cast<int>(bytes.size());
   return get_packet_from_connection(pc, type, result);
-}
-
-LogLines *LogLines::active_ = nullptr;
-
-LogLines::LogLines() : old_level_(log_get_level())
-{
-  active_ = this;
-  log_set_callback(callback);
-  log_set_level(LOG_VERBOSE);
-}
-
-LogLines::~LogLines()
-{
-  log_set_callback(nullptr);
-  log_set_level(old_level_);
-  active_ = nullptr;
-}
-
-void LogLines::callback(int, const char *message)
-{
-  if (active_ != nullptr) {
-    active_->lines_.emplace_back(message);
-  }
-}
-
-bool LogLines::contains(const std::string &text) const
-{
-  for (const auto &l : lines_) {
-    if (l.find(text) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
 }

@@ -60,7 +60,7 @@ struct RefRand {
 
 }  // namespace
 
-TEST(RandReference, DrawsMatchTheRulesOverSeedsAndSizes)
+TEST(RandSequence, DrawsMatchTheRulesOverSeedsAndSizes)
 {
   const std::vector<uint32_t> sizes = {0u,          1u,          2u,          3u,
                                        7u,          100u,        1000u,       65536u,
@@ -84,7 +84,7 @@ TEST(RandReference, DrawsMatchTheRulesOverSeedsAndSizes)
   }
 }
 
-TEST(RandReference, RestoredStateContinuesAcrossAPrivateSequence)
+TEST(RandSequence, RestoredStateContinuesAcrossAPrivateSequence)
 {
   // The map generator's pattern: save, seed its own, restore.
   mysrand(777);

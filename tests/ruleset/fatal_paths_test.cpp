@@ -67,8 +67,8 @@ TEST_P(RulesetFatalPath, StopsWithMessage)
 
 INSTANTIATE_TEST_SUITE_P(Rulesets, RulesetFatalPath,
                          ::testing::ValuesIn(fatal_paths),
-                         [](const ::testing::TestParamInfo<FatalPath> &info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FatalPath> &param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 class RulesetHints : public RulesetTest {

@@ -1,7 +1,10 @@
-/* Helpers of the packet record tests: a connection whose output is kept in
- * its send buffer, hand-written frames, and decoding through the framing. */
-#ifndef ZYR_TESTS_RECORDS_HARNESS_H
-#define ZYR_TESTS_RECORDS_HARNESS_H
+/* The protocol harness of the tests: frames spelled out field by field, a
+ * connection whose output stays in its send buffer, decoding a frame
+ * through the framing of a connection with a chosen capability string, and
+ * the golden checks of a record's layout.
+ *
+ * Part of zyr_testsupport (tests/support/CMakeLists.txt). */
+#pragma once
 
 #include <cstdint>
 
@@ -10,28 +13,38 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "packets.h"
 
 using Bytes = std::vector<unsigned char>;
 
-/* Every optional capability word that changes a layout. */
+/* Every optional capability word that changes a layout, and none of them. */
 extern const char *const ALL_CAPS;
+extern const char *const NO_CAPS;
 
 /* "00 0c 11 ff" -> bytes; blanks are ignored. */
 Bytes hexbytes(const std::string &text);
+/* Bytes -> "00 0c 11 ff". */
 std::string hexstr(const Bytes &bytes);
 
-/* A frame written field by field, big-endian, for the larger layouts. */
+/* A frame written field by field, big-endian.  The length is filled in by
+ * build(). */
 class FrameBuilder {
 public:
   explicit FrameBuilder(int type);
   FrameBuilder &u8(int v);
   FrameBuilder &u16(int v);
-  FrameBuilder &u32(int v);
+  FrameBuilder &u32(long long v); /* the low 32 bits */
+  FrameBuilder &b8(bool v) { return u8(v ? 1 : 0); }
+  FrameBuilder &b32(bool v) { return u32(v ? 1 : 0); }
   FrameBuilder &str(const std::string &s); /* with its zero byte */
   FrameBuilder &raw(const Bytes &b);
+  /* uint16 count of characters, then the bits packed eight to a byte, the
+   * first character of each group in the least significant bit. */
+  FrameBuilder &bits(const std::string &digits);
   /* The frame with its length field filled in. */
   Bytes build() const;
+  size_t body_size() const { return body_.size(); }
 
 private:
   Bytes body_;
@@ -44,11 +57,13 @@ struct RecordFree {
 };
 template <class P> using RecordPtr = std::unique_ptr<P, RecordFree>;
 
-/* A used connection with the given capability string.  Sends stay in the
- * send buffer (buffering is on) until take() collects them. */
+/* A used connection with the given capability string, on the server's
+ * side unless server_side is false (the program's side is restored
+ * afterwards).  Sends stay in the send buffer (buffering is on) until
+ * take() collects them. */
 class RecConn {
 public:
-  explicit RecConn(const char *capability);
+  explicit RecConn(const char *capability, bool server_side = true);
   ~RecConn();
   RecConn(const RecConn &) = delete;
   RecConn &operator=(const RecConn &) = delete;
@@ -105,18 +120,20 @@ RecordPtr<P> expect_golden(RecConn &conn, const P &record, Send send,
   return decoded;
 }
 
-/* Collects log lines while alive. */
-class LogLines {
-public:
-  LogLines();
-  ~LogLines();
-  bool contains(const std::string &text) const;
-
-private:
-  static void callback(int level, const char *message);
-  static LogLines *active_;
-  std::vector<std::string> lines_;
-  int old_level_;
-};
-
-#endif
+/* The golden test of an encoder: `send` (connection) must put exactly
+ * `expected` on the wire; the framing must decode `expected` into a record
+ * of the frame's type, which is returned for further checks. */
+template <class P, class Send>
+RecordPtr<P> expect_wire(RecConn &conn, Send send, const Bytes &expected)
+{
+  send(conn.pc);
+  EXPECT_EQ(hexstr(conn.take()), hexstr(expected)) << "encoder";
+  RecordPtr<P> r = conn.template decode<P>(expected);
+  EXPECT_TRUE(conn.last_result());
+  EXPECT_EQ(conn.pending_input(), 0);
+  EXPECT_TRUE(r) << "golden frame was not decoded";
+  if (r) {
+    EXPECT_EQ(static_cast<int>(conn.last_type()), expected.at(2));
+  }
+  return r;
+}

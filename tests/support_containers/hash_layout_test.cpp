@@ -134,7 +134,7 @@ std::vector<int> table_order(const struct hash_table *h)
 
 }  // namespace
 
-TEST(HashReference, BucketLayoutFollowsTheRulesThroughGrowthAndShrinking)
+TEST(HashLayout, BucketLayoutFollowsTheRulesThroughGrowthAndShrinking)
 {
   // Keys live in a fixed pool so that the table may point at them.  The
   // walk grows to several hundred entries, churns with deletes so that

@@ -1,7 +1,7 @@
 /* Game, map, tile, player and spaceship packets, byte by byte. */
 #include <string>
 
-#include "review_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 
 namespace {
@@ -48,7 +48,7 @@ packet_game_info sample_game_info()
 
 Bytes game_info_frame(bool dip)
 {
-  Wire w(15);
+  FrameBuilder w(15);
   w.u16(1234).u32(70001).u8(57).u32(3).u32(70002).u32(2000).u32(-3000)
       .u8(2).u8(28).u8(5).u8(4)
       .u32(70004).u32(70005).u32(70006).u32(70007)
@@ -66,15 +66,15 @@ Bytes game_info_frame(bool dip)
   return w.build();
 }
 
-TEST(ReviewGame, GameInfoWithAndWithoutDip)
+TEST(GameLayouts, GameInfoWithAndWithoutDip)
 {
   packet_game_info g = sample_game_info();
   for (bool dip : {true, false}) {
     SCOPED_TRACE(dip ? "dip" : "no dip");
-    Peer peer(dip ? CAPS_ALL : CAPS_NONE);
+    RecConn peer(dip ? ALL_CAPS : NO_CAPS);
     Bytes f = game_info_frame(dip);
     EXPECT_EQ(f.size(), dip ? 665u : 664u);
-    auto d = golden<packet_game_info>(
+    auto d = expect_wire<packet_game_info>(
         peer, [&](connection *pc) { send_packet_game_info(pc, &g); }, f);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->gold, 1234);
@@ -112,17 +112,17 @@ TEST(ReviewGame, GameInfoWithAndWithoutDip)
   }
 }
 
-TEST(ReviewGame, MapInfoAndNewYear)
+TEST(GameLayouts, MapInfoAndNewYear)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_map_info m{};
   m.xsize = 80;
   m.ysize = 50;
   m.topology_id = 1;
   m.is_earth = true;
-  auto d = golden<packet_map_info>(
+  auto d = expect_wire<packet_map_info>(
       peer, [&](connection *pc) { send_packet_map_info(pc, &m); },
-      Wire(16).u8(80).u8(50).u8(1).b8(true).build());
+      FrameBuilder(16).u8(80).u8(50).u8(1).b8(true).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->xsize, 80);
   EXPECT_EQ(d->ysize, 50);
@@ -132,15 +132,15 @@ TEST(ReviewGame, MapInfoAndNewYear)
   packet_new_year y{};
   y.year = -4000;
   y.turn = 1;
-  auto e = golden<packet_new_year>(
+  auto e = expect_wire<packet_new_year>(
       peer, [&](connection *pc) { send_packet_new_year(pc, &y); },
-      Wire(9).u32(-4000).u32(1).build());
+      FrameBuilder(9).u32(-4000).u32(1).build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->year, -4000);
   EXPECT_EQ(e->turn, 1);
 }
 
-TEST(ReviewGame, TileInfoEveryCapabilityMix)
+TEST(GameLayouts, TileInfoEveryCapabilityMix)
 {
   packet_tile_info t{};
   t.x = 17;
@@ -161,8 +161,8 @@ TEST(ReviewGame, TileInfoEveryCapabilityMix)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.caps);
-    Peer peer(c.caps);
-    Wire w(10);
+    RecConn peer(c.caps);
+    FrameBuilder w(10);
     w.u8(17).u8(23).u8(5).u16(0x0103).u8(2);
     if (c.continent) {
       w.u16(772);
@@ -172,7 +172,7 @@ TEST(ReviewGame, TileInfoEveryCapabilityMix)
     }
     Bytes f = w.build();
     EXPECT_EQ(f.size(), 9u + 2 * c.continent + 2 * c.borders);
-    auto d = golden<packet_tile_info>(
+    auto d = expect_wire<packet_tile_info>(
         peer, [&](connection *pc) { send_packet_tile_info(pc, &t); }, f);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->x, 17);
@@ -240,7 +240,7 @@ packet_player_info sample_player()
 
 Bytes player_frame(bool team)
 {
-  Wire w(14);
+  FrameBuilder w(14);
   w.u8(3).str("Freya").b8(false);
   if (team) {
     w.u8(7);
@@ -255,14 +255,14 @@ Bytes player_frame(bool team)
   return w.build();
 }
 
-TEST(ReviewGame, PlayerInfoWithAndWithoutTeam)
+TEST(GameLayouts, PlayerInfoWithAndWithoutTeam)
 {
   ASSERT_EQ(MAX_NUM_PLAYER_SLOTS, 32);
   packet_player_info p = sample_player();
   for (bool team : {true, false}) {
     SCOPED_TRACE(team ? "team" : "no team");
-    Peer peer(team ? CAPS_ALL : CAPS_NONE);
-    auto d = golden<packet_player_info>(
+    RecConn peer(team ? ALL_CAPS : NO_CAPS);
+    auto d = expect_wire<packet_player_info>(
         peer, [&](connection *pc) { send_packet_player_info(pc, &p); },
         player_frame(team));
     ASSERT_TRUE(d);
@@ -302,9 +302,9 @@ TEST(ReviewGame, PlayerInfoWithAndWithoutTeam)
   }
 }
 
-TEST(ReviewGame, PlayerRequestAttributeFlagFollowsType)
+TEST(GameLayouts, PlayerRequestAttributeFlagFollowsType)
 {
-  Peer peer(CAPS_NONE);
+  RecConn peer(NO_CAPS);
   packet_player_request r{};
   r.tax = 40;
   r.luxury = 20;
@@ -312,12 +312,12 @@ TEST(ReviewGame, PlayerRequestAttributeFlagFollowsType)
   r.government = 3;
   r.tech = 88;
   r.attribute_block = true; /* ignored: the type decides */
-  auto d = golden<packet_player_request>(
+  auto d = expect_wire<packet_player_request>(
       peer,
       [&](connection *pc) {
         send_packet_player_request(pc, &r, PACKET_PLAYER_RATES);
       },
-      Wire(27).u8(40).u8(20).u8(41).u8(3).u8(88).b8(false).build());
+      FrameBuilder(27).u8(40).u8(20).u8(41).u8(3).u8(88).b8(false).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->tax, 40);
   EXPECT_EQ(d->luxury, 20);
@@ -326,19 +326,19 @@ TEST(ReviewGame, PlayerRequestAttributeFlagFollowsType)
   EXPECT_EQ(d->tech, 88);
   EXPECT_FALSE(d->attribute_block);
   r.attribute_block = false;
-  auto e = golden<packet_player_request>(
+  auto e = expect_wire<packet_player_request>(
       peer,
       [&](connection *pc) {
         send_packet_player_request(pc, &r, PACKET_PLAYER_ATTRIBUTE_BLOCK);
       },
-      Wire(90).u8(40).u8(20).u8(41).u8(3).u8(88).b8(true).build());
+      FrameBuilder(90).u8(40).u8(20).u8(41).u8(3).u8(88).b8(true).build());
   ASSERT_TRUE(e);
   EXPECT_TRUE(e->attribute_block);
 }
 
-TEST(ReviewGame, SpaceshipInfoScaledFields)
+TEST(GameLayouts, SpaceshipInfoScaledFields)
 {
-  Peer peer(CAPS_ALL);
+  RecConn peer(ALL_CAPS);
   packet_spaceship_info s{};
   s.player_num = 6;
   s.sship_state = SSHIP_STARTED;
@@ -362,9 +362,9 @@ TEST(ReviewGame, SpaceshipInfoScaledFields)
     structure += (i % 5 == 0 || i == 31) ? '1' : '0';
   }
   sz_strlcpy(s.structure, structure.c_str());
-  auto d = golden<packet_spaceship_info>(
+  auto d = expect_wire<packet_spaceship_info>(
       peer, [&](connection *pc) { send_packet_spaceship_info(pc, &s); },
-      Wire(66).u8(6).u8(1).u8(17).u8(8).u8(9).u8(4).u8(5).u8(1).u8(2).u8(3)
+      FrameBuilder(66).u8(6).u8(1).u8(17).u8(8).u8(9).u8(4).u8(5).u8(1).u8(2).u8(3)
           .u16(-200).u8(10).u32(70008).u32(10000).u32(5000).u32(7500)
           .u32(125000).bits(structure).build());
   ASSERT_TRUE(d);
@@ -390,9 +390,9 @@ TEST(ReviewGame, SpaceshipInfoScaledFields)
   packet_spaceship_action a{};
   a.action = 2;
   a.num = 7;
-  auto e = golden<packet_spaceship_action>(
+  auto e = expect_wire<packet_spaceship_action>(
       peer, [&](connection *pc) { send_packet_spaceship_action(pc, &a); },
-      Wire(67).u8(2).u8(7).build());
+      FrameBuilder(67).u8(2).u8(7).build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->action, 2);
   EXPECT_EQ(e->num, 7);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dataio.h"
-#include "review_harness.h"
+#include "wire_harness.h"
 #include "tech.h"
 #include "worklist.h"
 
@@ -18,52 +18,52 @@ Bytes write(void (*fill)(data_out *))
   return Bytes(buf, buf + dio_output_used(&d));
 }
 
-TEST(ReviewDataio, WriterExamples)
+TEST(DataIoEncodings, WriterExamples)
 {
-  EXPECT_EQ(hex(write([](data_out *d) { dio_put_bit_string(d, "1011"); })),
+  EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_bit_string(d, "1011"); })),
             "00 04 0d");
-  EXPECT_EQ(hex(write([](data_out *d) { dio_put_bit_string(d, ""); })),
+  EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_bit_string(d, ""); })),
             "00 00");
-  EXPECT_EQ(hex(write([](data_out *d) {
+  EXPECT_EQ(hexstr(write([](data_out *d) {
               dio_put_bit_string(d, "000000001");
             })),
             "00 09 00 01");
-  EXPECT_EQ(hex(write([](data_out *d) {
+  EXPECT_EQ(hexstr(write([](data_out *d) {
               int t[10] = {A_LAST, 1, 2, 3, 4, 5, 6, 7, 8, 9};
               dio_put_tech_list(d, t);
             })),
             "c8");
-  EXPECT_EQ(hex(write([](data_out *d) {
+  EXPECT_EQ(hexstr(write([](data_out *d) {
               int t[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
               dio_put_tech_list(d, t);
             })),
             "01 02 03 04 05 06 07 08 09 0a");
-  EXPECT_EQ(hex(write([](data_out *d) {
+  EXPECT_EQ(hexstr(write([](data_out *d) {
               worklist w{};
               w.is_valid = false;
               dio_put_worklist(d, &w);
             })),
             "00");
-  EXPECT_EQ(hex(write([](data_out *d) {
+  EXPECT_EQ(hexstr(write([](data_out *d) {
               dio_put_city_map(d, "2222222222222222222222222");
             })),
             "f2 f2 f2 f2");
   /* d1 is the most significant digit. */
-  EXPECT_EQ(hex(write([](data_out *d) {
+  EXPECT_EQ(hexstr(write([](data_out *d) {
               dio_put_city_map(d, "0100000000000000000000000");
             })),
             "51 00 00 00");
-  EXPECT_EQ(hex(write([](data_out *d) { dio_put_uint16(d, -1); })), "ff ff");
-  EXPECT_EQ(hex(write([](data_out *d) { dio_put_uint32(d, -3000); })),
+  EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_uint16(d, -1); })), "ff ff");
+  EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_uint32(d, -3000); })),
             "ff ff f4 48");
-  EXPECT_EQ(hex(write([](data_out *d) {
+  EXPECT_EQ(hexstr(write([](data_out *d) {
               int v[] = {5, 300, 0};
               dio_put_uint16_vec8(d, v, 0);
             })),
             "02 00 05 01 2c");
 }
 
-TEST(ReviewDataio, LengthWrittenLastKeepsUsed)
+TEST(DataIoEncodings, LengthWrittenLastKeepsUsed)
 {
   unsigned char buf[16];
   data_out d;
@@ -76,7 +76,7 @@ TEST(ReviewDataio, LengthWrittenLastKeepsUsed)
   EXPECT_EQ(buf[1], 6);
 }
 
-TEST(ReviewDataio, OverflowWritesNothingPastTheEnd)
+TEST(DataIoEncodings, OverflowWritesNothingPastTheEnd)
 {
   static unsigned char buf[MAX_LEN_PACKET + 8];
   memset(buf, 0xee, sizeof(buf));
@@ -94,7 +94,7 @@ TEST(ReviewDataio, OverflowWritesNothingPastTheEnd)
   EXPECT_EQ(buf[MAX_LEN_PACKET], 0xee);
 }
 
-TEST(ReviewDataio, ReaderExamples)
+TEST(DataIoEncodings, ReaderExamples)
 {
   {
     unsigned char b[] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};

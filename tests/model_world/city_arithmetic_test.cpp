@@ -22,7 +22,7 @@
 
 namespace {
 
-class ArithmeticTest : public ZyrSidesTest {
+class CityArithmetic : public ZyrSidesTest {
 protected:
   fixture_options options() const override
   {
@@ -57,7 +57,7 @@ protected:
 };
 
 /* Every step applies, so a step out of order changes the result. */
-TEST_F(ArithmeticTest, TileOutputInStepOrder)
+TEST_F(CityArithmetic, TileOutputInStepOrder)
 {
   struct city *pcity = fixture_add_city(me(), 5, 5, "Chain");
   const int cx = 3, cy = 2; /* map (6, 5) */
@@ -109,7 +109,7 @@ struct tax_row {
 };
 
 /* Equal remainders with unequal parts: the smaller part gets the point. */
-TEST_F(ArithmeticTest, TaxSplitTieGoesToTheSmallerPart)
+TEST_F(CityArithmetic, TaxSplitTieGoesToTheSmallerPart)
 {
   struct city *pcity = fixture_add_city(me(), 5, 5, "Taxes");
   const tax_row rows[] = {
@@ -134,7 +134,7 @@ TEST_F(ArithmeticTest, TaxSplitTieGoesToTheSmallerPart)
   }
 }
 
-TEST_F(ArithmeticTest, ReligiousPowersAndTithes)
+TEST_F(CityArithmetic, ReligiousPowersAndTithes)
 {
   struct city *pcity = fixture_add_city(me(), 5, 5, "Faith");
 
@@ -168,7 +168,7 @@ TEST_F(ArithmeticTest, ReligiousPowersAndTithes)
   EXPECT_EQ(1 + 4 + 3 + 2 + 1, get_city_tithes_bonus(pcity));
 }
 
-TEST_F(ArithmeticTest, PollutionFromShieldsAndPopulation)
+TEST_F(CityArithmetic, PollutionFromShieldsAndPopulation)
 {
   struct city *pcity = fixture_add_city(me(), 5, 5, "Smoke");
 
@@ -198,7 +198,7 @@ TEST_F(ArithmeticTest, PollutionFromShieldsAndPopulation)
 
 /* In its own city the Hanging wonder has three points; those that find no
  * content citizen make unhappy ones content. */
-TEST_F(ArithmeticTest, HangingPointsCarryOverInItsOwnCity)
+TEST_F(CityArithmetic, HangingPointsCarryOverInItsOwnCity)
 {
   struct city *pcity = fixture_add_city(me(), 5, 5, "Garden");
 
@@ -216,7 +216,7 @@ TEST_F(ArithmeticTest, HangingPointsCarryOverInItsOwnCity)
 /* A police station: with variant 0 of the Women's wonder it adds the happy
  * cost factor to the free upkeep, with variant 1 it takes one off each
  * unit's cost before the free upkeep. */
-TEST_F(ArithmeticTest, PoliceByWomensVariant)
+TEST_F(CityArithmetic, PoliceByWomensVariant)
 {
   struct city *pcity = fixture_add_city(me(), 5, 5, "Home");
 
@@ -245,7 +245,7 @@ TEST_F(ArithmeticTest, PoliceByWomensVariant)
   EXPECT_EQ(1, pcity->ppl_content[3]);
 }
 
-TEST_F(ArithmeticTest, TradePartnersFollowAChangeOfTileTrade)
+TEST_F(CityArithmetic, TradePartnersFollowAChangeOfTileTrade)
 {
   struct city *a = fixture_add_city(me(), 2, 2, "A");
   struct city *b = fixture_add_city(enemy(), 20, 10, "B");
@@ -267,7 +267,7 @@ TEST_F(ArithmeticTest, TradePartnersFollowAChangeOfTileTrade)
   EXPECT_EQ(6, b->trade_prod);
 }
 
-TEST_F(ArithmeticTest, WallsAndWhoIgnoresThem)
+TEST_F(CityArithmetic, WallsAndWhoIgnoresThem)
 {
   struct unit *ship = fixture_add_unit(me(), FX_UNIT_GALLEY, 1, 1);
   struct unit *fighter = fixture_add_unit(me(), FX_UNIT_FIGHTER, 1, 1);
@@ -285,7 +285,7 @@ TEST_F(ArithmeticTest, WallsAndWhoIgnoresThem)
   EXPECT_TRUE(unit_behind_walls(warriors));
 }
 
-TEST_F(ArithmeticTest, CitiesKeepTheirDistance)
+TEST_F(CityArithmetic, CitiesKeepTheirDistance)
 {
   fixture_add_city(me(), 5, 5, "First");
 
@@ -307,7 +307,7 @@ TEST_F(ArithmeticTest, CitiesKeepTheirDistance)
 
 /* A building made redundant by a wonder is active again once the wonder
  * goes obsolete, even when somebody else learns the advance. */
-TEST_F(ArithmeticTest, ObsoleteWonderFreesTheBuildingItReplaced)
+TEST_F(CityArithmetic, ObsoleteWonderFreesTheBuildingItReplaced)
 {
   struct city *a = fixture_add_city(me(), 5, 5, "Walls");
   struct city *b = fixture_add_city(me(), 15, 5, "Wonder");

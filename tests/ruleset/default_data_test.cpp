@@ -25,7 +25,7 @@ protected:
 
 TEST_F(DefaultRulesetData, NoLookupFallsBack)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   sz_strlcpy(game.rulesetdir, "default");
   load_rulesets();

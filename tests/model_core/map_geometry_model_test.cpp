@@ -115,7 +115,7 @@ std::vector<std::pair<int, int>> normal_positions(const geometry_case &c)
   return out;
 }
 
-class GeometryReference : public ::testing::TestWithParam<geometry_case> {
+class MapGeometryOnEveryTopology : public ::testing::TestWithParam<geometry_case> {
 protected:
   void SetUp() override
   {
@@ -129,7 +129,7 @@ protected:
   void TearDown() override { fixture_teardown(); }
 };
 
-TEST_P(GeometryReference, NormalizeAgreesAroundTheMap)
+TEST_P(MapGeometryOnEveryTopology, NormalizeAgreesAroundTheMap)
 {
   const geometry_case c = GetParam();
 
@@ -150,7 +150,7 @@ TEST_P(GeometryReference, NormalizeAgreesAroundTheMap)
 
 /* Each non-wrapping native axis clamped to [0, size - 1], then converted
  * back and normalised. */
-TEST_P(GeometryReference, NearestRealPosClampsNativeAxes)
+TEST_P(MapGeometryOnEveryTopology, NearestRealPosClampsNativeAxes)
 {
   const geometry_case c = GetParam();
 
@@ -174,7 +174,7 @@ TEST_P(GeometryReference, NearestRealPosClampsNativeAxes)
   }
 }
 
-TEST_P(GeometryReference, DistancesAgreeForEveryPair)
+TEST_P(MapGeometryOnEveryTopology, DistancesAgreeForEveryPair)
 {
   const geometry_case c = GetParam();
   const auto pos = normal_positions(c);
@@ -199,7 +199,7 @@ TEST_P(GeometryReference, DistancesAgreeForEveryPair)
 
 /* Rows from dy = -r to +r, within a row dx from -r to +r, positions that
  * are not real skipped, every visited position normalised. */
-TEST_P(GeometryReference, SquareVisitsFollowRowOrder)
+TEST_P(MapGeometryOnEveryTopology, SquareVisitsFollowRowOrder)
 {
   const geometry_case c = GetParam();
 
@@ -241,7 +241,7 @@ TEST_P(GeometryReference, SquareVisitsFollowRowOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Topologies, GeometryReference,
+    Topologies, MapGeometryOnEveryTopology,
     ::testing::Values(geometry_case{0, 5, 4}, geometry_case{1, 6, 5},
                       geometry_case{2, 5, 6}, geometry_case{3, 6, 6},
                       geometry_case{4, 5, 6}, geometry_case{5, 6, 6},

@@ -63,7 +63,7 @@ struct RefHeap {
 
 }  // namespace
 
-TEST(PqueueReference, EqualPrioritiesLeaveInTheOrderTheSiftRulesGive)
+TEST(PqueueOrder, EqualPrioritiesLeaveInTheOrderTheSiftRulesGive)
 {
   struct pqueue *q = pq_create(3);
   RefHeap ref;

@@ -8,21 +8,21 @@
 #include "game.h"
 #include "mem.h"
 #include "player.h"
-#include "review_harness.h"
+#include "wire_harness.h"
 
 namespace {
 
-TEST(ReviewAttribute, ChunkBytesAndDecode)
+TEST(AttributeChunks, ChunkBytesAndDecode)
 {
-  Peer peer("+1.14.0");
+  RecConn peer("+1.14.0");
   packet_attribute_chunk c{};
   c.offset = 2048;
   c.total_length = 2049;
   c.chunk_length = 1;
   c.data[0] = 0xab;
-  auto d = golden<packet_attribute_chunk>(
+  auto d = expect_wire<packet_attribute_chunk>(
       peer, [&](connection *pc) { send_packet_attribute_chunk(pc, &c); },
-      Wire(89).u32(2048).u32(2049).u32(1).u8(0xab).build());
+      FrameBuilder(89).u32(2048).u32(2049).u32(1).u8(0xab).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->offset, 2048);
   EXPECT_EQ(d->total_length, 2049);
@@ -30,7 +30,7 @@ TEST(ReviewAttribute, ChunkBytesAndDecode)
   EXPECT_EQ(d->data[0], 0xab);
 
   /* The largest valid chunk (3595 bytes) fits the record. */
-  Wire w(89);
+  FrameBuilder w(89);
   w.u32(0).u32(3595).u32(3595);
   for (int i = 0; i < 3595; i++) {
     w.u8(i & 0xff);
@@ -41,11 +41,11 @@ TEST(ReviewAttribute, ChunkBytesAndDecode)
   EXPECT_EQ(big->data[3594], 3594 & 0xff);
 }
 
-TEST(ReviewAttribute, InvalidChunksAreDroppedInTheServer)
+TEST(AttributeChunks, InvalidChunksAreDroppedInTheServer)
 {
-  Peer peer("+1.14.0", true);
+  RecConn peer("+1.14.0", true);
   auto frame = [](long long off, long long total, long long len, int carry) {
-    Wire w(89);
+    FrameBuilder w(89);
     w.u32(off).u32(total).u32(len);
     for (int i = 0; i < carry; i++) {
       w.u8(i);
@@ -70,18 +70,18 @@ TEST(ReviewAttribute, InvalidChunksAreDroppedInTheServer)
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     auto r = peer.decode<packet_attribute_chunk>(k.f);
-    EXPECT_TRUE(peer.got());
+    EXPECT_TRUE(peer.last_result());
     EXPECT_FALSE(r);
-    EXPECT_EQ(peer.input_left(), 0);
+    EXPECT_EQ(peer.pending_input(), 0);
   }
   /* The next frame is read normally. */
   auto ok = peer.decode<packet_attribute_chunk>(frame(0, 262143, 2, 2));
   EXPECT_TRUE(ok);
 }
 
-TEST(ReviewAttribute, BlockCutIntoChunksAndReassembled)
+TEST(AttributeChunks, BlockCutIntoChunksAndReassembled)
 {
-  Peer peer("+1.14.0");
+  RecConn peer("+1.14.0");
   struct player *src = &game.players[0];
   struct player *dst = &game.players[1];
   const int len = 2049;
@@ -95,14 +95,14 @@ TEST(ReviewAttribute, BlockCutIntoChunksAndReassembled)
   src->attribute_block.length = len;
 
   send_attribute_block(src, peer.pc);
-  Bytes out = peer.sent();
-  Wire a(89);
+  Bytes out = peer.take();
+  FrameBuilder a(89);
   a.u32(0).u32(2049).u32(2048);
   for (int i = 0; i < 2048; i++) {
     a.u8(i * 7);
   }
   Bytes expect = a.build();
-  Bytes b = Wire(89).u32(2048).u32(2049).u32(1).u8(2048 * 7).build();
+  Bytes b = FrameBuilder(89).u32(2048).u32(2049).u32(1).u8(2048 * 7).build();
   expect.insert(expect.end(), b.begin(), b.end());
   EXPECT_EQ(out.size(), expect.size());
   EXPECT_TRUE(out == expect);
@@ -135,14 +135,14 @@ TEST(ReviewAttribute, BlockCutIntoChunksAndReassembled)
   src->attribute_block.length = saved_len;
 }
 
-TEST(ReviewAttribute, LargestBlockIs128Chunks)
+TEST(AttributeChunks, LargestBlockIs128Chunks)
 {
   /* Over a socket pair, read back as it is written. */
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
   fcntl(sv[1], F_SETFL, fcntl(sv[1], F_GETFL) | O_NONBLOCK);
-  Peer peer("+1.14.0");
+  RecConn peer("+1.14.0");
   peer.pc->sock = sv[0];
   peer.pc->send_buffer->do_buffer_sends = 0;
   struct player *pl = &game.players[2];
@@ -189,14 +189,14 @@ TEST(ReviewAttribute, LargestBlockIs128Chunks)
   close(sv[1]);
 }
 
-TEST(ReviewAttributeDeathTest, ClientLeavesOnAnOldServersChunk)
+TEST(AttributeChunksDeathTest, ClientLeavesOnAnOldServersChunk)
 {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        Peer client("+1.14.0", false);
+        RecConn client("+1.14.0", false);
         auto r = client.decode<packet_attribute_chunk>(
-            Wire(89).u32(0).u32(0).u32(1).u8(1).build());
+            FrameBuilder(89).u32(0).u32(0).u32(1).u8(1).build());
         (void) r;
         exit(0);
       },
