@@ -5,8 +5,7 @@
  * PLACEHOLDER: no computer player speaks, proposes, accepts or declares
  * anything yet.
  */
-#ifndef ZYR_ADVDIPLOMACY_H
-#define ZYR_ADVDIPLOMACY_H
+#pragma once
 
 struct ai_data;
 struct player;
@@ -23,5 +22,3 @@ void ai_treaty_evaluate(struct player *pplayer, struct player *aplayer,
 /* The computer player's treaty with aplayer was agreed. */
 void ai_treaty_accepted(struct player *pplayer, struct player *aplayer,
                         struct Treaty *ptreaty);
-
-#endif /* ZYR_ADVDIPLOMACY_H */

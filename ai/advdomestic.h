@@ -4,8 +4,7 @@
  * advice for human players' cities), and the peaceful proposal of what a
  * city should build next.
  */
-#ifndef ZYR_ADVDOMESTIC_H
-#define ZYR_ADVDOMESTIC_H
+#pragma once
 
 struct ai_choice;
 struct city;
@@ -26,5 +25,3 @@ int impr_happy_val(struct city *pcity, int happy, int tile_value);
 /* The change in the cost of the city's pollution if the improvement were
  * added. */
 int pollution_benefit(struct player *pplayer, struct city *pcity, int id);
-
-#endif /* ZYR_ADVDOMESTIC_H */

@@ -679,14 +679,7 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
 
     ferryboat = find_unit_by_id(find_boat(pplayer, &bx, &by, 2));
   }
-  if (ferryboat) {
-    boattype = ferryboat->type;
-  } else {
-    boattype = best_role_unit_for_player(pplayer, L_FERRYBOAT);
-    if (boattype == U_LAST && num_role_units(L_FERRYBOAT) > 0) {
-      boattype = get_role_unit(L_FERRYBOAT, 0);
-    }
-  }
+  boattype = ai_boat_type(pplayer, ferryboat);
 
   struct ai_choice best_choice;
   int x = myunit->x;

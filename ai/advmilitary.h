@@ -2,8 +2,7 @@
  * advmilitary: the military advisor of the computer players: the danger
  * to each city and the defenders and attackers it wants.
  */
-#ifndef ZYR_ADVMILITARY_H
-#define ZYR_ADVMILITARY_H
+#pragma once
 
 struct ai_choice;
 struct city;
@@ -78,5 +77,3 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
 void establish_city_distances(struct player *pplayer, struct city *pcity);
 /* Research is chosen elsewhere: an empty choice. */
 void military_advisor_choose_tech(struct player *pplayer, struct ai_choice *choice);
-
-#endif /* ZYR_ADVMILITARY_H */

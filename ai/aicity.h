@@ -5,8 +5,7 @@
  * The city worth is complete; managing the cities is still a
  * PLACEHOLDER that leaves them as they are.
  */
-#ifndef ZYR_AICITY_H
-#define ZYR_AICITY_H
+#pragma once
 
 struct ai_choice;
 struct ai_data;
@@ -28,5 +27,3 @@ void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
  * against the attacker type (the cheaper on equal defence); 0 when
  * none. */
 int ai_choose_defender_versus(struct city *pcity, int attacker_type);
-
-#endif /* ZYR_AICITY_H */

@@ -7,8 +7,7 @@
  * rebuilt at the start of every turn; the diplomatic memory, the
  * government wants and their re-evaluation counter last the whole game.
  */
-#ifndef ZYR_AIDATA_H
-#define ZYR_AIDATA_H
+#pragma once
 
 #include <cstdint>
 
@@ -138,5 +137,3 @@ struct ai_data *ai_data_get(struct player *pplayer);
 void ai_set_ferry(struct unit *punit, struct unit *ferry);
 void ai_clear_ferry(struct unit *punit);
 void ai_set_passenger(struct unit *ferry, struct unit *passenger);
-
-#endif /* ZYR_AIDATA_H */

@@ -3,8 +3,7 @@
  *
  * PLACEHOLDER: exploring is still to be written.
  */
-#ifndef ZYR_AIEXPLORER_H
-#define ZYR_AIEXPLORER_H
+#pragma once
 
 struct player;
 struct unit;
@@ -16,5 +15,3 @@ bool ai_manage_explorer(struct unit *punit);
 
 /* PLACEHOLDER until the airlift is written: nobody is airlifted. */
 void ai_airlift(struct player *pplayer);
-
-#endif /* ZYR_AIEXPLORER_H */

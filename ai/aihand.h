@@ -2,8 +2,7 @@
  * aihand: the turn driver of the computer players and the decisions made
  * once per player and turn: tax rates, government and spaceship launch.
  */
-#ifndef ZYR_AIHAND_H
-#define ZYR_AIHAND_H
+#pragma once
 
 struct player;
 
@@ -29,5 +28,3 @@ void ai_manage_spaceship(struct player *pplayer);
 /* Refreshes every city of the player (trade partners too); used after
  * every change of rates. */
 void ai_player_cities_refresh(struct player *pplayer);
-
-#endif /* ZYR_AIHAND_H */

@@ -5,8 +5,7 @@
  * level to reach the level asked for, and debug lines must pass the
  * calling file's debug filter too.
  */
-#ifndef ZYR_AILOG_H
-#define ZYR_AILOG_H
+#pragma once
 
 #include "log.h"
 
@@ -51,5 +50,3 @@ void real_bodyguard_log(int level, const struct unit *punit, const char *msg);
 #define BODYGUARD_LOG(level, punit, msg)                                      \
   AI_LOG_DISPATCH_(level, (punit)->debug,                                     \
                    real_bodyguard_log(ai_log_level_, (punit), (msg)))
-
-#endif /* ZYR_AILOG_H */

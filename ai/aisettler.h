@@ -6,8 +6,7 @@
  * The maps, the discount and the boat helpers are complete; choosing city
  * sites comes with the rest of the settlers.
  */
-#ifndef ZYR_AISETTLER_H
-#define ZYR_AISETTLER_H
+#pragma once
 
 #include <cstdint>
 
@@ -73,5 +72,3 @@ int evaluate_city_building(struct unit *punit, int *gx, int *gy,
 bool ai_do_build_city(struct player *pplayer, struct unit *punit);
 /* The city's want to build a city founder (negative: a boat first). */
 void contemplate_new_city(struct city *pcity);
-
-#endif /* ZYR_AISETTLER_H */

@@ -4,8 +4,7 @@
  *
  * PLACEHOLDER: no part is placed yet.
  */
-#ifndef ZYR_AISPACE_H
-#define ZYR_AISPACE_H
+#pragma once
 
 struct player;
 struct player_spaceship;
@@ -13,5 +12,3 @@ struct player_spaceship;
 /* Places every built part not yet placed; TRUE when one was placed. */
 bool ai_spaceship_autoplace(struct player *pplayer,
                             struct player_spaceship *ship);
-
-#endif /* ZYR_AISPACE_H */

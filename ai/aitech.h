@@ -3,8 +3,7 @@
  * wants of the turn, spread over the advances that lead to them, pick
  * the research and the long-term goal.
  */
-#ifndef ZYR_AITECH_H
-#define ZYR_AITECH_H
+#pragma once
 
 struct player;
 
@@ -38,5 +37,3 @@ void ai_next_tech_goal_default(struct player *pplayer,
 /* The advance of the nation's goal wonder while that is still to be had,
  * else A_UNSET. */
 int get_wonder_tech(struct player *pplayer);
-
-#endif /* ZYR_AITECH_H */

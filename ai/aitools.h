@@ -5,8 +5,7 @@
  * A unit of a computer player moves only through these, and they only
  * through the server's request handlers.
  */
-#ifndef ZYR_AITOOLS_H
-#define ZYR_AITOOLS_H
+#pragma once
 
 #include "city.h" /* struct ai_choice */
 
@@ -102,5 +101,3 @@ int stack_cost(struct unit *pdefender);
  * from the city's (or the empire's average) production; 0 for no value. */
 int military_amortize(struct player *pplayer, struct city *pcity, int value,
                       int delay, int build_cost);
-
-#endif /* ZYR_AITOOLS_H */

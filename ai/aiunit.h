@@ -5,8 +5,7 @@
  * The ratings, the list of plain combat types and the change of role are
  * complete; moving a player's units is still a PLACEHOLDER.
  */
-#ifndef ZYR_AIUNIT_H
-#define ZYR_AIUNIT_H
+#pragma once
 
 #include "city.h"     /* struct ai_choice */
 #include "unit.h"     /* enum ai_unit_task */
@@ -87,6 +86,9 @@ int turns_to_enemy_city(int our_type, struct city *acity, int speed,
                         bool go_by_boat, struct unit *boat, int boat_type);
 int turns_to_enemy_unit(int our_type, int speed, int x, int y,
                         int enemy_type);
+/* The boat's type, else the best ferry type the player can build, else
+ * the first ferry type of the ruleset (U_LAST when there is none). */
+int ai_boat_type(struct player *pplayer, const struct unit *ferryboat);
 /* A military unit with defence and hit points stands in the city. */
 bool has_defense(struct city *pcity);
 /* Marks enemy cities around the unit (or its destination) as threatened
@@ -112,5 +114,3 @@ bool find_beachhead(struct unit *punit, int dest_x, int dest_y, int *x,
                     int *y);
 /* The tile on the city's continent nearest to the unit. */
 void find_city_beach(struct city *pc, struct unit *punit, int *x, int *y);
-
-#endif /* ZYR_AIUNIT_H */

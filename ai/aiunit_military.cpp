@@ -229,6 +229,19 @@ int turns_to_enemy_unit(int our_type, int speed, int x, int y,
   return ceil_div(dist, speed);
 }
 
+int ai_boat_type(struct player *pplayer, const struct unit *ferryboat)
+{
+  if (ferryboat) {
+    return ferryboat->type;
+  }
+  const int type = best_role_unit_for_player(pplayer, L_FERRYBOAT);
+
+  if (type == U_LAST && num_role_units(L_FERRYBOAT) > 0) {
+    return get_role_unit(L_FERRYBOAT, 0);
+  }
+  return type;
+}
+
 bool has_defense(struct city *pcity)
 {
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
@@ -413,15 +426,10 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
 
     ferryboat = find_unit_by_id(find_boat(pplayer, &bx, &by, 2));
   }
+  boat_type = ai_boat_type(pplayer, ferryboat);
   if (ferryboat) {
-    boat_type = ferryboat->type;
     really_generate_warmap(map_get_city(ferryboat->x, ferryboat->y),
                            ferryboat, SEA_MOVING);
-  } else {
-    boat_type = best_role_unit_for_player(pplayer, L_FERRYBOAT);
-    if (boat_type == U_LAST && num_role_units(L_FERRYBOAT) > 0) {
-      boat_type = get_role_unit(L_FERRYBOAT, 0);
-    }
   }
   if (punit->id == 0 && is_ground_unit(punit) && is_at_coast(punit->x, punit->y)) {
     harbor = true;

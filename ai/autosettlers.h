@@ -2,8 +2,7 @@
  * autosettlers: the terrain work of automatic workers and the per-turn
  * driver of all automatic settlers and workers.
  */
-#ifndef ZYR_AUTOSETTLERS_H
-#define ZYR_AUTOSETTLERS_H
+#pragma once
 
 #include "terrain.h" /* enum tile_special_type */
 #include "unit.h"    /* enum unit_activity */
@@ -61,5 +60,3 @@ void contemplate_terrain_improvements(struct city *pcity);
 /* A computer player's settler: under AI control, with the terrain-work
  * role when it has none. */
 void ai_manage_settler(struct player *pplayer, struct unit *punit);
-
-#endif /* ZYR_AUTOSETTLERS_H */

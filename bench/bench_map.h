@@ -3,8 +3,7 @@
  * costs of the default rules.  The generator's sources come with the
  * benchmark (server/cmake/server-mapgen.cmake lists them) or with the
  * server library. */
-#ifndef ZYR_BENCH_MAP_H
-#define ZYR_BENCH_MAP_H
+#pragma once
 
 #include "map.h"
 #include "mapgen.h"
@@ -39,5 +38,3 @@ inline void bench_generate_map()
     assign_continent_numbers();
   }
 }
-
-#endif /* ZYR_BENCH_MAP_H */

@@ -133,6 +133,8 @@ void build_game()
     char name[MAX_LEN_NAME];
 
     my_snprintf(name, sizeof(name), "City_number_%03d_of_the_realm", i);
+    /* As its founders saw the land. */
+    show_area(owner, x, y, 3);
     create_city(owner, x, y, name);
     struct city *pcity = map_get_city(x, y);
 

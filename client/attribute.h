@@ -1,7 +1,6 @@
 /* The attribute store: small private data per player, kept on the server
  * as one opaque block and held here in a table keyed by four integers. */
-#ifndef ZYR_CLIENT_ATTRIBUTE_H
-#define ZYR_CLIENT_ATTRIBUTE_H
+#pragma once
 
 #include <cstddef>
 
@@ -63,5 +62,3 @@ void attribute_serialize(void **pdata, int *pdata_length);
  * table) when the block is refused. */
 bool attribute_unserialize(const void *data, size_t data_length);
 int attribute_num_entries(void);
-
-#endif

@@ -1,6 +1,5 @@
 /* Sound: the plugins and the sound set. */
-#ifndef ZYR_CLIENT_AUDIO_H
-#define ZYR_CLIENT_AUDIO_H
+#pragma once
 
 #define MAX_AUDIO_NAME_LEN 20
 #define MAX_AUDIO_DESCR_LEN 200
@@ -28,5 +27,3 @@ void audio_play_sound(const char *const tag, const char *const alt_tag);
 void audio_play_music(const char *const tag, const char *const alt_tag);
 void audio_stop(void);
 void audio_shutdown(void);
-
-#endif

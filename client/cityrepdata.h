@@ -1,7 +1,4 @@
 /* City report columns. */
-#ifndef ZYR_CLIENT_CITYREPDATA_H
-#define ZYR_CLIENT_CITYREPDATA_H
+#pragma once
 
 void init_city_report_data(void);
-
-#endif

@@ -1,6 +1,5 @@
 /* The client's answers to the map questions of the shared code. */
-#ifndef ZYR_CLIENT_CLIMAP_H
-#define ZYR_CLIENT_CLIMAP_H
+#pragma once
 
 #include "map.h"
 
@@ -14,5 +13,3 @@ enum known_type tile_get_known(int x, int y);
  * turned one step. */
 enum direction8 gui_to_map_dir(enum direction8 gui_dir);
 enum direction8 map_to_gui_dir(enum direction8 map_dir);
-
-#endif

@@ -1,7 +1,6 @@
 /* Client utilities: removal of units, cities and players, client-side
  * events, centring on something, and report freezing. */
-#ifndef ZYR_CLIENT_CLIMISC_H
-#define ZYR_CLIENT_CLIMISC_H
+#pragma once
 
 #include <cstddef>
 
@@ -45,5 +44,3 @@ void write_chatline_content(const char *txt);
 
 /* Destroys the units an investigation of the city showed. */
 void city_free_info_units(struct city *pcity);
-
-#endif

@@ -154,7 +154,7 @@ int get_server_address(const char *hostname, int port, char *errbuf,
   return 0;
 }
 
-int try_to_connect(const char *user_name, char *errbuf, int errbufsize)
+int try_to_connect(const char *username, char *errbuf, int errbufsize)
 {
   if (aconnection.used) {
     set_error(errbuf, errbufsize, "Connection in progress.");
@@ -203,24 +203,24 @@ int try_to_connect(const char *user_name, char *errbuf, int errbufsize)
 
   struct packet_login_request req = {};
 
-  mystrlcpy(req.short_name, user_name, MAX_LEN_LOGIN_SHORT_NAME);
+  mystrlcpy(req.short_name, username, MAX_LEN_LOGIN_SHORT_NAME);
   req.major_version = 1;
   req.minor_version = 14;
   req.patch_version = 99;
   sz_strlcpy(req.capability, our_capability);
-  sz_strlcpy(req.username, user_name);
+  sz_strlcpy(req.username, username);
   sz_strlcpy(req.version_label, "-devel");
   send_packet_login_request(&aconnection, &req);
   return 0;
 }
 
-int connect_to_server(const char *user_name, const char *hostname, int port,
+int connect_to_server(const char *username, const char *hostname, int port,
                       char *errbuf, int errbufsize)
 {
   if (get_server_address(hostname, port, errbuf, errbufsize) != 0) {
     return -1;
   }
-  if (try_to_connect(user_name, errbuf, errbufsize) != 0) {
+  if (try_to_connect(username, errbuf, errbufsize) != 0) {
     return -1;
   }
   return 0;

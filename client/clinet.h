@@ -1,14 +1,13 @@
 /* The server connection: connect and log in, read what the server sends,
  * close, and the blocking wait for one request. */
-#ifndef ZYR_CLIENT_CLINET_H
-#define ZYR_CLIENT_CLINET_H
+#pragma once
 
 struct connection;
 
 int get_server_address(const char *hostname, int port, char *errbuf,
                        int errbufsize);
-int try_to_connect(const char *user_name, char *errbuf, int errbufsize);
-int connect_to_server(const char *user_name, const char *hostname, int port,
+int try_to_connect(const char *username, char *errbuf, int errbufsize);
+int connect_to_server(const char *username, const char *hostname, int port,
                       char *errbuf, int errbufsize);
 void disconnect_from_server(void);
 void close_socket_nomessage(struct connection *pc);
@@ -45,5 +44,3 @@ bool begin_lanserver_scan(void);
 /* The servers that answered so far, or NULL. */
 struct server_list *get_lan_server_list(void);
 void finish_lanserver_scan(void);
-
-#endif

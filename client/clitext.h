@@ -1,7 +1,6 @@
 /* Text helpers of the client: copies cut to a byte limit at a UTF-8
  * character boundary, so that no character is split. */
-#ifndef ZYR_CLIENT_CLITEXT_H
-#define ZYR_CLIENT_CLITEXT_H
+#pragma once
 
 #include <cstddef>
 #include <cstring>
@@ -51,5 +50,3 @@ inline size_t utf8_strlcpy_max(char (&dest)[N], const char *src,
   dest[len] = '\0';
   return len;
 }
-
-#endif

@@ -1,7 +1,6 @@
 /* Unit focus and hover state, unit order requests, map clicks, unit moves,
  * view toggles and key commands. */
-#ifndef ZYR_CLIENT_CONTROL_H
-#define ZYR_CLIENT_CONTROL_H
+#pragma once
 
 #include "terrain.h"
 #include "unit.h"
@@ -161,5 +160,3 @@ void key_cities_toggle(void);
 void key_units_toggle(void);
 void key_focus_unit_toggle(void);
 void key_fog_of_war_toggle(void);
-
-#endif

@@ -1,8 +1,7 @@
 /* A freeze counter: while it is above 0 updates wait; the thaw that
  * brings it back to 0 does them once, and a forced thaw brings it there at
  * once. */
-#ifndef ZYR_CLIENT_FREEZE_H
-#define ZYR_CLIENT_FREEZE_H
+#pragma once
 
 struct freeze_counter {
   int level = 0;
@@ -32,5 +31,3 @@ struct freeze_counter {
     }
   }
 };
-
-#endif

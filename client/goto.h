@@ -1,8 +1,7 @@
 /* Client goto and patrol: the route line drawn while the player picks a
  * destination, the edge counters it is drawn with, and the routes sent to
  * the server. */
-#ifndef ZYR_CLIENT_GOTO_H
-#define ZYR_CLIENT_GOTO_H
+#pragma once
 
 struct pf_parameter;
 struct pf_path;
@@ -28,5 +27,3 @@ int get_drawn(int x, int y, int dir);
 struct pf_path *path_to_nearest_allied_city(struct unit *punit);
 void fill_client_goto_parameter(struct unit *punit,
                                 struct pf_parameter *parameter);
-
-#endif

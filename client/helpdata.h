@@ -1,8 +1,5 @@
 /* Help data: the help topics. */
-#ifndef ZYR_CLIENT_HELPDATA_H
-#define ZYR_CLIENT_HELPDATA_H
+#pragma once
 
 void boot_help_texts(void);
 void free_help_texts(void);
-
-#endif

@@ -1,8 +1,7 @@
 /* Map control logic shared by the GUIs: the selection rectangle, city
  * highlighting, the production clipboard, the map buttons, scrolling, the
  * goto line, the turn-done button and the tile information text. */
-#ifndef ZYR_CLIENT_MAPCTRL_COMMON_H
-#define ZYR_CLIENT_MAPCTRL_COMMON_H
+#pragma once
 
 struct city;
 
@@ -39,5 +38,3 @@ bool get_turn_done_button_state(void);
 /* Forgets the button state (a new game). */
 void reset_turn_done_button_state(void);
 void upgrade_canvas_clipboard(void);
-
-#endif

@@ -2,8 +2,7 @@
  * between map positions and canvas pixels in both projections, scrolling,
  * what to repaint and in which order, city labels, the overview, and the
  * redraws queued during a packet batch. */
-#ifndef ZYR_CLIENT_MAPVIEW_COMMON_H
-#define ZYR_CLIENT_MAPVIEW_COMMON_H
+#pragma once
 
 #include <cstddef>
 
@@ -131,5 +130,3 @@ void overview_to_map_pos(int *map_x, int *map_y, int overview_x,
                          int overview_y);
 void get_mapview_corners(int x[4], int y[4]);
 void base_refresh_overview_canvas(struct canvas_store *pcanvas_store);
-
-#endif

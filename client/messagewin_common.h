@@ -1,6 +1,5 @@
 /* The messages window model. */
-#ifndef ZYR_CLIENT_MESSAGEWIN_COMMON_H
-#define ZYR_CLIENT_MESSAGEWIN_COMMON_H
+#pragma once
 
 struct packet_generic_message;
 
@@ -26,5 +25,3 @@ void meswin_double_click(int index);
 void meswin_freeze(void);
 void meswin_thaw(void);
 void meswin_force_thaw(void);
-
-#endif

@@ -1,7 +1,6 @@
 /* Client options: the option variables, the map view toggles and where
  * each kind of server message goes. */
-#ifndef ZYR_CLIENT_OPTIONS_H
-#define ZYR_CLIENT_OPTIONS_H
+#pragma once
 
 #include "events.h" /* E_LAST */
 
@@ -73,5 +72,3 @@ const char *get_message_text(enum event_type event);
 bool is_city_event(enum event_type event);
 /* The sound tag of an event ("e_turn_bell"), or NULL outside the table. */
 const char *get_sound_tag_for_event(enum event_type event);
-
-#endif

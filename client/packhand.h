@@ -7,8 +7,7 @@
  * is used, and a packet that fails is logged and dropped whole, leaving
  * the client's state as it was.  Digit strings are read only within their
  * received length. */
-#ifndef ZYR_CLIENT_PACKHAND_H
-#define ZYR_CLIENT_PACKHAND_H
+#pragma once
 
 #include "events.h"
 #include "packets.h"
@@ -105,5 +104,3 @@ void handle_player_attribute_chunk(struct packet_attribute_chunk *chunk);
 /* Checks shared by the handlers. */
 bool packhand_valid_player(int playerno);
 bool packhand_valid_map_pos(int x, int y);
-
-#endif

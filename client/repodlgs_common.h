@@ -1,10 +1,7 @@
 /* Report dialogs model: updates wait while the reports are frozen. */
-#ifndef ZYR_CLIENT_REPODLGS_COMMON_H
-#define ZYR_CLIENT_REPODLGS_COMMON_H
+#pragma once
 
 void report_dialogs_freeze(void);
 void report_dialogs_thaw(void);
 void report_dialogs_force_thaw(void);
 bool is_report_dialogs_frozen(void);
-
-#endif

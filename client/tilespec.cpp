@@ -345,9 +345,9 @@ bool read_toplevel(const char *tileset_name)
 
 }  // namespace
 
-void tilespec_read_toplevel(const char *tileset_name)
+void tilespec_read_toplevel(const char *tileset)
 {
-  if (!read_toplevel(tileset_name)) {
+  if (!read_toplevel(tileset)) {
     /* A kind of tileset this client cannot draw: the default instead. */
     tilespec_free_toplevel();
     (void) read_toplevel(nullptr);
@@ -510,19 +510,19 @@ void tilespec_free_toplevel(void)
   minimap_intro_filename = nullptr;
 }
 
-void tilespec_reread(const char *tileset_name)
+void tilespec_reread(const char *tileset)
 {
   const enum client_states state = get_client_state();
   int center_x, center_y;
 
-  freelog(LOG_NORMAL, "Loading tileset %s.", tileset_name);
+  freelog(LOG_NORMAL, "Loading tileset %s.", tileset);
   get_center_tile_mapcanvas(&center_x, &center_y);
 
   tilespec_free_tiles();
   tilespec_free_city_tiles(game.styles_count);
   tilespec_free_toplevel();
 
-  tilespec_read_toplevel(tileset_name);
+  tilespec_read_toplevel(tileset);
   tilespec_load_tiles();
 
   if (state == CLIENT_BOOT_STATE || state == CLIENT_PRE_GAME_STATE) {

@@ -1,7 +1,6 @@
 /* Tilesets: the tileset reader with its sprite store, and the named and
  * ruleset sprites looked up by tag. */
-#ifndef ZYR_CLIENT_TILESPEC_H
-#define ZYR_CLIENT_TILESPEC_H
+#pragma once
 
 struct Sprite;
 struct city;
@@ -28,9 +27,9 @@ extern char *minimap_intro_filename;
 
 /* ---- the reader and the sprite store ----------------------------------- */
 
-void tilespec_read_toplevel(const char *tileset_name);
+void tilespec_read_toplevel(const char *tileset);
 void tilespec_load_tiles(void);
-void tilespec_reread(const char *tileset_name);
+void tilespec_reread(const char *tileset);
 /* The sprites of every entry of the rules in the tables (the last step of
  * a tileset change once the rules are known). */
 void tilespec_setup_ruleset_sprites(void);
@@ -167,5 +166,3 @@ struct Sprite *get_city_wall_sprite(const struct city *pcity);
 struct Sprite *get_city_occupied_sprite(const struct city *pcity);
 struct Sprite *get_city_nation_flag_sprite(const struct city *pcity);
 struct Sprite *get_unit_nation_flag_sprite(const struct unit *punit);
-
-#endif

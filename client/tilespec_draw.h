@@ -1,7 +1,6 @@
 /* Sprite stacks of map tiles, units and cities, and the colours of
  * players and overview tiles. */
-#ifndef ZYR_CLIENT_TILESPEC_DRAW_H
-#define ZYR_CLIENT_TILESPEC_DRAW_H
+#pragma once
 
 #include "colors_g.h"
 #include "terrain.h"
@@ -60,5 +59,3 @@ struct unit *get_drawable_unit(int x, int y, bool citymode);
 void set_focus_unit_hidden_state(bool hidden);
 enum color_std player_color(const struct player *pplayer);
 enum color_std overview_tile_color(int x, int y);
-
-#endif

@@ -2,6 +2,7 @@
  * tileset, and the ruleset's graphic names with their alternates. */
 #include "tilespec.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <iterator>
 #include <cstring>
@@ -50,10 +51,14 @@ struct Sprite *lookup_required_alt(const char *tag, const char *alt)
   return s;
 }
 
-template <typename... Args>
-const char *tag_of(char (&buffer)[512], const char *format, Args... args)
+const char *tag_of(char (&buffer)[512], const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+const char *tag_of(char (&buffer)[512], const char *format, ...)
 {
-  my_snprintf(buffer, sizeof(buffer), format, args...);
+  va_list ap;
+  va_start(ap, format);
+  my_vsnprintf(buffer, sizeof(buffer), format, ap);
+  va_end(ap);
   return buffer;
 }
 

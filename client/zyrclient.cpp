@@ -11,12 +11,14 @@
 #include "agents.h"
 #include "attribute.h"
 #include "audio.h"
+#include "capstr.h"
 #include "chatline_common.h"
 #include "citydlg_g.h"
 #include "cityrepdata.h"
 #include "climisc.h"
 #include "clinet.h"
 #include "clitext.h"
+#include "cm.h"
 #include "cma_core.h"
 #include "connectdlg_g.h"
 #include "control.h"
@@ -251,9 +253,14 @@ void handle_select_nation_ok(void)
 /* Calls the handler of one type with its record. */
 typedef void (*client_handler_fn)(void *packet);
 
-/* The table entry of a handler of records R (nullptr: none). */
-template <class R, auto Handler> constexpr client_handler_fn entry_of()
+/* The table entry of a handler of records R (nullptr: none) of a type
+ * sent in direction Dir. */
+template <class R, packet_list::packet_direction Dir, auto Handler>
+constexpr client_handler_fn entry_of()
 {
+  static_assert(Dir != packet_list::CS
+                    || std::is_null_pointer_v<decltype(Handler)>,
+                "the client handles a type that only it sends");
   if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
     return nullptr;
   } else {
@@ -261,17 +268,10 @@ template <class R, auto Handler> constexpr client_handler_fn entry_of()
   }
 }
 
-#define PACKET(name, number, record, dir, server_handler, client_handler)    \
-  static_assert(packet_list::dir != packet_list::CS                          \
-                    || std::is_null_pointer_v<decltype(client_handler)>,     \
-                "PACKET_" #name ": the client handles a type that only it "  \
-                "sends");
-#include "packet_list.def"
-
 /* Indexed by packet type: the client column of packet_list.def. */
 constexpr client_handler_fn client_handlers[PACKET_LAST] = {
 #define PACKET(name, number, record, dir, server_handler, client_handler)    \
-  entry_of<packet_list::record, client_handler>(),
+  entry_of<packet_list::record, packet_list::dir, client_handler>(),
 #include "packet_list.def"
 };
 
@@ -383,6 +383,9 @@ enum client_states get_client_state(void)
 
 void client_game_init(void)
 {
+  /* game_init sets the protocol's capability string and the governor's
+   * caches up through these. */
+  game_install_program_hooks({init_our_capability, cm_init, cm_free});
   game_init();
   /* "None" is known to every player from the start, as in the server;
    * the research rules rely on it. */

@@ -1,8 +1,7 @@
 /* The client program's spine: start-up and command line, the client
  * states, the server connection record, packet dispatch, the request
  * senders and the half-second tick. */
-#ifndef ZYR_CLIENT_ZYRCLIENT_H
-#define ZYR_CLIENT_ZYRCLIENT_H
+#pragma once
 
 #include "connection.h"
 #include "packets.h"
@@ -91,5 +90,3 @@ bool can_intel_with_player(struct player *pplayer);
 bool can_client_change_view(void);
 
 void real_timer_callback(void);
-
-#endif

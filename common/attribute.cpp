@@ -40,7 +40,8 @@ void send_attribute_block(const struct player *pplayer,
       static_cast<const unsigned char *>(pplayer->attribute_block.data);
   struct packet_attribute_chunk packet;
 
-  connection_do_buffer(pconn);
+  const buffered_output buffered(pconn);
+
   for (int i = 0; i < chunks; i++) {
     const int offset = i * ATTRIBUTE_CHUNK_SIZE;
     const int size = MIN(ATTRIBUTE_CHUNK_SIZE, length - offset);
@@ -51,7 +52,6 @@ void send_attribute_block(const struct player *pplayer,
     memcpy(packet.data, bytes + offset, size);
     send_packet_attribute_chunk(pconn, &packet);
   }
-  connection_do_unbuffer(pconn);
 }
 
 int send_packet_attribute_chunk(struct connection *pc,

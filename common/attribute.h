@@ -6,8 +6,7 @@
  * of at most ATTRIBUTE_CHUNK_SIZE bytes, back to back in one buffered
  * burst, in both directions.
  */
-#ifndef ZYR_ATTRIBUTE_H
-#define ZYR_ATTRIBUTE_H
+#pragma once
 
 #include "connection.h"   /* MAX_LEN_PACKET, struct conn_list */
 #include "dataio.h"
@@ -58,5 +57,3 @@ void free_packet_attribute_chunk(void *packet);
  * starts a new block.  Chunks that do not fit are dropped. */
 void generic_handle_attribute_chunk(struct player *pplayer,
                                     const struct packet_attribute_chunk *chunk);
-
-#endif /* ZYR_ATTRIBUTE_H */

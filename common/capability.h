@@ -2,8 +2,7 @@
  * a word that begins with "+" is mandatory (the other end must have it).
  * The "+" is not part of the word when words are compared.  Empty words
  * (from doubled separators, or a lone "+") are ignored. */
-#ifndef ZYR_CAPABILITY_H
-#define ZYR_CAPABILITY_H
+#pragma once
 
 #include <cstddef>
 
@@ -15,5 +14,3 @@ bool has_capability(const char *cap, const char *capstr);
 /* True when every mandatory word of ours is in theirs.  One-sided: two ends
  * are compatible when it holds in both directions. */
 bool has_capabilities(const char *ours, const char *theirs);
-
-#endif /* ZYR_CAPABILITY_H */

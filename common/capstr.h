@@ -6,8 +6,7 @@
  * fields of packets on or off per connection (encoders test the receiving
  * connection's capability, decoders the sending one's).
  */
-#ifndef ZYR_CAPSTR_H
-#define ZYR_CAPSTR_H
+#pragma once
 
 #include "connection.h" /* MAX_LEN_CAPSTR */
 
@@ -30,5 +29,3 @@ extern char our_capability[MAX_LEN_CAPSTR];
 /* Fills our_capability from QUORVAN_CAPS when it is set (cut to
  * MAX_LEN_CAPSTR - 1 characters), else from CAPABILITY. */
 void init_our_capability(void);
-
-#endif /* ZYR_CAPSTR_H */

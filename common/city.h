@@ -1,8 +1,7 @@
 /* Cities: the record, the city map, tile output, building and trade rules.
  * The full city refresh (production, trade, happiness, upkeep) is declared
  * in city_refresh.h, which this header includes. */
-#ifndef ZYR_CITY_H
-#define ZYR_CITY_H
+#pragma once
 
 #include "improvement.h" /* Impr_Status, B_LAST */
 #include "speclist.h"
@@ -333,5 +332,3 @@ void city_add_improvement(struct city *pcity, int impr);
 void city_remove_improvement(struct city *pcity, int impr);
 
 #include "city_refresh.h"
-
-#endif /* ZYR_CITY_H */

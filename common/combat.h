@@ -1,8 +1,7 @@
 /* Combat odds: who may attack what, attack and defence strengths with their
  * multipliers, firepower, the win probability and the choice of defender
  * and attacker in a stack. */
-#ifndef ZYR_COMBAT_H
-#define ZYR_COMBAT_H
+#pragma once
 
 struct city;
 struct player;
@@ -56,5 +55,3 @@ double win_chance(int as, int ahp, int afp, int ds, int dhp, int dfp);
 /* Choice of units. */
 struct unit *get_defender(const struct unit *attacker, int x, int y);
 struct unit *get_attacker(const struct unit *defender, int x, int y);
-
-#endif /* ZYR_COMBAT_H */

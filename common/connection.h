@@ -4,12 +4,11 @@
  * output backs up, the request-id counter, access levels and the look-ups
  * of connections.
  */
-#ifndef ZYR_CONNECTION_H
-#define ZYR_CONNECTION_H
+#pragma once
 
 #include <ctime>
 
-#include "map.h"      /* struct map_position */
+#include "conn_list.h"
 #include "shared.h"   /* enum m_pre_result */
 #include "speclist.h"
 
@@ -21,7 +20,7 @@ struct connection;
 #define MAX_LEN_PACKET 4096
 /* Longest capability string, terminator included. */
 #define MAX_LEN_CAPSTR 512
-/* Room for a route kept in the connection record (unused beyond init). */
+/* Most steps of a route in a goto or patrol packet. */
 #define MAX_LEN_ROUTE 2000
 /* Initial size of a connection buffer, and the step it grows by. */
 #define SOCKET_BUFFER_INITIAL_SIZE (10 * MAX_LEN_PACKET)
@@ -35,11 +34,6 @@ struct connection;
 #ifndef MAX_LEN_ADDR
 #define MAX_LEN_ADDR 256
 #endif
-
-SPECLIST_DECLARE(conn, struct connection)
-#define conn_list_iterate(connlist, pconn)                                  \
-  TYPED_LIST_ITERATE(struct connection, connlist, pconn)
-#define conn_list_iterate_end LIST_ITERATE_END
 
 #ifndef ZYR_TIMER_LIST_DECLARED
 #define ZYR_TIMER_LIST_DECLARED
@@ -82,7 +76,6 @@ struct connection {
   bool used;             /* the slot holds a live connection */
   bool established;      /* the login has completed */
   bool first_packet;     /* no packet received yet (only logged) */
-  bool byte_swap;        /* always false: everything is big-endian */
   struct player *player; /* attached player, or NULL */
   bool observer;
   struct socket_packet_buffer *buffer;      /* input */
@@ -91,7 +84,6 @@ struct connection {
   double ping_time;      /* last round trip, seconds */
   struct conn_list *self; /* a list holding just this connection */
   char username[MAX_LEN_NAME];
-  char password[MAX_LEN_NAME];
   char addr[MAX_LEN_ADDR];
   char capability[MAX_LEN_CAPSTR]; /* the peer's protocol capabilities */
   /* Remembered answers of has_capability() for this connection: the
@@ -105,8 +97,6 @@ struct connection {
     int count;
   } cap_cache;
   enum cmdlevel_id access_level;
-  struct map_position route[MAX_LEN_ROUTE];
-  int route_length;
   bool delayed_disconnect; /* failed while closing was not allowed */
   /* Frames from the peer that could not be taken (log_invalid_frame). */
   int invalid_frames;
@@ -175,6 +165,36 @@ void connection_do_unbuffer(struct connection *pc);
 void conn_list_do_buffer(struct conn_list *dest);
 void conn_list_do_unbuffer(struct conn_list *dest);
 
+/* For its lifetime a failing connection is only marked, not closed (the
+ * delayed_disconnect counter). */
+class deferred_disconnects {
+public:
+  deferred_disconnects() { delayed_disconnect++; }
+  ~deferred_disconnects() { delayed_disconnect--; }
+  deferred_disconnects(const deferred_disconnects &) = delete;
+  deferred_disconnects &operator=(const deferred_disconnects &) = delete;
+};
+
+/* For its lifetime the output of a connection (or of every connection of
+ * a list) is buffered, then sent: connection_do_buffer and
+ * connection_do_unbuffer, or their list forms. */
+template <class T, void (*Buffer)(T *), void (*Unbuffer)(T *)>
+class output_buffering {
+public:
+  explicit output_buffering(T *target) : target_(target) { Buffer(target_); }
+  ~output_buffering() { Unbuffer(target_); }
+  output_buffering(const output_buffering &) = delete;
+  output_buffering &operator=(const output_buffering &) = delete;
+
+private:
+  T *target_;
+};
+using buffered_output = output_buffering<struct connection, connection_do_buffer,
+                                         connection_do_unbuffer>;
+using buffered_list_output =
+    output_buffering<struct conn_list, conn_list_do_buffer,
+                     conn_list_do_unbuffer>;
+
 int get_next_request_id(int old_request_id);
 
 const char *cmdlevel_name(enum cmdlevel_id lvl);
@@ -186,5 +206,3 @@ struct connection *find_conn_by_user_prefix(const char *user_name,
 struct connection *find_conn_by_id(int id);
 
 const char *conn_description(const struct connection *pconn);
-
-#endif /* ZYR_CONNECTION_H */

@@ -11,8 +11,7 @@
  * takes a pointer destination, NULL skips the field (except for strings
  * into a sized buffer, bit strings and city maps, which need a buffer).
  */
-#ifndef ZYR_DATAIO_H
-#define ZYR_DATAIO_H
+#pragma once
 
 #include <cstddef>
 
@@ -114,5 +113,3 @@ void dio_get_city_map(struct data_in *din, char *dest, size_t max_dest_size);
  * from the data are 0.  values NULL skips the field. */
 void dio_get_uint8_vec8(struct data_in *din, int **values, int stop_value);
 void dio_get_uint16_vec8(struct data_in *din, int **values, int stop_value);
-
-#endif /* ZYR_DATAIO_H */

@@ -1,6 +1,5 @@
 /* Treaties: clauses two players negotiate, and who may negotiate. */
-#ifndef ZYR_DIPTREATY_H
-#define ZYR_DIPTREATY_H
+#pragma once
 
 #include "speclist.h"
 
@@ -58,5 +57,3 @@ bool could_meet_with_player(const struct player *pplayer,
                             const struct player *aplayer);
 bool could_intel_with_player(const struct player *pplayer,
                              const struct player *aplayer);
-
-#endif /* ZYR_DIPTREATY_H */

@@ -3,8 +3,7 @@
  * on the wire and clients store them (message options), so the order is
  * fixed: new kinds go before E_LAST only.
  */
-#ifndef ZYR_EVENTS_H
-#define ZYR_EVENTS_H
+#pragma once
 
 enum event_type : int {
   E_NOEVENT = -1, /* no event */
@@ -100,5 +99,3 @@ enum event_type : int {
 };
 
 static_assert(E_DIPLOMACY == 87, "event numbers are part of the protocol");
-
-#endif /* ZYR_EVENTS_H */

@@ -4,9 +4,8 @@
 
 #include <utility>
 
-#include "capstr.h"
 #include "city.h"
-#include "cm.h"
+#include "connection.h" /* the players' connection records */
 #include "government.h"
 #include "idex.h"
 #include "improvement.h"
@@ -24,73 +23,26 @@
 
 struct zyr_game game;
 
+namespace {
+
+/* What the program installed (game_install_program_hooks). */
+struct game_program_hooks program_hooks = {};
+
+}  // namespace
+
 void game_init()
 {
   game.is_new_game = true;
-  game.zyrstyle = GAME_DEFAULT_ZYRSTYLE;
-  game.gold = GAME_DEFAULT_GOLD;
-  game.settlers = GAME_DEFAULT_SETTLERS;
-  game.explorer = GAME_DEFAULT_EXPLORER;
-  game.dispersion = GAME_DEFAULT_DISPERSION;
-  game.tech = GAME_DEFAULT_TECHLEVEL;
-  game.skill_level = GAME_DEFAULT_SKILL_LEVEL;
-  game.timeout = GAME_DEFAULT_TIMEOUT;
-  game.timeoutint = GAME_DEFAULT_TIMEOUTINT;
-  game.timeoutinc = GAME_DEFAULT_TIMEOUTINC;
-  game.timeoutincmult = GAME_DEFAULT_TIMEOUTINCMULT;
-  game.timeoutintinc = GAME_DEFAULT_TIMEOUTINTINC;
-  game.timeoutcounter = GAME_DEFAULT_TIMEOUTCOUNTER;
-  game.tcptimeout = GAME_DEFAULT_TCPTIMEOUT;
-  game.netwait = GAME_DEFAULT_NETWAIT;
+  static_cast<struct zyr_game_settings &>(game) = zyr_game_settings{};
   game.last_ping = 0;
-  game.pingtimeout = GAME_DEFAULT_PINGTIMEOUT;
-  game.pingtime = GAME_DEFAULT_PINGTIME;
-  game.end_year = GAME_DEFAULT_END_YEAR;
   game.year = GAME_START_YEAR;
   game.turn = 0;
-  game.researchcost = GAME_DEFAULT_RESEARCHCOST;
-  game.diplcost = GAME_DEFAULT_DIPLCOST;
-  game.freecost = GAME_DEFAULT_FREECOST;
-  game.conquercost = GAME_DEFAULT_CONQUERCOST;
-  game.diplchance = GAME_DEFAULT_DIPLCHANCE;
-  game.cityfactor = GAME_DEFAULT_CITYFACTOR;
-  game.citymindist = GAME_DEFAULT_CITYMINDIST;
-  game.civilwarsize = GAME_DEFAULT_CIVILWARSIZE;
-  game.contactturns = GAME_DEFAULT_CONTACTTURNS;
-  game.rapturedelay = GAME_DEFAULT_RAPTUREDELAY;
-  game.min_players = GAME_DEFAULT_MIN_PLAYERS;
-  game.max_players = GAME_DEFAULT_MAX_PLAYERS;
   game.nplayers = 0;
-  game.aifill = GAME_DEFAULT_AIFILL;
-  game.notradesize = GAME_DEFAULT_NOTRADESIZE;
-  game.fulltradesize = GAME_DEFAULT_FULLTRADESIZE;
-  game.barbarianrate = GAME_DEFAULT_BARBARIANRATE;
-  game.onsetbarbarian = GAME_DEFAULT_ONSETBARBARIAN;
   game.nbarbarians = 0;
-  game.occupychance = GAME_DEFAULT_OCCUPYCHANCE;
-  game.unhappysize = GAME_DEFAULT_UNHAPPYSIZE;
-  game.angrycitizen = GAME_DEFAULT_ANGRYCITIZEN;
   game.heating = 0;
   game.globalwarming = 0;
-  game.warminglevel = GAME_DEFAULT_WARMINGLEVEL;
   game.cooling = 0;
   game.nuclearwinter = 0;
-  game.coolinglevel = GAME_DEFAULT_COOLINGLEVEL;
-  sz_strlcpy(game.save_name, GAME_DEFAULT_SAVE_NAME);
-  game.save_nturns = GAME_DEFAULT_SAVETURNS;
-  game.save_compress_level = GAME_DEFAULT_COMPRESS_LEVEL;
-  game.foodbox = GAME_DEFAULT_FOODBOX;
-  game.aqueductloss = GAME_DEFAULT_AQUEDUCTLOSS;
-  game.killcitizen = GAME_DEFAULT_KILLCITIZEN;
-  game.techpenalty = GAME_DEFAULT_TECHPENALTY;
-  game.razechance = GAME_DEFAULT_RAZECHANCE;
-  game.scorelog = GAME_DEFAULT_SCORELOG;
-  game.randseed = GAME_DEFAULT_RANDSEED;
-  game.savepalace = GAME_DEFAULT_SAVEPALACE;
-  game.natural_city_names = GAME_DEFAULT_NATURALCITYNAMES;
-  game.spacerace = GAME_DEFAULT_SPACERACE;
-  game.auto_ai_toggle = GAME_DEFAULT_AUTO_AI_TOGGLE;
-  game.fogofwar = GAME_DEFAULT_FOGOFWAR;
   game.fogofwar_old = game.fogofwar;
   game.num_unit_types = 0;
   game.num_impr_types = 0;
@@ -99,31 +51,17 @@ void game_init()
   game.default_government = G_MAGIC;
   game.government_when_anarchy = G_MAGIC;
   game.ai_goal_government = G_MAGIC;
-  game.watchtower_extra_vision = GAME_DEFAULT_WATCHTOWER_EXTRA_VISION;
-  game.watchtower_vision = GAME_DEFAULT_WATCHTOWER_VISION;
-  game.allowed_city_names = GAME_DEFAULT_ALLOWED_CITY_NAMES;
-  game.borders = GAME_DEFAULT_BORDERS;
-  sz_strlcpy(game.rulesetdir, GAME_DEFAULT_RULESETDIR);
-  sz_strlcpy(game.demography, GAME_DEFAULT_DEMOGRAPHY);
-  sz_strlcpy(game.allow_take, GAME_DEFAULT_ALLOW_TAKE);
+  game.save_options = zyr_save_options{};
+  game.load_options = zyr_load_options{};
 
-  game.save_options.save_random = true;
-  game.save_options.save_players = true;
-  game.save_options.save_known = true;
-  game.save_options.save_starts = true;
-  game.save_options.save_private_map = true;
-
-  game.load_options.load_random = true;
-  game.load_options.load_players = true;
-  game.load_options.load_known = true;
-  game.load_options.load_starts = true;
-  game.load_options.load_private_map = true;
-  game.load_options.load_settings = true;
-
-  init_our_capability();
+  if (program_hooks.init_before_world) {
+    program_hooks.init_before_world();
+  }
   map_init();
   idex_init();
-  cm_init();
+  if (program_hooks.init_after_world) {
+    program_hooks.init_after_world();
+  }
 
   for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
     player_init(&game.players[i]);
@@ -147,7 +85,14 @@ void game_free()
   map_free();
   idex_free();
   ruleset_data_free();
-  cm_free();
+  if (program_hooks.free_after_world) {
+    program_hooks.free_after_world();
+  }
+}
+
+void game_install_program_hooks(const struct game_program_hooks &hooks)
+{
+  program_hooks = hooks;
 }
 
 void ruleset_data_free()

@@ -3,12 +3,11 @@
  * tables and the ruleset counts; its defaults and release, the calendar,
  * the removal of units, cities and players from the world, and the
  * renumbering of player slots. */
-#ifndef ZYR_GAME_H
-#define ZYR_GAME_H
+#pragma once
 
 #include <ctime>
 
-#include "connection.h"  /* struct conn_list */
+#include "conn_list.h"
 #include "improvement.h" /* Impr_Status, B_LAST */
 #include "nation.h"      /* MAX_NUM_TECH_LIST */
 #include "player.h"
@@ -49,74 +48,107 @@ struct zyr_rgame {
 };
 
 struct zyr_save_options {
-  bool save_random;
-  bool save_players;
-  bool save_known;
-  bool save_starts;
-  bool save_private_map;
+  bool save_random = true;
+  bool save_players = true;
+  bool save_known = true;
+  bool save_starts = true;
+  bool save_private_map = true;
 };
 
 struct zyr_load_options {
-  bool load_random;
-  bool load_players;
-  bool load_known;
-  bool load_starts;
-  bool load_private_map;
-  bool load_settings;
+  bool load_random = true;
+  bool load_players = true;
+  bool load_known = true;
+  bool load_starts = true;
+  bool load_private_map = true;
+  bool load_settings = true;
 };
 
 #define MAX_LEN_DEMOGRAPHY 16
 #define MAX_LEN_ALLOW_TAKE 16
 #define MAX_ID_LEN 33
 
-struct zyr_game {
+/* The game's settings with their defaults, written only here: game_init
+ * resets them as a whole and the settings table shows these values as the
+ * defaults. */
+struct zyr_game_settings {
+  int zyrstyle = 2;
+  int gold = 50;
+  int settlers = 2;
+  int explorer = 1;
+  int dispersion = 0;
+  int tech = 0;
+  int skill_level = 3;
+  int timeout = 0;
+  int timeoutint = 0;
+  int timeoutinc = 0;
+  int timeoutincmult = 1;
+  int timeoutintinc = 0;
+  int timeoutcounter = 1;
+  int tcptimeout = 10;
+  int netwait = 4;
+  int pingtimeout = 60;
+  int pingtime = 20;
+  int end_year = 2000;
+  int researchcost = 10;
+  int diplcost = 0;
+  int freecost = 0;
+  int conquercost = 0;
+  int diplchance = 80;
+  int cityfactor = 14;
+  int citymindist = 0;
+  int civilwarsize = 10;
+  int contactturns = 20;
+  int rapturedelay = 1;
+  int min_players = 1;
+  int max_players = MAX_NUM_PLAYERS;
+  int aifill = 0;
+  int notradesize = 0;
+  int fulltradesize = 1;
+  int barbarianrate = 2;
+  int onsetbarbarian = -2000;
+  int occupychance = 0;
+  int unhappysize = 4;
+  bool angrycitizen = true;
+  int warminglevel = 8;
+  int coolinglevel = 8;
+  char save_name[MAX_LEN_NAME] = "zyrgame";
+  int save_nturns = 10;
+  int save_compress_level = 6;
+  int foodbox = 10;
+  int aqueductloss = 0;
+  int killcitizen = 1;
+  int techpenalty = 100;
+  int razechance = 20;
+  bool scorelog = false;
+  int randseed = 0;
+  bool savepalace = true;
+  bool natural_city_names = true;
+  bool spacerace = true;
+  bool auto_ai_toggle = false;
+  bool fogofwar = true;
+  int watchtower_extra_vision = 0;
+  int watchtower_vision = 2;
+  int allowed_city_names = 1;
+  int borders = 7;
+  char rulesetdir[MAX_LEN_NAME] = "default";
+  char demography[MAX_LEN_DEMOGRAPHY] = "NASRLPEMOqrb";
+  char allow_take[MAX_LEN_ALLOW_TAKE] = "HAhad";
+};
+
+/* The defaults of the settings. */
+inline constexpr struct zyr_game_settings game_defaults{};
+
+struct zyr_game : zyr_game_settings {
   bool is_new_game;
   int version;
   char id[MAX_ID_LEN];
-  int zyrstyle;
-  int gold;
-  int settlers;
-  int explorer;
-  int dispersion;
-  int tech;
-  int skill_level;
-  int timeout;
-  int timeoutint;
-  int timeoutinc;
-  int timeoutincmult;
-  int timeoutintinc;
-  int timeoutcounter;
-  int tcptimeout;
-  int netwait;
   time_t last_ping;
-  int pingtimeout;
-  int pingtime;
   time_t turn_start;
-  int end_year;
   int year;
   int turn;
-  int researchcost;
-  int diplcost;
-  int freecost;
-  int conquercost;
-  int diplchance;
-  int cityfactor;
-  int citymindist;
-  int civilwarsize;
-  int contactturns;
-  int rapturedelay;
-  int min_players;
-  int max_players;
   int nplayers;
-  int aifill;
-  int notradesize;
-  int fulltradesize;
-  int barbarianrate;
-  int onsetbarbarian;
   int nbarbarians;
-  int occupychance;
-  int unhappysize;
-  bool angrycitizen;
   char *startmessage;
   int player_idx;
   struct player *player_ptr;
@@ -129,30 +161,13 @@ struct zyr_game {
   Impr_Status improvements[B_LAST];
   int heating;
   int globalwarming;
-  int warminglevel;
   int cooling;
   int nuclearwinter;
-  int coolinglevel;
-  char save_name[MAX_LEN_NAME];
-  int save_nturns;
-  int save_compress_level;
-  int foodbox;
-  int aqueductloss;
-  int killcitizen;
-  int techpenalty;
-  int razechance;
-  bool scorelog;
-  int randseed;
   int aqueduct_size;
   int sewer_size;
   int add_to_size_limit;
-  bool savepalace;
-  bool natural_city_names;
-  bool spacerace;
   bool turnblock;
   bool fixedlength;
-  bool auto_ai_toggle;
-  bool fogofwar;
   bool fogofwar_old;
   int num_unit_types;
   int num_impr_types;
@@ -164,91 +179,33 @@ struct zyr_game {
   int nation_count;
   int playable_nation_count;
   int styles_count;
-  int watchtower_extra_vision;
-  int watchtower_vision;
-  int allowed_city_names;
-  int borders;
   int diplomacy;
-  char rulesetdir[MAX_LEN_NAME];
   int firepower_factor;
   struct zyr_rtech rtech;
   struct zyr_rgame rgame;
-  char demography[MAX_LEN_DEMOGRAPHY];
-  char allow_take[MAX_LEN_ALLOW_TAKE];
   struct zyr_save_options save_options;
   struct zyr_load_options load_options;
 };
 
 extern struct zyr_game game;
 
-/* Defaults that game_init sets (and that the settings table shows). */
-#define GAME_DEFAULT_ZYRSTYLE 2
-#define GAME_DEFAULT_GOLD 50
-#define GAME_DEFAULT_SETTLERS 2
-#define GAME_DEFAULT_EXPLORER 1
-#define GAME_DEFAULT_DISPERSION 0
-#define GAME_DEFAULT_TECHLEVEL 0
-#define GAME_DEFAULT_SKILL_LEVEL 3
-#define GAME_DEFAULT_TIMEOUT 0
-#define GAME_DEFAULT_TIMEOUTINT 0
-#define GAME_DEFAULT_TIMEOUTINC 0
-#define GAME_DEFAULT_TIMEOUTINCMULT 1
-#define GAME_DEFAULT_TIMEOUTINTINC 0
-#define GAME_DEFAULT_TIMEOUTCOUNTER 1
-#define GAME_DEFAULT_TCPTIMEOUT 10
-#define GAME_DEFAULT_NETWAIT 4
-#define GAME_DEFAULT_PINGTIMEOUT 60
-#define GAME_DEFAULT_PINGTIME 20
-#define GAME_DEFAULT_END_YEAR 2000
+/* The year of the first turn. */
 #define GAME_START_YEAR (-4000)
-#define GAME_DEFAULT_RESEARCHCOST 10
-#define GAME_DEFAULT_DIPLCOST 0
-#define GAME_DEFAULT_FREECOST 0
-#define GAME_DEFAULT_CONQUERCOST 0
-#define GAME_DEFAULT_DIPLCHANCE 80
-#define GAME_DEFAULT_CITYFACTOR 14
-#define GAME_DEFAULT_CITYMINDIST 0
-#define GAME_DEFAULT_CIVILWARSIZE 10
-#define GAME_DEFAULT_CONTACTTURNS 20
-#define GAME_DEFAULT_RAPTUREDELAY 1
-#define GAME_DEFAULT_MIN_PLAYERS 1
-#define GAME_DEFAULT_MAX_PLAYERS MAX_NUM_PLAYERS
-#define GAME_DEFAULT_AIFILL 0
-#define GAME_DEFAULT_NOTRADESIZE 0
-#define GAME_DEFAULT_FULLTRADESIZE 1
-#define GAME_DEFAULT_BARBARIANRATE 2
-#define GAME_DEFAULT_ONSETBARBARIAN (-2000)
-#define GAME_DEFAULT_OCCUPYCHANCE 0
-#define GAME_DEFAULT_UNHAPPYSIZE 4
-#define GAME_DEFAULT_ANGRYCITIZEN true
-#define GAME_DEFAULT_WARMINGLEVEL 8
-#define GAME_DEFAULT_COOLINGLEVEL 8
-#define GAME_DEFAULT_SAVE_NAME "zyrgame"
-#define GAME_DEFAULT_SAVETURNS 10
-#define GAME_DEFAULT_COMPRESS_LEVEL 6
-#define GAME_DEFAULT_FOODBOX 10
-#define GAME_DEFAULT_AQUEDUCTLOSS 0
-#define GAME_DEFAULT_KILLCITIZEN 1
-#define GAME_DEFAULT_TECHPENALTY 100
-#define GAME_DEFAULT_RAZECHANCE 20
-#define GAME_DEFAULT_SCORELOG false
-#define GAME_DEFAULT_RANDSEED 0
-#define GAME_DEFAULT_SAVEPALACE true
-#define GAME_DEFAULT_NATURALCITYNAMES true
-#define GAME_DEFAULT_SPACERACE true
-#define GAME_DEFAULT_AUTO_AI_TOGGLE false
-#define GAME_DEFAULT_FOGOFWAR true
-#define GAME_DEFAULT_WATCHTOWER_EXTRA_VISION 0
-#define GAME_DEFAULT_WATCHTOWER_VISION 2
-#define GAME_DEFAULT_ALLOWED_CITY_NAMES 1
-#define GAME_DEFAULT_BORDERS 7
-#define GAME_DEFAULT_RULESETDIR "default"
-#define GAME_DEFAULT_DEMOGRAPHY "NASRLPEMOqrb"
-#define GAME_DEFAULT_ALLOW_TAKE "HAhad"
 
 /* Life cycle. */
 void game_init();
 void game_free();
+
+/* Set-up outside the game model that game_init and game_free run at fixed
+ * moments, installed by each program before its first game_init: the
+ * programs set the protocol's capability string and the city governor's
+ * caches up through it.  A member left NULL is skipped. */
+struct game_program_hooks {
+  void (*init_before_world)();  /* game_init, before the map and id index */
+  void (*init_after_world)();   /* game_init, after the map and id index */
+  void (*free_after_world)();   /* the end of game_free */
+};
+void game_install_program_hooks(const struct game_program_hooks &hooks);
 void ruleset_data_free();
 
 /* Removal from the world. */
@@ -282,5 +239,3 @@ int zyr_population(const struct player *pplayer);
 /* Supplied by each program: the server releases the id in its allocator,
  * the client does nothing. */
 void dealloc_id(int id);
-
-#endif /* ZYR_GAME_H */

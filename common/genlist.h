@@ -11,8 +11,7 @@
  *
  * Positions: 0 is the head, -1 the tail; any position below -1 or at or
  * above the count names the sentinel. */
-#ifndef ZYR_GENLIST_H
-#define ZYR_GENLIST_H
+#pragma once
 
 struct genlist_link {
   struct genlist_link *next;
@@ -56,5 +55,3 @@ struct genlist {
   /* Frees the links that are still there (not the elements). */
   ~genlist();
 };
-
-#endif /* ZYR_GENLIST_H */

@@ -1,6 +1,5 @@
 /* Governments: the government table, ruler titles, flags and hints. */
-#ifndef ZYR_GOVERNMENT_H
-#define ZYR_GOVERNMENT_H
+#pragma once
 
 struct player;
 struct city;
@@ -147,5 +146,3 @@ void set_ruler_title(struct government *gov, int nation, const char *male,
 
 void government_free(struct government *gov);
 void governments_free();
-
-#endif /* ZYR_GOVERNMENT_H */

@@ -5,8 +5,7 @@
  * The table never owns keys or data: callers keep them alive while they are
  * in the table and free them themselves.  Data is handed back as a plain
  * pointer; the table itself never reads or writes through it. */
-#ifndef ZYR_HASH_H
-#define ZYR_HASH_H
+#pragma once
 
 #include <cstdint>
 
@@ -55,5 +54,3 @@ int hash_fcmp_keyval(const void *key1, const void *key2);
 /* The text hash before reduction to a bucket index, exposed for tests:
  * h = 5 h + c over the characters, c as signed 8-bit, h unsigned 32-bit. */
 uint32_t hash_string_value(const char *str);
-
-#endif /* ZYR_HASH_H */

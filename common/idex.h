@@ -1,7 +1,6 @@
 /* Id index: finds cities and units by id through two hash tables keyed by
  * the record's own `id` member.  Inconsistencies are logged, never fatal. */
-#ifndef ZYR_IDEX_H
-#define ZYR_IDEX_H
+#pragma once
 
 struct city;
 struct unit;
@@ -16,5 +15,3 @@ void idex_unregister_unit(struct unit *punit);
 
 struct city *idex_lookup_city(int id);
 struct unit *idex_lookup_unit(int id);
-
-#endif /* ZYR_IDEX_H */

@@ -1,7 +1,6 @@
 /* Buildings and wonders: the building table, status tables at every range,
  * obsolescence, redundancy and the names of ranges and effects. */
-#ifndef ZYR_IMPROVEMENT_H
-#define ZYR_IMPROVEMENT_H
+#pragma once
 
 #include <cstddef>
 
@@ -287,5 +286,3 @@ const char *effect_type_name(enum effect_type id);
 
 void improvement_free(int id);
 void improvements_free();
-
-#endif /* ZYR_IMPROVEMENT_H */

@@ -20,23 +20,8 @@ static const char *const dir_names[8] = {"NW", "N", "NE", "W",
 
 void map_init()
 {
-  map.topology_id = MAP_DEFAULT_TOPO;
-  map.xsize = MAP_DEFAULT_XSIZE;
-  map.ysize = MAP_DEFAULT_YSIZE;
-  map.seed = MAP_DEFAULT_SEED;
-  map.riches = MAP_DEFAULT_RICHES;
+  static_cast<struct zyr_map_settings &>(map) = zyr_map_settings{};
   map.is_earth = false;
-  map.huts = MAP_DEFAULT_HUTS;
-  map.landpercent = MAP_DEFAULT_LANDMASS;
-  map.grasssize = MAP_DEFAULT_GRASS;
-  map.swampsize = MAP_DEFAULT_SWAMPS;
-  map.deserts = MAP_DEFAULT_DESERTS;
-  map.mountains = MAP_DEFAULT_MOUNTAINS;
-  map.riverlength = MAP_DEFAULT_RIVERS;
-  map.forestsize = MAP_DEFAULT_FORESTS;
-  map.generator = MAP_DEFAULT_GENERATOR;
-  map.tinyisles = MAP_DEFAULT_TINYISLES;
-  map.separatepoles = MAP_DEFAULT_SEPARATE_POLES;
   map.num_start_positions = 0;
   map.fixed_start_positions = false;
   map.have_specials = false;
@@ -166,6 +151,11 @@ bool is_real_map_pos(int x, int y)
 
 bool is_normal_map_pos(int x, int y)
 {
+  if (!topo_has_flag(TF_ISO)) {
+    /* Map and native positions are the same: the normal ones are the
+     * rectangle, wrapping or not.  Every accessor asks this. */
+    return x >= 0 && y >= 0 && x < map.xsize && y < map.ysize;
+  }
   int x1 = x, y1 = y;
 
   return normalize_map_pos(&x1, &y1) && x1 == x && y1 == y;

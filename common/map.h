@@ -6,8 +6,7 @@
  *
  * Include order: this header includes terrain.h and unit.h (for the tile's
  * unit list); neither of those, nor city.h, includes this one. */
-#ifndef ZYR_MAP_H
-#define ZYR_MAP_H
+#pragma once
 
 #include <cstdint>
 
@@ -61,23 +60,33 @@ struct tile {
   struct tile_client_data client;
 };
 
-struct zyr_map {
-  int topology_id;
-  int xsize, ysize; /* in native tiles */
-  int seed;
-  int riches;
+/* The map's settings with their defaults, written only here: map_init
+ * resets them as a whole and the settings table shows these values as the
+ * defaults. */
+struct zyr_map_settings {
+  int topology_id = TF_WRAPX;
+  int xsize = 80; /* in native tiles, as ysize */
+  int ysize = 50;
+  int seed = 0;
+  int riches = 250;
+  int huts = 50;
+  int landpercent = 30;
+  int grasssize = 35;
+  int swampsize = 5;
+  int deserts = 5;
+  int mountains = 30;
+  int riverlength = 5;
+  int forestsize = 20;
+  int generator = 1; /* 0: the map was loaded */
+  bool tinyisles = false;
+  bool separatepoles = true;
+};
+
+/* The defaults of the map settings. */
+inline constexpr struct zyr_map_settings map_defaults{};
+
+struct zyr_map : zyr_map_settings {
   bool is_earth;
-  int huts;
-  int landpercent;
-  int grasssize;
-  int swampsize;
-  int deserts;
-  int mountains;
-  int riverlength;
-  int forestsize;
-  int generator; /* 0: the map was loaded */
-  bool tinyisles;
-  bool separatepoles;
   int num_start_positions;
   bool fixed_start_positions;
   bool have_specials;
@@ -91,24 +100,6 @@ struct zyr_map {
 };
 
 extern struct zyr_map map;
-
-/* Defaults of the map settings (map_init). */
-#define MAP_DEFAULT_TOPO TF_WRAPX
-#define MAP_DEFAULT_XSIZE 80
-#define MAP_DEFAULT_YSIZE 50
-#define MAP_DEFAULT_SEED 0
-#define MAP_DEFAULT_RICHES 250
-#define MAP_DEFAULT_HUTS 50
-#define MAP_DEFAULT_LANDMASS 30
-#define MAP_DEFAULT_GRASS 35
-#define MAP_DEFAULT_SWAMPS 5
-#define MAP_DEFAULT_DESERTS 5
-#define MAP_DEFAULT_MOUNTAINS 30
-#define MAP_DEFAULT_RIVERS 5
-#define MAP_DEFAULT_FORESTS 20
-#define MAP_DEFAULT_GENERATOR 1
-#define MAP_DEFAULT_TINYISLES false
-#define MAP_DEFAULT_SEPARATE_POLES true
 
 /* Life cycle. */
 void map_init();
@@ -299,12 +290,15 @@ bool map_square_needs_checks(int x, int y, int radius);
 /* The eight neighbours in direction order NW, N, NE, W, E, SW, S, SE. */
 #define adjc_dir_iterate(center_x, center_y, x_itr, y_itr, dir_itr)          \
   {                                                                          \
-    const int AD_cx_ = (center_x), AD_cy_ = (center_y);                      \
-    const bool AD_check_ = map_square_needs_checks(AD_cx_, AD_cy_, 1);       \
-    for (int AD_d_ = 0; AD_d_ < 8; AD_d_++) {                                \
-      const enum direction8 dir_itr = static_cast<enum direction8>(AD_d_);   \
-      int x_itr = AD_cx_ + DIR_DX[AD_d_], y_itr = AD_cy_ + DIR_DY[AD_d_];    \
-      if (AD_check_ && !normalize_map_pos(&x_itr, &y_itr)) {                 \
+    const int x_itr##_cx = (center_x), x_itr##_cy = (center_y);              \
+    const bool x_itr##_chk = map_square_needs_checks(x_itr##_cx,             \
+                                                     x_itr##_cy, 1);         \
+    for (int x_itr##_d = 0; x_itr##_d < 8; x_itr##_d++) {                    \
+      const enum direction8 dir_itr =                                        \
+          static_cast<enum direction8>(x_itr##_d);                           \
+      int x_itr = x_itr##_cx + DIR_DX[x_itr##_d];                            \
+      int y_itr = x_itr##_cy + DIR_DY[x_itr##_d];                            \
+      if (x_itr##_chk && !normalize_map_pos(&x_itr, &y_itr)) {               \
         continue;                                                            \
       }                                                                      \
       (void) dir_itr;
@@ -313,18 +307,19 @@ bool map_square_needs_checks(int x, int y, int radius);
   }
 
 #define adjc_iterate(center_x, center_y, x_itr, y_itr)                       \
-  adjc_dir_iterate(center_x, center_y, x_itr, y_itr, AD_dir_)
+  adjc_dir_iterate(center_x, center_y, x_itr, y_itr, x_itr##_dir)
 #define adjc_iterate_end adjc_dir_iterate_end
 
 /* The four cardinal neighbours in the order east, south, west, north. */
 #define cardinal_adjc_iterate(center_x, center_y, x_itr, y_itr)              \
   {                                                                          \
-    const int CA_cx_ = (center_x), CA_cy_ = (center_y);                      \
-    const bool CA_check_ = map_square_needs_checks(CA_cx_, CA_cy_, 1);       \
-    for (int CA_d_ = 0; CA_d_ < 4; CA_d_++) {                                \
-      int x_itr = CA_cx_ + CAR_DIR_DX[CA_d_];                                \
-      int y_itr = CA_cy_ + CAR_DIR_DY[CA_d_];                                \
-      if (CA_check_ && !normalize_map_pos(&x_itr, &y_itr)) {                 \
+    const int x_itr##_cx = (center_x), x_itr##_cy = (center_y);              \
+    const bool x_itr##_chk = map_square_needs_checks(x_itr##_cx,             \
+                                                     x_itr##_cy, 1);         \
+    for (int x_itr##_d = 0; x_itr##_d < 4; x_itr##_d++) {                    \
+      int x_itr = x_itr##_cx + CAR_DIR_DX[x_itr##_d];                        \
+      int y_itr = x_itr##_cy + CAR_DIR_DY[x_itr##_d];                        \
+      if (x_itr##_chk && !normalize_map_pos(&x_itr, &y_itr)) {               \
         continue;                                                            \
       }
 #define cardinal_adjc_iterate_end                                            \
@@ -342,5 +337,3 @@ bool map_square_needs_checks(int x, int y, int radius);
 #define whole_map_iterate_end                                                \
   }                                                                          \
   }
-
-#endif /* ZYR_MAP_H */

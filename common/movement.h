@@ -1,7 +1,6 @@
 /* Movement: the move rate, move costs of one step and the cached per-tile
  * step costs, transport, zones of control and the test of one step. */
-#ifndef ZYR_MOVEMENT_H
-#define ZYR_MOVEMENT_H
+#pragma once
 
 #include "terrain.h"
 
@@ -71,5 +70,3 @@ test_unit_move_to_tile(int type, const struct player *unit_owner,
                        bool igzoc);
 bool can_unit_move_to_tile(const struct unit *punit, int dest_x, int dest_y,
                            bool igzoc);
-
-#endif /* ZYR_MOVEMENT_H */

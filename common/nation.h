@@ -1,6 +1,5 @@
 /* Nations: the ruleset table `nations`, its look-ups and release. */
-#ifndef ZYR_NATION_H
-#define ZYR_NATION_H
+#pragma once
 
 #include "log.h"
 #include "shared.h"
@@ -75,5 +74,3 @@ void nations_alloc(int num);
 void nation_free(int nation);
 void nations_free();
 void nation_city_names_free(struct city_name *city_names);
-
-#endif /* ZYR_NATION_H */

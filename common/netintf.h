@@ -8,8 +8,7 @@
  * was interrupted fails with -1 and my_socket_would_block() tells that it
  * only meant "not ready yet".
  */
-#ifndef ZYR_NETINTF_H
-#define ZYR_NETINTF_H
+#pragma once
 
 #include <cstddef>
 
@@ -46,5 +45,3 @@ bool net_lookup_service(const char *name, int port, struct sockaddr *sa,
  * uncompressed stream (rewound).  NULL when no temporary file can be made
  * or the request cannot be sent. */
 struct fz_FILE *my_querysocket(int sock, const void *buf, size_t size);
-
-#endif /* ZYR_NETINTF_H */

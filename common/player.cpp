@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "city.h"
+#include "connection.h" /* the connection record's address */
 #include "game.h"
 #include "government.h"
 #include "idex.h"

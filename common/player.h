@@ -2,13 +2,12 @@
  * who may see which unit, and the small player queries (including the
  * computer players' handicaps and fuzziness).  The 32 slots themselves are
  * game.players (game.h). */
-#ifndef ZYR_PLAYER_H
-#define ZYR_PLAYER_H
+#pragma once
 
 #include <cstdint>
 
 #include "city.h"       /* struct city_list */
-#include "connection.h" /* struct conn_list */
+#include "conn_list.h"
 #include "improvement.h" /* Impr_Status, B_LAST */
 #include "shared.h"
 #include "spaceship.h"
@@ -188,8 +187,9 @@ struct player {
 #define players_iterate(PI_player)                                           \
   {                                                                          \
     struct player *PI_player;                                                \
-    for (int PI_p_itr = 0; PI_p_itr < game.nplayers; PI_p_itr++) {           \
-      PI_player = get_player(PI_p_itr);
+    for (int PI_player##_slot = 0; PI_player##_slot < game.nplayers;         \
+         PI_player##_slot++) {                                               \
+      PI_player = get_player(PI_player##_slot);
 
 #define players_iterate_end                                                  \
   }                                                                          \
@@ -254,5 +254,3 @@ bool player_can_see_unit(const struct player *pplayer,
                          const struct unit *punit);
 bool can_player_see_unit_at(const struct player *pplayer,
                             const struct unit *punit, int x, int y);
-
-#endif /* ZYR_PLAYER_H */

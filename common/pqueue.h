@@ -5,8 +5,7 @@
  * used); the priority in a slot is at least those of slots 2i and 2i + 1.
  * On equal priorities the order is that of the sift rules in pqueue.cpp,
  * which the path finder's results depend on. */
-#ifndef ZYR_PQUEUE_H
-#define ZYR_PQUEUE_H
+#pragma once
 
 #include <cstdint>
 
@@ -35,5 +34,3 @@ void pq_insert(struct pqueue *q, pq_data_t datum, pq_priority_t datum_priority);
 bool pq_remove(struct pqueue *q, pq_data_t *dest);
 /* Like pq_remove, without removing. */
 bool pq_peek(struct pqueue *q, pq_data_t *dest);
-
-#endif /* ZYR_PQUEUE_H */

@@ -3,8 +3,7 @@
  * a state that can be read and written whole, so that saved games continue
  * the same sequence and the map generator can run a private sequence and
  * restore the game's one afterwards.  Main thread only. */
-#ifndef ZYR_RAND_H
-#define ZYR_RAND_H
+#pragma once
 
 #include <cstdint>
 
@@ -29,5 +28,3 @@ RANDOM_STATE get_myrand_state(void);
 bool set_myrand_state(RANDOM_STATE state);
 
 void test_random1(int n);
-
-#endif /* ZYR_RAND_H */

@@ -235,25 +235,38 @@ namespace {
 
 enum class want { INT, STR, ANY };
 
-// How a lookup treats what it finds: is a missing entry fatal, which type
-// must the entry have, and the fatal message (file name, path) for the
-// other type.
+// How a lookup treats what it finds: is a missing entry fatal, and which
+// type must the entry have.
 struct lookup_rule {
   bool required;
   want type;
-  const char *wrong_type;
 };
 
-constexpr lookup_rule INT_REQUIRED = {
-    true, want::INT, "sectionfile %s entry '%s' doesn't contain an integer"};
-constexpr lookup_rule INT_DEFAULT = {
-    false, want::INT, "sectionfile %s contains a '%s', but string not integer"};
-constexpr lookup_rule STR_REQUIRED = {
-    true, want::STR, "sectionfile %s entry '%s' doesn't contain a string"};
-constexpr lookup_rule STR_DEFAULT = {
-    false, want::STR, "sectionfile %s contains a '%s', but integer not string"};
-constexpr lookup_rule ANY_REQUIRED = {true, want::ANY, nullptr};
-constexpr lookup_rule ANY_OPTIONAL = {false, want::ANY, nullptr};
+constexpr lookup_rule INT_REQUIRED = {true, want::INT};
+constexpr lookup_rule INT_DEFAULT = {false, want::INT};
+constexpr lookup_rule STR_REQUIRED = {true, want::STR};
+constexpr lookup_rule STR_DEFAULT = {false, want::STR};
+constexpr lookup_rule ANY_REQUIRED = {true, want::ANY};
+constexpr lookup_rule ANY_OPTIONAL = {false, want::ANY};
+
+// The fatal message for an entry of the other type than the rule wants.
+void log_wrong_type(const lookup_rule &rule, const char *filename, const char *path)
+{
+  if (rule.type == want::INT) {
+    if (rule.required) {
+      freelog(LOG_FATAL, "sectionfile %s entry '%s' doesn't contain an integer", filename,
+              path);
+    } else {
+      freelog(LOG_FATAL, "sectionfile %s contains a '%s', but string not integer", filename,
+              path);
+    }
+  } else if (rule.required) {
+    freelog(LOG_FATAL, "sectionfile %s entry '%s' doesn't contain a string", filename, path);
+  } else {
+    freelog(LOG_FATAL, "sectionfile %s contains a '%s', but integer not string", filename,
+            path);
+  }
+}
 
 }  // namespace
 
@@ -274,7 +287,7 @@ static struct entry *lookup_checked(struct section_file *file, const char *buf, 
   pentry->used++;
   bool is_string = (pentry->svalue != nullptr);
   if ((rule.type == want::INT && is_string) || (rule.type == want::STR && !is_string)) {
-    freelog(LOG_FATAL, rule.wrong_type, secfile_filename(file), buf);
+    log_wrong_type(rule, secfile_filename(file), buf);
     secfile_fatal_exit();
   }
   return pentry;

@@ -1,6 +1,5 @@
 /* The spaceship record that every player slot carries. */
-#ifndef ZYR_SPACESHIP_H
-#define ZYR_SPACESHIP_H
+#pragma once
 
 #define NUM_SS_STRUCTURALS 32
 #define NUM_SS_COMPONENTS 16
@@ -55,5 +54,3 @@ extern const struct sship_part_info modules_info[NUM_SS_MODULES];
 
 void spaceship_init(struct player_spaceship *ship);
 int num_spaceship_structurals_placed(const struct player_spaceship *ship);
-
-#endif /* ZYR_SPACESHIP_H */

@@ -19,8 +19,7 @@
  *   #define unit_list_iterate_end LIST_ITERATE_END
  *
  * Like the generic list, a typed list cannot be copied, only moved. */
-#ifndef ZYR_SPECLIST_H
-#define ZYR_SPECLIST_H
+#pragma once
 
 #include <type_traits>
 
@@ -88,5 +87,3 @@ inline struct genlist_link *speclist_head_link(L &&l)
 #define LIST_ITERATE_END                                                      \
     }                                                                         \
   }
-
-#endif /* ZYR_SPECLIST_H */

@@ -1,6 +1,5 @@
 /* Teams: the fixed table of 30 named groups of players who win together. */
-#ifndef ZYR_TEAM_H
-#define ZYR_TEAM_H
+#pragma once
 
 #include "shared.h"
 
@@ -35,5 +34,3 @@ int team_count_members_alive(int id);
   }
 
 struct team *team_get_by_index(int index);
-
-#endif /* ZYR_TEAM_H */

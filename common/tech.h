@@ -1,6 +1,5 @@
 /* Technologies (advances), research state and research cost. */
-#ifndef ZYR_TECH_H
-#define ZYR_TECH_H
+#pragma once
 
 struct player;
 struct Sprite;
@@ -90,5 +89,3 @@ const char *get_tech_name(const struct player *pplayer, int tech);
 void precalc_tech_data();
 void tech_free(int tech);
 void techs_free();
-
-#endif /* ZYR_TECH_H */

@@ -1,6 +1,5 @@
 /* Terrain types, tile specials and the operations that change a tile. */
-#ifndef ZYR_TERRAIN_H
-#define ZYR_TERRAIN_H
+#pragma once
 
 #include <cstdint>
 
@@ -273,5 +272,3 @@ void change_terrain(int x, int y, enum tile_terrain_type type);
 void map_irrigate_tile(int x, int y);
 void map_mine_tile(int x, int y);
 void map_transform_tile(int x, int y);
-
-#endif /* ZYR_TERRAIN_H */

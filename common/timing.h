@@ -3,8 +3,7 @@
  * (TIMER_CPU) or wall-clock time in whole seconds (TIMER_USER); a timer
  * whose clock fails is switched off (TIMER_IGNORE) instead of giving wrong
  * numbers. */
-#ifndef ZYR_TIMING_H
-#define ZYR_TIMING_H
+#pragma once
 
 #include <ctime>
 
@@ -58,5 +57,3 @@ void usleep_since_timer_start_free(struct timer *t, long usec);
 typedef clock_t (*timer_cpu_clock_fn)(void);
 typedef time_t (*timer_wall_clock_fn)(time_t *);
 void timer_set_clocks(timer_cpu_clock_fn cpu, timer_wall_clock_fn wall);
-
-#endif /* ZYR_TIMING_H */

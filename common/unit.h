@@ -1,8 +1,7 @@
 /* Units: the record, the typed unit list, kinds, activities, founding and
  * joining cities, and diplomat actions.  Movement, transport and zones of
  * control are declared in movement.h, which this header includes. */
-#ifndef ZYR_UNIT_H
-#define ZYR_UNIT_H
+#pragma once
 
 #include "movement.h" /* movement, transport and zones of control */
 #include "speclist.h"
@@ -232,5 +231,3 @@ bool diplomat_can_do_action(const struct unit *pdiplomat,
 /* Texts. */
 const char *get_activity_text(enum unit_activity activity);
 const char *unit_activity_text(const struct unit *punit);
-
-#endif /* ZYR_UNIT_H */

@@ -1,7 +1,6 @@
 /* Unit types: the unit type table, move types, classes, flags, roles,
  * upkeep under a government, role lists, build and upgrade rules. */
-#ifndef ZYR_UNITTYPE_H
-#define ZYR_UNITTYPE_H
+#pragma once
 
 #include <cstdint>
 
@@ -143,7 +142,12 @@ extern const char *const role_names[L_LAST - L_FIRST];
 
 bool unit_type_exists(int id);
 struct unit_type *get_unit_type(int id);
+/* The function shares its name with the record, as every caller expects;
+ * the compiler's note that it hides the record's constructor is expected. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 struct unit_type *unit_type(const struct unit *punit);
+#pragma GCC diagnostic pop
 
 bool is_ground_unittype(int id);
 bool is_water_unit(int id);
@@ -188,5 +192,3 @@ int best_role_unit_for_player(const struct player *pplayer, int role);
 
 void unit_type_free(int id);
 void unit_types_free();
-
-#endif /* ZYR_UNITTYPE_H */

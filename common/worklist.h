@@ -1,6 +1,5 @@
 /* Worklists: a fixed queue of up to 16 production targets. */
-#ifndef ZYR_WORKLIST_H
-#define ZYR_WORKLIST_H
+#pragma once
 
 /* Names of players, cities, worklists: 31 characters and the terminator. */
 #ifndef MAX_LEN_NAME
@@ -35,5 +34,3 @@ void worklist_remove(struct worklist *pwl, int idx);
 bool worklist_append(struct worklist *pwl, int id, bool is_unit);
 bool worklist_insert(struct worklist *pwl, int id, bool is_unit, int idx);
 void copy_worklist(struct worklist *dst, const struct worklist *src);
-
-#endif /* ZYR_WORKLIST_H */

@@ -7,8 +7,7 @@
  *
  * There is one list of points: only one search may be under way at a time.
  */
-#ifndef ZYR_AIRGOTO_H
-#define ZYR_AIRGOTO_H
+#pragma once
 
 struct player;
 struct pqueue;
@@ -57,5 +56,3 @@ int get_turns_to_refuel(const struct refuel *pRefuel);
  * it directly). */
 bool find_air_first_destination(struct unit *punit, int *dest_x,
                                 int *dest_y);
-
-#endif /* ZYR_AIRGOTO_H */

@@ -11,8 +11,7 @@
  * before the login goes on; the lines already there are never rewritten,
  * and a last line that a crash cut short is ignored when the file is read.
  */
-#ifndef ZYR_AUTH_H
-#define ZYR_AUTH_H
+#pragma once
 
 #define AUTH_DEFAULT_STORE_FILE "zyrserver.users"
 
@@ -32,5 +31,3 @@ bool auth_add_user(const char *username, const char *password);
 
 /* Overwrites a password buffer so that it leaves no copy behind. */
 void auth_wipe(void *buf, unsigned long len);
-
-#endif /* ZYR_AUTH_H */

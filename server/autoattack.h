@@ -3,8 +3,7 @@
  * under automatic control out to strike the best enemy within reach and
  * bring them back; automatic military units still on their way go on.
  */
-#ifndef ZYR_AUTOATTACK_H
-#define ZYR_AUTOATTACK_H
+#pragma once
 
 struct city;
 struct player;
@@ -20,5 +19,3 @@ void auto_attack_with_unit(struct player *pplayer, struct city *pcity,
  * automatic control). */
 struct unit *search_best_target(struct player *pplayer, struct city *pcity,
                                 struct unit *punit);
-
-#endif /* ZYR_AUTOATTACK_H */

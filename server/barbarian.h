@@ -2,8 +2,7 @@
  * barbarian: the two barbarian players, barbarians rising from huts, and
  * the uprisings that land near the cities of other players every turn.
  */
-#ifndef ZYR_BARBARIAN_H
-#define ZYR_BARBARIAN_H
+#pragma once
 
 struct player;
 
@@ -25,5 +24,3 @@ struct player;
 
 /* Whether the player is a land barbarian. */
 bool is_land_barbarian(const struct player *pplayer);
-
-#endif /* ZYR_BARBARIAN_H */

@@ -163,14 +163,13 @@ void really_handle_city_buy(struct player *pplayer, struct city *pcity)
 
   city_refresh(pcity);
 
-  conn_list_do_buffer(&pplayer->connections);
+  const buffered_list_output buffered(&pplayer->connections);
   notify_player_ex(pplayer, pcity->x, pcity->y,
                    is_unit ? E_UNIT_BUY : E_IMP_BUY,
                    "Game: %s bought in %s for %d gold.", name, pcity->name,
                    cost);
   send_city_info(pplayer, pcity);
   send_player_info(pplayer, pplayer);
-  conn_list_do_unbuffer(&pplayer->connections);
 }
 
 /* ---- production -------------------------------------------------------- */

@@ -4,8 +4,7 @@
  * for a new city.  Computer players sell and buy through the really_
  * functions.
  */
-#ifndef ZYR_CITYHAND_H
-#define ZYR_CITYHAND_H
+#pragma once
 
 #include "packets.h"
 
@@ -40,5 +39,3 @@ void handle_city_name_suggest_req(struct connection *pconn,
 void really_handle_city_sell(struct player *pplayer, struct city *pcity,
                              int id);
 void really_handle_city_buy(struct player *pplayer, struct city *pcity);
-
-#endif /* ZYR_CITYHAND_H */

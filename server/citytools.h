@@ -4,8 +4,7 @@
  * of them; the status of their tiles; production changes; and small city
  * queries.
  */
-#ifndef ZYR_CITYTOOLS_H
-#define ZYR_CITYTOOLS_H
+#pragma once
 
 #include "city.h"
 #include "connection.h"
@@ -143,8 +142,6 @@ int best_worker_tile_value(struct city *pcity);
 int settler_eats(struct city *pcity);
 bool is_building_other_wonder(struct city *pcity);
 bool built_elsewhere(struct city *pcity, int wonder);
-
-#endif /* ZYR_CITYTOOLS_H */
 
 /* ---- added with the land changes ---------------------------------------- */
 

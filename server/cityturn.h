@@ -4,8 +4,7 @@
  * workers, the server's city refresh, the incitement cost and the turn
  * notices of cities.
  */
-#ifndef ZYR_CITYTURN_H
-#define ZYR_CITYTURN_H
+#pragma once
 
 #include "connection.h"
 
@@ -70,5 +69,3 @@ void begin_cities_turn(struct player *pplayer);
 void define_orig_production_values(struct city *pcity);
 void nullify_caravan_and_disband_plus(struct city *pcity);
 void nullify_prechange_production(struct city *pcity);
-
-#endif /* ZYR_CITYTURN_H */

@@ -130,12 +130,11 @@ void city_refresh(struct city *pcity)
 
 void global_city_refresh(struct player *pplayer)
 {
-  conn_list_do_buffer(&pplayer->connections);
+  const buffered_list_output buffered(&pplayer->connections);
   city_list_iterate(&pplayer->cities, pcity) {
     city_refresh(pcity);
     send_city_info(pplayer, pcity);
   } city_list_iterate_end;
-  conn_list_do_unbuffer(&pplayer->connections);
 }
 
 int city_incite_cost(struct player *pplayer, struct city *pcity)

@@ -414,7 +414,6 @@ void reject_new_connection(const char *msg, struct connection *pconn)
 {
   struct packet_login_reply packet = {};
 
-  auth_wipe(pconn->password, sizeof(pconn->password));
   packet.you_can_login = false;
   sz_strlcpy(packet.message, msg);
   sz_strlcpy(packet.capability, our_capability);
@@ -430,7 +429,6 @@ void establish_new_connection(struct connection *pconn)
   struct packet_login_reply packet = {};
   char hostname[512];
 
-  auth_wipe(pconn->password, sizeof(pconn->password));
   packet.you_can_login = true;
   my_snprintf(packet.message, sizeof(packet.message), "%s Welcome",
               pconn->username);
@@ -524,7 +522,7 @@ void lost_connection_to_client(struct connection *pconn)
 
   /* Connections that fail while they are told are only marked; the
    * network loop closes them afterwards. */
-  delayed_disconnect++;
+  const deferred_disconnects deferred;
 
   notify_conn(&game.est_connections, "Game: Lost connection: %s.",
               conn_description(pconn));
@@ -564,8 +562,6 @@ void lost_connection_to_client(struct connection *pconn)
       check_for_full_turn_done();
     }
   }
-
-  delayed_disconnect--;
 }
 
 /* ---- connection lists and players --------------------------------------- */

@@ -15,8 +15,7 @@
  * NEW_ACCOUNTS_PER_PERIOD accounts are made from one address within
  * NEW_ACCOUNT_PERIOD seconds.
  */
-#ifndef ZYR_CONNECTHAND_H
-#define ZYR_CONNECTHAND_H
+#pragma once
 
 #include "connection.h"
 #include "packets.h"
@@ -54,5 +53,3 @@ void send_conn_info_remove(struct conn_list *src, struct conn_list *dest);
 bool attach_connection_to_player(struct connection *pconn,
                                  struct player *pplayer);
 bool unattach_connection_from_player(struct connection *pconn);
-
-#endif /* ZYR_CONNECTHAND_H */

@@ -3,8 +3,7 @@
  * start banner and (without a log file) the log, the "> " prompt, and the
  * optional three-digit status code in front of every line (RFC style).
  */
-#ifndef ZYR_CONSOLE_H
-#define ZYR_CONSOLE_H
+#pragma once
 
 #include <cstddef>
 
@@ -58,5 +57,3 @@ void con_prompt_enter_clear(void);
  * is cut to at most size - 1 bytes, never inside a character.  Such text
  * is always passed as a "%s" argument, never as a format. */
 void con_sanitize_text(char *dest, size_t size, const char *src);
-
-#endif /* ZYR_CONSOLE_H */

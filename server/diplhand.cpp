@@ -374,13 +374,16 @@ void give_city(struct player *pgiver, struct player *pdest, int city_id)
   transfer_city(pdest, pcity, -1, true, true, false);
 }
 
+/* `pact` names the agreement in "You agree on <pact> with <player>." */
 void agree_pact(struct player *pgiver, struct player *pdest,
                 enum diplstate_type type, enum event_type event,
-                const char *format)
+                const char *pact)
 {
   set_both_diplstates(pgiver, pdest, type);
-  notify_player_ex(pgiver, -1, -1, event, format, pdest->name);
-  notify_player_ex(pdest, -1, -1, event, format, pgiver->name);
+  notify_player_ex(pgiver, -1, -1, event, "Game: You agree on %s with %s.",
+                   pact, pdest->name);
+  notify_player_ex(pdest, -1, -1, event, "Game: You agree on %s with %s.",
+                   pact, pgiver->name);
   check_city_workers(pgiver);
   check_city_workers(pdest);
 }
@@ -412,17 +415,17 @@ void execute_clause(const struct Treaty *ptreaty, const struct Clause *pclause)
     break;
   case CLAUSE_CEASEFIRE:
     agree_pact(pgiver, pdest, DS_CEASEFIRE, E_TREATY_CEASEFIRE,
-               "Game: You agree on a cease-fire with %s.");
+               "a cease-fire");
     pgiver->diplstates[pdest->player_no].turns_left = CEASEFIRE_TURNS;
     pdest->diplstates[pgiver->player_no].turns_left = CEASEFIRE_TURNS;
     break;
   case CLAUSE_PEACE:
     agree_pact(pgiver, pdest, DS_PEACE, E_TREATY_PEACE,
-               "Game: You agree on a peace treaty with %s.");
+               "a peace treaty");
     break;
   case CLAUSE_ALLIANCE:
     agree_pact(pgiver, pdest, DS_ALLIANCE, E_TREATY_ALLIANCE,
-               "Game: You agree on an alliance with %s.");
+               "an alliance");
     gamelog(GAMELOG_TREATY, "%s agree on an alliance with %s",
             nation_plural(pgiver), nation_plural(pdest));
     break;

@@ -4,8 +4,7 @@
  * once more and carried out.  Also the helpers that close a player's
  * meetings, resend them to a reconnecting player and establish embassies.
  */
-#ifndef ZYR_DIPLHAND_H
-#define ZYR_DIPLHAND_H
+#pragma once
 
 #include "packets.h"
 
@@ -43,5 +42,3 @@ void send_diplomatic_meetings(struct connection *dest);
 /* Gives pplayer an embassy with aplayer and sends the player information
  * that changes. */
 void establish_embassy(struct player *pplayer, struct player *aplayer);
-
-#endif /* ZYR_DIPLHAND_H */

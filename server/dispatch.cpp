@@ -35,11 +35,16 @@ void handle_report_request_packet(struct connection *pconn,
 typedef bool (*server_handler_fn)(struct connection *pconn,
                                   struct player *pplayer, void *packet);
 
-/* The table entry of a handler of records R (nullptr: none).  Only the
- * handlers of the login exchange, which take the connection, answer
- * whether it stays open; what other handlers return is their own. */
-template <class R, auto Handler> constexpr server_handler_fn entry_of()
+/* The table entry of a handler of records R (nullptr: none) of a type
+ * sent in direction Dir.  Only the handlers of the login exchange, which
+ * take the connection, answer whether it stays open; what other handlers
+ * return is their own. */
+template <class R, packet_list::packet_direction Dir, auto Handler>
+constexpr server_handler_fn entry_of()
 {
+  static_assert(Dir != packet_list::SC
+                    || std::is_null_pointer_v<decltype(Handler)>,
+                "the server handles a type that only it sends");
   if constexpr (std::is_null_pointer_v<decltype(Handler)>) {
     return nullptr;
   } else {
@@ -60,17 +65,10 @@ template <class R, auto Handler> constexpr server_handler_fn entry_of()
   }
 }
 
-#define PACKET(name, number, record, dir, server_handler, client_handler)    \
-  static_assert(packet_list::dir != packet_list::SC                          \
-                    || std::is_null_pointer_v<decltype(server_handler)>,     \
-                "PACKET_" #name ": the server handles a type that only it "  \
-                "sends");
-#include "packet_list.def"
-
 /* Indexed by packet type. */
 constexpr server_handler_fn server_handlers[PACKET_LAST] = {
 #define PACKET(name, number, record, dir, server_handler, client_handler)    \
-  entry_of<packet_list::record, server_handler>(),
+  entry_of<packet_list::record, packet_list::dir, server_handler>(),
 #include "packet_list.def"
 };
 
@@ -88,11 +86,11 @@ void log_refused_request(struct connection *pconn, int level,
   va_end(ap);
 }
 
-bool handle_packet_input(struct connection *pconn, void *packet,
+bool handle_packet_input(struct connection *pconn, packet_ptr owned,
                          enum packet_type type)
 {
-  /* Freed on every way out, after its handler. */
-  const packet_ptr owned(packet, packet_deleter{type});
+  /* The record is freed on every way out, after its handler. */
+  void *const packet = owned.get();
 
   if (!packet) {
     return true;

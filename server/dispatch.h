@@ -8,10 +8,18 @@
 #include "packets.h"
 
 /* Admits one received packet and calls its handler; false asks the
- * caller to close the connection (a refused login).  The packet record
- * is freed here in every case. */
-bool handle_packet_input(struct connection *pconn, void *packet,
+ * caller to close the connection (a refused login).  The record is freed
+ * when the handler is done, or when it is refused. */
+bool handle_packet_input(struct connection *pconn, packet_ptr packet,
                          enum packet_type type);
+
+/* The same for a record (of the type given, or NULL) that it takes over. */
+inline bool handle_packet_input(struct connection *pconn, void *packet,
+                                enum packet_type type)
+{
+  return handle_packet_input(pconn, packet_ptr(packet, packet_deleter{type}),
+                             type);
+}
 
 /* A request that the connection may not make in the state it or the game
  * is in: a client may race a change of state, so it is not cut for it,

@@ -4,8 +4,7 @@
  * information, game state, start of turn, new year) and the automatic
  * growth of the turn timeout.
  */
-#ifndef ZYR_GAMEHAND_H
-#define ZYR_GAMEHAND_H
+#pragma once
 
 #include "connection.h"
 #include "map.h" /* struct map_position */
@@ -49,5 +48,3 @@ void send_game_info(struct conn_list *dest);
 /* The automatic growth of the turn timeout, once per turn after the year
  * advanced. */
 void update_timeout(void);
-
-#endif /* ZYR_GAMEHAND_H */

@@ -5,8 +5,7 @@
  * players.  It is written only when a file was named (-g) and only for
  * entries whose level does not exceed the setting `gamelog`.
  */
-#ifndef ZYR_GAMELOG_H
-#define ZYR_GAMELOG_H
+#pragma once
 
 /* Entry levels with a form of their own; any other level is written as
  * "<year> <text>". */
@@ -42,5 +41,3 @@ void gamelog_map(void);
 /* The citizens, ranking and status lines of every non-barbarian player
  * (written after each autosave). */
 void gamelog_save(void);
-
-#endif /* ZYR_GAMELOG_H */

@@ -5,8 +5,7 @@
  * game up, the map, players, teams and start positions, and the whole
  * state sent to the clients before the turns begin.
  */
-#ifndef ZYR_GAMESETUP_H
-#define ZYR_GAMESETUP_H
+#pragma once
 
 #include "connection.h"
 #include "packets.h"
@@ -53,5 +52,3 @@ void announce_ai_player(struct player *pplayer);
 
 /* The whole game state to the connections of dest. */
 void send_all_info(struct conn_list *dest);
-
-#endif /* ZYR_GAMESETUP_H */

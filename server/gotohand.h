@@ -12,8 +12,7 @@
  *
  * Every search overwrites the warmap: use its result before the next one.
  */
-#ifndef ZYR_GOTOHAND_H
-#define ZYR_GOTOHAND_H
+#pragma once
 
 #include "map.h"      /* enum direction8 */
 #include "unittype.h" /* enum unit_move_type */
@@ -102,5 +101,3 @@ int calculate_move_cost(struct unit *punit, int dest_x, int dest_y);
 int air_can_move_between(int moves, int src_x, int src_y, int dest_x,
                          int dest_y, struct player *pplayer);
 bool airspace_looks_safe(int x, int y, struct player *pplayer);
-
-#endif /* ZYR_GOTOHAND_H */

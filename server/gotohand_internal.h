@@ -2,8 +2,7 @@
  * gotohand_internal: what the files of the goto module share and nobody
  * else uses: the bucket queue and the sizing of the per-tile arrays.
  */
-#ifndef ZYR_GOTOHAND_INTERNAL_H
-#define ZYR_GOTOHAND_INTERNAL_H
+#pragma once
 
 /* The bucket queue: one first-in first-out bucket per cost 0 .. 254;
  * positions come out cheapest bucket first.  A position added below the
@@ -19,5 +18,3 @@ void warmap_fit_map(void);
 /* The cost array a move type searches in: seacost for sea moves, cost for
  * the others. */
 unsigned char *warmap_costs_for(enum unit_move_type move_type);
-
-#endif /* ZYR_GOTOHAND_INTERNAL_H */

@@ -3,8 +3,7 @@
  * ("/..."), messages to allies ("."), private messages to a player
  * ("name: text") or a connection ("name:: text"), and public messages.
  */
-#ifndef ZYR_HANDCHAT_H
-#define ZYR_HANDCHAT_H
+#pragma once
 
 #include <cstddef>
 
@@ -27,5 +26,3 @@ void chat_msg_to_player_multi(struct connection *sender,
  * 2: anonymous player name. */
 void complain_ambiguous(struct connection *pconn, const char *name,
                         int player_conn);
-
-#endif /* ZYR_HANDCHAT_H */

@@ -19,8 +19,7 @@
  * neighbours (eight, or the four orthogonal ones in the order east,
  * south, west, north).
  */
-#ifndef ZYR_SERVER_MAPGEN_H
-#define ZYR_SERVER_MAPGEN_H
+#pragma once
 
 #include <vector>
 
@@ -82,5 +81,3 @@ void make_plains(void);
 void make_fair(void);
 bool is_tiny_island(int x, int y);
 void remove_tiny_islands(void);
-
-#endif /* ZYR_SERVER_MAPGEN_H */

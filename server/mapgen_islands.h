@@ -5,8 +5,7 @@
  * proportion to its size; islands meant for players get starting slots
  * in their island record.
  */
-#ifndef ZYR_SERVER_MAPGEN_ISLANDS_H
-#define ZYR_SERVER_MAPGEN_ISLANDS_H
+#pragma once
 
 /* The state of one island-generator run. */
 struct gen234_state {
@@ -29,5 +28,3 @@ void mapgenerator4(void);
 
 /* y lies in the northern or southern fifth of the native rows. */
 bool is_cold(int x, int y);
-
-#endif /* ZYR_SERVER_MAPGEN_ISLANDS_H */

@@ -4,8 +4,7 @@
  * neighbour that a fixed series of tests likes best, until it reaches the
  * sea or another river; a river that gets stuck leaves no trace.
  */
-#ifndef ZYR_SERVER_MAPGEN_RIVERS_H
-#define ZYR_SERVER_MAPGEN_RIVERS_H
+#pragma once
 
 /* Bit numbers of the river map. */
 enum river_map_type {
@@ -16,5 +15,3 @@ enum river_map_type {
 /* Makes rivers until their total length reaches the share the settings
  * ask for, or 32767 start attempts were made.  Needs the height map. */
 void make_rivers(void);
-
-#endif /* ZYR_SERVER_MAPGEN_RIVERS_H */

@@ -2,8 +2,7 @@
  * mapgen_specials: the resource specials and huts sprinkled over a newly
  * made map.
  */
-#ifndef ZYR_SERVER_MAPGEN_SPECIALS_H
-#define ZYR_SERVER_MAPGEN_SPECIALS_H
+#pragma once
 
 /* Gives land and coastal ocean a resource with chance prob per thousand,
  * never two within one tile of each other; sets map.have_specials. */
@@ -12,5 +11,3 @@ void add_specials(int prob);
 /* Places up to number huts, never two within three tiles of each other
  * and never on ocean. */
 void make_huts(int number);
-
-#endif /* ZYR_SERVER_MAPGEN_SPECIALS_H */

@@ -2,8 +2,7 @@
  * mapgen_start: continent numbers, the island records that share the
  * start positions out among the continents, and the start positions.
  */
-#ifndef ZYR_SERVER_MAPGEN_START_H
-#define ZYR_SERVER_MAPGEN_START_H
+#pragma once
 
 #include <vector>
 
@@ -31,5 +30,3 @@ void setup_isledata(void);
 /* One start position per player; called by the game set-up when the map
  * has none. */
 void create_start_positions(void);
-
-#endif /* ZYR_SERVER_MAPGEN_START_H */

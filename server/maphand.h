@@ -9,8 +9,7 @@
  * of it (1 -> 0), when they are shown or given, and when the real tile
  * changes while the player sees it.
  */
-#ifndef ZYR_MAPHAND_H
-#define ZYR_MAPHAND_H
+#pragma once
 
 #include <cstdint>
 
@@ -175,5 +174,3 @@ void map_calculate_borders(void);
 void map_update_borders_city_change(struct city *pcity);
 void map_update_borders_city_destroyed(int x, int y);
 void map_update_borders_landmass_change(int x, int y);
-
-#endif /* ZYR_MAPHAND_H */

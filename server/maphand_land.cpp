@@ -433,7 +433,7 @@ void upgrade_city_rails(struct player *pplayer, bool discovery)
     return;
   }
 
-  conn_list_do_buffer(&pplayer->connections);
+  const buffered_list_output buffered(&pplayer->connections);
   if (discovery) {
     notify_player(pplayer,
                   "Game: New hope sweeps like fire through the country as "
@@ -451,7 +451,6 @@ void upgrade_city_rails(struct player *pplayer, bool discovery)
     map_set_special(pcity->x, pcity->y, S_RAILROAD);
     send_tile_info(nullptr, pcity->x, pcity->y);
   } city_list_iterate_end;
-  conn_list_do_unbuffer(&pplayer->connections);
 }
 
 enum ocean_land_change check_terrain_ocean_land_change(

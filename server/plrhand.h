@@ -8,8 +8,7 @@
  * turn order; plrhand_research.cpp research; plrhand_gov.cpp rates and
  * government; plrhand_pacts.cpp pacts, death and civil war.
  */
-#ifndef ZYR_PLRHAND_H
-#define ZYR_PLRHAND_H
+#pragma once
 
 #include <cstdarg>
 
@@ -184,5 +183,3 @@ void handle_player_cancel_pact(struct player *pplayer,
 void handle_player_attribute_chunk(struct player *pplayer,
                                    struct packet_attribute_chunk *chunk);
 void handle_player_attribute_block(struct player *pplayer);
-
-#endif /* ZYR_PLRHAND_H */

@@ -80,10 +80,9 @@ void handle_player_rates(struct player *pplayer,
   pplayer->economic.science = preq->science;
   gamelog_rates(pplayer);
 
-  conn_list_do_buffer(&pplayer->connections);
+  const buffered_list_output buffered(&pplayer->connections);
   global_city_refresh(pplayer);
   send_player_info(pplayer, pplayer);
-  conn_list_do_unbuffer(&pplayer->connections);
 }
 
 void handle_player_revolution(struct player *pplayer)

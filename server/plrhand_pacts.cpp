@@ -506,28 +506,28 @@ struct player *split_player(struct player *pplayer)
 int pick_available_nation(const int *choices)
 {
   enum availability { UNAVAILABLE, AVAILABLE, PREFERRED };
-  std::vector<availability> nations(
+  std::vector<availability> availability_of(
       static_cast<size_t>(MAX(game.playable_nation_count, 0)), AVAILABLE);
-  auto playable = [&nations](int nation) {
-    return nation >= 0 && nation < static_cast<int>(nations.size());
+  auto playable = [&availability_of](int nation) {
+    return nation >= 0 && nation < static_cast<int>(availability_of.size());
   };
 
   for (int i = 0; choices && choices[i] != -1; i++) {
     if (playable(choices[i])) {
-      nations[static_cast<size_t>(choices[i])] = PREFERRED;
+      availability_of[static_cast<size_t>(choices[i])] = PREFERRED;
     }
   }
   players_iterate(other) {
     if (playable(other->nation)) {
-      nations[static_cast<size_t>(other->nation)] = UNAVAILABLE;
+      availability_of[static_cast<size_t>(other->nation)] = UNAVAILABLE;
     }
   } players_iterate_end;
 
   /* The k-th nation in id order of those at least as good as `wanted`. */
-  auto draw = [&nations](availability wanted) {
+  auto draw = [&availability_of](availability wanted) {
     int count = 0;
 
-    for (availability a : nations) {
+    for (availability a : availability_of) {
       count += a >= wanted ? 1 : 0;
     }
     if (count == 0) {
@@ -535,15 +535,15 @@ int pick_available_nation(const int *choices)
     }
     int k = static_cast<int>(myrand(static_cast<RANDOM_TYPE>(count)));
 
-    for (size_t i = 0; i < nations.size(); i++) {
-      if (nations[i] >= wanted && k-- == 0) {
+    for (size_t i = 0; i < availability_of.size(); i++) {
+      if (availability_of[i] >= wanted && k-- == 0) {
         return static_cast<int>(i);
       }
     }
     return NO_NATION_SELECTED;
   };
 
-  for (availability a : nations) {
+  for (availability a : availability_of) {
     if (a == PREFERRED) {
       return draw(PREFERRED);
     }

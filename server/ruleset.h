@@ -1,8 +1,7 @@
 /* Rulesets: loading the eight ruleset files of the ruleset directory
  * (game.rulesetdir) into the game model's tables, and sending the loaded
  * rules to clients as ruleset packets. */
-#ifndef ZYR_SERVER_RULESET_H
-#define ZYR_SERVER_RULESET_H
+#pragma once
 
 struct conn_list;
 struct city_name;
@@ -39,5 +38,3 @@ void send_ruleset_cities(struct conn_list *dest);
  * file), ended by an entry without a name; none before the first load.
  * City naming reads it; the server's game reset frees it. */
 extern struct city_name *misc_city_names;
-
-#endif /* ZYR_SERVER_RULESET_H */

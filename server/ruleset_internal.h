@@ -1,8 +1,7 @@
 /* Shared pieces of the ruleset loader (ruleset*.cpp): the fatal path, file
  * opening and capability test, the cross-reference look-ups, and the names
  * and detail passes of each file.  Only the ruleset module includes this. */
-#ifndef ZYR_SERVER_RULESET_INTERNAL_H
-#define ZYR_SERVER_RULESET_INTERNAL_H
+#pragma once
 
 #include <cstddef>
 
@@ -148,5 +147,3 @@ struct city_name *load_city_name_list(struct section_file *file,
 /* True when some leader of the nation repeats one of its own or of an
  * earlier nation; *bad_leader then names it. */
 bool check_leader_names(int nation, const char **bad_leader);
-
-#endif /* ZYR_SERVER_RULESET_INTERNAL_H */

@@ -342,7 +342,7 @@ void send_ruleset_cities(struct conn_list *dest)
 
 void send_rulesets(struct conn_list *dest)
 {
-  conn_list_do_buffer(dest);
+  const buffered_list_output buffered(dest);
 
   send_ruleset_control(dest);
   send_ruleset_game(dest);
@@ -354,5 +354,4 @@ void send_rulesets(struct conn_list *dest)
   send_ruleset_nations(dest);
   send_ruleset_cities(dest);
 
-  conn_list_do_unbuffer(dest);
 }

@@ -198,10 +198,11 @@ static bool obsolete_chain_loops(int id)
   return false;
 }
 
-static void require_role(int role, const char *message, const char *filename)
+/* `what` names the flag or role in "No <what> units? (<file>)". */
+static void require_role(int role, const char *what, const char *filename)
 {
   if (num_role_units(role) == 0) {
-    ruleset_fatal(message, filename);
+    ruleset_fatal("No %s units? (%s)", what, filename);
   }
 }
 
@@ -210,23 +211,23 @@ static void check_required_roles(const char *filename)
 {
   int u;
 
-  require_role(F_CITIES, "No flag=cities units? (%s)", filename);
-  require_role(F_SETTLERS, "No flag=settler units? (%s)", filename);
-  require_role(L_EXPLORER, "No role=explorer units? (%s)", filename);
-  require_role(L_FERRYBOAT, "No role=ferryboat units? (%s)", filename);
-  require_role(L_HUT, "No role=hut units? (%s)", filename);
-  require_role(L_FIRSTBUILD, "No role=firstbuild units? (%s)", filename);
+  require_role(F_CITIES, "flag=cities", filename);
+  require_role(F_SETTLERS, "flag=settler", filename);
+  require_role(L_EXPLORER, "role=explorer", filename);
+  require_role(L_FERRYBOAT, "role=ferryboat", filename);
+  require_role(L_HUT, "role=hut", filename);
+  require_role(L_FIRSTBUILD, "role=firstbuild", filename);
   u = get_role_unit(L_FIRSTBUILD, 0);
   if (unit_types[u].tech_requirement != A_NONE) {
     ruleset_fatal("First role=firstbuild unit (%s) should have req None (%s)",
                   unit_types[u].name, filename);
   }
-  require_role(L_BARBARIAN, "No role=barbarian units? (%s)", filename);
-  require_role(L_BARBARIAN_LEADER, "No role=barbarian leader units? (%s)",
+  require_role(L_BARBARIAN, "role=barbarian", filename);
+  require_role(L_BARBARIAN_LEADER, "role=barbarian leader",
                filename);
-  require_role(L_BARBARIAN_BUILD, "No role=barbarian build units? (%s)", filename);
-  require_role(L_BARBARIAN_BOAT, "No role=barbarian ship units? (%s)", filename);
-  require_role(L_BARBARIAN_SEA, "No role=sea raider barbarian units? (%s)",
+  require_role(L_BARBARIAN_BUILD, "role=barbarian build", filename);
+  require_role(L_BARBARIAN_BOAT, "role=barbarian ship", filename);
+  require_role(L_BARBARIAN_SEA, "role=sea raider barbarian",
                filename);
   u = get_role_unit(L_BARBARIAN_BOAT, 0);
   if (unit_types[u].move_type != SEA_MOVING) {

@@ -202,6 +202,33 @@ const char savegame_hex_chars[] = "0123456789abcdef";
 const char savegame_terrain_chars[] = "adfghjm prstu";
 static_assert(sizeof(savegame_terrain_chars) == T_UNKNOWN + 2);
 
+namespace {
+
+/* The value of each character in an alphabet, -1 for none: a table per
+ * alphabet, built at compile time. */
+struct char_values {
+  signed char value[256];
+};
+
+constexpr char_values values_of(const char *alphabet)
+{
+  char_values table = {};
+
+  for (int i = 0; i < 256; i++) {
+    table.value[i] = -1;
+  }
+  for (int i = 0; alphabet[i] != '\0'; i++) {
+    table.value[static_cast<unsigned char>(alphabet[i])] =
+        static_cast<signed char>(i);
+  }
+  return table;
+}
+
+constexpr char_values hex_values = values_of(savegame_hex_chars);
+constexpr char_values terrain_values = values_of(savegame_terrain_chars);
+
+}  // namespace
+
 int ascii_hex2bin(char ch, int halfbyte)
 {
   if (ch == ' ') {
@@ -209,12 +236,12 @@ int ascii_hex2bin(char ch, int halfbyte)
      * need this fix. */
     return 0;
   }
-  const char *pch = strchr(savegame_hex_chars, ch);
+  const int value = hex_values.value[static_cast<unsigned char>(ch)];
 
-  if (!pch || ch == '\0') {
+  if (value < 0) {
     savegame_fail("Unknown hex value: '%c' %d", ch, ch);
   }
-  return static_cast<int>(pch - savegame_hex_chars) << (halfbyte * 4);
+  return value << (halfbyte * 4);
 }
 
 char bin2ascii_hex(int value, int halfbyte)
@@ -224,12 +251,12 @@ char bin2ascii_hex(int value, int halfbyte)
 
 int char2terrain(char ch)
 {
-  const char *pch = strchr(savegame_terrain_chars, ch);
+  const int value = terrain_values.value[static_cast<unsigned char>(ch)];
 
-  if (!pch || ch == '\0') {
+  if (value < 0) {
     savegame_fail("Unknown terrain type: '%c' %d", ch, ch);
   }
-  return static_cast<int>(pch - savegame_terrain_chars);
+  return value;
 }
 
 namespace {
@@ -790,8 +817,16 @@ void game_settings_load(save_reader &rd, int version)
     game.zyrstyle = rd.opt_int(0, "game.zyrstyle");
     game.save_nturns = rd.req_int("game.save_nturns");
   }
-  copy_text(game.save_name, rd.opt_str(GAME_DEFAULT_SAVE_NAME,
+  copy_text(game.save_name, rd.opt_str(game_defaults.save_name,
                                        "game.save_name"), 31);
+  /* Autosaves are written under this name: it may name a directory below
+   * the server's own, but none elsewhere. */
+  if (game.save_name[0] == '/' || strstr(game.save_name, "..")) {
+    freelog(LOG_ERROR, "The saved game's save name '%s' leaves the server's "
+                       "directory; using '%s'.",
+            game.save_name, GAME_DEFAULT_SAVE_NAME);
+    sz_strlcpy(game.save_name, GAME_DEFAULT_SAVE_NAME);
+  }
   game.aifill = rd.opt_int(0, "game.aifill");
   game.scorelog = rd.opt_bool(false, "game.scorelog");
   copy_text(game.id, rd.opt_str("", "game.id"), 32);
@@ -816,7 +851,7 @@ void game_settings_load(save_reader &rd, int version)
   game.onsetbarbarian = rd.opt_int(game.onsetbarbarian, "game.onsetbarbs");
   game.nbarbarians = 0;
   game.occupychance = rd.opt_int(game.occupychance, "game.occupychance");
-  copy_text(game.demography, rd.opt_str(GAME_DEFAULT_DEMOGRAPHY,
+  copy_text(game.demography, rd.opt_str(game_defaults.demography,
                                         "game.demography"), 15);
   game.borders = rd.opt_int(0, "game.borders");
   game.diplomacy = rd.opt_int(0, "game.diplomacy");
@@ -934,7 +969,7 @@ void game_load_body(save_reader &rd)
     map.forestsize = rd.req_int("map.forestsize");
     map.huts = rd.req_int("map.huts");
     map.generator = rd.req_int("map.generator");
-    map.grasssize = rd.opt_int(MAP_DEFAULT_GRASS, "map.grasssize");
+    map.grasssize = rd.opt_int(map_defaults.grasssize, "map.grasssize");
     map.have_huts = rd.opt_bool(true, "map.have_huts");
     if (savegame_has_option("startoptions")) {
       map.xsize = rd.req_int("map.width");

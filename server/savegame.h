@@ -3,8 +3,7 @@
  * that the caller then writes (autosave, the "save" command); game_load
  * restores the game from a file the caller has read ("load", -f).
  */
-#ifndef ZYR_SAVEGAME_H
-#define ZYR_SAVEGAME_H
+#pragma once
 
 #include <string>
 
@@ -14,5 +13,3 @@ void game_save(struct section_file *file);
 /* False when the file cannot be loaded (logged, and the reason in *error
  * when given); the game is then only partly loaded and must be freed. */
 bool game_load(struct section_file *file, std::string *error = nullptr);
-
-#endif /* ZYR_SAVEGAME_H */

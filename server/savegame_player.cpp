@@ -183,8 +183,8 @@ int unquote_block(const char *quoted, void *dest, int dest_length)
   for (long i = 0; i < length; i++) {
     int high, low;
 
-    if (p[0] == '\0' || p[1] == '\0' || !strchr(savegame_hex_chars, p[0])
-        || !strchr(savegame_hex_chars, p[1]) || p[2] != ' ') {
+    if (p[0] == '\0' || p[0] == ' ' || p[1] == '\0' || p[1] == ' '
+        || p[2] != ' ') {
       savegame_fail("The attribute block's byte %ld is not valid.", i);
     }
     high = ascii_hex2bin(p[0], 0);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -277,7 +278,6 @@ void init_connections(void)
     conn_list_unlink_all(&self_lists[i]);
     conn_list_insert(&self_lists[i], pconn);
     pconn->self = &self_lists[i];
-    pconn->route_length = 0;
   }
 }
 
@@ -318,7 +318,183 @@ void server_open_socket(void)
   close_socket_set_callback(close_socket_callback);
 }
 
-int sniff_packets(void)
+namespace {
+
+/* The descriptors of one wait: entry 0 is the listening socket, then one
+ * per used slot. */
+struct poll_set {
+  std::vector<struct pollfd> fds;
+  int slot_entry[MAX_NUM_CONNECTIONS]; /* -1: the slot is not watched */
+
+  /* The events of a slot; valid only while the slot still holds the
+   * socket it had when the wait began. */
+  short revents(int i) const
+  {
+    const int e = slot_entry[i];
+
+    if (e < 0 || !connections[i].used || connections[i].sock != fds[e].fd) {
+      return 0;
+    }
+    return fds[e].revents;
+  }
+};
+
+/* The listening socket and every used slot (with their output when some
+ * is pending). */
+void build_poll_set(struct poll_set &set)
+{
+  set.fds.push_back({sock, POLLIN | POLLPRI, 0});
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    struct connection *pconn = &connections[i];
+
+    set.slot_entry[i] = -1;
+    if (!pconn->used) {
+      continue;
+    }
+
+    short events = POLLIN | POLLPRI;
+
+    if (has_pending_output(pconn)) {
+      events |= POLLOUT;
+    }
+    set.slot_entry[i] = static_cast<int>(set.fds.size());
+    set.fds.push_back({pconn->sock, events, 0});
+  }
+}
+
+/* Waits up to a second; returns the number of ready descriptors (0 also
+ * when the wait failed). */
+int wait_for_events(struct poll_set &set)
+{
+  int ready = poll(set.fds.data(), set.fds.size(), 1000);
+
+  if (ready < 0) {
+    if (errno != EINTR) {
+      freelog(LOG_ERROR, "poll failed: %s", mystrerror(errno));
+    }
+    ready = 0;
+    for (struct pollfd &p : set.fds) {
+      p.revents = 0;
+    }
+  }
+  return ready;
+}
+
+void accept_if_ready(const struct poll_set &set)
+{
+  if (set.fds[0].revents & POLLIN) {
+    freelog(LOG_VERBOSE, "got new connection");
+    if (server_accept_connection(sock) == -1) {
+      freelog(LOG_ERROR, "failed accepting connection");
+    }
+  }
+}
+
+void cut_exceptions(const struct poll_set &set)
+{
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    if (set.revents(i) & (POLLPRI | POLLNVAL)) {
+      freelog(LOG_ERROR, "cut connection %s due to exception data",
+              conn_description(&connections[i]));
+      close_socket_callback(&connections[i]);
+    }
+  }
+}
+
+/* While a request is handled, the client is told that it is (the
+ * processing packets around the replies). */
+class request_processing {
+public:
+  request_processing(struct connection *pconn, int request_id)
+      : pconn_(pconn)
+  {
+    start_processing_request(pconn_, request_id);
+  }
+  ~request_processing() { finish_processing_request(pconn_); }
+  request_processing(const request_processing &) = delete;
+  request_processing &operator=(const request_processing &) = delete;
+
+private:
+  struct connection *pconn_;
+};
+
+/* Handles one request: true when the connection may stay. */
+bool handle_request(struct connection *pconn, packet_ptr packet,
+                    enum packet_type type)
+{
+  pconn->server.last_request_id_seen =
+      get_next_request_id(pconn->server.last_request_id_seen);
+
+  /* No connection record is let go while the request is handled: one
+   * whose socket fails meanwhile is only marked, and closed once the
+   * request is done.  The replies go out together. */
+  const deferred_disconnects deferred;
+  const buffered_output buffered(pconn);
+  const request_processing processing(pconn,
+                                      pconn->server.last_request_id_seen);
+
+  return handle_packet_input(pconn, std::move(packet), type);
+}
+
+/* Reads what the slot has and handles every whole packet of it. */
+void read_and_dispatch(struct connection *pconn)
+{
+  if (read_socket_data(pconn->sock, pconn->buffer) < 0) {
+    close_socket_callback(pconn);
+    return;
+  }
+
+  while (pconn->used) {
+    enum packet_type type = PACKET_LAST;
+    bool result = false;
+    const int invalid_before = pconn->invalid_frames;
+    void *record = get_packet_from_connection(pconn, &type, &result);
+    packet_ptr packet(record, packet_deleter{type});
+
+    if (!result) {
+      break;
+    }
+
+    const bool command_ok = handle_request(pconn, std::move(packet), type);
+
+    /* A frame counts once, however many faults it has. */
+    if (pconn->invalid_frames > invalid_before + 1) {
+      pconn->invalid_frames = invalid_before + 1;
+    }
+    if (!command_ok) {
+      close_connection(pconn);
+    } else {
+      cut_if_invalid(pconn);
+    }
+    close_marked_connections();
+  }
+}
+
+void read_and_dispatch_all(const struct poll_set &set)
+{
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    /* A hang-up or an error shows in the read, which then fails. */
+    if (set.revents(i) & (POLLIN | POLLHUP | POLLERR)) {
+      read_and_dispatch(&connections[i]);
+    }
+  }
+}
+
+void flush_all(time_t now)
+{
+  for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
+    struct connection *pconn = &connections[i];
+
+    if (has_pending_output(pconn)) {
+      write_or_cut(pconn, now);
+    }
+  }
+  close_marked_connections();
+}
+
+}  // namespace
+
+sniff_status sniff_packets(void)
 {
   con_prompt_init();
   if (game.timeout == 0) {
@@ -330,7 +506,7 @@ int sniff_packets(void)
     if (force_end_of_sniff) {
       force_end_of_sniff = false;
       con_prompt_off();
-      return 2;
+      return sniff_status::forced_end;
     }
 
     get_lanserver_announcement();
@@ -345,46 +521,19 @@ int sniff_packets(void)
     if (server_state != PRE_GAME_STATE && game.timeout == -1) {
       send_server_info_to_metaserver(false, false);
       con_prompt_off();
-      return 0;
+      return sniff_status::timed_out;
     }
 
-    /* Entry 0 is the listening socket, then one per used slot. */
-    std::vector<struct pollfd> fds;
-    int slot_entry[MAX_NUM_CONNECTIONS];
+    struct poll_set set;
 
-    fds.push_back({sock, POLLIN | POLLPRI, 0});
-    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
-      struct connection *pconn = &connections[i];
-
-      slot_entry[i] = -1;
-      if (!pconn->used) {
-        continue;
-      }
-
-      short events = POLLIN | POLLPRI;
-
-      if (has_pending_output(pconn)) {
-        events |= POLLOUT;
-      }
-      slot_entry[i] = static_cast<int>(fds.size());
-      fds.push_back({pconn->sock, events, 0});
-    }
+    build_poll_set(set);
     if (!console_at_eof) {
       my_init_console();
     }
 
     con_prompt_off();
-    int ready = poll(fds.data(), fds.size(), 1000);
+    const int ready = wait_for_events(set);
 
-    if (ready < 0) {
-      if (errno != EINTR) {
-        freelog(LOG_ERROR, "poll failed: %s", mystrerror(errno));
-      }
-      ready = 0;
-      for (struct pollfd &p : fds) {
-        p.revents = 0;
-      }
-    }
     now = time(nullptr);
 
     if (ready == 0) {
@@ -392,7 +541,7 @@ int sniff_packets(void)
       if (game.timeout != 0 && now > game.turn_start + game.timeout
           && server_state == RUN_GAME_STATE) {
         con_prompt_off();
-        return 0;
+        return sniff_status::timed_out;
       }
     }
 
@@ -400,100 +549,20 @@ int sniff_packets(void)
       game.turn_start = now;
     }
 
-    if (fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
+    if (set.fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
       continue;
     }
-    if (fds[0].revents & POLLIN) {
-      freelog(LOG_VERBOSE, "got new connection");
-      if (server_accept_connection(sock) == -1) {
-        freelog(LOG_ERROR, "failed accepting connection");
-      }
-    }
-
-    /* A slot's entry is valid only while the slot still holds the socket
-     * it had when the wait began. */
-    auto revents_of = [&](int i) -> short {
-      const int e = slot_entry[i];
-
-      if (e < 0 || !connections[i].used || connections[i].sock != fds[e].fd) {
-        return 0;
-      }
-      return fds[e].revents;
-    };
-
-    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
-      if (revents_of(i) & (POLLPRI | POLLNVAL)) {
-        freelog(LOG_ERROR, "cut connection %s due to exception data",
-                conn_description(&connections[i]));
-        close_socket_callback(&connections[i]);
-      }
-    }
-
+    accept_if_ready(set);
+    cut_exceptions(set);
     poll_console();
-
-    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
-      struct connection *pconn = &connections[i];
-
-      /* A hang-up or an error shows in the read, which then fails. */
-      if (!(revents_of(i) & (POLLIN | POLLHUP | POLLERR))) {
-        continue;
-      }
-      if (read_socket_data(pconn->sock, pconn->buffer) < 0) {
-        close_socket_callback(pconn);
-        continue;
-      }
-
-      while (pconn->used) {
-        enum packet_type type;
-        bool result;
-        const int invalid_before = pconn->invalid_frames;
-        void *packet = get_packet_from_connection(pconn, &type, &result);
-
-        if (!result) {
-          break;
-        }
-
-        pconn->server.last_request_id_seen =
-            get_next_request_id(pconn->server.last_request_id_seen);
-
-        /* No connection record is let go while the request is handled:
-         * one whose socket fails meanwhile is only marked, and closed
-         * below once the request is done. */
-        delayed_disconnect++;
-        connection_do_buffer(pconn);
-        start_processing_request(pconn, pconn->server.last_request_id_seen);
-        bool command_ok = handle_packet_input(pconn, packet, type);
-        finish_processing_request(pconn);
-        connection_do_unbuffer(pconn);
-        delayed_disconnect--;
-
-        /* A frame counts once, however many faults it has. */
-        if (pconn->invalid_frames > invalid_before + 1) {
-          pconn->invalid_frames = invalid_before + 1;
-        }
-        if (!command_ok) {
-          close_connection(pconn);
-        } else {
-          cut_if_invalid(pconn);
-        }
-        close_marked_connections();
-      }
-    }
-
-    for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
-      struct connection *pconn = &connections[i];
-
-      if (has_pending_output(pconn)) {
-        write_or_cut(pconn, now);
-      }
-    }
-    close_marked_connections();
+    read_and_dispatch_all(set);
+    flush_all(now);
 
     con_prompt_off();
     if (game.timeout != 0 && now > game.turn_start + game.timeout) {
-      return 0;
+      return sniff_status::timed_out;
     }
-    return 1;
+    return sniff_status::another_pass;
   }
 }
 
@@ -580,7 +649,6 @@ int server_accept_connection(int sockfd)
     pconn->send_buffer = new_socket_packet_buffer();
     pconn->last_write = 0;
     pconn->first_packet = true;
-    pconn->byte_swap = false;
     pconn->capability[0] = '\0';
     pconn->access_level = access_level_for_next_connection();
     pconn->delayed_disconnect = false;
@@ -599,7 +667,6 @@ int server_accept_connection(int sockfd)
     pconn->server.refused_requests = 0;
     pconn->server.ping_timers = new struct timer_list;
     pconn->ping_time = -1.0;
-    pconn->password[0] = '\0';
     connecthand_forget_login(pconn);
     sz_strlcpy(pconn->username, makeup_connection_name(&pconn->id));
     sz_strlcpy(pconn->addr, addr);
@@ -653,7 +720,6 @@ void close_connection(struct connection *pconn)
   pconn->delayed_disconnect = false;
   pconn->server.status = AS_NOT_ESTABLISHED;
   connecthand_forget_login(pconn);
-  auth_wipe(pconn->password, sizeof(pconn->password));
 
   free_socket_packet_buffer(pconn->buffer);
   pconn->buffer = nullptr;

@@ -23,9 +23,17 @@ extern struct connection connections[MAX_NUM_CONNECTIONS];
 
 void init_connections(void);
 void server_open_socket(void);
-/* One pass: 2 when force_end_of_sniff was set, 0 when the turn timeout
- * has passed (or timeout is -1 outside pre-game), 1 otherwise. */
-int sniff_packets(void);
+/* What one pass of the network loop ended with. */
+enum class sniff_status {
+  timed_out = 0,    /* the turn timeout has passed (or timeout is -1
+                     * outside pre-game) */
+  another_pass = 1, /* nothing ended: the caller loops again */
+  forced_end = 2    /* force_end_of_sniff was set */
+};
+
+/* One pass of the network loop: builds the poll set, waits, accepts,
+ * reads and dispatches the requests, flushes the output. */
+sniff_status sniff_packets(void);
 void flush_packets(void);
 int server_accept_connection(int sockfd);
 void close_connection(struct connection *pconn);

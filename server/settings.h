@@ -9,8 +9,7 @@
  * variables come from game_init and the map defaults and equal the row's
  * default.
  */
-#ifndef ZYR_SETTINGS_H
-#define ZYR_SETTINGS_H
+#pragma once
 
 #include <cstddef>
 
@@ -70,6 +69,8 @@ struct settings_s {
   size_t string_value_size; /* of the buffer, terminator included */
 };
 
+/* The number of named rows of settings (settings_table.cpp checks it
+ * against the table). */
 #define SETTINGS_NUM 73
 
 /* The rows in table order, then a row with no name. */
@@ -113,5 +114,3 @@ bool valid_notradesize(int value, const char **reject_message);
 bool valid_fulltradesize(int value, const char **reject_message);
 bool autotoggle(bool value, const char **reject_message);
 bool is_valid_allowtake(const char *allow_take, const char **error_string);
-
-#endif /* ZYR_SETTINGS_H */

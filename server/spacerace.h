@@ -3,8 +3,7 @@
  * launching it on the player's request, the spaceship packet, the loss of
  * a ship with its capital, and the arrival that ends the game.
  */
-#ifndef ZYR_SPACERACE_H
-#define ZYR_SPACERACE_H
+#pragma once
 
 #include "connection.h"
 #include "packets.h"
@@ -46,5 +45,3 @@ void check_spaceship_arrivals(void);
 /* PLACEHOLDER until the space race is written (added with the city
  * rules): the ship is lost, so its state goes back to none. */
 void spaceship_lost(struct player *pplayer);
-
-#endif /* ZYR_SPACERACE_H */

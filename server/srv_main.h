@@ -1,12 +1,13 @@
 /*
  * srv_main: the server's arguments and phases, its start-up and shutdown,
- * turn done, report requests and the allocator of unit and city ids.
+ * turn done and report requests.
  */
 #ifndef ZYR_SRV_MAIN_H
 #define ZYR_SRV_MAIN_H
 
 #include "connection.h"
 #include "dispatch.h" /* handle_packet_input */
+#include "id_alloc.h"  /* get_next_id_number and the other id functions */
 #include "packets.h"
 
 struct player;
@@ -60,19 +61,5 @@ void server_game_free(void);
 void handle_turn_done(struct player *pplayer);
 void check_for_full_turn_done(void);
 void handle_report_request(struct connection *pconn, int type);
-
-/* Unit and city ids: 1 to 65535, never 0.  An id handed out is marked
- * taken until it is released (dealloc_id, declared in game.h); when every
- * id is taken, get_next_id_number returns 0 and logs it, and the caller
- * must refuse to create the unit or city. */
-int get_next_id_number(void);
-void alloc_id(int id);
-/* The last id handed out; a loaded game goes on counting from its own. */
-int get_last_id_number(void);
-void set_last_id_number(int id);
-bool is_id_allocated(int id);
-/* Forgets every taken id (when a game has been freed and nothing holds
- * an id any more); the counter goes on where it was. */
-void reset_used_ids(void);
 
 #endif /* ZYR_SRV_MAIN_H */

@@ -263,7 +263,7 @@ void main_loop(void)
     save_counter++;
 
     /* The players' part of the turn. */
-    while (sniff_packets() == 1) {
+    while (sniff_packets() == sniff_status::another_pass) {
       /* until everyone is done or the turn timeout has passed */
     }
 

@@ -4,8 +4,7 @@
  * (environmental upset, diplomatic countdowns, two wonders), the end of
  * the game, and saving games by name and by autosave.
  */
-#ifndef ZYR_SRV_TURN_H
-#define ZYR_SRV_TURN_H
+#pragma once
 
 #include "gamesetup.h" /* srv_loop, which runs one game and ends in main_loop */
 #include "rand.h"      /* RANDOM_STATE */
@@ -46,5 +45,3 @@ void update_diplomatics(void);
 void do_apollo_program(void);
 /* The owner of the contact wonder meets everyone. */
 void quennet_make_contact(void);
-
-#endif /* ZYR_SRV_TURN_H */

@@ -16,68 +16,12 @@
 #include <cstddef>
 
 #include "connection.h" /* struct connection, enum cmdlevel_id */
+#include "commands.h"   /* enum command_id, the command table */
 #include "console.h"    /* enum rfc_status */
 #include "shared.h"     /* enum m_pre_result */
 
 struct player;
 
-/* The commands in table order: the order of prefix matching and of the
- * command list in help. */
-enum command_id : int {
-  CMD_START_GAME = 0,
-  CMD_HELP,
-  CMD_LIST,
-  CMD_QUIT,
-  CMD_CUT,
-  CMD_EXPLAIN,
-  CMD_SHOW,
-  CMD_SCORE,
-  CMD_WALL,
-  CMD_DEBUG,
-  CMD_SET,
-  CMD_TEAM,
-  CMD_FIX,
-  CMD_UNFIX,
-  CMD_RULESETDIR,
-  CMD_RENAME,
-  CMD_METAINFO,
-  CMD_METACONN,
-  CMD_METASERVER,
-  CMD_AITOGGLE,
-  CMD_TAKE,
-  CMD_OBSERVE,
-  CMD_DETACH,
-  CMD_CREATE,
-  CMD_AWAY,
-  CMD_NOVICE,
-  CMD_EASY,
-  CMD_NORMAL,
-  CMD_HARD,
-  CMD_EXPERIMENTAL,
-  CMD_CMDLEVEL,
-  CMD_FIRSTLEVEL,
-  CMD_TIMEOUT,
-  CMD_ENDGAME,
-  CMD_REMOVE,
-  CMD_SAVE,
-  CMD_LOAD,
-  CMD_READ_SCRIPT,
-  CMD_WRITE_SCRIPT,
-  CMD_RFCSTYLE,
-  CMD_NUM,          /* the number of commands */
-  CMD_UNRECOGNIZED, /* a word that names no command */
-  CMD_AMBIGUOUS     /* a prefix of several commands */
-};
-
-struct command {
-  const char *name;
-  enum cmdlevel_id level; /* the least level that may use it */
-  const char *synopsis;   /* lines separated by '\n', or nullptr */
-  const char *short_help; /* one line, or nullptr */
-  const char *extra_help; /* a paragraph, or nullptr */
-};
-
-extern const struct command commands[CMD_NUM];
 
 /* The level each new connection gets, and the "first come" level. */
 extern enum cmdlevel_id default_access_level;
@@ -156,6 +100,18 @@ bool a_connection_exists(void);
 void notify_if_first_access_level_is_available(void);
 
 /* ---- computer players and skill levels ---------------------------------- */
+
+/* The skill levels of computer players, as games save them and the game
+ * info sends them; the numbers between name no level. */
+enum ai_skill_level : int {
+  AI_LEVEL_AWAY = 1,
+  AI_LEVEL_NOVICE = 2,
+  AI_LEVEL_EASY = 3,
+  AI_LEVEL_NORMAL = 5,
+  AI_LEVEL_HARD = 7,
+  AI_LEVEL_EXPERIMENTAL = 10,
+  AI_LEVEL_LAST = 11 /* one above the highest */
+};
 
 const char *name_of_skill_level(int level);
 int handicap_of_skill_level(int level);

@@ -72,7 +72,7 @@ void release_ai_roles(struct player *pplayer)
 }
 
 /* Indexed by skill level; entry 0 is no level and never read. */
-constexpr struct skill_level_row skill_levels[11] = {
+constexpr struct skill_level_row skill_levels[AI_LEVEL_LAST] = {
     {"UNKNOWN", H_NONE, 0, 100, 100},
     {"away", H_AWAY, 0, 100, 100},
     {"novice", H_NOVICE_EASY, 400, 250, 10},
@@ -88,7 +88,7 @@ constexpr struct skill_level_row skill_levels[11] = {
 
 const struct skill_level_row &skill_row(int level)
 {
-  qv_assert(level > 0 && level <= 10);
+  qv_assert(level >= AI_LEVEL_AWAY && level <= AI_LEVEL_EXPERIMENTAL);
   return skill_levels[level];
 }
 
@@ -122,17 +122,17 @@ int expansionism_of_skill_level(int level)
 enum command_id cmd_of_level(int level)
 {
   switch (level) {
-  case 1:
+  case AI_LEVEL_AWAY:
     return CMD_AWAY;
-  case 2:
+  case AI_LEVEL_NOVICE:
     return CMD_NOVICE;
-  case 3:
+  case AI_LEVEL_EASY:
     return CMD_EASY;
-  case 5:
+  case AI_LEVEL_NORMAL:
     return CMD_NORMAL;
-  case 7:
+  case AI_LEVEL_HARD:
     return CMD_HARD;
-  case 10:
+  case AI_LEVEL_EXPERIMENTAL:
     return CMD_EXPERIMENTAL;
   }
   qv_assert(false);
@@ -403,7 +403,7 @@ void set_away(struct connection *caller, const char *arg)
     release_ai_roles(pplayer);
   } else {
     notify_conn(&game.est_connections, "%s set to away mode.", pplayer->name);
-    set_ai_level_directer(pplayer, 1);
+    set_ai_level_directer(pplayer, AI_LEVEL_AWAY);
     pplayer->ai.control = true;
   }
 }

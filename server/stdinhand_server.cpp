@@ -460,16 +460,16 @@ namespace {
 const char *skill_level_command(int level)
 {
   switch (level) {
-  case 1:
+  case AI_LEVEL_AWAY:
     return "away";
-  case 2:
+  case AI_LEVEL_NOVICE:
     return "novice";
-  case 3:
+  case AI_LEVEL_EASY:
     return "easy";
-  case 5:
+  case AI_LEVEL_NORMAL:
     return "normal";
   default:
-    return level >= 10 ? "experimental" : "hard";
+    return level >= AI_LEVEL_EXPERIMENTAL ? "experimental" : "hard";
   }
 }
 

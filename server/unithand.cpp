@@ -44,15 +44,16 @@ bool is_valid_activity_target(int target)
              && (target & (target - 1)) == 0);
 }
 
-/* A text list of the unit types with the flag in the message, or the
- * message for none. */
+/* "Only <the unit types with the flag> can <action>.", or the text for
+ * none. */
 void notify_flag_units(struct player *pplayer, int x, int y, int flag,
-                       const char *some_format, const char *none_text)
+                       const char *action, const char *none_text)
 {
   char *units = get_units_with_flag_string(flag);
 
   if (units) {
-    notify_player_ex(pplayer, x, y, E_NOEVENT, some_format, units);
+    notify_player_ex(pplayer, x, y, E_NOEVENT, "Game: Only %s can %s.", units,
+                     action);
     qv_free(units);
   } else {
     notify_player_ex(pplayer, x, y, E_NOEVENT, "%s", none_text);
@@ -237,11 +238,11 @@ void city_add_or_build_error(struct player *pplayer, struct unit *punit,
     break;
   case AB_NOT_ADDABLE_UNIT:
     notify_flag_units(pplayer, x, y, F_ADD_TO_CITY,
-                      "Game: Only %s can add to a city.",
+                      "add to a city",
                       "Game: Can't add to a city.");
     break;
   case AB_NOT_BUILD_UNIT:
-    notify_flag_units(pplayer, x, y, F_CITIES, "Game: Only %s can build a city.",
+    notify_flag_units(pplayer, x, y, F_CITIES, "build a city",
                       "Game: Can't build a city.");
     break;
   case AB_NO_MOVES_BUILD:
@@ -990,7 +991,7 @@ bool can_unit_move_to_tile_with_notify(struct unit *punit, int dest_x,
     return true;
   case MR_BAD_TYPE_FOR_CITY_TAKE_OVER:
     notify_flag_units(pplayer, x, y, F_MARINES,
-                      "Game: Only %s can attack from sea.",
+                      "attack from sea",
                       "Game: Cannot attack from sea.");
     break;
   case MR_NO_WAR:

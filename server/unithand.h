@@ -6,8 +6,7 @@
  * nothing for an id that names none; values from the wire are checked
  * before use.
  */
-#ifndef ZYR_UNITHAND_H
-#define ZYR_UNITHAND_H
+#pragma once
 
 #include "packets.h"
 #include "terrain.h"
@@ -91,8 +90,6 @@ void how_to_declare_war(struct player *pplayer);
 /* One attack on the defender the combat rules chose; the owners may
  * fight. */
 void handle_unit_attack_request(struct unit *punit, struct unit *pdefender);
-
-#endif /* ZYR_UNITHAND_H */
 
 /* ---- added with the land changes ---------------------------------------- */
 

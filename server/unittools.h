@@ -16,8 +16,7 @@
  * Callers hold unit ids, not pointers, across any call that may destroy
  * units, and look the unit up again.
  */
-#ifndef ZYR_UNITTOOLS_H
-#define ZYR_UNITTOOLS_H
+#pragma once
 
 #include <vector>
 
@@ -182,5 +181,3 @@ bool unit_enter_hut(struct unit *punit);
 /* A unit type of role_tech whose advance more than one player knows, else
  * of role, chosen by one draw. */
 int find_a_unit_type(int role, int role_tech);
-
-#endif /* ZYR_UNITTOOLS_H */

@@ -2,8 +2,7 @@
  * unittools_internal: what the files of the unit rules share among
  * themselves (unittools*.cpp, unithand.cpp).
  */
-#ifndef ZYR_UNITTOOLS_INTERNAL_H
-#define ZYR_UNITTOOLS_INTERNAL_H
+#pragma once
 
 #include <vector>
 
@@ -38,5 +37,3 @@ void settle_survivors_at_sea(int x, int y, int lost_type);
 /* Every city whose city map covers (x, y) updates its status of the tile;
  * then the changed cities are sent. */
 void update_city_tiles_near(int x, int y);
-
-#endif /* ZYR_UNITTOOLS_INTERNAL_H */

@@ -639,6 +639,10 @@ static bool fits_transport_room(const struct player *owner, int x, int y)
  * moved at no cost to the first neighbour of the first way that fits (a
  * transport first sentries its idle cargo, and a moved sentry wakes), or
  * else disbanded without its cargo. */
+/* The texts of a relocation come from the tables below (literals, each
+ * with the arguments used here), which the compiler cannot check here. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 static void relocate_units(int x, int y, bool (*is_stranded)(const struct unit *),
                            const struct relocation (&ways)[2],
                            const char *disband_log, const char *disband_text)
@@ -698,6 +702,7 @@ static void relocate_units(int x, int y, bool (*is_stranded)(const struct unit *
     }
   }
 }
+#pragma GCC diagnostic pop
 
 static bool is_sailing(const struct unit *punit)
 {

@@ -1,7 +1,6 @@
 /* Agents framework: queued notices of turns, cities and units for the
  * client's agents. */
-#ifndef ZYR_CLIENT_AGENTS_H
-#define ZYR_CLIENT_AGENTS_H
+#pragma once
 
 struct city;
 struct unit;
@@ -31,5 +30,3 @@ void agents_city_remove(struct city *pcity);
 /* The freeze depth the notices above have left (processing brackets and
  * freeze hints). */
 int agents_frozen_level(void);
-
-#endif

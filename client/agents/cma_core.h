@@ -1,10 +1,7 @@
 /* City governor agent. */
-#ifndef ZYR_CLIENT_CMA_CORE_H
-#define ZYR_CLIENT_CMA_CORE_H
+#pragma once
 
 struct city;
 
 bool cma_is_city_under_agent(struct city *pcity, void *parameter);
 void cma_release_city(struct city *pcity);
-
-#endif

@@ -1,6 +1,5 @@
 /* City dialogs of the GUI. */
-#ifndef ZYR_CLIENT_CITYDLG_G_H
-#define ZYR_CLIENT_CITYDLG_G_H
+#pragma once
 
 struct city;
 struct unit;
@@ -12,5 +11,3 @@ void popdown_all_city_dialogs(void);
 void refresh_city_dialog(struct city *pcity);
 void refresh_unit_city_dialogs(struct unit *punit);
 bool city_dialog_is_open(struct city *pcity);
-
-#endif

@@ -1,6 +1,5 @@
 /* The city report of the GUI. */
-#ifndef ZYR_CLIENT_CITYREP_G_H
-#define ZYR_CLIENT_CITYREP_G_H
+#pragma once
 
 struct city;
 
@@ -8,5 +7,3 @@ void city_report_dialog_update(void);
 void city_report_dialog_update_city(struct city *pcity);
 void toggle_city_hilite(struct city *pcity, bool on_off);
 void hilite_cities_from_canvas(void);
-
-#endif

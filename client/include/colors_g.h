@@ -1,6 +1,5 @@
 /* The standard colours every GUI allocates. */
-#ifndef ZYR_CLIENT_COLORS_G_H
-#define ZYR_CLIENT_COLORS_G_H
+#pragma once
 
 enum color_std {
   COLOR_STD_BLACK,
@@ -27,5 +26,3 @@ enum color_std {
   COLOR_STD_RACE13,
   COLOR_STD_LAST
 };
-
-#endif

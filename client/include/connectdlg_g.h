@@ -1,6 +1,5 @@
 /* The connection dialog of the GUI. */
-#ifndef ZYR_CLIENT_CONNECTDLG_G_H
-#define ZYR_CLIENT_CONNECTDLG_G_H
+#pragma once
 
 struct packet_authentication_request;
 
@@ -10,5 +9,3 @@ void server_autoconnect(void);
 /* The server asks for a password; the GUI answers. */
 void handle_authentication_request(
     struct packet_authentication_request *packet);
-
-#endif

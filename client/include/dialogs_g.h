@@ -1,6 +1,5 @@
 /* Unit action, nation, government and small dialogs of the GUI. */
-#ifndef ZYR_CLIENT_DIALOGS_G_H
-#define ZYR_CLIENT_DIALOGS_G_H
+#pragma once
 
 #include "terrain.h" /* enum tile_special_type */
 
@@ -28,5 +27,3 @@ void popup_pillage_dialog(struct unit *punit,
 void popup_unit_connect_dialog(struct unit *punit, int dest_x, int dest_y);
 void popup_unit_select_dialog(struct tile *ptile);
 void popdown_all_game_dialogs(void);
-
-#endif

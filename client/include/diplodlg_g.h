@@ -1,7 +1,6 @@
 /* Diplomacy meetings of the GUI; the dispatcher passes packets 45 to 49
  * straight to them. */
-#ifndef ZYR_CLIENT_DIPLODLG_G_H
-#define ZYR_CLIENT_DIPLODLG_G_H
+#pragma once
 
 struct packet_diplomacy_info;
 
@@ -11,5 +10,3 @@ void handle_diplomacy_remove_clause(struct packet_diplomacy_info *pa);
 void handle_diplomacy_cancel_meeting(struct packet_diplomacy_info *pa);
 void handle_diplomacy_accept_treaty(struct packet_diplomacy_info *pa);
 void close_all_diplomacy_dialogs(void);
-
-#endif

@@ -1,6 +1,5 @@
 /* Image operations of the GUI: loading, cropping and freeing sprites. */
-#ifndef ZYR_CLIENT_GRAPHICS_G_H
-#define ZYR_CLIENT_GRAPHICS_G_H
+#pragma once
 
 struct Sprite;
 
@@ -13,5 +12,3 @@ struct Sprite *crop_sprite(struct Sprite *source, int x, int y, int width,
                            int height);
 void free_sprite(struct Sprite *s);
 void free_intro_radar_sprites(void);
-
-#endif

@@ -1,7 +1,6 @@
 /* Main window and event loop of the GUI: start-up, the socket watch, the
  * connection list and the unit stack panel. */
-#ifndef ZYR_CLIENT_GUI_MAIN_G_H
-#define ZYR_CLIENT_GUI_MAIN_G_H
+#pragma once
 
 struct unit;
 
@@ -21,5 +20,3 @@ void set_unit_icons_more_arrow(bool onoff);
 extern int num_units_below;
 /* The "none" sound plugin's only sound. */
 void sound_bell(void);
-
-#endif

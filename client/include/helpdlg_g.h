@@ -1,7 +1,4 @@
 /* The help browser of the GUI. */
-#ifndef ZYR_CLIENT_HELPDLG_G_H
-#define ZYR_CLIENT_HELPDLG_G_H
+#pragma once
 
 void popdown_help_dialog(void);
-
-#endif

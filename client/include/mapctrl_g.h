@@ -1,6 +1,5 @@
 /* Map mouse handling and the turn-done button of the GUI. */
-#ifndef ZYR_CLIENT_MAPCTRL_G_H
-#define ZYR_CLIENT_MAPCTRL_G_H
+#pragma once
 
 struct unit;
 
@@ -9,5 +8,3 @@ void popup_newcity_dialog(struct unit *punit, char *suggestname);
 void set_turn_done_button_state(bool state);
 void create_line_at_mouse_pos(void);
 void update_rect_at_mouse_pos(void);
-
-#endif

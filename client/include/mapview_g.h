@@ -1,6 +1,5 @@
 /* Map canvas, overview and status labels of the GUI. */
-#ifndef ZYR_CLIENT_MAPVIEW_G_H
-#define ZYR_CLIENT_MAPVIEW_G_H
+#pragma once
 
 #include "colors_g.h"
 #include "mapview_common.h"
@@ -57,5 +56,3 @@ void draw_segment(int src_x, int src_y, int dir);
 void draw_selection_rectangle(int canvas_x, int canvas_y, int w, int h);
 /* After a tileset was read again. */
 void tileset_changed(void);
-
-#endif

@@ -1,7 +1,4 @@
 /* The players dialog of the GUI. */
-#ifndef ZYR_CLIENT_PLRDLG_G_H
-#define ZYR_CLIENT_PLRDLG_G_H
+#pragma once
 
 void update_players_dialog(void);
-
-#endif

@@ -1,6 +1,5 @@
 /* Reports of the GUI. */
-#ifndef ZYR_CLIENT_REPODLGS_G_H
-#define ZYR_CLIENT_REPODLGS_G_H
+#pragma once
 
 struct packet_endgame_report;
 
@@ -11,5 +10,3 @@ void economy_report_dialog_update(void);
 void activeunits_report_dialog_update(void);
 /* The packet is freed after the call. */
 void popup_endgame_report_dialog(struct packet_endgame_report *packet);
-
-#endif

@@ -1,8 +1,7 @@
 /* Strategic estimates over the game model for the computer players: the
  * space race leader, the distance between two empires and the gold worth
  * of a city.  All of them only read the game. */
-#ifndef ZYR_AISUPPORT_H
-#define ZYR_AISUPPORT_H
+#pragma once
 
 struct city;
 struct player;
@@ -22,5 +21,3 @@ int player_distance_to_player(const struct player *pplayer,
  * on its tile, its buildings and its wonders; three quarters of that in
  * disorder. */
 int city_gold_worth(const struct city *pcity);
-
-#endif /* ZYR_AISUPPORT_H */

@@ -8,8 +8,7 @@
  * candidate with the city refresh.  Three caches avoid recomputation; they
  * belong to one city at a time and stay until cm_clear_cache() for that
  * city or a query for another city. */
-#ifndef ZYR_CM_H
-#define ZYR_CM_H
+#pragma once
 
 #include "city.h" /* CITY_MAP_SIZE */
 
@@ -89,5 +88,3 @@ struct cm_cache_counts {
   int cache3_hits, cache3_misses; /* the tile sets of the city */
 };
 void cm_get_cache_counts(struct cm_cache_counts *counts);
-
-#endif /* ZYR_CM_H */

@@ -16,8 +16,7 @@
  * tile.  The search then waits on safe tiles for a new turn where that
  * helps, and the paths it gives hold an extra position for such a wait.
  * Only safe tiles are returned by pf_next in that mode. */
-#ifndef ZYR_PATH_FINDING_H
-#define ZYR_PATH_FINDING_H
+#pragma once
 
 #include <cstdint>
 
@@ -116,5 +115,3 @@ struct pf_parameter *pf_get_parameter(struct pf_map *pf_map);
 
 /* Logs the path (or "PF: path is NULL") at the level. */
 void pf_print_path(int log_level, const struct pf_path *path);
-
-#endif /* ZYR_PATH_FINDING_H */

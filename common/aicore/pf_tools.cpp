@@ -262,25 +262,71 @@ int seamove_no_bombard(int x, int y, enum direction8 dir, int x1, int y1,
   return SINGLE_MOVE;
 }
 
-int normal_move_unit(int x, int y, enum direction8 dir, int x1, int y1,
-                     struct pf_parameter *param)
+namespace {
+
+/* The presets of a land unit's step differ in what boarding, a fight and
+ * landing cost. */
+enum class land_step { NORMAL, ATTACK, OVERLAP };
+
+int land_move(int x, int y, enum direction8 dir, int x1, int y1,
+              const struct pf_parameter *param, land_step preset)
 {
   const struct tile *ptile = map_get_tile(x, y);
   const struct tile *ptile1 = map_get_tile(x1, y1);
 
   if (is_ocean_tile(ptile1)) {
-    return board_cost(x1, y1, param);
+    return preset == land_step::OVERLAP ? SINGLE_MOVE
+                                        : board_cost(x1, y1, param);
   }
   if (!is_ocean_tile(ptile)) {
+    if (preset == land_step::ATTACK) {
+      /* No moving on after a fight. */
+      if (holds_non_allied_units(ptile, param)) {
+        return PF_IMPOSSIBLE_MC;
+      }
+      if (holds_non_allied_units(ptile1, param)) {
+        return SINGLE_MOVE; /* the attack */
+      }
+    }
     return cached_cost(ptile, dir);
   }
-  /* Landing. */
-  if (has_flag(param, F_MARINES)
-      || (!holds_non_allied_units(ptile1, param)
-          && !is_non_allied_city(ptile1, param))) {
-    return terrain_move(ptile1);
+  /* Landing from a boat: onto non-allied units or into a non-allied city
+   * only for marines, which attack it (or, moving normally, land there). */
+  if (preset != land_step::OVERLAP
+      && (holds_non_allied_units(ptile1, param)
+          || is_non_allied_city(ptile1, param))) {
+    if (!has_flag(param, F_MARINES)) {
+      return PF_IMPOSSIBLE_MC;
+    }
+    return preset == land_step::ATTACK ? SINGLE_MOVE : terrain_move(ptile1);
+  }
+  return terrain_move(ptile1);
+}
+
+/* A sea unit moves at sea (with stop_after_fight not on from a tile of
+ * non-allied units) and leaves an allied city towards the sea. */
+int sea_move(int x, int y, int x1, int y1, const struct pf_parameter *param,
+             bool stop_after_fight)
+{
+  const struct tile *ptile = map_get_tile(x, y);
+
+  if (is_ocean_tile(ptile)) {
+    return stop_after_fight && holds_non_allied_units(ptile, param)
+               ? PF_IMPOSSIBLE_MC
+               : SINGLE_MOVE;
+  }
+  if (is_allied_city(ptile, param) && is_ocean_tile(map_get_tile(x1, y1))) {
+    return SINGLE_MOVE;
   }
   return PF_IMPOSSIBLE_MC;
+}
+
+}  // namespace
+
+int normal_move_unit(int x, int y, enum direction8 dir, int x1, int y1,
+                     struct pf_parameter *param)
+{
+  return land_move(x, y, dir, x1, y1, param, land_step::NORMAL);
 }
 
 int igter_move_unit(int x, int y, enum direction8 dir, int x1, int y1,
@@ -302,75 +348,27 @@ int igter_move_unit(int x, int y, enum direction8 dir, int x1, int y1,
 int land_attack_move(int x, int y, enum direction8 dir, int x1, int y1,
                      struct pf_parameter *param)
 {
-  const struct tile *ptile = map_get_tile(x, y);
-  const struct tile *ptile1 = map_get_tile(x1, y1);
-
-  if (is_ocean_tile(ptile1)) {
-    return board_cost(x1, y1, param);
-  }
-  if (!is_ocean_tile(ptile)) {
-    /* No moving on after a fight. */
-    if (holds_non_allied_units(ptile, param)) {
-      return PF_IMPOSSIBLE_MC;
-    }
-    if (holds_non_allied_units(ptile1, param)) {
-      return SINGLE_MOVE; /* the attack */
-    }
-    return cached_cost(ptile, dir);
-  }
-  /* From a boat. */
-  if (holds_non_allied_units(ptile1, param)
-      || is_non_allied_city(ptile1, param)) {
-    return has_flag(param, F_MARINES) ? SINGLE_MOVE : PF_IMPOSSIBLE_MC;
-  }
-  return terrain_move(ptile1);
+  return land_move(x, y, dir, x1, y1, param, land_step::ATTACK);
 }
 
 int sea_attack_move(int x, int y, enum direction8 dir, int x1, int y1,
                     struct pf_parameter *param)
 {
-  const struct tile *ptile = map_get_tile(x, y);
-
   (void) dir;
-  if (is_ocean_tile(ptile)) {
-    return holds_non_allied_units(ptile, param) ? PF_IMPOSSIBLE_MC
-                                                : SINGLE_MOVE;
-  }
-  if (is_allied_city(ptile, param) && is_ocean_tile(map_get_tile(x1, y1))) {
-    return SINGLE_MOVE;
-  }
-  return PF_IMPOSSIBLE_MC;
+  return sea_move(x, y, x1, y1, param, true);
 }
 
 int land_overlap_move(int x, int y, enum direction8 dir, int x1, int y1,
                       struct pf_parameter *param)
 {
-  const struct tile *ptile = map_get_tile(x, y);
-  const struct tile *ptile1 = map_get_tile(x1, y1);
-
-  (void) param;
-  if (is_ocean_tile(ptile1)) {
-    return SINGLE_MOVE;
-  }
-  if (!is_ocean_tile(ptile)) {
-    return cached_cost(ptile, dir);
-  }
-  return terrain_move(ptile1);
+  return land_move(x, y, dir, x1, y1, param, land_step::OVERLAP);
 }
 
 int sea_overlap_move(int x, int y, enum direction8 dir, int x1, int y1,
                      struct pf_parameter *param)
 {
-  const struct tile *ptile = map_get_tile(x, y);
-
   (void) dir;
-  if (is_ocean_tile(ptile)) {
-    return SINGLE_MOVE;
-  }
-  if (is_allied_city(ptile, param) && is_ocean_tile(map_get_tile(x1, y1))) {
-    return SINGLE_MOVE;
-  }
-  return PF_IMPOSSIBLE_MC;
+  return sea_move(x, y, x1, y1, param, false);
 }
 
 enum tile_behavior dont_cross_ocean(int x, int y, enum known_type known,

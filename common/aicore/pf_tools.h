@@ -6,8 +6,7 @@
  * (with a log line) for a unit they have no preset for: a unit whose move
  * rate is 0, and helicopter or air units, which move by other rules.  The
  * parameter must not be used for a search then. */
-#ifndef ZYR_PF_TOOLS_H
-#define ZYR_PF_TOOLS_H
+#pragma once
 
 #include "path_finding.h"
 
@@ -61,5 +60,3 @@ enum tile_behavior no_fights_or_unknown(int x, int y, enum known_type known,
 /* Danger callback: ocean that is not next to land. */
 bool trireme_is_pos_dangerous(int x, int y, enum known_type known,
                               struct pf_parameter *param);
-
-#endif /* ZYR_PF_TOOLS_H */

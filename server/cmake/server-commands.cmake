@@ -2,6 +2,7 @@
 # server commands, the game settings table and its commands; and the
 # saved-game module they load and save through.
 list(APPEND ZYR_SERVER_SOURCES
+  commands.cpp
   stdinhand.cpp
   stdinhand_players.cpp
   stdinhand_server.cpp

@@ -4,6 +4,7 @@ list(APPEND ZYR_SERVER_SOURCES
   auth.cpp
   connecthand.cpp
   dispatch.cpp
+  id_alloc.cpp
   console.cpp
   handchat.cpp
   maphand.cpp

@@ -2,12 +2,11 @@
  * scaling of wonders by the empire's production and the proposal. */
 #include <gtest/gtest.h>
 
-#include "aiunit.h"
 #include "advdomestic.h"
+#include "ai_fixture.h"
 #include "aidata.h"
 #include "city.h"
 #include "citytools.h"
-#include "fixture_world.h"
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
@@ -16,20 +15,13 @@
 
 namespace {
 
-class AiDomesticTest : public ZyrSidesTest {
+class AiDomesticTest : public AiDataFixture {
 protected:
+  AiDomesticTest() { simple_ai_types_ = true; }
+
   void SetUp() override
   {
-    ZyrSidesTest::SetUp();
-    /* As the unit ruleset loader does. */
-    update_simple_ai_types();
-    whole_map_iterate(x, y) {
-      map_set_continent(x, y, 1);
-    } whole_map_iterate_end;
-    map.num_continents = 1;
-    players_iterate(pplayer) {
-      ai_data_init(pplayer);
-    } players_iterate_end;
+    AiDataFixture::SetUp();
     me()->ai.control = true;
     me()->ai.handicap = H_NONE;
     me()->ai.science_cost = 100;
@@ -59,14 +51,6 @@ protected:
     pcity->is_building_unit = false;
     pcity->currently_building = B_PALACE;
   }
-  void TearDown() override
-  {
-    players_iterate(pplayer) {
-      ai_data_done(pplayer);
-    } players_iterate_end;
-    ZyrSidesTest::TearDown();
-  }
-
   struct city *pcity = nullptr;
 };
 

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <array>
 
-#include "aiunit.h"
+#include "ai_fixture.h"
 #include "aicity.h"
 #include "aidata.h"
-#include "fixture_world.h"
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
@@ -18,46 +17,18 @@
 
 namespace {
 
-class AiCityTest : public ZyrSidesTest {
+class AiCityTest : public AiPlayerFixture {
 protected:
-  // A city as the city rules keep it: every citizen placed (here as an
-  // entertainer, until the rules arrange the workers).
-  static struct city *add_city(struct player *pplayer, int x, int y)
-  {
-    struct city *pcity = fixture_add_city(pplayer, x, y);
-
-    pcity->ppl_elvis = pcity->size;
-    return pcity;
-  }
   void SetUp() override
   {
-    ZyrSidesTest::SetUp();
-    /* As the unit ruleset loader does. */
-    update_simple_ai_types();
-    // The players know the whole map, as the city rules expect of a
-    // city's own radius.
-    whole_map_iterate(x, y) {
-      map_set_continent(x, y, 1);
-      map_get_tile(x, y)->known = ~0u;
-    } whole_map_iterate_end;
-    map.num_continents = 1;
-    players_iterate(pplayer) {
-      ai_data_init(pplayer);
-    } players_iterate_end;
-    me()->ai.control = true;
-    me()->ai.handicap = H_NONE;
-    me()->ai.science_cost = 100;
-    me()->government = FX_GOV_DESPOTISM;
+    AiPlayerFixture::SetUp();
     saved_hints = std::to_array(ai_gov_tech_hints);
     ai_data_turn_init(me());
   }
   void TearDown() override
   {
     std::copy(saved_hints.begin(), saved_hints.end(), ai_gov_tech_hints);
-    players_iterate(pplayer) {
-      ai_data_done(pplayer);
-    } players_iterate_end;
-    ZyrSidesTest::TearDown();
+    AiPlayerFixture::TearDown();
   }
 
   std::array<struct ai_gov_tech_hint, MAX_NUM_TECH_LIST> saved_hints;

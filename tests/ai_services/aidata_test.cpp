@@ -1,7 +1,7 @@
 /* The per-player data of the computer players: set-up, the per-turn
  * rebuild and the ferry counts. */
+#include "ai_fixture.h"
 #include "aidata.h"
-#include "fixture_world.h"
 #include "game.h"
 #include "map.h"
 #include "maphand.h"
@@ -11,27 +11,8 @@
 
 namespace {
 
-class AiDataTest : public ZyrSidesTest {
+class AiDataTest : public AiDataFixture {
 protected:
-  void SetUp() override
-  {
-    ZyrSidesTest::SetUp();
-    whole_map_iterate(x, y) {
-      map_set_continent(x, y, 1);
-    } whole_map_iterate_end;
-    map.num_continents = 1;
-    players_iterate(pplayer) {
-      ai_data_init(pplayer);
-    } players_iterate_end;
-  }
-  void TearDown() override
-  {
-    players_iterate(pplayer) {
-      ai_data_done(pplayer);
-    } players_iterate_end;
-    ZyrSidesTest::TearDown();
-  }
-
   /* A computer player without handicaps. */
   static void make_ai(struct player *pplayer)
   {

@@ -2,14 +2,13 @@
  * and goal, and the research choice. */
 #include <gtest/gtest.h>
 
-#include "aiunit.h"
+#include "ai_fixture.h"
 #include "aicity.h"
 #include "aidata.h"
 #include "aihand.h"
 #include "aisettler.h"
 #include "aitech.h"
 #include "aitools.h"
-#include "fixture_world.h"
 #include "game.h"
 #include "government.h"
 #include "map.h"
@@ -20,45 +19,7 @@
 
 namespace {
 
-class AiPlayerTest : public ZyrSidesTest {
-protected:
-  // A city as the city rules keep it: every citizen placed (here as an
-  // entertainer, until the rules arrange the workers).
-  static struct city *add_city(struct player *pplayer, int x, int y)
-  {
-    struct city *pcity = fixture_add_city(pplayer, x, y);
-
-    pcity->ppl_elvis = pcity->size;
-    return pcity;
-  }
-  void SetUp() override
-  {
-    ZyrSidesTest::SetUp();
-    /* As the unit ruleset loader does. */
-    update_simple_ai_types();
-    // The players know the whole map, as the city rules expect of a
-    // city's own radius.
-    whole_map_iterate(x, y) {
-      map_set_continent(x, y, 1);
-      map_get_tile(x, y)->known = ~0u;
-    } whole_map_iterate_end;
-    map.num_continents = 1;
-    players_iterate(pplayer) {
-      ai_data_init(pplayer);
-    } players_iterate_end;
-    me()->ai.control = true;
-    me()->ai.handicap = H_NONE;
-    me()->ai.science_cost = 100;
-    me()->government = FX_GOV_DESPOTISM;
-  }
-  void TearDown() override
-  {
-    players_iterate(pplayer) {
-      ai_data_done(pplayer);
-    } players_iterate_end;
-    ZyrSidesTest::TearDown();
-  }
-};
+using AiPlayerTest = AiPlayerFixture;
 
 /* One row of the tax table: handicap, income, treasury against the
  * reserve, research of the future; the rates that result. */
@@ -117,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
          * science. */
         TaxCase{"Max60Future", true, 5, 50, true, 60, 40},
         TaxCase{"Max100Future", false, 0, 500, true, 100, 0}),
-    [](const ::testing::TestParamInfo<TaxCase> &info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<TaxCase> &param_info) {
+      return std::string(param_info.param.name);
     });
 
 TEST_F(AiPlayerTest, NoPositiveWantKeepsTheGovernment)
@@ -324,8 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
         /* More than half invested: never abandoned, however wanted. */
         SwitchCase{"HalfwayKept", false, 60, false, 1000000, false},
         SwitchCase{"QuarterInForAGreatWant", false, 25, false, 1000000, true}),
-    [](const ::testing::TestParamInfo<SwitchCase> &info) {
-      return std::string(info.param.name);
+    [](const ::testing::TestParamInfo<SwitchCase> &param_info) {
+      return std::string(param_info.param.name);
     });
 
 }  // namespace

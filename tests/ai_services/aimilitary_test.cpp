@@ -1,6 +1,7 @@
 /* The military units and the military advisor: what a target is worth,
  * the danger to a city and its wall value, and the role a unit takes. */
 #include "advmilitary.h"
+#include "ai_fixture.h"
 #include "aidata.h"
 #include "aisettler.h"
 #include "aiunit.h"
@@ -16,26 +17,16 @@
 
 namespace {
 
-class AiMilitaryTest : public ZyrSidesTest {
+class AiMilitaryTest : public AiWorldTest {
 protected:
   void SetUp() override
   {
-    ZyrSidesTest::SetUp();
-    update_simple_ai_types();
-    initialize_move_costs();
+    AiWorldTest::SetUp();
     players_iterate(pplayer) {
-      ai_data_init(pplayer);
-      pplayer->ai.fuzzy = 0; /* no draws: plain decisions */
       pplayer->ai.control = true;
+      pplayer->ai.fuzzy = 0;         /* no draws: plain decisions */
       pplayer->ai.handicap = H_NONE; /* targets need not be known */
     } players_iterate_end;
-  }
-  void TearDown() override
-  {
-    players_iterate(pplayer) {
-      ai_data_done(pplayer);
-    } players_iterate_end;
-    ZyrSidesTest::TearDown();
   }
 };
 

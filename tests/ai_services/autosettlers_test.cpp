@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_fixture.h"
 #include "aidata.h"
 #include "aisettler.h"
 #include "aiunit.h"
@@ -20,24 +21,12 @@
 
 namespace {
 
-class AutoSettlersTest : public ZyrSidesTest {
+class AutoSettlersTest : public AiWorldTest {
 protected:
   void SetUp() override
   {
-    ZyrSidesTest::SetUp();
-    update_simple_ai_types();
-    initialize_move_costs();
-    players_iterate(pplayer) {
-      ai_data_init(pplayer);
-    } players_iterate_end;
+    AiWorldTest::SetUp();
     init_settlers();
-  }
-  void TearDown() override
-  {
-    players_iterate(pplayer) {
-      ai_data_done(pplayer);
-    } players_iterate_end;
-    ZyrSidesTest::TearDown();
   }
 };
 

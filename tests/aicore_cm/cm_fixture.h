@@ -1,8 +1,7 @@
 /* Cities for the governor's tests and benchmark: the world fixture with
  * terrain whose specials, roads, rivers and mines give the tiles around a
  * city varied food, shields and trade, and a city placed among them. */
-#ifndef ZYR_TESTS_AICORE_CM_FIXTURE_H
-#define ZYR_TESTS_AICORE_CM_FIXTURE_H
+#pragma once
 
 struct city;
 struct player;
@@ -22,5 +21,3 @@ void cm_fixture_paint(int x, int y, unsigned int seed);
  * entertainer; refreshed. */
 struct city *cm_fixture_city(struct player *pplayer, int x, int y, int size,
                              int available, unsigned int seed);
-
-#endif /* ZYR_TESTS_AICORE_CM_FIXTURE_H */

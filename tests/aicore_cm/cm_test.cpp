@@ -24,7 +24,7 @@
 #include "terrain.h"
 #include "unit.h"
 
-#include "../model_core/log_capture.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -708,9 +708,9 @@ std::vector<brute_case> brute_cases()
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, CmBruteForceTest, ::testing::ValuesIn(brute_cases()),
-    [](const ::testing::TestParamInfo<brute_case> &info) {
-      return "Size" + std::to_string(info.param.size)
-             + (info.param.rich ? "Rich" : "Plain");
+    [](const ::testing::TestParamInfo<brute_case> &param_info) {
+      return "Size" + std::to_string(param_info.param.size)
+             + (param_info.param.rich ? "Rich" : "Plain");
     });
 
 /* ---------------------------------------------------------------------- */
@@ -913,10 +913,10 @@ TEST_F(CmTest, FullCombinationGroupGrows)
   struct cm_result r;
   int most = 0;
   {
-    LogCapture log;
+    LogCapture log(LOG_NORMAL);
 
     cm_query_result(pcity, &p, &r);
-    for (const std::string &line : LogCapture::lines()) {
+    for (const std::string &line : log.lines()) {
       int used, of;
 
       if (std::sscanf(line.c_str(),

@@ -2,8 +2,7 @@
  * fog of war off, the whole map grassland and known to every player, and
  * a capture connection per player; cities and units are made with the
  * server's own functions. */
-#ifndef ZYR_TESTS_CITY_FIXTURE_H
-#define ZYR_TESTS_CITY_FIXTURE_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -43,5 +42,3 @@ void sanity_check_all_cities();
 /* Whether the texts hold exactly this one. */
 bool has_text(const std::vector<std::string> &texts, const std::string &text);
 std::vector<std::string> texts_of(const std::vector<CapturedPacket> &packets);
-
-#endif

@@ -1,8 +1,7 @@
 /* The fixture of the client tests: the core on the recording GUI with a
  * fake server end, the default tileset, and the default rules as the
  * server sends them. */
-#ifndef ZYR_TESTS_CLIENT_FIXTURE_H
-#define ZYR_TESTS_CLIENT_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -49,5 +48,3 @@ protected:
 
   std::unique_ptr<FakeServer> server;
 };
-
-#endif

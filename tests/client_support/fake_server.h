@@ -6,8 +6,7 @@
  * input path (read, framing, decoding, checks, dispatch), and what the
  * client sends back can be read and decoded.
  */
-#ifndef ZYR_TESTS_FAKE_SERVER_H
-#define ZYR_TESTS_FAKE_SERVER_H
+#pragma once
 
 #include <functional>
 #include <memory>
@@ -53,5 +52,3 @@ private:
   struct connection server_;
   std::vector<unsigned char> held_;
 };
-
-#endif

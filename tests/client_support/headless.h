@@ -7,8 +7,7 @@
  * The core's state is global, so there is one headless client per
  * process at a time.
  */
-#ifndef ZYR_TESTS_HEADLESS_H
-#define ZYR_TESTS_HEADLESS_H
+#pragma once
 
 #include <functional>
 #include <memory>
@@ -63,5 +62,3 @@ std::vector<Packet> received();
 void clear_received();
 
 }  // namespace headless
-
-#endif

@@ -4,8 +4,7 @@
  * values, and hands out fake sprites that remember where they were cut
  * from.  The client core runs on it without a display.
  */
-#ifndef ZYR_TESTS_RECORDING_GUI_H
-#define ZYR_TESTS_RECORDING_GUI_H
+#pragma once
 
 #include <functional>
 #include <string>
@@ -72,5 +71,3 @@ extern std::function<void(const std::string &call)> on_call;
 void reset();
 
 }  // namespace recgui
-
-#endif

@@ -1,8 +1,7 @@
 /* The default rules as the server's loader reads them, and a text of
  * every ruleset field that travels to clients, to compare the client's
  * tables with the server's. */
-#ifndef ZYR_TESTS_RULES_DUMP_H
-#define ZYR_TESTS_RULES_DUMP_H
+#pragma once
 
 #include <string>
 
@@ -15,5 +14,3 @@ struct conn_list;
 void send_rules_to(struct conn_list *dest);
 /* Every field of the ruleset tables that travels to clients, as text. */
 std::string dump_rules();
-
-#endif

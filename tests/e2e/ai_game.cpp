@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "game.h"
 #include "harness.h"
 
 namespace e2e {
@@ -67,31 +68,16 @@ PlayerRecord record_of(const packet_player_info &info, int nplayers)
 
 int year_after_turns(int turns)
 {
+  /* The game's own calendar, without the space parts that would speed it
+   * up (the harness has no ruleset loaded). */
+  const bool spacerace = game.spacerace;
   int year = START_YEAR;
 
+  game.spacerace = false;
   for (int i = 0; i < turns; i++) {
-    if (year == 1) {
-      year = 0;
-    }
-    if (year > 1899) {
-      year += 1;
-    } else if (year > 1749) {
-      year += 2;
-    } else if (year > 1499) {
-      year += 5;
-    } else if (year > 999) {
-      year += 10;
-    } else if (year >= 0) {
-      year += 20;
-    } else if (year >= -1000) {
-      year += 25;
-    } else {
-      year += 50;
-    }
-    if (year == 0) {
-      year = 1;
-    }
+    year = game_next_year(year);
   }
+  game.spacerace = spacerace;
   return year;
 }
 
@@ -166,7 +152,10 @@ AiGameResult play_ai_game(const AiGameOptions &options)
         << "set saveturns 0\n"
         << "set scorelog 1\n"
         << "set gamelog 40\n"
-        << "set diplomacy 3\n";
+        << "set diplomacy 3\n"
+        /* Space parts would speed up the calendar, and the game would
+         * end before its last turn. */
+        << "set spacerace 0\n";
     for (int i = 0; i < options.players; i++) {
       char name[32];
 

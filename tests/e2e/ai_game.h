@@ -7,11 +7,11 @@
  * by itself at the end year; the server then quits.
  *
  * Diplomacy is switched off (setting "diplomacy" 3): players who meet
- * are at war, as the computer players do not negotiate yet.  No test framework
+ * are at war, as the computer players do not negotiate yet.  The space
+ * race is off, so that the game's last turn is known from the start.  No test framework
  * here: the tests, the soak script and the benchmark share it.
  */
-#ifndef ZYR_TESTS_E2E_AI_GAME_H
-#define ZYR_TESTS_E2E_AI_GAME_H
+#pragma once
 
 #include <map>
 #include <string>
@@ -85,5 +85,3 @@ int year_after_turns(int turns);
 AiGameResult play_ai_game(const AiGameOptions &options);
 
 }  // namespace e2e
-
-#endif /* ZYR_TESTS_E2E_AI_GAME_H */

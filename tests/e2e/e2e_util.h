@@ -1,6 +1,5 @@
 /* Small helpers shared by the end-to-end tests of this directory. */
-#ifndef ZYR_TESTS_E2E_UTIL_H
-#define ZYR_TESTS_E2E_UTIL_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -72,5 +71,3 @@ inline std::string read_file(const std::string &name)
   ss << in.rdbuf();
   return ss.str();
 }
-
-#endif

@@ -9,8 +9,7 @@
  * Also: a copy of the default units ruleset with one section changed, for
  * rules that a test needs a little different.  No test framework here.
  */
-#ifndef ZYR_TESTS_E2E_GAME_SESSION_H
-#define ZYR_TESTS_E2E_GAME_SESSION_H
+#pragma once
 
 #include <functional>
 #include <memory>
@@ -123,5 +122,3 @@ private:
 };
 
 }  // namespace e2e
-
-#endif /* ZYR_TESTS_E2E_GAME_SESSION_H */

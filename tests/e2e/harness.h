@@ -7,8 +7,7 @@
  * Tests of any group may link zyr_e2e_harness.  It needs no test framework
  * (the load benchmark uses it too).
  */
-#ifndef ZYR_TESTS_E2E_HARNESS_H
-#define ZYR_TESTS_E2E_HARNESS_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -190,5 +189,3 @@ std::optional<std::vector<unsigned char>> receive_datagram(int fd,
                                                            int timeout_ms);
 
 }  // namespace e2e
-
-#endif /* ZYR_TESTS_E2E_HARNESS_H */

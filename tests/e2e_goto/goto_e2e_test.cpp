@@ -19,6 +19,7 @@
 #include "diptreaty.h"
 #include "game_session.h"
 #include "harness.h"
+#include "two_player_test.h"
 #include "packets.h"
 
 namespace {
@@ -72,51 +73,15 @@ struct View : e2e::GameView {
   }
 };
 
-class E2eGoto : public ::testing::Test {
+class E2eGoto : public e2e::TwoPlayerGameTest<View> {
 protected:
-  void SetUp() override
-  {
-    /* The default units with the pathfinder armed. */
-    scratch_ = e2e::armed_pathfinder_rules("zyr-e2e-goto", "e2egoto",
-                                           ZYR_SOURCE_DIR "/data");
-    ASSERT_FALSE(scratch_.empty());
-  }
-  void TearDown() override
-  {
-    /* The server must have survived whatever the clients did. */
-    EXPECT_TRUE(game_.server_alive()) << game_.output();
-    game_ = e2e::HumanGame(note());
-    std::filesystem::remove_all(scratch_);
-  }
-
-  e2e::HumanGame::Note note()
-  {
-    return [this](size_t i, const e2e::Packet &p) { views_[i].note(p); };
-  }
-
-  std::string output() { return game_.output(); }
+  E2eGoto() : TwoPlayerGameTest("zyr-e2e-goto", "e2egoto") {}
 
   /* Two human players at the start of the first turn. */
   void start(int seed, int randseed)
   {
-    const std::string script = scratch_ + "/settings";
-
-    std::ofstream(script) << "rulesetdir e2egoto\nset xsize 40\n"
-                          << "set ysize 25\nset landmass 60\nset seed " << seed
-                          << "\nset randseed " << randseed
-                          << "\nset dispersion 0\nset saveturns 0\n"
-                          << "set settlers 1\nset explorer 1\nset timeout 0\n";
-    ASSERT_EQ(game_.start(script,
-                          {{e2e::full_length_name("aurelia"),
-                            "Aurelia Constantina", false},
-                           {e2e::full_length_name("bartho"),
-                            "Bartholomew Severus", true}}),
-              "");
-  }
-
-  void request(size_t i, const std::function<void(struct connection *)> &send)
-  {
-    ASSERT_TRUE(game_.request(i, send)) << output();
+    TwoPlayerGameTest::start(seed, randseed, "Aurelia Constantina",
+                             "Bartholomew Severus");
   }
 
   void unit_request(size_t i, enum packet_type type, int unit_id, Pos at,
@@ -132,8 +97,6 @@ protected:
       send_packet_unit_request(pc, &p, type);
     });
   }
-
-  void next_turn() { ASSERT_TRUE(game_.next_turn()) << output(); }
 
   /* The game, and the first client's founders with a straight line of
    * four steps from them whose first two tiles are plain land. */
@@ -163,10 +126,6 @@ protected:
     }
     return false;
   }
-
-  View views_[2];
-  std::string scratch_;
-  e2e::HumanGame game_{note()};
 };
 
 /* A goto four tiles away for founders (one move a turn) moves them one

@@ -190,4 +190,192 @@ TEST_F(E2eScoreLog, ThreeTurnsWriteHeaderIdTagsAndRecords)
   }
 }
 
+/* ---- resuming after a load -------------------------------------------- */
+
+/* A game of the fixture's players resumed from a saved game: a new server
+ * (in a new working directory) with the given score log put there, the
+ * saved game loaded from its console, the players logged in again under
+ * their user names, and the game started up to its first turn. */
+class ResumedGame {
+public:
+  /* Empty, or what went wrong. */
+  std::string start(const std::vector<e2e::HumanPlayer> &players,
+                    const std::string &save, const std::string &log_text)
+  {
+    server_ = std::make_unique<e2e::Server>();
+    if (!server_->started()) {
+      return "the server did not start\n" + server_->output();
+    }
+    {
+      std::ofstream out(server_->workdir() + "/zyrscore.log");
+
+      out << log_text;
+    }
+    server_->console("load " + save);
+    for (const e2e::HumanPlayer &player : players) {
+      auto c = std::make_unique<e2e::Client>();
+
+      if (!c->connect(server_->port())
+          || !c->login(player.username, "secret1").accepted) {
+        return player.username + " could not log in\n" + server_->output();
+      }
+      clients_.push_back(std::move(c));
+    }
+    server_->console("start");
+    for (auto &c : clients_) {
+      if (!c->wait_for(PACKET_START_TURN, TURN_MS)) {
+        return "the loaded game did not start\n" + server_->output();
+      }
+    }
+    return "";
+  }
+
+  /* Every player ends the turn; false unless the next one starts. */
+  bool next_turn()
+  {
+    for (auto &c : clients_) {
+      struct packet_generic_message done = {};
+
+      done.x = -1;
+      done.y = -1;
+      done.event = -1;
+      send_packet_generic_message(c->conn(), PACKET_TURN_DONE, &done);
+      c->flush();
+    }
+    for (auto &c : clients_) {
+      if (!c->wait_for(PACKET_START_TURN, TURN_MS)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  e2e::Server &server() { return *server_; }
+  std::string log_text() { return read_text(server_->workdir() + "/zyrscore.log"); }
+
+  static std::string read_text(const std::string &file)
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+private:
+  std::unique_ptr<e2e::Server> server_;
+  std::vector<std::unique_ptr<e2e::Client>> clients_;
+};
+
+/* Saved games are restored on the branch that writes them; until that is
+ * merged here the tests that load one cannot run. */
+constexpr bool SAVED_GAMES_RESTORE = false;
+constexpr const char *NO_RESTORE =
+    "this server cannot restore saved games yet (the saved-games work has "
+    "not been merged); the test is ready for it";
+
+class E2eScoreLogResume : public E2eScoreLog {
+protected:
+  /* Plays to the start of turn 40, where the autosave of saveturns 40 is
+   * written, and keeps that file and the log as they are then (its last
+   * turn 39). */
+  void play_to_turn_forty()
+  {
+    ASSERT_EQ(game_.start(script("set saveturns 40\nset savename forty\n"),
+                          players_, SETUP_MS),
+              "");
+    for (int t = 0; t < 40; t++) {
+      ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
+    }
+
+    const std::string dir = game_.server()->workdir();
+
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+
+      if (name.rfind("forty", 0) == 0) {
+        save_ = std::filesystem::current_path().string() + "/"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name()
+                + "-" + name;
+        std::filesystem::copy_file(entry.path(), save_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        files_.push_back(save_);
+      }
+    }
+    ASSERT_FALSE(save_.empty()) << "no autosave at turn 40\n" << game_.output();
+    log_ = ResumedGame::read_text(log_file());
+    ASSERT_NE(log_.find("\nturn 39 "), std::string::npos);
+    ASSERT_EQ(log_.find("\nturn 40 "), std::string::npos);
+    game_ = e2e::HumanGame(ignore());
+  }
+
+  /* The log up to (without) the line of the turn. */
+  std::string log_before_turn(int turn) const
+  {
+    const size_t at = log_.find("\nturn " + std::to_string(turn) + " ");
+
+    return at == std::string::npos ? log_ : log_.substr(0, at + 1);
+  }
+
+  std::string save_;
+  std::string log_;
+};
+
+TEST_F(E2eScoreLogResume, ALoadedGameAppendsToItsLog)
+{
+  if (!SAVED_GAMES_RESTORE) {
+    GTEST_SKIP() << NO_RESTORE;
+  }
+  play_to_turn_forty();
+  if (HasFatalFailure()) {
+    return;
+  }
+
+  ResumedGame resumed;
+
+  ASSERT_EQ(resumed.start(players_, save_, log_), "");
+  ASSERT_TRUE(resumed.next_turn()) << resumed.server().output();
+
+  const std::string now = resumed.log_text();
+
+  /* The old log stays as it was; turn 40 follows, without a new head and
+   * without the players joining again. */
+  ASSERT_EQ(now.substr(0, log_.size()), log_);
+
+  const std::string added = now.substr(log_.size());
+
+  EXPECT_EQ(added.rfind("turn 40 ", 0), 0u) << added.substr(0, 200);
+  EXPECT_EQ(added.find("#QUORVAN"), std::string::npos);
+  EXPECT_EQ(added.find("addplayer"), std::string::npos);
+  EXPECT_EQ(added.find("delplayer"), std::string::npos);
+  EXPECT_NE(added.find("\ndata 40 26 "), std::string::npos);
+  EXPECT_EQ(resumed.server().output().find("Scorelog"), std::string::npos)
+      << resumed.server().output();
+}
+
+TEST_F(E2eScoreLogResume, ALogThatStopsShortIsRefusedAndLeftAlone)
+{
+  if (!SAVED_GAMES_RESTORE) {
+    GTEST_SKIP() << NO_RESTORE;
+  }
+  play_to_turn_forty();
+  if (HasFatalFailure()) {
+    return;
+  }
+
+  const std::string short_log = log_before_turn(39);
+  ResumedGame resumed;
+
+  ASSERT_EQ(resumed.start(players_, save_, short_log), "");
+  ASSERT_TRUE(resumed.next_turn()) << resumed.server().output();
+  EXPECT_TRUE(resumed.server().wait_for_output(
+      "Scorelog doesn't match savegame!"))
+      << resumed.server().output();
+  ASSERT_TRUE(resumed.next_turn()) << resumed.server().output();
+
+  /* Logging has stopped: the file is as it was put there. */
+  EXPECT_EQ(resumed.log_text(), short_log);
+  EXPECT_TRUE(resumed.server().running());
+}
+
 }  // namespace

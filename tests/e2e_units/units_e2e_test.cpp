@@ -19,11 +19,11 @@
 #include "diptreaty.h"
 #include "game_session.h"
 #include "harness.h"
+#include "two_player_test.h"
 #include "packets.h"
 
 namespace {
 
-constexpr int SETUP_MS = 30000;
 constexpr int T_OCEAN_ID = 7;
 constexpr int ACTIVITY_IDLE_ID = 0;
 constexpr int ACTIVITY_ROAD_ID = 2;
@@ -97,71 +97,16 @@ struct View : e2e::GameView {
   }
 };
 
-class E2eUnits : public ::testing::Test {
+class E2eUnits : public e2e::TwoPlayerGameTest<View> {
 protected:
-  void SetUp() override
-  {
-    /* The default units with the scout armed. */
-    scratch_ = rules();
-    ASSERT_FALSE(scratch_.empty());
-  }
-  void TearDown() override
-  {
-    /* The server must have survived whatever the clients did. */
-    EXPECT_TRUE(game_.server_alive()) << game_.output();
-    game_ = e2e::HumanGame(note());
-    views_.clear();
-    std::filesystem::remove_all(scratch_);
-  }
-
-  /* The scratch directory of the test's rules, ruleset_ in it. */
-  virtual std::string rules()
-  {
-    ruleset_ = "e2eunits";
-    return e2e::armed_pathfinder_rules("zyr-e2e-units", ruleset_,
-                                       ZYR_SOURCE_DIR "/data");
-  }
-
-  e2e::HumanGame::Note note()
-  {
-    return [this](size_t i, const e2e::Packet &p) { views_.at(i).note(p); };
-  }
-
-  std::string output() { return game_.output(); }
+  E2eUnits() : TwoPlayerGameTest("zyr-e2e-units", "e2eunits") {}
 
   /* A game of two human players past the start of the first turn, with
    * the extra settings lines. */
   void start(int seed, int randseed, const std::string &extra = "")
   {
-    const std::string script = scratch_ + "/settings";
-    {
-      std::ofstream out(script);
-
-      out << "rulesetdir " << ruleset_ << "\nset xsize 40\nset ysize 25\n"
-          << "set landmass 60\nset seed " << seed << "\nset randseed "
-          << randseed << "\nset dispersion 0\nset saveturns 0\n"
-          << "set explorer 1\nset settlers 1\nset timeout 0\n" << extra;
-    }
-    views_.resize(2);
-    ASSERT_EQ(game_.start(script,
-                          {{e2e::full_length_name("aurelia"), "Alexandrina",
-                            false},
-                           {e2e::full_length_name("bartho"), "Bartholomew",
-                            true}},
-                          SETUP_MS),
-              "");
-  }
-
-  bool read_until(size_t i, enum packet_type until, int timeout_ms = 10000)
-  {
-    return game_.read_until(i, until, timeout_ms);
-  }
-
-  /* Sends a request and reads everything up to the end of its handling. */
-  template <typename Send>
-  void request(size_t i, Send send)
-  {
-    ASSERT_TRUE(game_.request(i, send)) << output();
+    TwoPlayerGameTest::start(seed, randseed, "Alexandrina", "Bartholomew",
+                             extra);
   }
 
   void move(size_t i, int unit_id, int x, int y)
@@ -187,12 +132,6 @@ protected:
       p.activity_target = S_NO_SPECIAL;
       send_packet_unit_info(pc, &p);
     });
-  }
-
-  /* Every client ends the turn; the next one starts. */
-  void next_turn()
-  {
-    ASSERT_TRUE(game_.next_turn(SETUP_MS)) << output();
   }
 
   /* One step of the client's unit toward (tx, ty): the neighbour closest
@@ -237,11 +176,7 @@ protected:
     return false;
   }
 
-  e2e::HumanGame game_{note()};
-  std::vector<View> views_;
   std::map<std::pair<int, int>, int> visits_;
-  std::string scratch_;
-  std::string ruleset_;
 };
 
 TEST_F(E2eUnits, TwoClientsAtWarMeetAndOneAttacksBothSeeTheFight)

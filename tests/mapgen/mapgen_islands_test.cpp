@@ -54,7 +54,7 @@ TEST_F(MapgenIslandsTest, GeneratorsFallBackAsTheyShould)
     p.landmass = c.landmass;
     SCOPED_TRACE(describe(p));
     setup_game(p);
-    log_capture log;
+    LogCapture log(LOG_NORMAL);
 
     map_fractal_generate();
     EXPECT_EQ(c.want_generator, map.generator);
@@ -76,7 +76,7 @@ TEST_F(MapgenIslandsTest, FallbackFromGenerator2LeavesNoIslandData)
   p.ysize = 6;
   p.nplayers = 2;
   setup_game(p);
-  log_capture log(LOG_VERBOSE);
+  LogCapture log(LOG_VERBOSE);
 
   map_fractal_generate();
   ASSERT_EQ(1, map.generator);

@@ -19,10 +19,10 @@ struct case_params {
   int topology;
 };
 
-std::string case_name(const ::testing::TestParamInfo<case_params> &info)
+std::string case_name(const ::testing::TestParamInfo<case_params> &param_info)
 {
-  return "gen" + std::to_string(info.param.generator) + "_topo"
-         + std::to_string(info.param.topology);
+  return "gen" + std::to_string(param_info.param.generator) + "_topo"
+         + std::to_string(param_info.param.topology);
 }
 
 /* Settings varied with the seed. */

@@ -52,7 +52,7 @@ TEST_F(MapgenStartTest, ContinentsAreNumberedInIndexOrderThroughDiagonals)
   map_set_terrain(5, 5, T_HILLS); /* diagonal to (4, 4) */
   fill(10, 1, 2, 2, T_PLAINS);
   fill(15, 8, 1, 1, T_DESERT);
-  log_capture log(LOG_VERBOSE);
+  LogCapture log(LOG_VERBOSE);
 
   assign_continent_numbers();
 

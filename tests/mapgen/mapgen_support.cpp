@@ -96,51 +96,6 @@ bool has_resource(int x, int y)
          || map_has_special(x, y, S_SPECIAL_2);
 }
 
-namespace {
-std::vector<std::string> captured;
-int saved_level = LOG_FATAL;
-
-void capture_line(int level, const char *message)
-{
-  (void) level;
-  captured.emplace_back(message);
-}
-}  // namespace
-
-log_capture::log_capture(int level)
-{
-  captured.clear();
-  saved_level = log_get_level();
-  log_set_level(level);
-  log_set_callback(capture_line);
-  /* The log folds a message that repeats the one before it; a line of
-   * its own here lets every capture see its first message. */
-  static int captures = 0;
-
-  freelog(LOG_FATAL, "log capture %d", ++captures);
-}
-
-log_capture::~log_capture()
-{
-  log_set_callback(nullptr);
-  log_set_level(saved_level);
-}
-
-bool log_capture::contains(const std::string &text) const
-{
-  for (const std::string &line : captured) {
-    if (line.find(text) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-const std::vector<std::string> &log_capture::lines() const
-{
-  return captured;
-}
-
 std::string describe(const gen_params &p)
 {
   char buf[160];

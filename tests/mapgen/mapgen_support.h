@@ -1,13 +1,13 @@
 /* Helpers of the map generator tests: one call that sets up a game and
  * generates its map from a set of parameters, a snapshot of everything a
  * generation decides, and a capture of log lines. */
-#ifndef ZYR_TESTS_MAPGEN_SUPPORT_H
-#define ZYR_TESTS_MAPGEN_SUPPORT_H
+#pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "map.h"
 #include "terrain.h"
 
@@ -55,16 +55,5 @@ int count_tiles(const std::function<bool(int x, int y)> &pred);
 bool is_land_tile(int x, int y);
 bool has_resource(int x, int y);
 
-/* Captures every log line at or above the given level while alive. */
-class log_capture {
-public:
-  explicit log_capture(int level = LOG_NORMAL);
-  ~log_capture();
-  bool contains(const std::string &text) const;
-  const std::vector<std::string> &lines() const;
-};
-
 /* "gen 3 topo 1 seed 7" for test messages. */
 std::string describe(const gen_params &p);
-
-#endif /* ZYR_TESTS_MAPGEN_SUPPORT_H */

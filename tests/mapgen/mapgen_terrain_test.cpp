@@ -294,7 +294,7 @@ TEST_F(MapgenTest, GeneratorZeroWithoutAMapFallsBackToOne)
 
   p.generator = 0;
   setup_game(p);
-  log_capture log;
+  LogCapture log(LOG_NORMAL);
 
   map_fractal_generate();
   EXPECT_EQ(1, map.generator);

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 #include <vector>
 
+#include "capstr.h"
 #include "city.h"
+#include "cm.h"
 #include "connection.h"
 #include "fixture.h"
 #include "game.h"
 #include "improvement.h"
+#include "map.h"
 #include "mem.h"
 #include "nation.h"
 #include "player.h"
@@ -17,6 +21,41 @@
 #include "tech.h"
 #include "terrain.h"
 #include "unit.h"
+
+namespace {
+/* What the program hooks saw: the map width when each ran, in order. */
+std::vector<std::pair<char, int>> hook_calls;
+}  // namespace
+
+TEST(GameProgramHooks, RunBeforeAndAfterTheWorldIsSetUpAndAtTheEndOfFree)
+{
+  hook_calls.clear();
+  game_install_program_hooks(
+      {[] { hook_calls.push_back({'b', map.xsize}); },
+       [] { hook_calls.push_back({'a', map.xsize}); },
+       [] { hook_calls.push_back({'f', map.xsize}); }});
+  map.xsize = 7;
+  game_init();
+  map.xsize = 9;
+  game_free();
+  /* Back to what the test programs install. */
+  game_install_program_hooks({init_our_capability, cm_init, cm_free});
+
+  const std::vector<std::pair<char, int>> expected = {
+      {'b', 7}, {'a', MAP_DEFAULT_XSIZE}, {'f', 9}};
+  EXPECT_EQ(hook_calls, expected);
+
+  /* Members left empty are skipped; the installed hooks set the
+   * capability string up again. */
+  game_install_program_hooks({});
+  game_init();
+  game_free();
+  game_install_program_hooks({init_our_capability, cm_init, cm_free});
+  our_capability[0] = '\0';
+  game_init();
+  EXPECT_NE(our_capability[0], '\0');
+  game_free();
+}
 
 TEST(GameDefaults, GameInitSetsEveryDefault)
 {

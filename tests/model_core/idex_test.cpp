@@ -57,7 +57,7 @@ TEST_F(IdIndex, CollisionKeepsTheNewRecordFindable)
   name_city(&second, 200, "Second");
   idex_register_city(&first);
   {
-    LogCapture log;
+    LogCapture log(LOG_NORMAL);
 
     idex_register_city(&second);
     ASSERT_EQ(log.lines().size(), 1u);
@@ -80,7 +80,7 @@ TEST_F(IdIndex, UnitCollisionIsLogged)
 
   a.id = b.id = 300;
   idex_register_unit(&a);
-  LogCapture log;
+  LogCapture log(LOG_NORMAL);
   idex_register_unit(&b);
   EXPECT_TRUE(log.contains("IDEX: unit collision: new 300 "));
   EXPECT_EQ(idex_lookup_unit(300), &b);
@@ -94,7 +94,7 @@ TEST_F(IdIndex, UnregisteringMissingOrOtherRecordIsLogged)
 
   lonely.id = 400;
   {
-    LogCapture log;
+    LogCapture log(LOG_NORMAL);
 
     idex_unregister_unit(&lonely);
     EXPECT_TRUE(log.contains("IDEX: unit unreg missing: 400 "));
@@ -105,7 +105,7 @@ TEST_F(IdIndex, UnregisteringMissingOrOtherRecordIsLogged)
   name_city(&impostor, 500, "Impostor");
   idex_register_city(&kept);
   {
-    LogCapture log;
+    LogCapture log(LOG_NORMAL);
 
     idex_unregister_city(&impostor);
     EXPECT_TRUE(log.contains("IDEX: city unreg mismatch: unreg 500 "));
@@ -114,7 +114,7 @@ TEST_F(IdIndex, UnregisteringMissingOrOtherRecordIsLogged)
   /* The entry for the id is gone either way. */
   EXPECT_EQ(idex_lookup_city(500), nullptr);
 
-  LogCapture log;
+  LogCapture log(LOG_NORMAL);
   idex_unregister_city(&kept);
   EXPECT_TRUE(log.contains("IDEX: city unreg missing: 500 "));
 }

@@ -28,7 +28,7 @@ TEST_F(Nations, FindByNameIgnoresCase)
 
 TEST_F(Nations, BadIdLogsAndGivesEmptyName)
 {
-  LogCapture log;
+  LogCapture log(LOG_NORMAL);
 
   EXPECT_STREQ(get_nation_name(-5), "");
   EXPECT_TRUE(log.contains("Bad nation id -5 (count 4) in get_nation_name"));
@@ -43,7 +43,7 @@ TEST_F(Nations, EmptyTable)
   EXPECT_EQ(game.nation_count, 0);
   EXPECT_EQ(find_nation_by_name("Nation0"), -1);
 
-  LogCapture log;
+  LogCapture log(LOG_NORMAL);
   EXPECT_STREQ(get_nation_name(0), "");
   EXPECT_TRUE(log.contains("get_nation_name before nations setup"));
 }
@@ -66,7 +66,7 @@ TEST_F(Nations, Leaders)
   EXPECT_TRUE(check_nation_leader_name(0, "Borin"));
   EXPECT_FALSE(check_nation_leader_name(0, "borin"));
 
-  LogCapture log;
+  LogCapture log(LOG_NORMAL);
   EXPECT_FALSE(get_nation_leader_sex(17, "Ardis"));
   EXPECT_TRUE(check_nation_leader_name(17, "Nobody"));
 

@@ -1,6 +1,7 @@
 /* Players: initial state, rates, diplomatic relations and small queries. */
 #include <gtest/gtest.h>
 
+#include "connection.h"
 #include "fixture.h"
 #include "game.h"
 #include "government.h"

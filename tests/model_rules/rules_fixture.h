@@ -1,8 +1,7 @@
 /* Base fixture of the rules tests: the game model fixture with the test
  * ruleset installed, every player knowing "None", research refreshed and
  * the move-cost table filled. */
-#ifndef ZYR_TESTS_MODEL_RULES_FIXTURE_H
-#define ZYR_TESTS_MODEL_RULES_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -40,5 +39,3 @@ protected:
     update_research(pplayer);
   }
 };
-
-#endif /* ZYR_TESTS_MODEL_RULES_FIXTURE_H */

@@ -161,7 +161,7 @@ TEST_F(Attribute, InvalidChunksAreDroppedAndTheConnectionStays)
   for (const auto &tc : cases) {
     SCOPED_TRACE(tc.what);
     TestConn c;
-    LogCapture log;
+    LogCapture log(LOG_VERBOSE);
     Bytes f = chunk_frame(tc.offset, tc.total, tc.declared, tc.carried);
     if (tc.offset == -2) {
       f = Bytes{0x00, 0x09, PACKET_ATTRIBUTE_CHUNK, 0, 0, 0, 0, 0, 1};

@@ -59,7 +59,7 @@ TEST(Connection, BufferedSendsGoOutInFrameSizedBatches)
 TEST(Connection, BufferingLevelsNest)
 {
   TestConn c;
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
   auto data = blob(50);
   connection_do_buffer(c.pc);
   connection_do_buffer(c.pc);
@@ -136,7 +136,7 @@ TEST(Connection, FlushTellsWhetherOutputIsPending)
 TEST(Connection, LaggingPeerIsCutAtTheBufferLimit)
 {
   TestConn c;
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
   c.fill_socket();
   auto frame = blob(4096);
   int sent = 0;
@@ -248,7 +248,7 @@ TEST(Connection, RequestIdsWrapToTwo)
 {
   EXPECT_EQ(get_next_request_id(0), 1);
   EXPECT_EQ(get_next_request_id(41), 42);
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
   EXPECT_EQ(get_next_request_id(65535), 2);
   EXPECT_TRUE(log.contains("INFORMATION: request_id has wrapped around; "
                            "setting from 65536 to 2"));

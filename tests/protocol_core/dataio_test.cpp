@@ -139,7 +139,7 @@ TEST(DataIo, Booleans)
             })),
             "01 00 00 00 00 01");
 
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
   Reader r(Bytes{0x02, 0x00, 0x00, 0x00, 0x07, 0x00});
   bool a = false, b = false, c = true;
   dio_get_bool8(&r.din, &a);
@@ -358,7 +358,7 @@ TEST(DataIo, Worklists)
   EXPECT_EQ(dio_input_remaining(&m.din), 8u);
 
   /* A kind outside the enumeration ends the list there. */
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
   Reader bad(Bytes{0x01, 0x00, 0x02, 0x01, 0x05, 0x09, 0x07});
   struct worklist wb{};
   dio_get_worklist(&bad.din, &wb);

@@ -122,7 +122,7 @@ TEST_F(Framing, LengthBelowThreeClosesTheConnection)
   for (int len : {0, 1, 2}) {
     SCOPED_TRACE(len);
     TestConn c;
-    LogCapture log;
+    LogCapture log(LOG_VERBOSE);
     c.feed(Bytes{0x00, static_cast<unsigned char>(len), 0x02, 0x00, 0x03,
                  0x02});
     enum packet_type type;
@@ -153,7 +153,7 @@ TEST_F(Framing, LengthBelowThreeClosesTheConnection)
 TEST_F(Framing, UnknownTypeIsDroppedAndTheNextFrameRead)
 {
   TestConn c;
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
   Bytes bytes = frame(200, {1, 2, 3});
   Bytes pong = frame(PACKET_CONN_PONG, {});
   bytes.insert(bytes.end(), pong.begin(), pong.end());
@@ -194,7 +194,7 @@ TEST_F(Framing, OversizedFrameFillsTheBufferAndEndsTheStream)
 TEST_F(Framing, MalformedPacketsAreReportedOnceAndDelivered)
 {
   TestConn c;
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
 
   /* Two bytes too many. */
   Bytes body = chat_body("long");
@@ -387,7 +387,7 @@ TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
     /* Both fresh: a repeated line is folded by the log, and a
      * connection's later invalid frames are only counted. */
     TestConn c;
-    LogCapture log;
+    LogCapture log(LOG_VERBOSE);
     c.feed(frame(PACKET_REMOVE_PLAYER, tc.value));
     enum packet_type type;
     bool result = false;
@@ -408,7 +408,7 @@ TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
 TEST_F(Framing, OnlyTheFirstInvalidFrameOfAConnectionIsLoggedAllAreCounted)
 {
   TestConn c;
-  LogCapture log;
+  LogCapture log(LOG_VERBOSE);
   Bytes bytes;
 
   for (int i = 0; i < 5; i++) {

@@ -15,50 +15,6 @@
 #include "netintf.h"
 #include "support.h"
 
-LogCapture *LogCapture::active_ = nullptr;
-
-LogCapture::LogCapture() : old_level_(log_get_level())
-{
-  active_ = this;
-  log_set_callback(callback);
-  log_set_level(LOG_VERBOSE);
-  /* A distinct line ends any run of repeats still pending from before. */
-  freelog(LOG_FATAL, "log capture starts");
-  lines_.clear();
-}
-
-LogCapture::~LogCapture()
-{
-  freelog(LOG_FATAL, "log capture ends");
-  log_set_callback(nullptr);
-  log_set_level(old_level_);
-  active_ = nullptr;
-}
-
-void LogCapture::callback(int level, const char *message)
-{
-  (void) level;
-  if (active_) {
-    active_->lines_.emplace_back(message);
-  }
-}
-
-bool LogCapture::contains(const std::string &text) const
-{
-  return count(text) > 0;
-}
-
-int LogCapture::count(const std::string &text) const
-{
-  int n = 0;
-  for (const auto &l : lines_) {
-    if (l.find(text) != std::string::npos) {
-      n++;
-    }
-  }
-  return n;
-}
-
 namespace {
 std::map<struct connection *, TestConn *> test_conns;
 

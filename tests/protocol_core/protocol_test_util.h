@@ -1,30 +1,13 @@
-/* Helpers of the protocol tests: a log capture and a connection over a
- * local socket pair. */
-#ifndef ZYR_TESTS_PROTOCOL_TEST_UTIL_H
-#define ZYR_TESTS_PROTOCOL_TEST_UTIL_H
+/* Helpers of the protocol tests: a connection over a local socket pair
+ * (and the log capture of tests/support). */
+#pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "connection.h"
-
-/* Collects every log line while alive (the level is raised to verbose). */
-class LogCapture {
-public:
-  LogCapture();
-  ~LogCapture();
-  bool contains(const std::string &text) const;
-  int count(const std::string &text) const;
-  void clear() { lines_.clear(); }
-  const std::vector<std::string> &lines() const { return lines_; }
-
-private:
-  static void callback(int level, const char *message);
-  static LogCapture *active_;
-  std::vector<std::string> lines_;
-  int old_level_;
-};
+#include "log_capture.h"
 
 /* A used connection whose socket is one end of a non-blocking socket pair;
  * the test plays the peer on the other end. */
@@ -61,5 +44,3 @@ struct Frame {
 std::vector<Frame> split_frames(const std::vector<unsigned char> &stream);
 
 std::string hex(const std::vector<unsigned char> &bytes);
-
-#endif

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "diptreaty.h"
-#include "records_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 
 namespace {
@@ -286,12 +286,13 @@ struct packet_unit_info sample_unit_info()
 TEST(UnitPackets, UnitInfoEndsAfterActivityTargetWithoutCargoOrFuel)
 {
   RecConn conn(ALL_CAPS);
-  const char *base = "07 d0 01 %s 14 15 03 e9 04 03 0a 01 01 00 00 05 00 ff ff"
-                     "00 00";
-  char text[128];
-  snprintf(text, sizeof(text), base, "10");
+  /* The body with the flags byte given. */
+  auto body = [](const char *flags) {
+    return std::string("07 d0 01 ") + flags
+           + " 14 15 03 e9 04 03 0a 01 01 00 00 05 00 ff ff 00 00";
+  };
   auto d = expect_golden(conn, sample_unit_info(), send_packet_unit_info,
-                         hexbytes(std::string("00 18 05") + text));
+                         hexbytes("00 18 05 " + body("10")));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->occupy, 0);
   EXPECT_EQ(d->fuel, 0);
@@ -308,9 +309,8 @@ TEST(UnitPackets, UnitInfoEndsAfterActivityTargetWithoutCargoOrFuel)
   p.done_moving = true;
   p.paradropped = true;
   p.connecting = true;
-  snprintf(text, sizeof(text), base, "fe");
   d = expect_golden(conn, p, send_packet_unit_info,
-                    hexbytes(std::string("00 1a 05") + text + " 02 03"));
+                    hexbytes("00 1a 05 " + body("fe") + " 02 03"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->occupy, 2);
   EXPECT_EQ(d->fuel, 3);
@@ -320,22 +320,17 @@ TEST(UnitPackets, UnitInfoEndsAfterActivityTargetWithoutCargoOrFuel)
   /* Fuel alone: the byte after the target is fuel. */
   p = sample_unit_info();
   p.fuel = 1;
-  snprintf(text, sizeof(text), base, "10");
   d = expect_golden(conn, p, send_packet_unit_info,
-                    hexbytes(std::string("00 19 05") + text + " 01"));
+                    hexbytes("00 19 05 " + body("10") + " 01"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->occupy, 0);
   EXPECT_EQ(d->fuel, 1);
 
   /* An activity past the last, or a unit type past the table: dropped. */
-  snprintf(text, sizeof(text),
-           "07 d0 01 10 14 15 03 e9 04 03 0a 01 01 00 00 12 00 ff ff 00 00");
-  EXPECT_FALSE(conn.decode<struct packet_unit_info>(
-      hexbytes(std::string("00 18 05") + text)));
-  snprintf(text, sizeof(text),
-           "07 d0 01 10 14 15 03 e9 c8 03 0a 01 01 00 00 05 00 ff ff 00 00");
-  EXPECT_FALSE(conn.decode<struct packet_unit_info>(
-      hexbytes(std::string("00 18 05") + text)));
+  EXPECT_FALSE(conn.decode<struct packet_unit_info>(hexbytes(
+      "00 18 05 07 d0 01 10 14 15 03 e9 04 03 0a 01 01 00 00 12 00 ff ff 00 00")));
+  EXPECT_FALSE(conn.decode<struct packet_unit_info>(hexbytes(
+      "00 18 05 07 d0 01 10 14 15 03 e9 c8 03 0a 01 01 00 00 05 00 ff ff 00 00")));
 }
 
 TEST(UnitPackets, ShortUnitSerialNumberIs16Bits)
@@ -453,7 +448,7 @@ TEST(UnitPackets, GotoRouteIsCutAt2000Positions)
   for (int i = 0; i < 2001; i++) {
     f.u8(i % 80).u8(i % 50);
   }
-  LogLines log;
+  LogCapture log(LOG_VERBOSE);
   auto d = conn.decode<struct packet_goto_route>(f.build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->length, 2000);

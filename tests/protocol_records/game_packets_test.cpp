@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "records_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "records_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 
 namespace {
@@ -162,7 +162,7 @@ TEST(LoginPackets, ChatWithoutPositionTravelsAs255)
 TEST(LoginPackets, ChatWithTrailingBytesIsDeliveredAndLoggedLong)
 {
   RecConn conn(ALL_CAPS);
-  LogLines log;
+  LogCapture log(LOG_VERBOSE);
   auto d = conn.decode<struct packet_generic_message>(
       hexbytes("00 0e 11 ff ff 00 00 00 00 68 69 00 aa bb"));
   ASSERT_TRUE(d);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "records_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 
 namespace {
@@ -104,7 +104,7 @@ TEST(PacketTables, OversizedPacketLosesItsTailAndArrivesShort)
   ASSERT_LE(frame.size(), static_cast<size_t>(MAX_LEN_PACKET));
   EXPECT_EQ(((frame[0] << 8) | frame[1]), static_cast<int>(frame.size()));
 
-  LogLines log;
+  LogCapture log(LOG_VERBOSE);
   auto d = conn.decode<struct packet_ruleset_nation>(frame);
   ASSERT_TRUE(d);
   EXPECT_TRUE(log.contains("received short packet (type 76"));

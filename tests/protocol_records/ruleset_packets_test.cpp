@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game.h"
-#include "records_harness.h"
+#include "wire_harness.h"
 #include "support.h"
 
 namespace {

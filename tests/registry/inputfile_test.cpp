@@ -9,9 +9,9 @@
 
 #include "inputfile.h"
 #include "log.h"
+#include "log_capture.h"
 #include "registry_test_util.h"
 
-using regtest::LogCapture;
 using regtest::TempDir;
 using regtest::write_file;
 
@@ -180,9 +180,9 @@ TEST_F(InputfileTest, UnterminatedStringReportsWhereItStarted)
   struct inputfile *inf = open("u.sec", "\n\"never\nclosed\n");
   EXPECT_EQ(inf_discard_tokens(inf, INF_TOK_EOL), 1);
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "<none>");
-  EXPECT_TRUE(log.has(LOG_ERROR, "Multi-line string went to end-of-file")) << log.dump();
-  EXPECT_TRUE(log.has(LOG_ERROR, "processing string starting at line 2")) << log.dump();
-  EXPECT_TRUE(log.has(LOG_ERROR, "Bad return for multi-line string from read_a_line"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Multi-line string went to end-of-file")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "processing string starting at line 2")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Bad return for multi-line string from read_a_line"));
   inf_close(inf);
 }
 
@@ -191,7 +191,7 @@ TEST_F(InputfileTest, MissingEndOfTranslationMarkIsAWarning)
   LogCapture log;
   struct inputfile *inf = open("m.sec", "_(\"x\" , 1\n");
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "\"x");
-  EXPECT_TRUE(log.has(LOG_NORMAL, "Missing end of i18n string marking"));
+  EXPECT_TRUE(log.contains(LOG_NORMAL, "Missing end of i18n string marking"));
   EXPECT_EQ(tok(inf, INF_TOK_COMMA), ",");  // nothing was swallowed
   inf_close(inf);
 }
@@ -232,8 +232,8 @@ TEST_F(InputfileTest, NulByteEndsTheReadWithAnError)
   EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "<none>");
   EXPECT_TRUE(inf_at_eof(inf));
   EXPECT_TRUE(inf_read_failed(inf));
-  EXPECT_TRUE(log.has(LOG_ERROR, "NUL byte in line")) << log.dump();
-  EXPECT_TRUE(log.has(LOG_ERROR, "line 1")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "NUL byte in line")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "line 1")) << log.dump();
   inf_close(inf);
 }
 
@@ -270,7 +270,7 @@ TEST_F(InputfileTest, IncludeLineErrors)
     LogCapture log;
     struct inputfile *inf = open("bad.sec", std::string(c.line) + "\n");
     EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), c.rest) << c.line;
-    EXPECT_TRUE(log.has(LOG_ERROR, c.message)) << c.line << "\n" << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << c.line << "\n" << log.dump();
     inf_close(inf);
   }
 }
@@ -283,7 +283,7 @@ TEST_F(InputfileTest, RecursionTrapCoversTheChainAndOtherNames)
     LogCapture log;
     struct inputfile *inf = open("a.sec", "a1 = 1\n*include \"b.sec\"\na2 = 2\n");
     EXPECT_EQ(entry_names(inf), (std::vector<std::string>{"a1", "b1", "b2", "a2"}));
-    EXPECT_TRUE(log.has(LOG_ERROR, "Recursion trap on '*include' for")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include' for")) << log.dump();
     inf_close(inf);
   }
   // A file that includes itself under another name.
@@ -292,7 +292,7 @@ TEST_F(InputfileTest, RecursionTrapCoversTheChainAndOtherNames)
     struct inputfile *inf = open("self_alias.sec", "*include \"alias_of_self\"\nx = 1\n");
     EXPECT_EQ(tok(inf, INF_TOK_EOL), " ");  // the include line is used up
     EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "x");
-    EXPECT_TRUE(log.has(LOG_ERROR, "Recursion trap on '*include' for")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include' for")) << log.dump();
     inf_close(inf);
   }
 }
@@ -305,12 +305,12 @@ TEST_F(InputfileTest, MessagesShowWhereTheTokenizerIs)
   EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "x");
   LogCapture log;
   EXPECT_EQ(inf_token_required(inf, INF_TOK_VALUE), nullptr);
-  EXPECT_TRUE(log.has(LOG_ERROR, "Did not find required token: value"));
-  EXPECT_TRUE(log.has(LOG_ERROR, "  file \"" + dir.file("inc.sec") + "\", line 1, pos 3"))
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Did not find required token: value"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "  file \"" + dir.file("inc.sec") + "\", line 1, pos 3"))
       << log.dump();
-  EXPECT_TRUE(log.has(LOG_ERROR, "  looking at: ' oops'"));
-  EXPECT_TRUE(log.has(LOG_ERROR, "  original line: 'x = oops'"));
-  EXPECT_TRUE(log.has(LOG_ERROR, "  included from file \"" + dir.file("top.sec") + "\", line 2"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "  looking at: ' oops'"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "  original line: 'x = oops'"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "  included from file \"" + dir.file("top.sec") + "\", line 2"));
   inf_close(inf);
 }
 

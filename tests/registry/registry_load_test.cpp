@@ -10,10 +10,10 @@
 #include "ioz.h"
 #include "mem.h"
 #include "registry.h"
+#include "log_capture.h"
 #include "registry_test_util.h"
 #include "shared.h"
 
-using regtest::LogCapture;
 using regtest::read_file;
 using regtest::TempDir;
 using regtest::write_file;
@@ -210,8 +210,8 @@ TEST_F(RegistryTest, DuplicatePaths)
     // The shadowed first x is never reported unused; y is.
     LogCapture log;
     section_file_check_unused(&file, "t.sec");
-    EXPECT_TRUE(log.has(LOG_VERBOSE, "Unused entries in file t.sec:"));
-    EXPECT_TRUE(log.has(LOG_VERBOSE, "  unused entry: a.y"));
+    EXPECT_TRUE(log.contains(LOG_VERBOSE, "Unused entries in file t.sec:"));
+    EXPECT_TRUE(log.contains(LOG_VERBOSE, "  unused entry: a.y"));
     EXPECT_EQ(log.count("unused entry"), 1) << log.dump();
   }
   section_file_free(&file);
@@ -234,7 +234,7 @@ TEST_F(RegistryTest, CheckUnusedWithoutFileName)
   LogCapture log;
   section_file_check_unused(&file, nullptr);
   EXPECT_EQ(log.count("Unused entries in file"), 0);
-  EXPECT_TRUE(log.has(LOG_VERBOSE, "  unused entry: a.y"));
+  EXPECT_TRUE(log.contains(LOG_VERBOSE, "  unused entry: a.y"));
   EXPECT_EQ(log.count("unused entry"), 1);
   section_file_free(&file);
 }
@@ -244,9 +244,9 @@ TEST_F(RegistryTest, LoneMinusIsLoggedAndReadsAsZero)
   struct section_file file;
   LogCapture log;
   ASSERT_TRUE(load_text(&file, "[a]\nx=-\nbig=99999999999\n"));
-  EXPECT_TRUE(log.has(LOG_ERROR, "'-' isn't an integer")) << log.dump();
-  EXPECT_TRUE(log.has(LOG_ERROR, "'99999999999' isn't an integer"));
-  EXPECT_TRUE(log.has(LOG_ERROR, "line 2"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "'-' isn't an integer")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "'99999999999' isn't an integer"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "line 2"));
   EXPECT_EQ(secfile_lookup_int(&file, "a.x"), 0);
   EXPECT_EQ(secfile_lookup_int(&file, "a.big"), 0);
   section_file_free(&file);
@@ -307,9 +307,9 @@ TEST_F(RegistryTest, MalformedFilesFailWithPlace)
     LogCapture log;
     struct section_file file;
     EXPECT_FALSE(load_text(&file, c.text)) << c.text;
-    EXPECT_TRUE(log.has(LOG_ERROR, c.message)) << c.text << "\n" << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << c.text << "\n" << log.dump();
     std::string place = "  file \"" + dir.file("t.sec") + "\", line " + std::to_string(c.line);
-    EXPECT_TRUE(log.has(LOG_ERROR, place)) << c.text << "\n" << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, place)) << c.text << "\n" << log.dump();
     // Nothing of a failed load is kept, and freeing it is harmless.
     EXPECT_EQ(file.num_entries, 0);
     EXPECT_EQ(section_names(&file).size(), 0u);
@@ -345,8 +345,8 @@ TEST_F(RegistryTest, BinaryAndDamagedFilesFail)
     struct section_file file;
     write_file(dir.file("bad"), c.content);
     EXPECT_FALSE(section_file_load(&file, dir.file("bad").c_str())) << c.message;
-    EXPECT_TRUE(log.has(LOG_ERROR, c.message)) << log.dump();
-    EXPECT_TRUE(log.has(LOG_ERROR, "  file \"" + dir.file("bad") + "\"")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "  file \"" + dir.file("bad") + "\"")) << log.dump();
     section_file_free(&file);
   }
   struct section_file whole;
@@ -379,9 +379,9 @@ TEST_F(RegistryTest, ShortTableRowIsAWarning)
   struct section_file file;
   LogCapture log;
   ASSERT_TRUE(section_file_load(&file, REGISTRY_DATA_DIR "/short_row.sec"));
-  EXPECT_TRUE(log.has(LOG_NORMAL, "table row 1 has 1 values, fewer than its 2 columns"))
+  EXPECT_TRUE(log.contains(LOG_NORMAL, "table row 1 has 1 values, fewer than its 2 columns"))
       << log.dump();
-  EXPECT_TRUE(log.has(LOG_NORMAL, "short_row.sec\", line 4"));
+  EXPECT_TRUE(log.contains(LOG_NORMAL, "short_row.sec\", line 4"));
   EXPECT_EQ(secfile_lookup_int(&file, "t.t1.a"), 3);
   EXPECT_FALSE(section_file_lookup(&file, "t.t1.b"));
   EXPECT_EQ(secfile_lookup_int(&file, "t.x"), 1);
@@ -403,7 +403,7 @@ TEST_F(RegistryTest, IncludeNamesFromFilesAreRestricted)
     LogCapture log;
     struct section_file file;
     ASSERT_TRUE(load_text(&file, "[a]\n" + c.line + "\ny=2\n")) << c.line;
-    EXPECT_TRUE(log.has(LOG_ERROR, "Could not find included file")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "Could not find included file")) << log.dump();
     EXPECT_FALSE(section_file_lookup(&file, "evil.x"));
     EXPECT_FALSE(section_file_lookup(&file, "included.number"));
     EXPECT_EQ(secfile_lookup_int(&file, "a.y"), 2);
@@ -419,7 +419,7 @@ TEST_F(RegistryTest, IncludeOfItselfIsTrapped)
   LogCapture log;
   struct section_file file;
   ASSERT_TRUE(load_text(&file, "[a]\nx=1\n*include \"self.sec\"\ny=2\n", "self.sec"));
-  EXPECT_TRUE(log.has(LOG_ERROR, "Recursion trap on '*include'")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include'")) << log.dump();
   EXPECT_EQ(file.num_entries, 2);
   section_file_free(&file);
 }
@@ -433,7 +433,7 @@ TEST_F(RegistryTest, LoadFromStream)
   struct section_file file;
   LogCapture log;
   ASSERT_TRUE(section_file_load_from_stream(&file, fz_from_stream(f)));
-  EXPECT_TRUE(log.has(LOG_VERBOSE, "Reading registry"));
+  EXPECT_TRUE(log.contains(LOG_VERBOSE, "Reading registry"));
   EXPECT_STREQ(secfile_filename(&file), "(anonymous)");
   EXPECT_EQ(secfile_lookup_int(&file, "s.v,1"), 2);
   section_file_free(&file);
@@ -453,7 +453,7 @@ TEST_F(RegistryTest, InsertsAndLookupsWithoutIndex)
   {
     LogCapture log;
     secfile_insert_bool(&file, 3, "s1.flag");
-    EXPECT_TRUE(log.has(LOG_ERROR, "Trying to insert a non-boolean (3) at key s1.flag"));
+    EXPECT_TRUE(log.contains(LOG_ERROR, "Trying to insert a non-boolean (3) at key s1.flag"));
   }
   EXPECT_EQ(secfile_lookup_int(&file, "s1.n"), 5);
   EXPECT_STREQ(secfile_lookup_str(&file, "s1.t"), "text");
@@ -489,7 +489,7 @@ TEST_F(RegistryTest, OverlongPathsAreRefusedNotCut)
   {
     LogCapture log;
     secfile_insert_int(&file, 1, "s.%s", name.c_str());
-    EXPECT_TRUE(log.has(LOG_ERROR, "path longer than 255 characters refused")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "path longer than 255 characters refused")) << log.dump();
   }
   EXPECT_EQ(file.num_entries, 0);
   // The longest path that is allowed.
@@ -499,13 +499,13 @@ TEST_F(RegistryTest, OverlongPathsAreRefusedNotCut)
   {
     LogCapture log;
     EXPECT_EQ(secfile_lookup_int_default(&file, 9, "s.%s", name.c_str()), 9);
-    EXPECT_TRUE(log.has(LOG_ERROR, "refused"));
+    EXPECT_TRUE(log.contains(LOG_ERROR, "refused"));
   }
   section_file_free(&file);
 
   LogCapture log;
   EXPECT_FALSE(load_text(&file, "[s]\n" + name + " = 1\n"));
-  EXPECT_TRUE(log.has(LOG_ERROR, "Entry path longer than 255 characters")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Entry path longer than 255 characters")) << log.dump();
   section_file_free(&file);
   EXPECT_TRUE(load_text(&file, "[s]\n" + fits + " = 1\n"));
   EXPECT_EQ(secfile_lookup_int(&file, "s.%s", fits.c_str()), 1);

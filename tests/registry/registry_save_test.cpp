@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "registry.h"
+#include "log_capture.h"
 #include "registry_test_util.h"
 
-using regtest::LogCapture;
 using regtest::read_file;
 using regtest::TempDir;
 using regtest::write_file;
@@ -87,10 +87,10 @@ TEST_F(RegistrySaveTest, InterruptedTablesAreLoggedAndStillReadBack)
     LogCapture log;
     EXPECT_EQ(load_save(REGISTRY_DATA_DIR "/short_row.sec", "first.sec", 0), expected);
     const std::string out = dir.file("first.sec");
-    EXPECT_TRUE(log.has(LOG_ERROR, "unexpected exit from tabular at x (" + out + ")"))
+    EXPECT_TRUE(log.contains(LOG_ERROR, "unexpected exit from tabular at x (" + out + ")"))
         << log.dump();
     // At the end of the section the expected name stands in.
-    EXPECT_TRUE(log.has(LOG_ERROR, "unexpected exit from tabular at tail1.b (" + out + ")"))
+    EXPECT_TRUE(log.contains(LOG_ERROR, "unexpected exit from tabular at tail1.b (" + out + ")"))
         << log.dump();
   }
   EXPECT_EQ(load_save(dir.file("first.sec"), "second.sec", 0), expected);

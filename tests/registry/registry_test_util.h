@@ -60,67 +60,6 @@ inline std::string read_file(const std::string &path)
   return ss.str();
 }
 
-inline std::vector<std::pair<int, std::string>> &captured()
-{
-  static std::vector<std::pair<int, std::string>> lines;
-  return lines;
-}
-
-inline void capture_cb(int level, const char *message)
-{
-  captured().emplace_back(level, message);
-}
-
-// Collects every log line (debug level included) while it lives.
-class LogCapture {
- public:
-  LogCapture()
-  {
-    captured().clear();
-    log_init(nullptr, LOG_DEBUG, capture_cb);
-    captured().clear();
-  }
-  ~LogCapture() { log_init(nullptr, LOG_FATAL, nullptr); }
-  // True when a line at this level holds the text.
-  bool has(int level, const std::string &text) const
-  {
-    for (const auto &l : captured()) {
-      if (l.first == level && l.second.find(text) != std::string::npos) {
-        return true;
-      }
-    }
-    return false;
-  }
-  int count(const std::string &text) const
-  {
-    int n = 0;
-    for (const auto &l : captured()) {
-      if (l.second.find(text) != std::string::npos) {
-        n++;
-      }
-    }
-    return n;
-  }
-  int errors() const
-  {
-    int n = 0;
-    for (const auto &l : captured()) {
-      if (l.first <= LOG_ERROR) {
-        n++;
-      }
-    }
-    return n;
-  }
-  std::string dump() const
-  {
-    std::string all;
-    for (const auto &l : captured()) {
-      all += std::to_string(l.first) + ": " + l.second + "\n";
-    }
-    return all;
-  }
-};
-
 // The data path for include lines: the fixture directory (or another one).
 inline void use_data_path(const std::string &dir)
 {

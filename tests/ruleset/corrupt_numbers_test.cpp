@@ -587,9 +587,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          Corruption::NEGATIVE,
                                          Corruption::NOT_A_NUMBER,
                                          Corruption::EDGES)),
-    [](const ::testing::TestParamInfo<std::tuple<int, Corruption>> &info) {
-      return std::string(kinds[std::get<0>(info.param)].name) + "_"
-             + corruption_name(std::get<1>(info.param));
+    [](const ::testing::TestParamInfo<std::tuple<int, Corruption>>
+           &param_info) {
+      return std::string(kinds[std::get<0>(param_info.param)].name) + "_"
+             + corruption_name(std::get<1>(param_info.param));
     });
 
 /* The numbers the table goes through: every file with numbers is seen,

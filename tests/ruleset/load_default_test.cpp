@@ -37,7 +37,7 @@ protected:
 
 TEST_F(DefaultRuleset, LoadsWithoutErrorOrUnusedEntry)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   sz_strlcpy(game.rulesetdir, "default");
   load_rulesets();
@@ -112,7 +112,7 @@ TEST_F(DefaultRuleset, ObsoleteCycleStops)
 
 TEST_F(DefaultRuleset, MissingFilesComeFromDefault)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   sz_strlcpy(game.rulesetdir, "fallback");
   load_rulesets();
@@ -127,7 +127,7 @@ class RulesetFixtureFile : public RulesetTest {};
 
 TEST_F(RulesetFixtureFile, RequirementsSwapped)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
   struct section_file file;
 
   sz_strlcpy(game.rulesetdir, "swap");

@@ -242,8 +242,8 @@ TEST_P(RulesetFatal, StopsWithMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rulesets, RulesetFatal, ::testing::ValuesIn(fatal_cases),
-                         [](const ::testing::TestParamInfo<FatalCase> &info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<FatalCase> &param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 class RulesetFiles : public RulesetTest {

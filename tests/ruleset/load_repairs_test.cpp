@@ -41,7 +41,7 @@ protected:
 
 TEST_F(RulesetLoad, SmallRulesetLoadsCleanly)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   use_mini(mini_ruleset());
   load_rulesets();
@@ -216,7 +216,7 @@ TEST_F(RulesetLoad, ReloadReplacesTables)
 
 TEST_F(RulesetLoad, TechWithOneNeverHasNone)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("techs", "name = \"Delta\"\nreq1 = \"Gamma\"",
                "name = \"Delta\"\nreq1 = \"Never\"");
@@ -232,7 +232,7 @@ TEST_F(RulesetLoad, TechWithOneNeverHasNone)
 
 TEST_F(RulesetLoad, NoneFirstIsSwapped)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("techs", "name = \"Gamma\"\nreq1 = \"Alpha\"\nreq2 = \"Beta\"",
                "name = \"Gamma\"\nreq1 = \"None\"\nreq2 = \"Beta\"");
@@ -265,7 +265,7 @@ TEST_F(RulesetLoad, RootRequirementsPassDown)
 
 TEST_F(RulesetLoad, BadEffectIsDroppedOthersKeepOrder)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("buildings", "graphic = \"b.b16\"\n",
                "graphic = \"b.b16\"\n"
@@ -300,7 +300,7 @@ TEST_F(RulesetLoad, BadEffectIsDroppedOthersKeepOrder)
 
 TEST_F(RulesetLoad, BuildingListsLeaveOutUnknownNames)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("buildings", "graphic = \"b.b13\"\n",
                "graphic = \"b.b13\"\nterr_gate = \"Ocean\", \"Lava\"\n"
@@ -324,7 +324,7 @@ TEST_F(RulesetLoad, BuildingListsLeaveOutUnknownNames)
 
 TEST_F(RulesetLoad, BuildingWithRemovedTechIsRemoved)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("buildings", "tech_req = \"Alpha\"\nbldg_req = \"None\"\n"
                             "equiv_range = \"City\"\nobsolete_by = \"None\"\n"
@@ -340,7 +340,7 @@ TEST_F(RulesetLoad, BuildingWithRemovedTechIsRemoved)
 
 TEST_F(RulesetLoad, BuildingWithUnknownTechIsNeverAvailable)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("buildings", "tech_req = \"Alpha\"\nbldg_req = \"None\"\n"
                             "equiv_range = \"City\"\nobsolete_by = \"None\"\n"
@@ -357,7 +357,7 @@ TEST_F(RulesetLoad, BuildingWithUnknownTechIsNeverAvailable)
 
 TEST_F(RulesetLoad, TerrainResultWithoutMatch)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("terrain", "irrigation_result = \"Plains\"",
                "irrigation_result = \"plains\"");
@@ -369,7 +369,7 @@ TEST_F(RulesetLoad, TerrainResultWithoutMatch)
 
 TEST_F(RulesetLoad, NationStyleNeedingTechFallsBack)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("nations", "city_style = \"Classical\"",
                "city_style = \"Industrial\"");
@@ -380,7 +380,7 @@ TEST_F(RulesetLoad, NationStyleNeedingTechFallsBack)
 
 TEST_F(RulesetLoad, NationStyleUnknownFallsBack)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("nations", "city_style = \"Classical\"",
                "city_style = \"Baroque\"");
@@ -392,7 +392,7 @@ TEST_F(RulesetLoad, NationStyleUnknownFallsBack)
 
 TEST_F(RulesetLoad, NationGoalsAndRepairs)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("nations",
                "tech_goals = \"Gamma\"\nwonder = \"B41\"\n"
@@ -443,7 +443,7 @@ TEST_F(RulesetLoad, TooManyLeadersKeepsTwoHundred)
                "leader = \"Barbarian Chief\"\nleader_sex = \"Male\"",
                leaders + "\n" + sexes);
   use_mini(texts);
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_rulesets();
   EXPECT_EQ(nations[BARBARIAN].leader_count, 200);
@@ -453,7 +453,7 @@ TEST_F(RulesetLoad, TooManyLeadersKeepsTwoHundred)
 
 TEST_F(RulesetLoad, LongNamesAreCut)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("nations", "leader = \"Ama\"",
                "leader = \"Ama Who Has A Name Longer Than Thirty-One\"");
@@ -468,7 +468,7 @@ TEST_F(RulesetLoad, LongNamesAreCut)
 
 TEST_F(RulesetLoad, CityNameListParsing)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("nations", "cities = \"Camp\"",
                "cities = \"  Lakeside ( Ocean , ! Swamp, lava ) \", "
@@ -523,7 +523,7 @@ TEST_F(RulesetLoad, GameValuesRepaired)
 {
   for (const GameRepair &r : game_repairs) {
     SCOPED_TRACE(r.to);
-    LogRecorder log;
+    LogCapture log(LOG_VERBOSE);
 
     load_changed("game", r.from, r.to);
     EXPECT_TRUE(log.contains(r.message)) << log.dump();
@@ -550,7 +550,7 @@ TEST_F(RulesetLoad, GameRepairedValues)
 
 TEST_F(RulesetLoad, LeakageNeedsCostStyle)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("game", "tech_cost_style = 1", "tech_cost_style = 0");
   EXPECT_EQ(game.rgame.tech_cost_style, 0);
@@ -561,7 +561,7 @@ TEST_F(RulesetLoad, LeakageNeedsCostStyle)
 
 TEST_F(RulesetLoad, BadNamesInListsAreLogged)
 {
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
 
   load_changed("units", "\"Settlers\", \"Cities\", \"NonMil\"",
                "\"Settlers\", \"Cities\", \"NonMil\", \"Flying\"");
@@ -592,7 +592,7 @@ TEST_F(RulesetLoad, MissingFileComesFromDefault)
   write_ruleset("partial", "game", game_text);
   sz_strlcpy(game.rulesetdir, "partial");
 
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
   load_rulesets();
   EXPECT_TRUE(log.contains("Trying to load file from default ruleset directory instead."));
   EXPECT_EQ(game.num_tech_types, 6);
@@ -615,7 +615,7 @@ TEST_F(RulesetLoad, AlternativeFileNames)
   datafile_free();
   sz_strlcpy(game.rulesetdir, "alt");
 
-  LogRecorder log;
+  LogCapture log(LOG_VERBOSE);
   load_rulesets();
   EXPECT_TRUE(log.contains("Trying alternative ruleset filename syntax."));
   EXPECT_EQ(game.rgame.init_vis_radius_sq, 9);

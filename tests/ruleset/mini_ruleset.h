@@ -4,8 +4,7 @@
  * loader demands, twelve terrains, three city styles, three nations and
  * the game file.  Tests change single lines with replace_once() before
  * writing the files. */
-#ifndef ZYR_TESTS_RULESET_MINI_RULESET_H
-#define ZYR_TESTS_RULESET_MINI_RULESET_H
+#pragma once
 
 #include <map>
 #include <string>
@@ -19,5 +18,3 @@ RulesetTexts mini_ruleset();
  * exactly one). */
 void replace_once(std::string &text, const std::string &from,
                   const std::string &to);
-
-#endif /* ZYR_TESTS_RULESET_MINI_RULESET_H */

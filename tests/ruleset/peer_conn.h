@@ -1,8 +1,7 @@
 /* Connections for the transmission tests: a server-side connection on one
  * end of a socket pair whose other end the test reads, and the decoding of
  * the received bytes as the client does it. */
-#ifndef ZYR_TESTS_RULESET_PEER_CONN_H
-#define ZYR_TESTS_RULESET_PEER_CONN_H
+#pragma once
 
 #include <memory>
 #include <utility>
@@ -59,5 +58,3 @@ std::vector<Decoded> decode_all(const Bytes &bytes);
 std::vector<int> types_of(const std::vector<Decoded> &packets);
 /* The packet types, in order, that the loaded tables must produce. */
 std::vector<int> expected_ruleset_types();
-
-#endif /* ZYR_TESTS_RULESET_PEER_CONN_H */

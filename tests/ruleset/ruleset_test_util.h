@@ -2,8 +2,7 @@
  * fixtures under tests/data/ruleset and the game's own data, ruleset files
  * written from text, a log recorder, and regexes of literal texts for
  * death tests. */
-#ifndef ZYR_TESTS_RULESET_TEST_UTIL_H
-#define ZYR_TESTS_RULESET_TEST_UTIL_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "log_capture.h"
 #include "mini_ruleset.h"
 
 struct section_file;
@@ -23,23 +23,6 @@ bool have_default_ruleset();
 
 /* A regex that matches the text literally. */
 std::string literal_re(const std::string &text);
-
-/* Records every log line (level, text) while alive, at verbose level. */
-class LogRecorder {
-public:
-  LogRecorder();
-  ~LogRecorder();
-  LogRecorder(const LogRecorder &) = delete;
-  LogRecorder &operator=(const LogRecorder &) = delete;
-
-  const std::vector<std::pair<int, std::string>> &lines() const;
-  bool contains(const std::string &text) const;
-  int count(const std::string &text) const;
-  /* Lines at this level or more severe (numerically not above it). */
-  std::vector<std::string> at_most(int level) const;
-  /* All lines, one per row, for failure messages. */
-  std::string dump() const;
-};
 
 /* game_init with a fresh data path "<scratch>;<fixtures>;<data>"; a
  * scratch directory of its own per test.  TearDown frees the game. */
@@ -69,5 +52,3 @@ protected:
  * (Alpha, Beta), Delta (Gamma, None) and Zeta, which is not in the game
  * (Never, Never). */
 extern const char *const SMALL_TECHS;
-
-#endif /* ZYR_TESTS_RULESET_TEST_UTIL_H */

@@ -208,6 +208,12 @@ const LoadCase CASES[] = {
                         "diplchance", "2");
      },
      nullptr, [] { EXPECT_EQ(game.diplchance, 90); }},
+    {"a save name outside the server's directory falls back to the default",
+     nullptr,
+     [](const std::string &t) {
+       return set_entry(t, "game", "save_name", "\"../../tmp/evil\"");
+     },
+     nullptr, [] { EXPECT_STREQ(game.save_name, "zyrgame"); }},
     {"version 10900 still loads", nullptr,
      [](const std::string &t) { return set_entry(t, "game", "version", "10900"); },
      nullptr, [] { EXPECT_EQ(game.nplayers, SAVE_FIXTURE_PLAYERS); }},

@@ -88,9 +88,9 @@ texts CommandsTest::reply(struct connection *pconn, const std::string &line)
 void CommandsTest::drop_map()
 {
   map_free();
-  map.xsize = MAP_DEFAULT_XSIZE;
-  map.ysize = MAP_DEFAULT_YSIZE;
-  map.topology_id = MAP_DEFAULT_TOPO;
+  map.xsize = map_defaults.xsize;
+  map.ysize = map_defaults.ysize;
+  map.topology_id = map_defaults.topology_id;
 }
 
 struct connection *CommandsTest::conn_at(const std::string &name,

@@ -2,8 +2,7 @@
  * connections in the server's slots with a client end to read) plus the
  * interpreter's own state back at its start values, and helpers that run
  * a line as the console or as a connection. */
-#ifndef ZYR_TESTS_SERVER_COMMANDS_FIXTURE_H
-#define ZYR_TESTS_SERVER_COMMANDS_FIXTURE_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -44,5 +43,3 @@ protected:
 /* Lines of text. */
 std::vector<std::string> split_lines(const std::string &text);
 bool contains(const texts &lines, const std::string &line);
-
-#endif

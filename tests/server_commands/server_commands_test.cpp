@@ -183,7 +183,7 @@ TEST_F(ServerCommands, WriteThenReadRestoresEverythingItWrote)
   default_access_level = ALLOW_INFO;
   first_access_level = ALLOW_CTRL;
   memset(sset_is_fixed, 0, sizeof(sset_is_fixed));
-  game.skill_level = GAME_DEFAULT_SKILL_LEVEL;
+  game.skill_level = game_defaults.skill_level;
   for (int i = 0; i < SETTINGS_NUM; i++) {
     const struct settings_s &op = settings[i];
 

@@ -1,8 +1,7 @@
 /* Fixture of the server core tests: the model fixture plus connections in
  * the server's own slots, each a capture connection whose far end the
  * test reads as the client would. */
-#ifndef ZYR_TESTS_SERVER_CORE_FIXTURE_H
-#define ZYR_TESTS_SERVER_CORE_FIXTURE_H
+#pragma once
 
 #include <memory>
 #include <string>
@@ -52,5 +51,3 @@ private:
   int saved_fd_;
   std::string path_;
 };
-
-#endif

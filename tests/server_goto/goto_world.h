@@ -5,8 +5,7 @@
  *
  * Map characters: '.' ocean, 'g' grassland, 'p' plains, 'h' hills,
  * 'f' forest, 'm' mountains. */
-#ifndef ZYR_TESTS_GOTO_WORLD_H
-#define ZYR_TESTS_GOTO_WORLD_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -69,5 +68,3 @@ protected:
 
   std::unique_ptr<GotoWorld> world_;
 };
-
-#endif /* ZYR_TESTS_GOTO_WORLD_H */

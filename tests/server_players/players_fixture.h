@@ -1,7 +1,6 @@
 /* Fixture of the player rule tests: the test world with the fixture rules,
  * and helpers to read what each player was told. */
-#ifndef ZYR_TESTS_SERVER_PLAYERS_FIXTURE_H
-#define ZYR_TESTS_SERVER_PLAYERS_FIXTURE_H
+#pragma once
 
 #include <initializer_list>
 #include <string>
@@ -35,5 +34,3 @@ protected:
 
 /* Whether the list holds the text. */
 bool has_text(const std::vector<std::string> &texts, const std::string &text);
-
-#endif

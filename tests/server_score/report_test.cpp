@@ -110,7 +110,7 @@ protected:
 
   void TearDown() override
   {
-    sz_strlcpy(game.demography, GAME_DEFAULT_DEMOGRAPHY);
+    sz_strlcpy(game.demography, game_defaults.demography);
     ZyrServerWorldTest::TearDown();
   }
 };

@@ -2,8 +2,7 @@
  * (model, connections with a client end) run in a scratch directory of
  * its own, with helpers for the game log and for nations with leaders and
  * classes. */
-#ifndef ZYR_TESTS_SERVER_TURN_FIXTURE_H
-#define ZYR_TESTS_SERVER_TURN_FIXTURE_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -42,5 +41,3 @@ private:
 /* Lines of a file (without their ends); none when it does not exist. */
 std::vector<std::string> read_lines(const std::string &path);
 bool file_exists(const std::string &path);
-
-#endif

@@ -6,8 +6,7 @@
  * Player 0 ("me") is at war with player 1 ("enemy"), allied with player 2
  * ("friend", who is at war with the enemy too) and at peace with player 3
  * ("peaceful"). */
-#ifndef ZYR_TESTS_SERVER_UNITS_FIXTURE_H
-#define ZYR_TESTS_SERVER_UNITS_FIXTURE_H
+#pragma once
 
 #include <memory>
 #include <string>
@@ -78,5 +77,3 @@ private:
   std::unique_ptr<TestWorld> world_;
   std::vector<CaptureConn *> observers_;
 };
-
-#endif

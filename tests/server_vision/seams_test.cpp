@@ -123,8 +123,8 @@ TEST_P(WorldMapTest, ServerStateIsThatOfARunningGame)
 INSTANTIATE_TEST_SUITE_P(BothRules, WorldMapTest,
                          ::testing::Values(world_rules::fixture,
                                            world_rules::default_ruleset),
-                         [](const auto &info) {
-                           return info.param == world_rules::fixture
+                         [](const auto &param_info) {
+                           return param_info.param == world_rules::fixture
                                       ? std::string("Fixture")
                                       : std::string("DefaultRuleset");
                          });

@@ -5,8 +5,7 @@
  *
  * Part of zyr_testserver (tests/support/CMakeLists.txt), which links the
  * server library. */
-#ifndef ZYR_TESTS_CAPTURE_H
-#define ZYR_TESTS_CAPTURE_H
+#pragma once
 
 #include <memory>
 #include <string>
@@ -83,5 +82,3 @@ std::vector<struct packet_tile_info>
 tiles_of(const std::vector<CapturedPacket> &packets);
 std::vector<CapturedNotice> notices_of(const std::vector<CapturedPacket> &packets);
 std::vector<int> types_of(const std::vector<CapturedPacket> &packets);
-
-#endif /* ZYR_TESTS_CAPTURE_H */

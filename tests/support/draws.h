@@ -6,8 +6,7 @@
  * through the linker (a wrap of myrand on every program that links
  * zyr_testserver); with no recorder alive they go straight to the
  * generator. */
-#ifndef ZYR_TESTS_DRAWS_H
-#define ZYR_TESTS_DRAWS_H
+#pragma once
 
 #include <ostream>
 #include <vector>
@@ -53,5 +52,3 @@ private:
   size_t next_ = 0;
   std::vector<Draw> draws_;
 };
-
-#endif /* ZYR_TESTS_DRAWS_H */

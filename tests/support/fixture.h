@@ -5,8 +5,7 @@
  * Use ZyrGameTest as the base of a test fixture, or call fixture_setup()
  * and fixture_teardown() yourself.  Other groups install more rules on top
  * (fixture_rules.h, fixture_world.h). */
-#ifndef ZYR_TESTS_FIXTURE_H
-#define ZYR_TESTS_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -48,5 +47,3 @@ protected:
   /* Override to change the fixture for a whole test suite. */
   virtual fixture_options options() const { return fixture_options(); }
 };
-
-#endif /* ZYR_TESTS_FIXTURE_H */

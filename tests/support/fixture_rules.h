@@ -5,8 +5,7 @@
  * fixture_rules_install() fills the global ruleset tables and the counts in
  * `game`; fixture_rules_free() releases everything it allocated.  Tests
  * change single entries afterwards where a case needs it. */
-#ifndef ZYR_TESTS_FIXTURE_RULES_H
-#define ZYR_TESTS_FIXTURE_RULES_H
+#pragma once
 
 /* Advance ids of the fixture. */
 enum fixture_tech {
@@ -52,5 +51,3 @@ enum fixture_unit {
 
 void fixture_rules_install();
 void fixture_rules_free();
-
-#endif /* ZYR_TESTS_FIXTURE_RULES_H */

@@ -6,8 +6,7 @@
  *
  * Units and cities placed with these helpers are removed in
  * fixture_world_free(), before the ruleset tables go. */
-#ifndef ZYR_TESTS_FIXTURE_WORLD_H
-#define ZYR_TESTS_FIXTURE_WORLD_H
+#pragma once
 
 #include <initializer_list>
 #include <utility>
@@ -71,5 +70,3 @@ protected:
   static struct player *enemy() { return get_player(1); }
   static struct player *friend_() { return get_player(2); }
 };
-
-#endif /* ZYR_TESTS_FIXTURE_WORLD_H */

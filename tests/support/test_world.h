@@ -26,8 +26,7 @@
  * does after generating a map.
  *
  * Part of zyr_testserver. */
-#ifndef ZYR_TESTS_TEST_WORLD_H
-#define ZYR_TESTS_TEST_WORLD_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -118,5 +117,3 @@ protected:
 
   std::unique_ptr<TestWorld> world_;
 };
-
-#endif /* ZYR_TESTS_TEST_WORLD_H */

@@ -10,11 +10,11 @@
 
 namespace {
 
-class HashTest : public LogCapture {
+class HashTest : public LogCaptureTest {
 protected:
   void SetUp() override
   {
-    LogCapture::SetUp();
+    LogCaptureTest::SetUp();
     for (int i = 0; i < 1000; i++) {
       keys[i] = i;
     }

@@ -9,17 +9,17 @@
 
 namespace {
 
-class RandTest : public LogCapture {
+class RandTest : public LogCaptureTest {
 protected:
   void SetUp() override
   {
-    LogCapture::SetUp();
+    LogCaptureTest::SetUp();
     saved = get_myrand_state();
   }
   void TearDown() override
   {
     set_myrand_state(saved);
-    LogCapture::TearDown();
+    LogCaptureTest::TearDown();
   }
 
   // A state whose first steps are easy to follow by hand: every entry 0

@@ -25,11 +25,11 @@ time_t fake_time(time_t *out)
   return fake_seconds;
 }
 
-class TimerTest : public LogCapture {
+class TimerTest : public LogCaptureTest {
 protected:
   void SetUp() override
   {
-    LogCapture::SetUp();
+    LogCaptureTest::SetUp();
     fake_ticks = 0;
     fake_seconds = 1000;
     timer_set_clocks(fake_clock, fake_time);
@@ -37,7 +37,7 @@ protected:
   void TearDown() override
   {
     timer_set_clocks(nullptr, nullptr);
-    LogCapture::TearDown();
+    LogCaptureTest::TearDown();
   }
 };
 
