@@ -475,18 +475,18 @@ void historian_generic(int which_news)
       "Dalmet Ure's",    "Esquin Harrow's",  "Fennor the Elder's",
       "Galt Mirren's",   "Hesper Quill's"};
   static const char *const headlines[HISTORIAN_LAST] = {
-      "%s report on the RICHEST Civilizations in the World.",
-      "%s report on the most ADVANCED Civilizations in the World.",
-      "%s report on the most MILITARIZED Civilizations in the World.",
-      "%s report on the HAPPIEST Civilizations in the World.",
-      "%s report on the LARGEST Civilizations in the World."};
+      "report on the RICHEST Civilizations in the World.",
+      "report on the most ADVANCED Civilizations in the World.",
+      "report on the most MILITARIZED Civilizations in the World.",
+      "report on the HAPPIEST Civilizations in the World.",
+      "report on the LARGEST Civilizations in the World."};
   const char *historian = historians[myrand(8)];
   const int kind = (which_news >= 0 && which_news < HISTORIAN_LAST)
                        ? which_news
                        : HISTORIAN_RICHEST;
   char title[1024];
 
-  my_snprintf(title, sizeof(title), headlines[kind], historian);
+  my_snprintf(title, sizeof(title), "%s %s", historian, headlines[kind]);
   page_conn_etype(&game.game_connections, "Historian Publishes!", title,
                   body.c_str(), E_BROADCAST_REPORT);
 }

@@ -824,8 +824,8 @@ void game_settings_load(save_reader &rd, int version)
   if (game.save_name[0] == '/' || strstr(game.save_name, "..")) {
     freelog(LOG_ERROR, "The saved game's save name '%s' leaves the server's "
                        "directory; using '%s'.",
-            game.save_name, GAME_DEFAULT_SAVE_NAME);
-    sz_strlcpy(game.save_name, GAME_DEFAULT_SAVE_NAME);
+            game.save_name, game_defaults.save_name);
+    sz_strlcpy(game.save_name, game_defaults.save_name);
   }
   game.aifill = rd.opt_int(0, "game.aifill");
   game.scorelog = rd.opt_bool(false, "game.scorelog");

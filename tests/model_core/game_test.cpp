@@ -42,7 +42,7 @@ TEST(GameProgramHooks, RunBeforeAndAfterTheWorldIsSetUpAndAtTheEndOfFree)
   game_install_program_hooks({init_our_capability, cm_init, cm_free});
 
   const std::vector<std::pair<char, int>> expected = {
-      {'b', 7}, {'a', MAP_DEFAULT_XSIZE}, {'f', 9}};
+      {'b', 7}, {'a', map_defaults.xsize}, {'f', 9}};
   EXPECT_EQ(hook_calls, expected);
 
   /* Members left empty are skipped; the installed hooks set the
