@@ -124,9 +124,12 @@ void data_turn_explore(struct player *pplayer, struct ai_data *ai)
   ai->explore.continent = static_cast<bool *>(
       qv_calloc(static_cast<size_t>(ai->num_continents + 1), sizeof(bool)));
 
-  whole_map_iterate(x, y) {
-    const struct tile *ptile = map_get_tile(x, y);
-    const bool known = map_is_known(x, y, pplayer);
+  /* By tile index: nothing here needs the position. */
+  const int ntiles = map_num_tiles();
+
+  for (int index = 0; index < ntiles; index++) {
+    const struct tile *ptile = &map.tiles[index];
+    const bool known = tile_is_known(ptile, pplayer);
 
     if (ptile->terrain == T_OCEAN) {
       if (targets && !known) {
@@ -136,7 +139,8 @@ void data_turn_explore(struct player *pplayer, struct ai_data *ai)
       continue;
     }
 
-    const int c = continent_index(ai, x, y);
+    const int c = ptile->continent <= ai->num_continents ? ptile->continent
+                                                         : -1;
 
     if (c < 0 || ai->explore.continent[c]) {
       continue;
@@ -156,7 +160,7 @@ void data_turn_explore(struct player *pplayer, struct ai_data *ai)
       ai->explore.continent[c] = true;
       ai->explore.land_done = false;
     }
-  } whole_map_iterate_end;
+  }
 }
 
 /* Step 5: our own cities, workers and boats. */

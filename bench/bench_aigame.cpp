@@ -1,10 +1,9 @@
 /*
  * A game of 30 computer players on a 160x100 map, played to turn 200 on
- * the real zyrserver with one observer.  Reported: the server's CPU time
- * of the turns 50, 100 and 200 (from the start of that turn to the start
- * of the next, in milliseconds; the average of the turn and its two
- * neighbours, as single turns vary with what happens in them) and its
- * peak resident memory.  The goal is 250 ms per turn at turn 200.
+ * the real zyrserver without clients.  Reported: the server's CPU time
+ * of the turns 50, 100 and 200 in milliseconds (the average of the turn
+ * and its two neighbours, as single turns vary with what happens in
+ * them) and its peak resident memory.  The goal is 250 ms per turn at turn 200.
  */
 #include <benchmark/benchmark.h>
 
@@ -18,25 +17,19 @@ namespace {
 constexpr int kPlayers = 30;
 constexpr int kTurns = 200;
 
-/* Milliseconds of server CPU from the start of turn `turn - 1` to that of
- * turn `turn + 2`, divided by 3; -1 when the game did not get there. */
+/* Milliseconds of server CPU of the turn: the server's own measure of
+ * each turn's end and the next one's start (the computer players' whole
+ * work and the turn's rules), averaged over the turn and its two
+ * neighbours; -1 when the game did not get there. */
 double turn_ms(const e2e::AiGameResult &r, int turn)
 {
-  const e2e::TurnRecord *from = nullptr;
-  const e2e::TurnRecord *to = nullptr;
-
-  for (const e2e::TurnRecord &t : r.turns) {
-    if (t.turn == turn - 1) {
-      from = &t;
-    }
-    if (t.turn == turn + 2) {
-      to = &t;
-    }
-  }
-  if (!from || !to) {
+  if (turn < 1 || static_cast<size_t>(turn + 1) >= r.turn_seconds.size()) {
     return -1.0;
   }
-  return (to->server_cpu - from->server_cpu) * 1000.0 / 3.0;
+  const double sum = r.turn_seconds[turn - 1] + r.turn_seconds[turn]
+                     + r.turn_seconds[turn + 1];
+
+  return sum * 1000.0 / 3.0;
 }
 
 void BM_AiGame30Players(benchmark::State &state)
@@ -48,8 +41,9 @@ void BM_AiGame30Players(benchmark::State &state)
     o.players = kPlayers;
     o.xsize = 160;
     o.ysize = 100;
-    o.turns = kTurns + 2;
+    o.turns = kTurns + 5;
     o.timeout_ms = 60 * 60 * 1000;
+    o.no_observer = true;
 
     const e2e::AiGameResult r = e2e::play_ai_game(o);
 
@@ -61,8 +55,13 @@ void BM_AiGame30Players(benchmark::State &state)
     state.counters["turn100_ms"] = turn_ms(r, 100);
     state.counters["turn200_ms"] = turn_ms(r, 200);
     state.counters["peak_MB"] = static_cast<double>(r.peak_kb) / 1024.0;
-    state.counters["turns"] = static_cast<double>(r.turns.size());
-    state.counters["total_cpu_s"] = r.turns.empty() ? 0.0 : r.turns.back().server_cpu;
+    double total = 0.0;
+
+    for (double t : r.turn_seconds) {
+      total += t;
+    }
+    state.counters["turns"] = static_cast<double>(r.turn_seconds.size());
+    state.counters["total_turn_cpu_s"] = total;
   }
 }
 

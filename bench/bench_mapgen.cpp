@@ -78,3 +78,9 @@ void BM_generate(benchmark::State &state)
 BENCHMARK(BM_generate)
     ->ArgsProduct({{1, 2, 3, 4, 5}, {30, 85}})
     ->Unit(benchmark::kMillisecond);
+/* Generators 3 and 4 take at most 80 (above it they hand over to the
+ * generator before them). */
+BENCHMARK(BM_generate)
+    ->Args({3, 80})
+    ->Args({4, 80})
+    ->Unit(benchmark::kMillisecond);

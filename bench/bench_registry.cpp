@@ -1,17 +1,23 @@
 // Loads a generated section file of about 5 MB, written plain and with
-// gzip, and reads the same plain file with read() for comparison.  Bytes
-// per second count the plain text in every case.
+// gzip, and reads the same plain file with read() and the gzip file with
+// zlib (what zcat does) for comparison.  Bytes per second count the plain
+// text in every case.  The loads also report the memory a loaded file
+// holds (held_mb: heap in use after the load less before it).
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include "registry.h"
 
@@ -133,20 +139,53 @@ void BM_PlainRead(benchmark::State &state)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.plain_size));
 }
 
+void BM_ZcatRead(benchmark::State &state)
+{
+  const generated_files &g = files();
+  std::vector<char> buf(g.plain_size + 1);
+  for (auto _ : state) {
+    gzFile gz = gzopen(g.gzip.c_str(), "rb");
+    size_t total = 0;
+    int n;
+    while ((n = gzread(gz, buf.data() + total, static_cast<unsigned>(buf.size() - total))) > 0) {
+      total += static_cast<size_t>(n);
+    }
+    gzclose(gz);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.plain_size));
+}
+
+// Bytes the allocator has handed out and not got back (small blocks and
+// mapped ones): what a loaded file holds, whatever the allocator keeps
+// for reuse.
+double heap_in_use()
+{
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<double>(mi.uordblks + mi.hblkhd);
+}
+
 void load_bench(benchmark::State &state, const std::string &name)
 {
   const generated_files &g = files();
+  double held = 0;
+  int entries = 0;
   for (auto _ : state) {
+    const double before = heap_in_use();
     struct section_file file;
     if (!section_file_load(&file, name.c_str())) {
       state.SkipWithError("load failed");
       break;
     }
     benchmark::DoNotOptimize(file.num_entries);
+    entries = file.num_entries;
+    held = std::max(held, heap_in_use() - before);
     section_file_free(&file);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.plain_size));
   state.counters["file_bytes"] = static_cast<double>(file_size(name));
+  state.counters["held_mb"] = held / 1e6;
+  state.counters["entries"] = entries;
 }
 
 void BM_LoadPlain(benchmark::State &state)
@@ -164,3 +203,4 @@ void BM_LoadGzip(benchmark::State &state)
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGzip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZcatRead)->Unit(benchmark::kMillisecond);

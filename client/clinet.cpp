@@ -178,6 +178,7 @@ int try_to_connect(const char *username, char *errbuf, int errbufsize)
   }
   /* Writes must never hold up the client; reads follow select. */
   my_nonblock(aconnection.sock);
+  my_nodelay(aconnection.sock);
 
   if (aconnection.buffer) {
     freelog(LOG_ERROR, "connection still has a read buffer");

@@ -173,8 +173,10 @@ bool add_connection_data(struct connection *pc, const unsigned char *data,
     if (new_size > MAX_LEN_BUFFER) {
       return connection_failed(pc) == 0;
     }
+    /* An output buffer: its data is always at the start. */
     buf->data = static_cast<unsigned char *>(
-        qv_realloc(buf->data, static_cast<size_t>(new_size)));
+        qv_realloc(buf->base, static_cast<size_t>(new_size)));
+    buf->base = buf->data;
     buf->nsize = static_cast<int>(new_size);
   }
   memcpy(buf->data + buf->ndata, data, static_cast<size_t>(len));
@@ -211,14 +213,36 @@ struct socket_packet_buffer *new_socket_packet_buffer(void)
   buf->do_buffer_sends = 0;
   buf->nsize = SOCKET_BUFFER_INITIAL_SIZE;
   buf->data = static_cast<unsigned char *>(qv_malloc(buf->nsize));
+  buf->base = buf->data;
   return buf;
 }
 
 void free_socket_packet_buffer(struct socket_packet_buffer *buf)
 {
   if (buf) {
-    qv_free(buf->data);
+    qv_free(buf->base);
     qv_free(buf);
+  }
+}
+
+void socket_packet_buffer_consume(struct socket_packet_buffer *buf, int len)
+{
+  len = MIN(len, buf->ndata);
+  if (len <= 0) {
+    return;
+  }
+  buf->ndata -= len;
+  if (buf->ndata == 0) {
+    buf->nsize += static_cast<int>(buf->data - buf->base);
+    buf->data = buf->base;
+    return;
+  }
+  buf->data += len;
+  buf->nsize -= len;
+  if (buf->nsize < MAX_LEN_PACKET) {
+    memmove(buf->base, buf->data, static_cast<size_t>(buf->ndata));
+    buf->nsize += static_cast<int>(buf->data - buf->base);
+    buf->data = buf->base;
   }
 }
 
@@ -415,14 +439,28 @@ const char *conn_description(const struct connection *pconn)
   return buffer;
 }
 
-bool conn_has_capability(struct connection *pc, const char *word)
+void conn_capability_check(struct connection *pc)
 {
   auto &cache = pc->cap_cache;
 
-  if (strcmp(cache.capstr, pc->capability) != 0) {
+  /* The same string: the same bytes up to and with the cached one's NUL
+   * (a memcmp of known length, which is cheaper than strcmp).  A record
+   * still zero has an empty cache and matches an empty string. */
+  const size_t n = static_cast<size_t>(cache.caplen) + 1;
+
+  if (cache.caplen < 0 || n > sizeof(cache.capstr)
+      || memcmp(cache.capstr, pc->capability, n) != 0) {
     mystrlcpy(cache.capstr, pc->capability, sizeof(cache.capstr));
+    cache.caplen = static_cast<int>(strlen(cache.capstr));
     cache.count = 0;
   }
+}
+
+/* The cached answer for the word, found by its text. */
+static bool capability_answer_by_text(struct connection *pc, const char *word)
+{
+  auto &cache = pc->cap_cache;
+
   for (int i = 0; i < cache.count; i++) {
     if (strcmp(cache.words[i], word) == 0) {
       return cache.answers[i];
@@ -433,8 +471,27 @@ bool conn_has_capability(struct connection *pc, const char *word)
 
   if (cache.count < CONN_CAP_CACHE_SIZE && strlen(word) < CONN_CAP_WORD_LEN) {
     mystrlcpy(cache.words[cache.count], word, CONN_CAP_WORD_LEN);
+    cache.asked[cache.count] = word;
     cache.answers[cache.count] = answer;
     cache.count++;
   }
   return answer;
+}
+
+bool conn_capability_answer(struct connection *pc, const char *word)
+{
+  auto &cache = pc->cap_cache;
+
+  for (int i = 0; i < cache.count; i++) {
+    if (cache.asked[i] == word) {
+      return cache.answers[i];
+    }
+  }
+  return capability_answer_by_text(pc, word);
+}
+
+bool conn_has_capability(struct connection *pc, const char *word)
+{
+  conn_capability_check(pc);
+  return capability_answer_by_text(pc, word);
 }

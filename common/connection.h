@@ -62,9 +62,17 @@ enum auth_status {
 struct socket_packet_buffer {
   int ndata;           /* bytes held, from the start of data */
   int do_buffer_sends; /* buffering nesting level (output buffer only) */
-  int nsize;           /* bytes allocated for data */
+  int nsize;           /* bytes from data to the end of the allocation */
   unsigned char *data;
+  /* The allocation.  Taking frames from the front of an input buffer moves
+   * data on instead of moving the bytes after them; they move back to the
+   * start only when fewer than MAX_LEN_PACKET bytes would be left behind
+   * data (a read adds up to MAX_LEN_PACKET - ndata), or when none are held. */
+  unsigned char *base;
 };
+
+/* Takes len bytes (at most ndata) from the front of an input buffer. */
+void socket_packet_buffer_consume(struct socket_packet_buffer *buf, int len);
 
 /* Capability words remembered per connection, and their longest length. */
 #define CONN_CAP_CACHE_SIZE 16
@@ -92,7 +100,11 @@ struct connection {
    * encoding itself.  Valid only while capstr equals capability. */
   struct {
     char capstr[MAX_LEN_CAPSTR];
+    int caplen; /* strlen of capstr */
     char words[CONN_CAP_CACHE_SIZE][CONN_CAP_WORD_LEN];
+    /* Where each word was asked from: the layouts ask with the same
+     * literal every time, so a pointer compare finds it. */
+    const char *asked[CONN_CAP_CACHE_SIZE];
     bool answers[CONN_CAP_CACHE_SIZE];
     int count;
   } cap_cache;
@@ -117,6 +129,9 @@ struct connection {
     int authentication_tries;
     time_t authentication_stop;
     enum auth_status status;
+    /* A password of this connection is being hashed or checked: replies
+     * wait until the result has been applied. */
+    bool auth_pending;
     /* Requests refused for the state of the connection or the game; only
      * the first is logged at its own level. */
     int refused_requests;
@@ -145,6 +160,13 @@ void connection_fail(struct connection *pc);
 /* has_capability(word, pc->capability), answered from the connection's
  * cache when the capability string has not changed since. */
 bool conn_has_capability(struct connection *pc, const char *word);
+/* The same in two steps, for a coder that asks several times for one
+ * frame: conn_capability_check once (it notices a changed capability
+ * string), then conn_capability_answer for each word.  The words given to
+ * conn_capability_answer are texts that never change (literals): they
+ * are found again by their address. */
+void conn_capability_check(struct connection *pc);
+bool conn_capability_answer(struct connection *pc, const char *word);
 
 struct socket_packet_buffer *new_socket_packet_buffer(void);
 void free_socket_packet_buffer(struct socket_packet_buffer *buf);
@@ -189,8 +211,9 @@ public:
 private:
   T *target_;
 };
-using buffered_output = output_buffering<struct connection, connection_do_buffer,
-                                         connection_do_unbuffer>;
+using buffered_output =
+    output_buffering<struct connection, connection_do_buffer,
+                     connection_do_unbuffer>;
 using buffered_list_output =
     output_buffering<struct conn_list, conn_list_do_buffer,
                      conn_list_do_unbuffer>;

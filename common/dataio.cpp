@@ -203,39 +203,7 @@ void dio_input_rewind(struct data_in *din)
   din->current = 0;
 }
 
-size_t dio_input_remaining(const struct data_in *din)
-{
-  return din->current >= din->src_size ? 0 : din->src_size - din->current;
-}
-
 /* ---- writers ------------------------------------------------------------ */
-
-void dio_put_uint8(struct data_out *dout, int value)
-{
-  const unsigned char b = static_cast<unsigned char>(value & 0xff);
-
-  put_bytes(dout, &b, 1);
-}
-
-void dio_put_uint16(struct data_out *dout, int value)
-{
-  const uint32_t v = static_cast<uint32_t>(value);
-  const unsigned char b[2] = {static_cast<unsigned char>((v >> 8) & 0xff),
-                              static_cast<unsigned char>(v & 0xff)};
-
-  put_bytes(dout, b, 2);
-}
-
-void dio_put_uint32(struct data_out *dout, int value)
-{
-  const uint32_t v = static_cast<uint32_t>(value);
-  const unsigned char b[4] = {static_cast<unsigned char>((v >> 24) & 0xff),
-                              static_cast<unsigned char>((v >> 16) & 0xff),
-                              static_cast<unsigned char>((v >> 8) & 0xff),
-                              static_cast<unsigned char>(v & 0xff)};
-
-  put_bytes(dout, b, 4);
-}
 
 /* A C++ bool holds only 0 or 1, so the "non-boolean" case of the wire
  * format cannot arise on this side; the reader still guards it. */
@@ -360,27 +328,6 @@ void dio_put_uint16_vec8(struct data_out *dout, const int *values,
 }
 
 /* ---- readers ------------------------------------------------------------ */
-
-void dio_get_uint8(struct data_in *din, int *dest)
-{
-  if (enough_data(din, 1)) {
-    if (dest) {
-      *dest = in_ptr(din)[0];
-    }
-    din->current++;
-  }
-}
-
-void dio_get_uint16(struct data_in *din, int *dest)
-{
-  if (enough_data(din, 2)) {
-    if (dest) {
-      const unsigned char *p = in_ptr(din);
-      *dest = (p[0] << 8) | p[1];
-    }
-    din->current += 2;
-  }
-}
 
 void dio_get_uint32(struct data_in *din, int *dest)
 {

@@ -66,12 +66,58 @@ void dio_output_rewind(struct data_out *dout);
 
 void dio_input_init(struct data_in *din, const void *src, size_t src_size);
 void dio_input_rewind(struct data_in *din);
-size_t dio_input_remaining(const struct data_in *din);
+inline size_t dio_input_remaining(const struct data_in *din)
+{
+  return din->current >= din->src_size ? 0 : din->src_size - din->current;
+}
 
 /* Writers. */
-void dio_put_uint8(struct data_out *dout, int value);
-void dio_put_uint16(struct data_out *dout, int value); /* low 16 bits */
-void dio_put_uint32(struct data_out *dout, int value); /* two's complement */
+/* The fixed-size fields are inline: a record is mostly made of them.
+ * A write that does not fit is not made and sets too_short. */
+inline bool dio_reserve(struct data_out *dout, size_t size)
+{
+  if (dout->current > dout->dest_size || size > dout->dest_size - dout->current) {
+    dout->too_short = true;
+    return false;
+  }
+  if (dout->current + size > dout->used) {
+    dout->used = dout->current + size;
+  }
+  return true;
+}
+inline void dio_put_uint8(struct data_out *dout, int value)
+{
+  if (dio_reserve(dout, 1)) {
+    static_cast<unsigned char *>(dout->dest)[dout->current++] =
+        static_cast<unsigned char>(value & 0xff);
+  }
+}
+/* The low 16 bits, high byte first. */
+inline void dio_put_uint16(struct data_out *dout, int value)
+{
+  if (dio_reserve(dout, 2)) {
+    unsigned char *p = static_cast<unsigned char *>(dout->dest) + dout->current;
+    const unsigned v = static_cast<unsigned>(value);
+
+    p[0] = static_cast<unsigned char>((v >> 8) & 0xff);
+    p[1] = static_cast<unsigned char>(v & 0xff);
+    dout->current += 2;
+  }
+}
+/* Two's complement, high byte first. */
+inline void dio_put_uint32(struct data_out *dout, int value)
+{
+  if (dio_reserve(dout, 4)) {
+    unsigned char *p = static_cast<unsigned char *>(dout->dest) + dout->current;
+    const unsigned v = static_cast<unsigned>(value);
+
+    p[0] = static_cast<unsigned char>((v >> 24) & 0xff);
+    p[1] = static_cast<unsigned char>((v >> 16) & 0xff);
+    p[2] = static_cast<unsigned char>((v >> 8) & 0xff);
+    p[3] = static_cast<unsigned char>(v & 0xff);
+    dout->current += 4;
+  }
+}
 void dio_put_bool8(struct data_out *dout, bool value);
 void dio_put_bool32(struct data_out *dout, bool value);
 void dio_put_memory(struct data_out *dout, const void *value, size_t size);
@@ -91,8 +137,34 @@ void dio_put_uint16_vec8(struct data_out *dout, const int *values,
 
 /* Readers.  There is no signed 8-bit reader: a signed byte is read with
  * dio_get_uint8 and values above 127 have 256 subtracted by the caller. */
-void dio_get_uint8(struct data_in *din, int *dest);
-void dio_get_uint16(struct data_in *din, int *dest);
+/* A read past the data is not made and sets too_short. */
+inline bool dio_take(struct data_in *din, size_t size)
+{
+  if (dio_input_remaining(din) < size) {
+    din->too_short = true;
+    return false;
+  }
+  return true;
+}
+inline void dio_get_uint8(struct data_in *din, int *dest)
+{
+  if (dio_take(din, 1)) {
+    if (dest) {
+      *dest = static_cast<const unsigned char *>(din->src)[din->current];
+    }
+    din->current++;
+  }
+}
+inline void dio_get_uint16(struct data_in *din, int *dest)
+{
+  if (dio_take(din, 2)) {
+    if (dest) {
+      const unsigned char *p = static_cast<const unsigned char *>(din->src) + din->current;
+      *dest = (p[0] << 8) | p[1];
+    }
+    din->current += 2;
+  }
+}
 /* 4 bytes big-endian; values above INT_MAX wrap to negative ints. */
 void dio_get_uint32(struct data_in *din, int *dest);
 void dio_get_sint16(struct data_in *din, int *dest);

@@ -33,7 +33,7 @@ struct game_program_hooks program_hooks = {};
 void game_init()
 {
   game.is_new_game = true;
-  static_cast<struct zyr_game_settings &>(game) = zyr_game_settings{};
+  static_cast<struct zyr_game_settings &>(game) = game_defaults;
   game.last_ping = 0;
   game.year = GAME_START_YEAR;
   game.turn = 0;
@@ -51,8 +51,9 @@ void game_init()
   game.default_government = G_MAGIC;
   game.government_when_anarchy = G_MAGIC;
   game.ai_goal_government = G_MAGIC;
-  game.save_options = zyr_save_options{};
-  game.load_options = zyr_load_options{};
+  /* Everything is saved and loaded. */
+  game.save_options = {true, true, true, true, true};
+  game.load_options = {true, true, true, true, true, true};
 
   if (program_hooks.init_before_world) {
     program_hooks.init_before_world();

@@ -48,96 +48,159 @@ struct zyr_rgame {
 };
 
 struct zyr_save_options {
-  bool save_random = true;
-  bool save_players = true;
-  bool save_known = true;
-  bool save_starts = true;
-  bool save_private_map = true;
+  bool save_random;
+  bool save_players;
+  bool save_known;
+  bool save_starts;
+  bool save_private_map;
 };
 
 struct zyr_load_options {
-  bool load_random = true;
-  bool load_players = true;
-  bool load_known = true;
-  bool load_starts = true;
-  bool load_private_map = true;
-  bool load_settings = true;
+  bool load_random;
+  bool load_players;
+  bool load_known;
+  bool load_starts;
+  bool load_private_map;
+  bool load_settings;
 };
 
 #define MAX_LEN_DEMOGRAPHY 16
 #define MAX_LEN_ALLOW_TAKE 16
 #define MAX_ID_LEN 33
 
-/* The game's settings with their defaults, written only here: game_init
- * resets them as a whole and the settings table shows these values as the
- * defaults. */
+/* The game's settings.  Their defaults are written only in game_defaults
+ * below: game_init resets the settings to them as a whole and the settings
+ * table shows them as the defaults (the record is zero until game_init). */
 struct zyr_game_settings {
-  int zyrstyle = 2;
-  int gold = 50;
-  int settlers = 2;
-  int explorer = 1;
-  int dispersion = 0;
-  int tech = 0;
-  int skill_level = 3;
-  int timeout = 0;
-  int timeoutint = 0;
-  int timeoutinc = 0;
-  int timeoutincmult = 1;
-  int timeoutintinc = 0;
-  int timeoutcounter = 1;
-  int tcptimeout = 10;
-  int netwait = 4;
-  int pingtimeout = 60;
-  int pingtime = 20;
-  int end_year = 2000;
-  int researchcost = 10;
-  int diplcost = 0;
-  int freecost = 0;
-  int conquercost = 0;
-  int diplchance = 80;
-  int cityfactor = 14;
-  int citymindist = 0;
-  int civilwarsize = 10;
-  int contactturns = 20;
-  int rapturedelay = 1;
-  int min_players = 1;
-  int max_players = MAX_NUM_PLAYERS;
-  int aifill = 0;
-  int notradesize = 0;
-  int fulltradesize = 1;
-  int barbarianrate = 2;
-  int onsetbarbarian = -2000;
-  int occupychance = 0;
-  int unhappysize = 4;
-  bool angrycitizen = true;
-  int warminglevel = 8;
-  int coolinglevel = 8;
-  char save_name[MAX_LEN_NAME] = "zyrgame";
-  int save_nturns = 10;
-  int save_compress_level = 6;
-  int foodbox = 10;
-  int aqueductloss = 0;
-  int killcitizen = 1;
-  int techpenalty = 100;
-  int razechance = 20;
-  bool scorelog = false;
-  int randseed = 0;
-  bool savepalace = true;
-  bool natural_city_names = true;
-  bool spacerace = true;
-  bool auto_ai_toggle = false;
-  bool fogofwar = true;
-  int watchtower_extra_vision = 0;
-  int watchtower_vision = 2;
-  int allowed_city_names = 1;
-  int borders = 7;
-  char rulesetdir[MAX_LEN_NAME] = "default";
-  char demography[MAX_LEN_DEMOGRAPHY] = "NASRLPEMOqrb";
-  char allow_take[MAX_LEN_ALLOW_TAKE] = "HAhad";
+  int zyrstyle;
+  int gold;
+  int settlers;
+  int explorer;
+  int dispersion;
+  int tech;
+  int skill_level;
+  int timeout;
+  int timeoutint;
+  int timeoutinc;
+  int timeoutincmult;
+  int timeoutintinc;
+  int timeoutcounter;
+  int tcptimeout;
+  int netwait;
+  int pingtimeout;
+  int pingtime;
+  int end_year;
+  int researchcost;
+  int diplcost;
+  int freecost;
+  int conquercost;
+  int diplchance;
+  int cityfactor;
+  int citymindist;
+  int civilwarsize;
+  int contactturns;
+  int rapturedelay;
+  int min_players;
+  int max_players;
+  int aifill;
+  int notradesize;
+  int fulltradesize;
+  int barbarianrate;
+  int onsetbarbarian;
+  int occupychance;
+  int unhappysize;
+  bool angrycitizen;
+  int warminglevel;
+  int coolinglevel;
+  char save_name[MAX_LEN_NAME];
+  int save_nturns;
+  int save_compress_level;
+  int foodbox;
+  int aqueductloss;
+  int killcitizen;
+  int techpenalty;
+  int razechance;
+  bool scorelog;
+  int randseed;
+  bool savepalace;
+  bool natural_city_names;
+  bool spacerace;
+  bool auto_ai_toggle;
+  bool fogofwar;
+  int watchtower_extra_vision;
+  int watchtower_vision;
+  int allowed_city_names;
+  int borders;
+  char rulesetdir[MAX_LEN_NAME];
+  char demography[MAX_LEN_DEMOGRAPHY];
+  char allow_take[MAX_LEN_ALLOW_TAKE];
 };
 
-/* The defaults of the settings. */
-inline constexpr struct zyr_game_settings game_defaults{};
+/* The defaults of the game settings. */
+inline constexpr struct zyr_game_settings game_defaults = {
+    .zyrstyle = 2,
+    .gold = 50,
+    .settlers = 2,
+    .explorer = 1,
+    .dispersion = 0,
+    .tech = 0,
+    .skill_level = 3,
+    .timeout = 0,
+    .timeoutint = 0,
+    .timeoutinc = 0,
+    .timeoutincmult = 1,
+    .timeoutintinc = 0,
+    .timeoutcounter = 1,
+    .tcptimeout = 10,
+    .netwait = 4,
+    .pingtimeout = 60,
+    .pingtime = 20,
+    .end_year = 2000,
+    .researchcost = 10,
+    .diplcost = 0,
+    .freecost = 0,
+    .conquercost = 0,
+    .diplchance = 80,
+    .cityfactor = 14,
+    .citymindist = 0,
+    .civilwarsize = 10,
+    .contactturns = 20,
+    .rapturedelay = 1,
+    .min_players = 1,
+    .max_players = MAX_NUM_PLAYERS,
+    .aifill = 0,
+    .notradesize = 0,
+    .fulltradesize = 1,
+    .barbarianrate = 2,
+    .onsetbarbarian = -2000,
+    .occupychance = 0,
+    .unhappysize = 4,
+    .angrycitizen = true,
+    .warminglevel = 8,
+    .coolinglevel = 8,
+    .save_name = "zyrgame",
+    .save_nturns = 10,
+    .save_compress_level = 6,
+    .foodbox = 10,
+    .aqueductloss = 0,
+    .killcitizen = 1,
+    .techpenalty = 100,
+    .razechance = 20,
+    .scorelog = false,
+    .randseed = 0,
+    .savepalace = true,
+    .natural_city_names = true,
+    .spacerace = true,
+    .auto_ai_toggle = false,
+    .fogofwar = true,
+    .watchtower_extra_vision = 0,
+    .watchtower_vision = 2,
+    .allowed_city_names = 1,
+    .borders = 7,
+    .rulesetdir = "default",
+    .demography = "NASRLPEMOqrb",
+    .allow_take = "HAhad",
+};
 
 struct zyr_game : zyr_game_settings {
   bool is_new_game;

@@ -103,6 +103,30 @@ void genlist_insert(struct genlist *pgenlist, void *data, int pos)
   pgenlist->nelements++;
 }
 
+void genlist_append_link(struct genlist *pgenlist, struct genlist_link *plink,
+                         void *data)
+{
+  qv_assert(data != nullptr);
+  plink->dataptr = data;
+  plink->next = &pgenlist->null_link;
+  if (pgenlist->nelements == 0) {
+    plink->prev = &pgenlist->null_link;
+    pgenlist->head_link = plink;
+    pgenlist->null_link.next = plink;
+  } else {
+    plink->prev = pgenlist->tail_link;
+    pgenlist->tail_link->next = plink;
+  }
+  pgenlist->tail_link = plink;
+  pgenlist->null_link.prev = plink;
+  pgenlist->nelements++;
+}
+
+void genlist_forget_all(struct genlist *pgenlist)
+{
+  genlist_init(pgenlist);
+}
+
 void genlist_unlink(struct genlist *pgenlist, void *punlink)
 {
   struct genlist_link *plink;

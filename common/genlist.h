@@ -25,6 +25,14 @@ void genlist_init(struct genlist *pgenlist);
 int genlist_size(const struct genlist *pgenlist);
 void *genlist_get(const struct genlist *pgenlist, int idx);
 void genlist_insert(struct genlist *pgenlist, void *data, int pos);
+/* Appends data with a link whose memory the caller owns and keeps while
+ * the list is used.  A list holding such links is emptied with
+ * genlist_forget_all, never with genlist_unlink or genlist_unlink_all
+ * (which free links), and is not sorted or moved. */
+void genlist_append_link(struct genlist *pgenlist, struct genlist_link *plink,
+                         void *data);
+/* Empties a list of caller-owned links; the links are left as they are. */
+void genlist_forget_all(struct genlist *pgenlist);
 void genlist_unlink(struct genlist *pgenlist, void *punlink);
 void genlist_unlink_all(struct genlist *pgenlist);
 void genlist_sort(struct genlist *pgenlist,

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ioz.h"
@@ -31,9 +33,14 @@ struct inf_file {
   // The last line had no newline: it was handed out, and the file ends
   // after it.
   bool eof_pending = false;
-  std::string cur_line;       // the current line, newline removed
+  // The whole file, read at the first line; lines are views into it.
+  std::vector<char> data;
+  bool data_loaded = false;
+  bool data_error = false;    // the read stopped on an error
+  size_t data_pos = 0;        // start of the next line
+  std::string_view cur_line;  // the current line, newline removed
   bool have_line = false;     // false: no line is loaded
-  std::string copy_line;      // unchanged copy of the current line
+  std::string_view copy_line; // the current line as it was read
   bool have_copy = false;
   size_t cur_line_pos = 0;    // next character to read
   int line_num = 0;           // lines read so far
@@ -47,6 +54,23 @@ struct inf_file {
 bool is_comment(char c)
 {
   return c == '#' || c == ';';
+}
+
+// my_isspace without the call for the characters below 128, which are
+// the same in every locale.
+inline bool is_space(char c)
+{
+  const unsigned char u = static_cast<unsigned char>(c);
+
+  if (u < 128) {
+    return u == ' ' || (u >= '\t' && u <= '\r');
+  }
+  return my_isspace(c);
+}
+
+inline bool is_digit(char c)
+{
+  return c >= '0' && c <= '9';
 }
 
 const char *const tok_names[INF_TOK_LAST] = {
@@ -67,7 +91,6 @@ struct inputfile {
   bool in_string = false;
   int string_start_line = 0;
   bool read_failed = false;
-  std::vector<char> readbuf;  // line buffer, starts at 80 bytes and doubles
 };
 
 static void assert_sanity(const struct inputfile *inf)
@@ -105,7 +128,6 @@ static struct inputfile *inf_new(struct fz_FILE *fp, const char *filename,
   }
   inf->chain.push_back(std::move(f));
   inf->datafn = datafn;
-  inf->readbuf.resize(80);
   return inf;
 }
 
@@ -145,10 +167,11 @@ static void inf_close_partial(inf_file &f)
     freelog(LOG_ERROR, "Error closing %s", file_name_of(f));
   }
   f.fp = nullptr;
-  f.cur_line.clear();
-  f.copy_line.clear();
+  f.cur_line = {};
+  f.copy_line = {};
   f.have_line = false;
   f.have_copy = false;
+  std::vector<char>().swap(f.data);
 }
 
 void inf_close(struct inputfile *inf)
@@ -194,10 +217,16 @@ void inf_log(struct inputfile *inf, int loglevel, const char *message)
   if (f.have_line) {
     size_t pos = f.cur_line_pos < f.cur_line.size() ? f.cur_line_pos
                                                     : f.cur_line.size();
-    freelog(loglevel, "  looking at: '%s'", f.cur_line.c_str() + pos);
+    // Up to a NUL, as the line was a C string before.
+    const std::string_view rest = f.cur_line.substr(pos);
+
+    freelog(loglevel, "  looking at: '%.*s'", static_cast<int>(strnlen(rest.data(), rest.size())),
+            rest.data());
   }
   if (f.have_copy) {
-    freelog(loglevel, "  original line: '%s'", f.copy_line.c_str());
+    freelog(loglevel, "  original line: '%.*s'",
+            static_cast<int>(strnlen(f.copy_line.data(), f.copy_line.size())),
+            f.copy_line.data());
   }
   if (inf->in_string) {
     freelog(loglevel, "  processing string starting at line %d",
@@ -219,7 +248,7 @@ void inf_warn(struct inputfile *inf, const char *message)
 static bool check_include(struct inputfile *inf)
 {
   inf_file &f = cur(inf);
-  const std::string &line = f.cur_line;
+  const std::string_view line = f.cur_line;
 
   if (f.at_eof || inf->in_string || line.size() < INCLUDE_PREFIX_LEN
       || f.cur_line_pos > 0
@@ -232,7 +261,7 @@ static bool check_include(struct inputfile *inf)
   // line is read on as ordinary tokens from there.
   size_t c = INCLUDE_PREFIX_LEN;
   f.cur_line_pos = c;
-  while (c < line.size() && my_isspace(line[c])) {
+  while (c < line.size() && is_space(line[c])) {
     c++;
   }
   if (c >= line.size() || line[c] != '"') {
@@ -250,11 +279,11 @@ static bool check_include(struct inputfile *inf)
     inf_log(inf, LOG_ERROR, "Did not find closing doublequote for '*include' line");
     return false;
   }
-  std::string bare_name = line.substr(name_start, c - name_start);
+  std::string bare_name(line.substr(name_start, c - name_start));
   c++;
   f.cur_line_pos = c;
 
-  while (c < line.size() && my_isspace(line[c])) {
+  while (c < line.size() && is_space(line[c])) {
     c++;
   }
   if (!(c >= line.size() || is_comment(line[c]))) {
@@ -312,8 +341,39 @@ static bool read_failure(struct inputfile *inf, const std::string &message)
   return false;
 }
 
+// Reads the whole file into f.data, once; a read error keeps what came
+// before it and is reported when the lines run out there.
+static void load_data(inf_file &f)
+{
+  constexpr size_t CHUNK = 1 << 16;
+  size_t used = 0;
+  struct stat st;
+
+  f.data_loaded = true;
+  // A plain file's size is a good first guess for the whole (gzip
+  // inflates to more; the buffer grows as needed).
+  if (f.has_name && stat(f.filename.c_str(), &st) == 0 && st.st_size > 0) {
+    f.data.reserve(static_cast<size_t>(st.st_size) + CHUNK);
+  }
+  for (;;) {
+    if (f.data.size() < used + CHUNK) {
+      f.data.resize(std::max(f.data.capacity(), std::max(f.data.size() * 2, used + CHUNK)));
+    }
+    const size_t n = fz_fread(f.data.data() + used, f.data.size() - used, f.fp);
+
+    used += n;
+    if (used < f.data.size()) {
+      break;
+    }
+  }
+  f.data_error = fz_ferror(f.fp) != 0;
+  f.data.resize(used);
+}
+
 // Reads the next line into cur_line; false at the end of the file (after
-// the including files, too).
+// the including files, too).  A line ends at a newline or the end of the
+// data.  A NUL byte ends the line's text; when the file goes on after
+// such a line it is no text file and the read fails.
 static bool read_a_line(struct inputfile *inf)
 {
   assert_sanity(inf);
@@ -323,47 +383,44 @@ static bool read_a_line(struct inputfile *inf)
     if (f.at_eof) {
       return false;
     }
-
-    std::vector<char> &buf = inf->readbuf;
-    size_t pos = 0;
-    bool complete = false;
-    bool got_eof = f.eof_pending;
-    bool stopped_early = false;
-
-    while (!got_eof) {
-      size_t room = buf.size() - pos;
-      int chunk = room > 0x40000000 ? 0x40000000 : static_cast<int>(room);
-      char *ret = fz_fgets(buf.data() + pos, chunk, f.fp);
-      if (ret == nullptr) {
-        got_eof = true;
-        break;
-      }
-      if (stopped_early) {
-        // The line read before ended without a newline and the file went
-        // on: the line held a NUL byte.
-        return read_failure(inf, "NUL byte in line: not a text file");
-      }
-      pos += strlen(buf.data() + pos);
-      if (pos > 0 && buf[pos - 1] == '\n') {
-        complete = true;
-        break;
-      }
-      if (pos + 1 < buf.size()) {
-        // Short of a full buffer and no newline: the end of the file, or a
-        // NUL byte; the next read tells which.
-        stopped_early = true;
-        continue;
-      }
-      buf.resize(buf.size() * 2);
+    if (!f.data_loaded) {
+      load_data(f);
     }
 
-    if (got_eof && !f.eof_pending) {
-      if (fz_ferror(f.fp) != 0) {
+    const char *const begin = f.data.data();
+    const size_t size = f.data.size();
+    size_t len = 0;
+    bool got_line = false, complete = false;
+    const char *start = begin + f.data_pos;
+
+    if (!f.eof_pending && f.data_pos < size) {
+      const size_t left = size - f.data_pos;
+      const char *nl = static_cast<const char *>(memchr(start, '\n', left));
+      const size_t line_len = nl ? static_cast<size_t>(nl - start) : left;
+      const char *nul = static_cast<const char *>(memchr(start, '\0', line_len));
+
+      if (nul) {
+        if (nl && nl + 1 < begin + size) {
+          return read_failure(inf, "NUL byte in line: not a text file");
+        }
+        len = static_cast<size_t>(nul - start);
+        f.data_pos = size;
+        got_line = len > 0;
+      } else {
+        len = line_len;
+        complete = nl != nullptr;
+        f.data_pos += line_len + (complete ? 1 : 0);
+        got_line = true;
+      }
+    }
+
+    if (got_line && !complete && f.data_error) {
+      got_line = false;
+    }
+    if (!got_line) {
+      if (!f.eof_pending && f.data_error) {
         return read_failure(inf, std::string("Failed read: ") + fz_strerror(f.fp));
       }
-    }
-
-    if (got_eof && pos == 0) {
       f.at_eof = true;
       f.have_line = false;
       if (inf->in_string) {
@@ -380,13 +437,13 @@ static bool read_a_line(struct inputfile *inf)
       return false;
     }
 
-    if (got_eof) {
+    if (!complete) {
       // The last line has no newline; it is kept, and the file ends after
       // it.
       freelog(LOG_VERBOSE, "inputfile: expect missing newline at EOF");
       f.eof_pending = true;
     }
-    f.cur_line.assign(buf.data(), complete ? pos - 1 : pos);
+    f.cur_line = std::string_view(start, len);
     f.have_line = true;
     f.line_num++;
     f.cur_line_pos = 0;
@@ -406,7 +463,7 @@ static bool read_a_line(struct inputfile *inf)
 static const char *get_token_section_name(struct inputfile *inf)
 {
   inf_file &f = cur(inf);
-  const std::string &line = f.cur_line;
+  const std::string_view line = f.cur_line;
   size_t c = f.cur_line_pos;
   if (c >= line.size() || line[c] != '[') {
     return nullptr;
@@ -426,20 +483,20 @@ static const char *get_token_section_name(struct inputfile *inf)
 static const char *get_token_entry_name(struct inputfile *inf)
 {
   inf_file &f = cur(inf);
-  const std::string &line = f.cur_line;
+  const std::string_view line = f.cur_line;
   size_t c = f.cur_line_pos;
-  while (c < line.size() && my_isspace(line[c])) {
+  while (c < line.size() && is_space(line[c])) {
     c++;
   }
   if (c >= line.size()) {
     return nullptr;
   }
   size_t start = c;
-  while (c < line.size() && !my_isspace(line[c]) && line[c] != '='
+  while (c < line.size() && !is_space(line[c]) && line[c] != '='
          && !is_comment(line[c])) {
     c++;
   }
-  if (c >= line.size() || !(my_isspace(line[c]) || line[c] == '=')) {
+  if (c >= line.size() || !(is_space(line[c]) || line[c] == '=')) {
     return nullptr;
   }
   size_t end = c;
@@ -457,9 +514,9 @@ static const char *get_token_entry_name(struct inputfile *inf)
 static const char *get_token_eol(struct inputfile *inf)
 {
   inf_file &f = cur(inf);
-  const std::string &line = f.cur_line;
+  const std::string_view line = f.cur_line;
   size_t c = f.cur_line_pos;
-  while (c < line.size() && my_isspace(line[c])) {
+  while (c < line.size() && is_space(line[c])) {
     c++;
   }
   if (c < line.size() && !is_comment(line[c])) {
@@ -475,9 +532,9 @@ static const char *get_token_eol(struct inputfile *inf)
 static const char *get_token_char(struct inputfile *inf, char wanted)
 {
   inf_file &f = cur(inf);
-  const std::string &line = f.cur_line;
+  const std::string_view line = f.cur_line;
   size_t c = f.cur_line_pos;
-  while (c < line.size() && my_isspace(line[c])) {
+  while (c < line.size() && is_space(line[c])) {
     c++;
   }
   if (c >= line.size() || line[c] != wanted) {
@@ -493,20 +550,20 @@ static const char *get_token_value(struct inputfile *inf)
   inf_file &f = cur(inf);
   size_t c = f.cur_line_pos;
   {
-    const std::string &line = f.cur_line;
-    while (c < line.size() && my_isspace(line[c])) {
+    const std::string_view line = f.cur_line;
+    while (c < line.size() && is_space(line[c])) {
       c++;
     }
     if (c >= line.size()) {
       return nullptr;
     }
 
-    if (line[c] == '-' || my_isdigit(line[c])) {
+    if (line[c] == '-' || is_digit(line[c])) {
       size_t start = c++;
-      while (c < line.size() && my_isdigit(line[c])) {
+      while (c < line.size() && is_digit(line[c])) {
         c++;
       }
-      if (!(c >= line.size() || line[c] == ',' || my_isspace(line[c])
+      if (!(c >= line.size() || line[c] == ',' || is_space(line[c])
             || is_comment(line[c]))) {
         return nullptr;
       }
@@ -518,11 +575,11 @@ static const char *get_token_value(struct inputfile *inf)
 
   bool has_i18n_marking = false;
   {
-    const std::string &line = f.cur_line;
+    const std::string_view line = f.cur_line;
     if (line[c] == '_' && c + 1 < line.size() && line[c + 1] == '(') {
       has_i18n_marking = true;
       c += 2;
-      while (c < line.size() && my_isspace(line[c])) {
+      while (c < line.size() && is_space(line[c])) {
         c++;
       }
     }
@@ -542,12 +599,20 @@ static const char *get_token_value(struct inputfile *inf)
   for (;;) {
     // Include lines are not followed inside strings and a string never
     // continues into another file, so f stays the current file.
-    const std::string &line = f.cur_line;
-    while (c < line.size() && line[c] != '"') {
-      if (line[c] == '\\' && c + 1 < line.size()) {
-        c++;
+    const std::string_view line = f.cur_line;
+    // The next double quote, unless a backslash before it takes the
+    // character after itself (and may take that quote).
+    while (c < line.size()) {
+      const size_t quote = line.find('"', c);
+      const size_t end = quote == std::string_view::npos ? line.size() : quote;
+      const void *bs = memchr(line.data() + c, '\\', end - c);
+
+      if (bs == nullptr) {
+        c = end;
+        break;
       }
-      c++;
+      c = static_cast<size_t>(static_cast<const char *>(bs) - line.data());
+      c += c + 1 < line.size() ? 2 : 1;
     }
     if (c < line.size()) {
       break;
@@ -562,7 +627,7 @@ static const char *get_token_value(struct inputfile *inf)
     start = 0;
   }
 
-  const std::string &line = f.cur_line;
+  const std::string_view line = f.cur_line;
   inf->partial.append(line, start, c - start);
   inf->token.swap(inf->partial);
   inf->partial.clear();

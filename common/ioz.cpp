@@ -2,6 +2,7 @@
 
 #include "ioz.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -122,6 +123,34 @@ char *fz_fgets(char *buffer, int size, struct fz_FILE *fp)
     break;
   }
   die("Internal error: Bad fz_fgets method: %d", static_cast<int>(fp->method));
+}
+
+size_t fz_fread(void *buffer, size_t size, struct fz_FILE *fp)
+{
+  qv_assert(fp != nullptr);
+  switch (fp->method) {
+  case FZ_PLAIN:
+    return fread(buffer, 1, size, fp->plain);
+  case FZ_ZLIB: {
+    size_t done = 0;
+
+    // gzread takes an unsigned count and returns an int.
+    while (done < size) {
+      const size_t want = std::min<size_t>(size - done, 1u << 30);
+      const int n = gzread(fp->zlib, static_cast<char *>(buffer) + done,
+                           static_cast<unsigned>(want));
+
+      if (n <= 0) {
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  }
+  case FZ_LAST:
+    break;
+  }
+  die("Internal error: Bad fz_fread method: %d", static_cast<int>(fp->method));
 }
 
 int fz_fprintf(struct fz_FILE *fp, const char *format, ...)

@@ -27,6 +27,9 @@ struct fz_FILE *fz_from_stream(FILE *stream);
 int fz_fclose(struct fz_FILE *fp);
 // One line, as the standard fgets.
 char *fz_fgets(char *buffer, int size, struct fz_FILE *fp);
+// Up to size bytes, as the standard fread: the number read, short only at
+// the end of the data or on an error (fz_ferror tells which).
+size_t fz_fread(void *buffer, size_t size, struct fz_FILE *fp);
 // Formatted output of any length; the number of bytes written, or a
 // negative number on error.
 int fz_fprintf(struct fz_FILE *fp, const char *format, ...)

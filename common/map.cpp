@@ -20,7 +20,7 @@ static const char *const dir_names[8] = {"NW", "N", "NE", "W",
 
 void map_init()
 {
-  static_cast<struct zyr_map_settings &>(map) = zyr_map_settings{};
+  static_cast<struct zyr_map_settings &>(map) = map_defaults;
   map.is_earth = false;
   map.num_start_positions = 0;
   map.fixed_start_positions = false;
@@ -149,18 +149,6 @@ bool is_real_map_pos(int x, int y)
   return normalize_map_pos(&x, &y);
 }
 
-bool is_normal_map_pos(int x, int y)
-{
-  if (!topo_has_flag(TF_ISO)) {
-    /* Map and native positions are the same: the normal ones are the
-     * rectangle, wrapping or not.  Every accessor asks this. */
-    return x >= 0 && y >= 0 && x < map.xsize && y < map.ysize;
-  }
-  int x1 = x, y1 = y;
-
-  return normalize_map_pos(&x1, &y1) && x1 == x && y1 == y;
-}
-
 void nearest_real_pos(int *x, int *y)
 {
   long long nat_x, nat_y;
@@ -187,51 +175,6 @@ bool same_pos(int x1, int y1, int x2, int y2)
   CHECK_MAP_POS(x1, y1);
   CHECK_MAP_POS(x2, y2);
   return x1 == x2 && y1 == y2;
-}
-
-enum tile_terrain_type map_get_terrain(int x, int y)
-{
-  return map_get_tile(x, y)->terrain;
-}
-
-void map_set_terrain(int x, int y, enum tile_terrain_type ter)
-{
-  map_get_tile(x, y)->terrain = ter;
-}
-
-enum tile_special_type map_get_special(int x, int y)
-{
-  return map_get_tile(x, y)->special;
-}
-
-struct city *map_get_city(int x, int y)
-{
-  return map_get_tile(x, y)->city;
-}
-
-void map_set_city(int x, int y, struct city *pcity)
-{
-  map_get_tile(x, y)->city = pcity;
-}
-
-unsigned short map_get_continent(int x, int y)
-{
-  return map_get_tile(x, y)->continent;
-}
-
-void map_set_continent(int x, int y, int val)
-{
-  map_get_tile(x, y)->continent = static_cast<std::uint16_t>(val);
-}
-
-struct player *map_get_owner(int x, int y)
-{
-  return map_get_tile(x, y)->owner;
-}
-
-void map_set_owner(int x, int y, struct player *pplayer)
-{
-  map_get_tile(x, y)->owner = pplayer;
 }
 
 void map_distance_vector(int *dx, int *dy, int x0, int y0, int x1, int y1)

@@ -60,30 +60,47 @@ struct tile {
   struct tile_client_data client;
 };
 
-/* The map's settings with their defaults, written only here: map_init
- * resets them as a whole and the settings table shows these values as the
- * defaults. */
+/* The map's settings.  Their defaults are written only in map_defaults
+ * below: map_init resets the settings to them as a whole and the settings
+ * table shows them as the defaults (the record is zero until map_init). */
 struct zyr_map_settings {
-  int topology_id = TF_WRAPX;
-  int xsize = 80; /* in native tiles, as ysize */
-  int ysize = 50;
-  int seed = 0;
-  int riches = 250;
-  int huts = 50;
-  int landpercent = 30;
-  int grasssize = 35;
-  int swampsize = 5;
-  int deserts = 5;
-  int mountains = 30;
-  int riverlength = 5;
-  int forestsize = 20;
-  int generator = 1; /* 0: the map was loaded */
-  bool tinyisles = false;
-  bool separatepoles = true;
+  int topology_id;
+  int xsize; /* in native tiles, as ysize */
+  int ysize;
+  int seed;
+  int riches;
+  int huts;
+  int landpercent;
+  int grasssize;
+  int swampsize;
+  int deserts;
+  int mountains;
+  int riverlength;
+  int forestsize;
+  int generator; /* 0: the map was loaded */
+  bool tinyisles;
+  bool separatepoles;
 };
 
 /* The defaults of the map settings. */
-inline constexpr struct zyr_map_settings map_defaults{};
+inline constexpr struct zyr_map_settings map_defaults = {
+    .topology_id = TF_WRAPX,
+    .xsize = 80,
+    .ysize = 50,
+    .seed = 0,
+    .riches = 250,
+    .huts = 50,
+    .landpercent = 30,
+    .grasssize = 35,
+    .swampsize = 5,
+    .deserts = 5,
+    .mountains = 30,
+    .riverlength = 5,
+    .forestsize = 20,
+    .generator = 1,
+    .tinyisles = false,
+    .separatepoles = true,
+};
 
 struct zyr_map : zyr_map_settings {
   bool is_earth;
@@ -166,7 +183,22 @@ inline void index_to_map_pos(int *pmap_x, int *pmap_y, int index)
 /* Positions. */
 bool normalize_map_pos(int *x, int *y);
 bool is_real_map_pos(int x, int y);
-bool is_normal_map_pos(int x, int y);
+
+/* A map position is normal when its native position lies inside the
+ * native rectangle: the conversion back gives the same map position, so
+ * wrapping leaves it alone.  The isometric conversion is made in 64 bits,
+ * as positions from outside may be far off the map. */
+inline bool is_normal_map_pos(int x, int y)
+{
+  if (!topo_has_flag(TF_ISO)) {
+    return static_cast<unsigned>(x) < static_cast<unsigned>(map.xsize)
+           && static_cast<unsigned>(y) < static_cast<unsigned>(map.ysize);
+  }
+  const long long ny = static_cast<long long>(x) + y - map.xsize;
+  const long long nx = (2LL * x - ny - (ny & 1)) / 2;
+
+  return nx >= 0 && nx < map.xsize && ny >= 0 && ny < map.ysize;
+}
 void nearest_real_pos(int *x, int *y);
 bool same_pos(int x1, int y1, int x2, int y2);
 
@@ -189,15 +221,42 @@ inline struct tile *map_get_tile(int x, int y)
 }
 
 /* Per-tile accessors; each asserts a normal position. */
-enum tile_terrain_type map_get_terrain(int x, int y);
-void map_set_terrain(int x, int y, enum tile_terrain_type ter);
-enum tile_special_type map_get_special(int x, int y);
-struct city *map_get_city(int x, int y);
-void map_set_city(int x, int y, struct city *pcity);
-unsigned short map_get_continent(int x, int y);
-void map_set_continent(int x, int y, int val);
-struct player *map_get_owner(int x, int y);
-void map_set_owner(int x, int y, struct player *pplayer);
+inline enum tile_terrain_type map_get_terrain(int x, int y)
+{
+  return map_get_tile(x, y)->terrain;
+}
+inline void map_set_terrain(int x, int y, enum tile_terrain_type ter)
+{
+  map_get_tile(x, y)->terrain = ter;
+}
+inline enum tile_special_type map_get_special(int x, int y)
+{
+  return map_get_tile(x, y)->special;
+}
+inline struct city *map_get_city(int x, int y)
+{
+  return map_get_tile(x, y)->city;
+}
+inline void map_set_city(int x, int y, struct city *pcity)
+{
+  map_get_tile(x, y)->city = pcity;
+}
+inline unsigned short map_get_continent(int x, int y)
+{
+  return map_get_tile(x, y)->continent;
+}
+inline void map_set_continent(int x, int y, int val)
+{
+  map_get_tile(x, y)->continent = static_cast<std::uint16_t>(val);
+}
+inline struct player *map_get_owner(int x, int y)
+{
+  return map_get_tile(x, y)->owner;
+}
+inline void map_set_owner(int x, int y, struct player *pplayer)
+{
+  map_get_tile(x, y)->owner = pplayer;
+}
 
 /* Distances, all taken from the shortest wrapped vector. */
 void map_distance_vector(int *dx, int *dy, int x0, int y0, int x1, int y1);
@@ -326,14 +385,19 @@ bool map_square_needs_checks(int x, int y, int radius);
   }                                                                          \
   }
 
-/* Every tile of the map in native index order. */
+/* Every tile of the map in native index order (WMI_index is the tile's
+ * index); the native position is counted along, not divided out. */
 #define whole_map_iterate(x_itr, y_itr)                                      \
   {                                                                          \
-    const int WMI_count_ = map_num_tiles();                                  \
+    const int WMI_count_ = map_num_tiles(), WMI_xs_ = map.xsize;             \
+    int WMI_nx_ = -1, WMI_ny_ = 0;                                           \
     for (int WMI_index = 0; WMI_index < WMI_count_; WMI_index++) {           \
+      if (++WMI_nx_ == WMI_xs_) {                                            \
+        WMI_nx_ = 0;                                                         \
+        WMI_ny_++;                                                           \
+      }                                                                      \
       int x_itr, y_itr;                                                      \
-      qv_assert((WMI_index) >= 0 && (WMI_index) < MAX_MAP_INDEX);            \
-      index_to_map_pos(&x_itr, &y_itr, WMI_index);
+      native_to_map_pos(&x_itr, &y_itr, WMI_nx_, WMI_ny_);
 #define whole_map_iterate_end                                                \
   }                                                                          \
   }

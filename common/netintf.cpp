@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -80,6 +81,16 @@ void my_nonblock(int sockfd)
 
   if (flags == -1 || fcntl(sockfd, F_SETFL, flags | O_NONBLOCK) == -1) {
     freelog(LOG_ERROR, "cannot make socket %d non-blocking: %s", sockfd,
+            mystrerror(errno));
+  }
+}
+
+void my_nodelay(int sockfd)
+{
+  int on = 1;
+
+  if (setsockopt(sockfd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)) != 0) {
+    freelog(LOG_ERROR, "cannot set TCP_NODELAY on socket %d: %s", sockfd,
             mystrerror(errno));
   }
 }

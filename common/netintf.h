@@ -27,6 +27,9 @@ int my_writesocket(int sock, const void *buf, size_t size);
 void my_closesocket(int sock);
 /* Switches a socket to non-blocking mode. */
 void my_nonblock(int sockfd);
+/* Sends small writes at once (no Nagle delay): the programs gather their
+ * frames themselves before writing. */
+void my_nodelay(int sockfd);
 
 /* True when the last failed socket call only meant "not ready" (it would
  * have blocked, or a signal interrupted it). */

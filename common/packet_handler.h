@@ -36,9 +36,9 @@ A argument(void *packet, const std::tuple<Ctx...> &context)
   if constexpr ((std::is_same_v<A, Ctx> || ...)) {
     return std::get<A>(context);
   } else {
-    static_assert(std::is_pointer_v<A>
-                      && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<A>>,
-                                        R>,
+    using pointee = std::remove_cv_t<std::remove_pointer_t<A>>;
+
+    static_assert(std::is_pointer_v<A> && std::is_same_v<pointee, R>,
                   "the handler takes another record than its row of "
                   "packet_list.def gives");
     return static_cast<A>(packet);

@@ -149,8 +149,7 @@ void remove_packet_from_buffer(struct socket_packet_buffer *buffer)
   if (len <= 0) {
     return;
   }
-  memmove(buffer->data, buffer->data + len, buffer->ndata - len);
-  buffer->ndata -= len;
+  socket_packet_buffer_consume(buffer, len);
 }
 
 void check_packet(struct data_in *din, struct connection *pc)

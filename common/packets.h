@@ -9,9 +9,12 @@
  *   bytes 3..  the body; its layout depends on the type
  * A frame is built in a MAX_LEN_PACKET buffer, so none is longer.
  *
- * The records (struct packet_*), enum packet_type with PACKET_LAST, and the
- * send_packet_* / receive_packet_* / lsend_packet_* of each record live in
- * packets_defs.h and the packets_*.cpp files.  The attribute chunk record
+ * Every packet type, with its number, record, direction and handlers, is a
+ * row of packet_list.def: enum packet_type with PACKET_LAST, the tables
+ * below (packet_tables.cpp) and the dispatch tables of both programs are
+ * made from it.  The records (struct packet_*) and the send_packet_* /
+ * receive_packet_* / lsend_packet_* of each record live in packets_defs.h
+ * and the packets_*.cpp files.  The attribute chunk record
  * and its functions live in attribute.h.
  *
  * How a record plugs in

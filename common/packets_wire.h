@@ -109,6 +109,9 @@ public:
   WireOut(struct connection *pc, enum packet_type type) : pc_(pc), type_(type)
   {
     packet_frame_begin(&dout_, buffer_, type);
+    if (pc_ != nullptr) {
+      conn_capability_check(pc_);
+    }
   }
   WireOut(const WireOut &) = delete;
   WireOut &operator=(const WireOut &) = delete;
@@ -117,10 +120,10 @@ public:
   int finish() { return packet_frame_send(pc_, &dout_); }
 
   enum packet_type type() const { return type_; }
-  /* The receiver's capability. */
+  /* The receiver's capability (the layouts name it with a literal). */
   bool has_cap(const char *word) const
   {
-    return pc_ != nullptr && conn_has_capability(pc_, word);
+    return pc_ != nullptr && conn_capability_answer(pc_, word);
   }
   const struct connection *conn() const { return pc_; }
 
@@ -233,15 +236,18 @@ public:
   WireIn(struct connection *pc, enum packet_type type, struct data_in *din)
       : pc_(pc), type_(type), din_(din)
   {
+    if (pc_ != nullptr) {
+      conn_capability_check(pc_);
+    }
   }
   WireIn(const WireIn &) = delete;
   WireIn &operator=(const WireIn &) = delete;
 
   enum packet_type type() const { return type_; }
-  /* The sender's capability. */
+  /* The sender's capability (the layouts name it with a literal). */
   bool has_cap(const char *word) const
   {
-    return pc_ != nullptr && conn_has_capability(pc_, word);
+    return pc_ != nullptr && conn_capability_answer(pc_, word);
   }
   const struct connection *conn() const { return pc_; }
   size_t remaining() const { return dio_input_remaining(din_); }
@@ -396,11 +402,39 @@ private:
 /* Allocates a value-initialised record, decodes it with `wire`, and drops
  * it (NULL, with a log line) when a member received a value it cannot
  * hold. */
+/* One freed record of each small plain type is kept for the next one
+ * decoded: a burst of map packets then allocates nothing.  Main thread
+ * only, as the packet code is. */
+constexpr size_t SMALL_RECORD_BYTES = 512;
+
+template <class P> constexpr bool is_small_record()
+{
+  return sizeof(P) <= SMALL_RECORD_BYTES && std::is_trivially_copyable_v<P>
+         && std::is_trivially_destructible_v<P>;
+}
+
+template <class P> struct spare_record {
+  static inline P *slot = nullptr;
+};
+
+/* A value-initialised record, the spare one when there is one. */
+template <class P> P *new_record()
+{
+  if constexpr (is_small_record<P>()) {
+    if (P *packet = spare_record<P>::slot) {
+      spare_record<P>::slot = nullptr;
+      *packet = P{};
+      return packet;
+    }
+  }
+  return new P{};
+}
+
 template <class P, class Wire, class Free>
 void *decode_record(struct connection *pc, enum packet_type type,
                     struct data_in *din, Wire wire, Free free_fn)
 {
-  P *packet = new P{};
+  P *packet = new_record<P>();
   WireIn io(pc, type, din);
   wire(io, *packet);
   if (io.bad() != nullptr) {
@@ -442,9 +476,15 @@ template <class P> void free_owning(P *packet, std::initializer_list<void *> own
   }
 }
 
-/* Frees a record that owns nothing. */
+/* Frees a record that owns nothing (or keeps it as the spare one). */
 template <class P> void free_plain(void *packet)
 {
+  if constexpr (is_small_record<P>()) {
+    if (packet != nullptr && spare_record<P>::slot == nullptr) {
+      spare_record<P>::slot = static_cast<P *>(packet);
+      return;
+    }
+  }
   delete static_cast<P *>(packet);
 }
 

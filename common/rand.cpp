@@ -1,5 +1,7 @@
 #include "rand.h"
 
+#include <cstdint>
+
 #include "log.h"
 
 static constexpr RANDOM_TYPE MAX_UINT32 = 0xFFFFFFFFu;
@@ -9,24 +11,66 @@ static constexpr int MAX_STEPS = 10000;
 
 static RANDOM_STATE rand_state;
 
+/* The next index of the state ring. */
+static inline int next_index(int i)
+{
+  return i + 1 == STATE_SIZE ? 0 : i + 1;
+}
+
 /* One step of the generator: v[j] + v[k] (wrapping) becomes the new v[x]
  * after all three indexes have moved on by one. */
-static RANDOM_TYPE myrand_step(void)
+static inline RANDOM_TYPE myrand_step(void)
 {
   const RANDOM_TYPE new_rand = rand_state.v[rand_state.j] + rand_state.v[rand_state.k];
 
-  rand_state.x = (rand_state.x + 1) % STATE_SIZE;
+  rand_state.x = next_index(rand_state.x);
   rand_state.v[rand_state.x] = new_rand;
-  rand_state.j = (rand_state.j + 1) % STATE_SIZE;
-  rand_state.k = (rand_state.k + 1) % STATE_SIZE;
+  rand_state.j = next_index(rand_state.j);
+  rand_state.k = next_index(rand_state.k);
   return new_rand;
+}
+
+/* What a draw in 0 .. size-1 needs of its size: the divisor, the largest
+ * value kept, and the divisor's 64-bit reciprocal (the quotient of any
+ * 32-bit value is its product with it, shifted down 64: exact for every
+ * 32-bit dividend and divisor above 1).  The few sizes a loop draws from stay in
+ * a small table, so that the divisions are made once per size. */
+struct draw_size {
+  RANDOM_TYPE size, divisor, max;
+  std::uint64_t reciprocal;
+};
+
+static constexpr int DRAW_SIZES = 16;
+static draw_size draw_sizes[DRAW_SIZES];
+
+/* Fills the table's slot for a size met for the first time (or again
+ * after another size took the slot). */
+static __attribute__((noinline)) const draw_size &new_draw_size(draw_size &d,
+                                                                RANDOM_TYPE size)
+{
+  d.size = size;
+  d.divisor = MAX_UINT32 / size;
+  d.max = size * d.divisor - 1;
+  d.reciprocal = d.divisor > 1 ? UINT64_MAX / d.divisor + 1 : 0;
+  return d;
+}
+
+static inline const draw_size &draw_size_of(RANDOM_TYPE size)
+{
+  draw_size &d = draw_sizes[(size ^ (size >> 4)) % DRAW_SIZES];
+
+  return d.size == size ? d : new_draw_size(d, size);
+}
+
+/* A call that has rejected MAX_STEPS values gives up with 0. */
+static __attribute__((noinline)) RANDOM_TYPE bail_out(RANDOM_TYPE size)
+{
+  freelog(LOG_ERROR, "Bailout in myrand(%u)", size);
+  return 0;
 }
 
 RANDOM_TYPE myrand(RANDOM_TYPE size)
 {
-  RANDOM_TYPE new_rand, divisor, max;
-  int steps = 0;
-
   qv_assert(rand_state.is_init);
 
   if (size <= 1) {
@@ -36,17 +80,41 @@ RANDOM_TYPE myrand(RANDOM_TYPE size)
 
   /* Values above max would make the low results more likely than the high
    * ones; they are drawn again. */
-  divisor = MAX_UINT32 / size;
-  max = size * divisor - 1;
-  do {
-    new_rand = myrand_step();
-    if (++steps > MAX_STEPS) {
-      freelog(LOG_ERROR, "Bailout in myrand(%u)", size);
-      return 0;
-    }
-  } while (new_rand > max);
+  const draw_size &d = draw_size_of(size);
+  int j = rand_state.j, k = rand_state.k, x = rand_state.x;
+  RANDOM_TYPE new_rand;
+  bool bailed = false;
 
-  return new_rand / divisor;
+  for (int steps = 1;; steps++) {
+    /* myrand_step on the indexes in hand. */
+    new_rand = rand_state.v[j] + rand_state.v[k];
+    x = next_index(x);
+    rand_state.v[x] = new_rand;
+    j = next_index(j);
+    k = next_index(k);
+    /* The step past the limit is made, and its value not looked at. */
+    if (steps > MAX_STEPS) {
+      bailed = true;
+      break;
+    }
+    if (new_rand <= d.max) {
+      break;
+    }
+  }
+  rand_state.j = j;
+  rand_state.k = k;
+  rand_state.x = x;
+  if (bailed) {
+    return bail_out(size);
+  }
+
+  /* new_rand / divisor (a divisor of 1, for sizes above 2^31, has no
+   * 64-bit reciprocal). */
+  if (d.divisor == 1) {
+    return new_rand;
+  }
+  return static_cast<RANDOM_TYPE>(
+      (static_cast<unsigned __int128>(d.reciprocal) * new_rand) >> 64);
 }
 
 void mysrand(RANDOM_TYPE seed)

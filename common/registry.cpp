@@ -4,22 +4,33 @@
 #include "registry.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include "hash.h"
 #include "log.h"
 #include "mem.h"
 #include "registry_store.h"
 #include "sbuffer.h"
 #include "support.h"
 
+// The index of a loaded file: an open-addressed table of the entries by
+// the hash of their path "section.entry".  No path is stored: a slot names
+// the entry and its section, and a lookup compares the path it is given
+// with the two names.
 struct hash_data {
-  struct hash_table *htbl;     // "section.entry" -> entry
-  int num_entries_hashbuild;   // num_entries when the index was built
+  struct slot {
+    std::uint32_t hash;
+    std::uint32_t section; // index into sections
+    struct entry *pentry;  // none: the slot is free
+  };
+  std::vector<slot> slots;                // a power of two of them
+  std::vector<struct section *> sections; // in file order
+  int num_entries_hashbuild;              // num_entries when built
   bool allow_duplicates;
   int num_duplicates;
 };
@@ -68,12 +79,13 @@ void section_file_free(struct section_file *file)
       die("sectionfile %s has more entries than when hash built",
           secfile_filename(file));
     }
-    hash_free(file->hashd->htbl);
-    file->hashd = nullptr;  // the record itself lives in the block allocator
+    delete file->hashd;
+    file->hashd = nullptr;
   }
 
   section_list_iterate(file->sections, psection) {
-    entry_list_unlink_all(&psection->entries);
+    // The links live in the block allocator with their entries.
+    genlist_forget_all(&psection->entries.list);
     psection->~section();
   } section_list_iterate_end;
   section_list_unlink_all(&file->sections);
@@ -97,15 +109,21 @@ struct section *secfile_new_section(struct section_file *file, const char *name)
 struct entry *secfile_new_entry(struct section_file *file, struct section *psection,
                                 const char *name)
 {
-  struct entry *pentry = static_cast<struct entry *>(
-      sbuf_malloc(secfile_sb(file), sizeof(struct entry)));
+  // The entry and its list link in one block.
+  struct entry_node {
+    struct entry e;
+    struct genlist_link link;
+  };
+  struct entry_node *node = static_cast<struct entry_node *>(
+      sbuf_malloc(secfile_sb(file), sizeof(struct entry_node)));
+  struct entry *pentry = &node->e;
   pentry->name = sbuf_strdup(secfile_sb(file), name);
   pentry->ivalue = 0;
   pentry->bad_integer = false;
   pentry->svalue = nullptr;
   pentry->used = 0;
   pentry->comment = nullptr;
-  entry_list_insert_back(&psection->entries, pentry);
+  genlist_append_link(&psection->entries.list, &node->link, pentry);
   file->num_entries++;
   return pentry;
 }
@@ -115,44 +133,147 @@ struct entry *secfile_new_entry(struct section_file *file, struct section *psect
   Index
 **************************************************************************/
 
-void secfilehash_build(struct section_file *file, bool allow_duplicates)
+namespace {
+
+std::uint32_t path_hash(std::uint32_t h, const char *bytes, size_t len)
 {
-  struct hash_data *hashd = static_cast<struct hash_data *>(
-      sbuf_malloc(secfile_sb(file), sizeof(struct hash_data)));
-  hashd->htbl = hash_new_nentries(hash_fval_string, hash_fcmp_string,
-                                  static_cast<unsigned int>(file->num_entries));
+  return secfile_path_hash(h, bytes, len);
+}
+
+constexpr std::uint32_t PATH_HASH_START = SECFILE_PATH_HASH_START;
+
+// Is the path "section.entry" the one of the slot?
+bool slot_has_path(const struct hash_data &index, const hash_data::slot &s,
+                   const char *path)
+{
+  const char *secname = index.sections[s.section]->name;
+  const size_t seclen = strlen(secname);
+
+  return strncmp(path, secname, seclen) == 0 && path[seclen] == '.'
+         && strcmp(path + seclen + 1, s.pentry->name) == 0;
+}
+
+// Is the slot's path the one of the entry in the section?
+bool same_path(const struct hash_data &index, const hash_data::slot &s,
+               const struct section *psection, const struct entry *pentry)
+{
+  if (index.sections[s.section] == psection) {
+    return strcmp(s.pentry->name, pentry->name) == 0;
+  }
+  std::string path(psection->name);
+
+  path += '.';
+  path += pentry->name;
+  return slot_has_path(index, s, path.c_str());
+}
+
+}  // namespace
+
+void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
+                            std::vector<secfile_index_record> records)
+{
+  struct hash_data *hashd = new hash_data;
+  size_t nslots = 16;
+
+  while (nslots < records.size() * 2) {
+    nslots *= 2;
+  }
+  hashd->slots.assign(nslots, hash_data::slot{0, 0, nullptr});
   hashd->num_entries_hashbuild = file->num_entries;
   hashd->allow_duplicates = allow_duplicates;
   hashd->num_duplicates = 0;
   file->hashd = hashd;
-
-  std::string key;
   section_list_iterate(file->sections, psection) {
-    entry_list_iterate(psection->entries, pentry) {
-      key.assign(psection->name);
-      key += '.';
-      key += pentry->name;
-      // Every path was checked against SECFILE_MAX_PATH_LEN when read.
-      const char *hkey = sbuf_strdup(secfile_sb(file), key.c_str());
-      if (allow_duplicates) {
-        struct entry *old = static_cast<struct entry *>(
-            hash_replace(hashd->htbl, hkey, pentry));
-        if (old != nullptr) {
-          // The earlier entry is shadowed: never report it as unused.
-          old->used = 1;
-          hashd->num_duplicates++;
-        }
-      } else if (!hash_insert(hashd->htbl, hkey, pentry)) {
-        freelog(LOG_FATAL, "Tried to insert same value twice: %s (sectionfile %s)",
-                key.c_str(), secfile_filename(file));
-        secfile_fatal_exit();
-      }
-    } entry_list_iterate_end;
+    hashd->sections.push_back(psection);
   } section_list_iterate_end;
+
+  // In list order (sections, then their entries), which decides which of
+  // the entries of one path wins: a stable sort by section, needed only
+  // when a section was opened again after another.
+  std::vector<secfile_index_record> ordered;
+  bool in_order = true;
+
+  for (size_t k = 1; k < records.size() && in_order; k++) {
+    in_order = records[k - 1].section <= records[k].section;
+  }
+  if (in_order) {
+    ordered.swap(records);
+  } else {
+    std::vector<size_t> first(hashd->sections.size() + 1, 0);
+
+    for (const secfile_index_record &r : records) {
+      first[r.section + 1]++;
+    }
+    for (size_t i = 1; i < first.size(); i++) {
+      first[i] += first[i - 1];
+    }
+    ordered.resize(records.size());
+    for (const secfile_index_record &r : records) {
+      ordered[first[r.section]++] = r;
+    }
+    std::vector<secfile_index_record>().swap(records);
+  }
+
+  const size_t mask = nslots - 1;
+
+  for (size_t k = 0; k < ordered.size(); k++) {
+    const secfile_index_record &r = ordered[k];
+    const struct section *psection = hashd->sections[r.section];
+    size_t i = r.hash & mask;
+
+    // The slots are met at random: ask for a later one ahead.
+    constexpr size_t AHEAD = 16;
+    if (k + AHEAD < ordered.size()) {
+      __builtin_prefetch(&hashd->slots[ordered[k + AHEAD].hash & mask]);
+    }
+
+    // The same path may come from another section too (a section name
+    // with a '.' in it): paths are compared whole.
+    while (hashd->slots[i].pentry != nullptr
+           && !(hashd->slots[i].hash == r.hash
+                && same_path(*hashd, hashd->slots[i], psection, r.pentry))) {
+      i = (i + 1) & mask;
+    }
+    hash_data::slot &slot = hashd->slots[i];
+
+    if (slot.pentry == nullptr) {
+      slot = hash_data::slot{r.hash, r.section, r.pentry};
+    } else if (allow_duplicates) {
+      // The earlier entry is shadowed: never report it as unused.
+      slot.pentry->used = 1;
+      slot.pentry = r.pentry;
+      slot.section = r.section;
+      hashd->num_duplicates++;
+    } else {
+      freelog(LOG_FATAL, "Tried to insert same value twice: %s.%s (sectionfile %s)",
+              psection->name, r.pentry->name, secfile_filename(file));
+      secfile_fatal_exit();
+    }
+  }
 
   if (hashd->num_duplicates > 0) {
     freelog(LOG_DEBUG, "Hash duplicates during build: %d", hashd->num_duplicates);
   }
+}
+
+void secfilehash_build(struct section_file *file, bool allow_duplicates)
+{
+  std::vector<secfile_index_record> records;
+  std::uint32_t secindex = 0;
+
+  records.reserve(static_cast<size_t>(file->num_entries));
+  section_list_iterate(file->sections, psection) {
+    const std::uint32_t sechash =
+        path_hash(path_hash(PATH_HASH_START, psection->name, strlen(psection->name)),
+                  ".", 1);
+
+    entry_list_iterate(psection->entries, pentry) {
+      records.push_back(secfile_index_record{
+          path_hash(sechash, pentry->name, strlen(pentry->name)), secindex, pentry});
+    } entry_list_iterate_end;
+    secindex++;
+  } section_list_iterate_end;
+  secfilehash_build_from(file, allow_duplicates, std::move(records));
 }
 
 /**************************************************************************
@@ -207,7 +328,16 @@ static struct entry *section_file_lookup_internal(const struct section_file *fil
   }
 
   if (file->hashd != nullptr) {
-    return static_cast<struct entry *>(hash_lookup_data(file->hashd->htbl, fullpath));
+    const struct hash_data &index = *file->hashd;
+    const std::uint32_t h = path_hash(PATH_HASH_START, fullpath, strlen(fullpath));
+    const size_t mask = index.slots.size() - 1;
+
+    for (size_t i = h & mask; index.slots[i].pentry != nullptr; i = (i + 1) & mask) {
+      if (index.slots[i].hash == h && slot_has_path(index, index.slots[i], fullpath)) {
+        return index.slots[i].pentry;
+      }
+    }
+    return nullptr;
   }
 
   // A file being built by inserts: split at the first '.'.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "datafile.h"
@@ -49,12 +50,24 @@ static char *unescaped_copy(struct sbuffer *sb, const char *raw)
 
 namespace {
 
+struct section_info {
+  struct section *psection;
+  size_t namelen;
+  std::uint32_t index;    // place in the file's list
+  std::uint32_t pathhash; // hash of "name." (secfile_path_hash)
+};
+
 struct secfile_reader {
   struct section_file *file;
   struct inputfile *inf;
   // Sections by name, so that a header naming an existing section finds it
   // without walking the whole list.
-  std::unordered_map<std::string, struct section *> by_name;
+  std::unordered_map<std::string, section_info> by_name;
+  const section_info *current = nullptr;
+  // One per entry made, for the index.
+  std::vector<secfile_index_record> records;
+  // The name of the entry being made (kept for its capacity).
+  std::string name;
 };
 
 // The value of an integer token: an optional '-' and digits.  A token that
@@ -76,12 +89,14 @@ int token_integer(struct inputfile *inf, const char *tok, bool *bad)
   return static_cast<int>(value);
 }
 
-// Adds the entry named name with the value of the token; false (logged)
-// when the path of the entry is too long to be looked up.
-bool reader_add_entry(secfile_reader &r, struct section *psection,
-                      const std::string &name, const char *tok)
+// Adds the entry named name with the value of the token to the current
+// section; false (logged) when the path of the entry is too long to be
+// looked up.
+bool reader_add_entry(secfile_reader &r, const std::string &name, const char *tok)
 {
-  if (strlen(psection->name) + 1 + name.size() > SECFILE_MAX_PATH_LEN) {
+  struct section *psection = r.current->psection;
+
+  if (r.current->namelen + 1 + name.size() > SECFILE_MAX_PATH_LEN) {
     std::string message = "Entry path longer than "
                           + std::to_string(SECFILE_MAX_PATH_LEN)
                           + " characters: " + psection->name + "." + name.substr(0, 40)
@@ -90,6 +105,10 @@ bool reader_add_entry(secfile_reader &r, struct section *psection,
     return false;
   }
   struct entry *pentry = secfile_new_entry(r.file, psection, name.c_str());
+
+  r.records.push_back(secfile_index_record{
+      secfile_path_hash(r.current->pathhash, name.data(), name.size()), r.current->index,
+      pentry});
   if (tok[0] == '"') {
     pentry->svalue = unescaped_copy(secfile_sb(r.file), tok + 1);
   } else {
@@ -129,11 +148,12 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
     freelog(LOG_VERBOSE, "Reading registry");
   }
 
-  secfile_reader r{file, inf, {}};
+  secfile_reader r{file, inf, {}, nullptr, {}, {}};
   struct section *psection = nullptr;
   bool table_state = false;
   std::string base_name;
   std::vector<std::string> columns;
+  std::string entry_name_buf;
   int table_lineno = 0;
   const char *tok;
   bool ok = true;
@@ -161,12 +181,17 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
       }
       std::string name(tok);
       auto found = r.by_name.find(name);
-      if (found != r.by_name.end()) {
-        psection = found->second;
-      } else {
-        psection = secfile_new_section(file, name.c_str());
-        r.by_name.emplace(name, psection);
+      if (found == r.by_name.end()) {
+        const section_info info{
+            secfile_new_section(file, name.c_str()), name.size(),
+            static_cast<std::uint32_t>(r.by_name.size()),
+            secfile_path_hash(secfile_path_hash(SECFILE_PATH_HASH_START, name.data(),
+                                                name.size()),
+                              ".", 1)};
+        found = r.by_name.emplace(name, info).first;
       }
+      r.current = &found->second;
+      psection = r.current->psection;
       if (!inf_token_required(inf, INF_TOK_EOL)) {
         fail(nullptr);
       }
@@ -195,14 +220,18 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
       // One row: the columns in order, then more values as a vector of the
       // last column.
       int n = read_values(inf, [&](int i, const char *value) {
-        std::string name = base_name + std::to_string(table_lineno) + ".";
+        std::string &name = r.name;
+        name.assign(base_name);
+        name += std::to_string(table_lineno);
+        name += '.';
         if (static_cast<size_t>(i) < columns.size()) {
           name += columns[i];
         } else {
-          name += columns.back() + ","
-                  + std::to_string(static_cast<size_t>(i) - columns.size() + 1);
+          name += columns.back();
+          name += ',';
+          name += std::to_string(static_cast<size_t>(i) - columns.size() + 1);
         }
-        return reader_add_entry(r, psection, name, value);
+        return reader_add_entry(r, name, value);
       });
       if (n < 0) {
         fail(nullptr);
@@ -228,7 +257,8 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
       fail(nullptr);
       break;
     }
-    std::string entry_name(tok);
+    std::string &entry_name = entry_name_buf;
+    entry_name.assign(tok);
 
     inf_discard_tokens(inf, INF_TOK_EOL);
     bool is_table = (inf_token(inf, INF_TOK_TABLE_START) != nullptr);
@@ -250,11 +280,13 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
     } else {
       // Plain entry: one value, or a vector.
       int n = read_values(inf, [&](int i, const char *value) {
-        std::string name = entry_name;
+        std::string &name = r.name;
+        name.assign(entry_name);
         if (i > 0) {
-          name += "," + std::to_string(i);
+          name += ',';
+          name += std::to_string(i);
         }
-        return reader_add_entry(r, psection, name, value);
+        return reader_add_entry(r, name, value);
       });
       if (n < 0) {
         fail(nullptr);
@@ -286,7 +318,7 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
 
   inf_close(inf);
   if (ok) {
-    secfilehash_build(file, allow_duplicates);
+    secfilehash_build_from(file, allow_duplicates, std::move(r.records));
   }
   return ok;
 }

@@ -9,13 +9,19 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sodium.h>
 #include <unistd.h>
 
 #include "log.h"
+#include "shared.h"
 #include "support.h"
 
 namespace {
@@ -250,19 +256,26 @@ bool auth_check_password(const char *username, const char *password)
                                   strlen(password)) == 0;
 }
 
-bool auth_add_user(const char *username, const char *password)
-{
-  if (find_user(username)) {
-    return false;
-  }
-  ensure_sodium();
+namespace {
 
+/* The hash of a new password; empty when there was no memory for it. */
+std::string hash_new_password(const char *password)
+{
   char hash[crypto_pwhash_STRBYTES];
 
   if (crypto_pwhash_str(hash, password, strlen(password),
                         crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    freelog(LOG_ERROR, "Not enough memory to hash a password.");
+    return "";
+  }
+  return hash;
+}
+
+}  // namespace
+
+bool auth_add_user_hash(const char *username, const char *hash)
+{
+  if (find_user(username)) {
     return false;
   }
 
@@ -273,6 +286,178 @@ bool auth_add_user(const char *username, const char *password)
   }
   users.emplace(fold_name(username), std::move(entry));
   return true;
+}
+
+bool auth_add_user(const char *username, const char *password)
+{
+  if (find_user(username)) {
+    return false;
+  }
+  ensure_sodium();
+
+  const std::string hash = hash_new_password(password);
+
+  if (hash.empty()) {
+    freelog(LOG_ERROR, "Not enough memory to hash a password.");
+    return false;
+  }
+  return auth_add_user_hash(username, hash.c_str());
+}
+
+/* ---- the hashing worker ------------------------------------------------- */
+
+namespace {
+
+struct auth_job {
+  int conn_id;
+  bool is_new;
+  std::string stored; /* the hash to check against (empty: no such user) */
+  char password[MAX_LEN_NAME];
+};
+
+class auth_worker {
+public:
+  ~auth_worker()
+  {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    for (auth_job &job : jobs_) {
+      sodium_memzero(job.password, sizeof(job.password));
+    }
+    if (pipe_[0] >= 0) {
+      close(pipe_[0]);
+      close(pipe_[1]);
+    }
+  }
+
+  void submit(auth_job job)
+  {
+    start();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    /* The caller's copy goes at once; the queued one when hashed. */
+    sodium_memzero(job.password, sizeof(job.password));
+    wake_.notify_one();
+  }
+
+  int wakeup_fd() const { return pipe_[0]; }
+
+  std::vector<auth_result> take()
+  {
+    char drain[64];
+
+    if (pipe_[0] >= 0) {
+      while (read(pipe_[0], drain, sizeof(drain)) > 0) {
+      }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<auth_result> out;
+
+    out.swap(results_);
+    return out;
+  }
+
+private:
+  void start()
+  {
+    if (thread_.joinable()) {
+      return;
+    }
+    ensure_sodium();
+    if (pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
+      die("The password worker's pipe could not be made: %s",
+          mystrerror(errno));
+    }
+    thread_ = std::thread([this] { run(); });
+  }
+
+  void run()
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (stop_) {
+        return;
+      }
+      auth_job job = std::move(jobs_.front());
+
+      jobs_.pop_front();
+      lock.unlock();
+
+      auth_result result{job.conn_id, job.is_new, false, ""};
+
+      if (job.is_new) {
+        result.hash = hash_new_password(job.password);
+        result.ok = !result.hash.empty();
+      } else {
+        result.ok = !job.stored.empty()
+                    && crypto_pwhash_str_verify(job.stored.c_str(),
+                                                job.password,
+                                                strlen(job.password))
+                           == 0;
+      }
+      sodium_memzero(job.password, sizeof(job.password));
+
+      lock.lock();
+      results_.push_back(std::move(result));
+      const char one = 1;
+
+      (void) !write(pipe_[1], &one, 1);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<auth_job> jobs_;
+  std::vector<auth_result> results_;
+  bool stop_ = false;
+  int pipe_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+auth_worker worker;
+
+void submit_job(int conn_id, bool is_new, std::string stored,
+                const char *password)
+{
+  auth_job job{conn_id, is_new, std::move(stored), {}};
+
+  sz_strlcpy(job.password, password);
+  worker.submit(std::move(job));
+  sodium_memzero(job.password, sizeof(job.password));
+}
+
+}  // namespace
+
+void auth_start_check(int conn_id, const char *username, const char *password)
+{
+  const user_entry *u = find_user(username);
+
+  submit_job(conn_id, false, u ? u->hash : std::string(), password);
+}
+
+void auth_start_new(int conn_id, const char *password)
+{
+  submit_job(conn_id, true, std::string(), password);
+}
+
+int auth_wakeup_fd(void)
+{
+  return worker.wakeup_fd();
+}
+
+std::vector<struct auth_result> auth_take_results(void)
+{
+  return worker.take();
 }
 
 void auth_wipe(void *buf, unsigned long len)

@@ -13,6 +13,9 @@
  */
 #pragma once
 
+#include <string>
+#include <vector>
+
 #define AUTH_DEFAULT_STORE_FILE "zyrserver.users"
 
 /* Chooses the store file; the next look-up reads it again. */
@@ -31,3 +34,25 @@ bool auth_add_user(const char *username, const char *password);
 
 /* Overwrites a password buffer so that it leaves no copy behind. */
 void auth_wipe(void *buf, unsigned long len);
+
+/* Password hashing off the game loop.  A job hashes a new password, or
+ * checks one against the stored hash of the name, on a worker thread; the
+ * loop thread picks the results up (auth_take_results) once the wake-up
+ * descriptor is readable and applies them itself.  The job keeps its own
+ * copy of the password and wipes it when done.  conn_id names the
+ * connection the result is for. */
+struct auth_result {
+  int conn_id;
+  bool is_new; /* a new password was hashed (hash holds it) */
+  bool ok;     /* checked: the password matched; new: hashing worked */
+  std::string hash;
+};
+
+void auth_start_check(int conn_id, const char *username, const char *password);
+void auth_start_new(int conn_id, const char *password);
+/* Readable while results wait; -1 before the first job. */
+int auth_wakeup_fd(void);
+std::vector<struct auth_result> auth_take_results(void);
+/* Stores a name with the hash a new-password job made; false when the
+ * name exists already or the store cannot be written. */
+bool auth_add_user_hash(const char *username, const char *hash);

@@ -102,7 +102,9 @@ const struct command commands[] = {
    "Send message to all connections.",
    "Sends the message as a notice from the server operator to every "
    "connection that is attached to a player.",
-   [](struct connection *, const struct command_call &call) { wall(call.arg); }},
+   [](struct connection *, const struct command_call &call) {
+     wall(call.arg);
+   }},
   {"debug", ALLOW_HACK,
    "debug <player <player> | city <x> <y> | units <x> <y> | unit <id>>",
    "Turn on or off AI debugging of given entity.",

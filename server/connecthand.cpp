@@ -282,6 +282,7 @@ bool handle_login_request(struct connection *pconn,
   sz_strlcpy(pending_name(pconn), username);
   pconn->server.authentication_tries = 0;
   pconn->server.authentication_stop = 0;
+  pconn->server.auth_pending = false;
 
   if (auth_user_exists(username)) {
     /* Every connection that asks for the name gets a prompt of its own:
@@ -315,11 +316,20 @@ bool handle_authentication_reply(struct connection *pconn,
   if (pconn->buffer) {
     struct socket_packet_buffer *in = pconn->buffer;
 
+    /* Before the data (frames taken from the front) and after it. */
+    auth_wipe(in->base, static_cast<unsigned long>(in->data - in->base));
     auth_wipe(in->data + in->ndata,
               static_cast<unsigned long>(in->nsize - in->ndata));
   }
 
   if (pconn->established) {
+    auth_wipe(packet->password, sizeof(packet->password));
+    return true;
+  }
+
+  if (pconn->server.auth_pending) {
+    freelog(LOG_VERBOSE, "Ignored a password while the last one is checked "
+                         "from %s.", conn_description(pconn));
     auth_wipe(packet->password, sizeof(packet->password));
     return true;
   }
@@ -342,34 +352,17 @@ bool handle_authentication_reply(struct connection *pconn,
       /* Other connections from the address made their accounts first. */
       reject_new_connection(TOO_MANY_ACCOUNTS, pconn);
       result = false;
-    } else if (!auth_add_user(pending_name(pconn), packet->password)) {
-      reject_new_connection("Your password could not be stored. Please try "
-                            "again later.", pconn);
-      result = false;
     } else {
-      note_new_account(pconn);
-      freelog(LOG_NORMAL, "New user %s from %s.", pending_name(pconn),
-              pconn->addr);
-      finish_login(pconn);
+      /* Hashed on the worker; apply_auth_result stores the account. */
+      pconn->server.auth_pending = true;
+      auth_start_new(pconn->id, packet->password);
     }
     break;
 
   case AS_REQUESTING_OLD_PASS:
-    if (auth_check_password(pending_name(pconn), packet->password)) {
-      finish_login(pconn);
-      break;
-    }
-    pconn->server.authentication_tries++;
-    freelog(LOG_NORMAL, "Wrong password for %s from %s (%d of %d).",
-            pending_name(pconn), pconn->addr,
-            pconn->server.authentication_tries, MAX_AUTH_TRIES);
-    if (pconn->server.authentication_tries >= MAX_AUTH_TRIES) {
-      reject_new_connection("Sorry, too many wrong passwords.", pconn);
-      result = false;
-    } else {
-      pconn->server.status = AS_FAILED;
-      pconn->server.authentication_stop = time(nullptr) + AUTH_FAILED_WAIT;
-    }
+    /* Checked on the worker; apply_auth_result goes on. */
+    pconn->server.auth_pending = true;
+    auth_start_check(pconn->id, pending_name(pconn), packet->password);
     break;
 
   default:
@@ -381,6 +374,77 @@ bool handle_authentication_reply(struct connection *pconn,
 
   auth_wipe(packet->password, sizeof(packet->password));
   return result;
+}
+
+/* The result of a password job, on the loop thread: the connection may
+ * have gone meanwhile (its id is then no longer in use). */
+static void apply_auth_result(const struct auth_result &r)
+{
+  struct connection *pconn = nullptr;
+
+  conn_list_iterate(&game.all_connections, aconn) {
+    if (aconn->id == r.conn_id && aconn->used && aconn->server.auth_pending
+        && !aconn->established) {
+      pconn = aconn;
+    }
+  } conn_list_iterate_end;
+  if (!pconn) {
+    return;
+  }
+  pconn->server.auth_pending = false;
+
+  if (r.is_new) {
+    if (pconn->server.status != AS_REQUESTING_NEW_PASS) {
+      return;
+    }
+    if (auth_user_exists(pending_name(pconn))) {
+      /* The store got this name from elsewhere meanwhile: prove it. */
+      pconn->server.status = AS_REQUESTING_OLD_PASS;
+      send_auth_request(pconn, AUTH_LOGIN_FIRST, "Enter your password:");
+    } else if (!may_make_account(pconn)) {
+      reject_new_connection(TOO_MANY_ACCOUNTS, pconn);
+    } else if (!r.ok) {
+      freelog(LOG_ERROR, "Not enough memory to hash a password.");
+      reject_new_connection("Your password could not be stored. Please try "
+                            "again later.", pconn);
+    } else if (!auth_add_user_hash(pending_name(pconn), r.hash.c_str())) {
+      reject_new_connection("Your password could not be stored. Please try "
+                            "again later.", pconn);
+    } else {
+      note_new_account(pconn);
+      freelog(LOG_NORMAL, "New user %s from %s.", pending_name(pconn),
+              pconn->addr);
+      finish_login(pconn);
+    }
+    return;
+  }
+
+  if (pconn->server.status != AS_REQUESTING_OLD_PASS) {
+    return;
+  }
+  if (r.ok) {
+    finish_login(pconn);
+    return;
+  }
+  pconn->server.authentication_tries++;
+  freelog(LOG_NORMAL, "Wrong password for %s from %s (%d of %d).",
+          pending_name(pconn), pconn->addr,
+          pconn->server.authentication_tries, MAX_AUTH_TRIES);
+  if (pconn->server.authentication_tries >= MAX_AUTH_TRIES) {
+    reject_new_connection("Sorry, too many wrong passwords.", pconn);
+  } else {
+    pconn->server.status = AS_FAILED;
+    pconn->server.authentication_stop = time(nullptr) + AUTH_FAILED_WAIT;
+  }
+}
+
+void apply_auth_results(void)
+{
+  for (const struct auth_result &r : auth_take_results()) {
+    delayed_disconnect++;
+    apply_auth_result(r);
+    delayed_disconnect--;
+  }
 }
 
 void process_authentication_status(struct connection *pconn)

@@ -37,6 +37,8 @@ bool handle_authentication_reply(struct connection *pconn,
  * is over; called for every connection still logging in on each pass of
  * the network loop. */
 void process_authentication_status(struct connection *pconn);
+/* Applies the results of the password jobs that are done (loop thread). */
+void apply_auth_results(void);
 /* Forgets a login in progress on a connection that is closed. */
 void connecthand_forget_login(struct connection *pconn);
 /* Whether a connection still proving its login asked for this user name

@@ -9,8 +9,8 @@
 #include "mapgen_islands.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -79,8 +79,19 @@ static void get_random_map_position_from_state(int *x, int *y,
   *x = pstate->w + static_cast<int>(myrand(pstate->e - pstate->w));
   *y = pstate->n + static_cast<int>(myrand(pstate->s - pstate->n));
 
-  bool is_real = wrap_native_pos(x, y);
+  /* The box starts on the map and is narrower than it, so a position in
+   * it lies less than one map size beyond the rectangle: wrapping is at
+   * most one subtraction (what wrap_native_pos gives there). */
+  bool is_real = *x >= 0 && *y >= 0;
 
+  if (*x >= map.xsize) {
+    is_real = is_real && topo_has_flag(TF_WRAPX);
+    *x -= map.xsize;
+  }
+  if (*y >= map.ysize) {
+    is_real = is_real && topo_has_flag(TF_WRAPY);
+    *y -= map.ysize;
+  }
   qv_assert(is_real);
 }
 
@@ -136,10 +147,19 @@ static bool make_island(int islemass, int starters,
                         struct gen234_state *pstate,
                         int min_specific_island_size);
 
+/* The rows and columns of the shape buffer that the last island set
+ * cells in (its growth box): the next island clears only these.  Empty
+ * when the buffer is all zero. */
+struct buffer_box {
+  int n = 0, s = 0, w = 0, e = 0;
+};
+static buffer_box island_dirty;
+
 static void initworld(struct gen234_state *pstate)
 {
   /* assign() replaces whatever a previous try of generator 2 left. */
   mapgen.height_map.assign(static_cast<size_t>(map_num_tiles()), 0);
+  island_dirty = buffer_box();
   islands.assign(256, isledata{0, 0});
 
   for (int x = 0; x < map.xsize; x++) {
@@ -417,13 +437,75 @@ static bool place_island(const struct place_search *search,
   return placed;
 }
 
+/* The holes of the shape buffer as a bit per buffer index, with their
+ * number: the next hole after an index is a scan of the words from it. */
+class hole_set {
+public:
+  void reset(size_t cells)
+  {
+    bits_.assign((cells + 63) / 64, 0);
+    count_ = 0;
+  }
+  bool empty() const { return count_ == 0; }
+  void insert(int i)
+  {
+    std::uint64_t &word = bits_[static_cast<size_t>(i) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+
+    if ((word & bit) == 0) {
+      word |= bit;
+      count_++;
+    }
+  }
+  void erase(int i)
+  {
+    std::uint64_t &word = bits_[static_cast<size_t>(i) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+
+    if ((word & bit) != 0) {
+      word &= ~bit;
+      count_--;
+    }
+  }
+  /* The smallest hole above after, or -1. */
+  int next_after(int after) const
+  {
+    if (count_ == 0) {
+      return -1;
+    }
+    const int first = after + 1;
+    size_t w = static_cast<size_t>(first) / 64;
+
+    if (w >= bits_.size()) {
+      return -1;
+    }
+    std::uint64_t word = bits_[w] & (~std::uint64_t{0} << (first % 64));
+
+    while (word == 0) {
+      if (++w == bits_.size()) {
+        return -1;
+      }
+      word = bits_[w];
+    }
+    return static_cast<int>(w * 64) + __builtin_ctzll(word);
+  }
+
+private:
+  std::vector<std::uint64_t> bits_;
+  int count_ = 0;
+};
+
 static bool create_island(int islemass, struct gen234_state *pstate)
 {
   long tries = static_cast<long>(islemass) * (islemass / 20 + 2) + 99;
   const int xs = map.xsize;
   const int cx = map.xsize / 2, cy = map.ysize / 2;
 
-  std::fill(mapgen.height_map.begin(), mapgen.height_map.end(), 0);
+  /* Only the last island's box holds set cells. */
+  for (int y = island_dirty.n; y < island_dirty.s; y++) {
+    std::fill(mapgen.height_map.begin() + y * xs + island_dirty.w,
+              mapgen.height_map.begin() + y * xs + island_dirty.e, 0);
+  }
 
   /* This loop reads the buffer directly.  Cells are set only inside the
    * box, which on maps of the allowed sizes keeps two rows and columns
@@ -450,7 +532,9 @@ static bool create_island(int islemass, struct gen234_state *pstate)
    * a cell can only make holes of its four neighbours, and a hole stays
    * one until it is set, so the set is kept up to date cell by cell.
    * Holes lie inside the box, since their neighbours do. */
-  std::set<int> holes;
+  static hole_set holes;
+
+  holes.reset(mapgen.height_map.size());
   auto set_cell = [&](int x, int y) {
     qv_assert(x >= 0 && x < xs && y >= 0 && y < ys);
     buf[x + y * xs] = 1;
@@ -499,12 +583,12 @@ static bool create_island(int islemass, struct gen234_state *pstate)
       int passed = -1;
 
       while (i > 0) {
-        auto next = holes.upper_bound(passed);
+        const int next = holes.next_after(passed);
 
-        if (next == holes.end()) {
+        if (next < 0) {
           break;
         }
-        passed = *next;
+        passed = next;
         set_cell(passed % xs, passed / xs);
         i--;
       }
@@ -515,6 +599,12 @@ static bool create_island(int islemass, struct gen234_state *pstate)
     freelog(LOG_ERROR, "create_island ended early with %d/%d.",
             islemass - i, islemass);
   }
+
+  /* Every set cell lies in the growth box (before placing moves it). */
+  island_dirty.n = pstate->n;
+  island_dirty.s = pstate->s;
+  island_dirty.w = pstate->w;
+  island_dirty.e = pstate->e;
 
   const int attempts = map_num_tiles() / 4;
   static struct place_search search;

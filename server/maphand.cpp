@@ -297,7 +297,7 @@ void really_give_tile_info_from_player_to_player(struct player *pfrom,
 
 bool map_is_known(int x, int y, const struct player *pplayer)
 {
-  return (map_get_tile(x, y)->known & player_mask(pplayer)) != 0;
+  return tile_is_known(map_get_tile(x, y), pplayer);
 }
 
 bool map_is_known_and_seen(int x, int y, const struct player *pplayer)

@@ -15,6 +15,7 @@
 
 #include "connection.h"
 #include "map.h" /* enum known_type */
+#include "player.h"
 #include "shared.h"
 #include "terrain.h"
 
@@ -48,6 +49,12 @@ struct player_tile {
 
 /* The player's bit in the tile's known mask. */
 bool map_is_known(int x, int y, const struct player *pplayer);
+/* The same for a tile in hand (whole-map loops walk tile indexes). */
+inline bool tile_is_known(const struct tile *ptile,
+                          const struct player *pplayer)
+{
+  return (ptile->known & (std::uint32_t{1} << pplayer->player_no)) != 0;
+}
 /* Known, and seen by at least one sighting. */
 bool map_is_known_and_seen(int x, int y, const struct player *pplayer);
 /* Unknown; known and fogged (no sighting); known and seen. */

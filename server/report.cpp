@@ -474,19 +474,18 @@ void historian_generic(int which_news)
       "Arvel Tamsin's",  "Brennik of Ost's", "Corsa Vell's",
       "Dalmet Ure's",    "Esquin Harrow's",  "Fennor the Elder's",
       "Galt Mirren's",   "Hesper Quill's"};
-  static const char *const headlines[HISTORIAN_LAST] = {
-      "report on the RICHEST Civilizations in the World.",
-      "report on the most ADVANCED Civilizations in the World.",
-      "report on the most MILITARIZED Civilizations in the World.",
-      "report on the HAPPIEST Civilizations in the World.",
-      "report on the LARGEST Civilizations in the World."};
+  /* "<historian> report on the <superlative> Civilizations in the World." */
+  static const char *const superlatives[HISTORIAN_LAST] = {
+      "RICHEST", "most ADVANCED", "most MILITARIZED", "HAPPIEST", "LARGEST"};
   const char *historian = historians[myrand(8)];
   const int kind = (which_news >= 0 && which_news < HISTORIAN_LAST)
                        ? which_news
                        : HISTORIAN_RICHEST;
   char title[1024];
 
-  my_snprintf(title, sizeof(title), "%s %s", historian, headlines[kind]);
+  my_snprintf(title, sizeof(title),
+              "%s report on the %s Civilizations in the World.", historian,
+              superlatives[kind]);
   page_conn_etype(&game.game_connections, "Historian Publishes!", title,
                   body.c_str(), E_BROADCAST_REPORT);
 }

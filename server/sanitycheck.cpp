@@ -51,23 +51,27 @@ void check_specials(void)
 
 void check_fow(void)
 {
-  whole_map_iterate(x, y) {
-    players_iterate(pplayer) {
-      if (!pplayer->private_map) {
-        continue;
-      }
+  /* Player by player, by tile index: each player's memory is read in
+   * map order from start to end. */
+  const int ntiles = map_num_tiles();
 
-      const struct player_tile *plr_tile = map_get_player_tile(x, y, pplayer);
+  players_iterate(pplayer) {
+    if (!pplayer->private_map) {
+      continue;
+    }
+    for (int index = 0; index < ntiles; index++) {
+      const struct tile *ptile = &map.tiles[index];
+      const struct player_tile *plr_tile = &pplayer->private_map[index];
 
       qv_assert(plr_tile->seen < SEEN_LIMIT);
       qv_assert(plr_tile->own_seen < SEEN_LIMIT);
       qv_assert(plr_tile->pending_seen < SEEN_LIMIT);
       qv_assert(plr_tile->own_seen <= plr_tile->seen);
-      if (map_is_known(x, y, pplayer)) {
+      if (tile_is_known(ptile, pplayer)) {
         qv_assert(plr_tile->pending_seen == 0);
       }
-    } players_iterate_end;
-  } whole_map_iterate_end;
+    }
+  } players_iterate_end;
 }
 
 void check_misc(void)

@@ -91,22 +91,35 @@ save_reader::kind save_reader::lookup(const std::string &path, int *ival,
   return kind::integer;
 }
 
-int save_reader::int_at(const std::string &path, bool required, int def)
+bool save_reader::value_at(const std::string &path, bool required,
+                           bool want_string, int *ival, const char **sval)
 {
-  int ival = 0;
-  const char *sval = nullptr;
-
-  switch (lookup(path, &ival, &sval)) {
+  switch (lookup(path, ival, sval)) {
   case kind::missing:
     if (required) {
       savegame_fail("Entry '%s' is missing.", path.c_str());
     }
-    return def;
+    return false;
   case kind::string:
-    savegame_fail("Entry '%s' is a string, not an integer.", path.c_str());
+    if (!want_string) {
+      savegame_fail("Entry '%s' is a string, not an integer.", path.c_str());
+    }
+    return true;
   case kind::integer:
-    break;
+    if (want_string) {
+      savegame_fail("Entry '%s' is an integer, not a string.", path.c_str());
+    }
+    return true;
   }
+  return false;
+}
+
+int save_reader::int_at(const std::string &path, bool required, int def)
+{
+  int ival = def;
+  const char *sval = nullptr;
+
+  (void) value_at(path, required, false, &ival, &sval);
   return ival;
 }
 
@@ -114,19 +127,9 @@ const char *save_reader::str_at(const std::string &path, bool required,
                                 const char *def)
 {
   int ival = 0;
-  const char *sval = nullptr;
+  const char *sval = def;
 
-  switch (lookup(path, &ival, &sval)) {
-  case kind::missing:
-    if (required) {
-      savegame_fail("Entry '%s' is missing.", path.c_str());
-    }
-    return def;
-  case kind::integer:
-    savegame_fail("Entry '%s' is an integer, not a string.", path.c_str());
-  case kind::string:
-    break;
-  }
+  (void) value_at(path, required, true, &ival, &sval);
   return sval;
 }
 

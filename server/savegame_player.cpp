@@ -1174,7 +1174,9 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
   }
 
   plr->capital = rd.req_bool("player%d.capital", plrno);
-  plr->revolution = rd.opt_int_in(0, 0, 1 << 16, "player%d.revolution", plrno);
+  /* -1: a computer player that changed its government at once. */
+  plr->revolution = rd.opt_int_in(0, -1, 1 << 16, "player%d.revolution",
+                                  plrno);
 
   const char *invs = rd.req_str("player%d.invs", plrno);
 

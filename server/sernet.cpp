@@ -320,8 +320,9 @@ void server_open_socket(void)
 
 namespace {
 
-/* The descriptors of one wait: entry 0 is the listening socket, then one
- * per used slot. */
+/* The descriptors of one wait: entry 0 is the listening socket, entry 1
+ * the password worker's results (-1, ignored, before its first job), then
+ * one per used slot. */
 struct poll_set {
   std::vector<struct pollfd> fds;
   int slot_entry[MAX_NUM_CONNECTIONS]; /* -1: the slot is not watched */
@@ -339,11 +340,12 @@ struct poll_set {
   }
 };
 
-/* The listening socket and every used slot (with their output when some
- * is pending). */
+/* The listening socket, the password worker's results and every used
+ * slot (with their output when some is pending). */
 void build_poll_set(struct poll_set &set)
 {
   set.fds.push_back({sock, POLLIN | POLLPRI, 0});
+  set.fds.push_back({auth_wakeup_fd(), POLLIN, 0});
   for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
     struct connection *pconn = &connections[i];
 
@@ -549,6 +551,10 @@ sniff_status sniff_packets(void)
       game.turn_start = now;
     }
 
+    if (set.fds[1].revents & POLLIN) {
+      apply_auth_results();
+      close_marked_connections();
+    }
     if (set.fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
       continue;
     }
@@ -627,6 +633,7 @@ int server_accept_connection(int sockfd)
     return -1;
   }
   my_nonblock(new_sock);
+  my_nodelay(new_sock);
 
   /* The numeric address: a name look-up could keep the loop waiting. */
   char addr[INET_ADDRSTRLEN] = "unknown";
@@ -663,6 +670,7 @@ int server_accept_connection(int sockfd)
     pconn->server.last_request_id_seen = 0;
     pconn->server.authentication_tries = 0;
     pconn->server.authentication_stop = 0;
+    pconn->server.auth_pending = false;
     pconn->server.status = AS_NOT_ESTABLISHED;
     pconn->server.refused_requests = 0;
     pconn->server.ping_timers = new struct timer_list;

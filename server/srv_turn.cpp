@@ -229,6 +229,48 @@ RANDOM_STATE random_state_to_save(void)
   return now;
 }
 
+void start_turn_activities(void)
+{
+  turn_start_random = get_myrand_state();
+  begin_turn();
+  sanity_check();
+  force_end_of_sniff = false;
+  shuffle_players();
+  ai_start_turn();
+  turn_begun_random = get_myrand_state();
+  turn_random_known = true;
+  send_start_turn_to_clients();
+  lsend_packet_generic_empty(&game.game_connections, PACKET_THAW_HINT);
+}
+
+void end_turn_activities(void)
+{
+  /* All of it inside one freeze. */
+  conn_list_do_buffer(&game.game_connections);
+
+  sanity_check();
+  before_end_year();
+  lsend_packet_generic_empty(&game.game_connections, PACKET_FREEZE_HINT);
+
+  summon_barbarians();
+  auto_settlers();
+  auto_attack();
+
+  end_turn();
+
+  game_advance_year();
+  update_timeout();
+  check_spaceship_arrivals();
+
+  send_player_info(nullptr, nullptr);
+  send_game_info(nullptr);
+  send_year_to_clients(game.year);
+
+  send_server_info_to_metaserver(false, false);
+
+  conn_list_do_unbuffer(&game.game_connections);
+}
+
 void main_loop(void)
 {
   struct timer *eot_timer = new_timer_start(TIMER_CPU, TIMER_ACTIVE);
@@ -239,17 +281,7 @@ void main_loop(void)
   lsend_packet_generic_empty(&game.game_connections, PACKET_FREEZE_HINT);
 
   while (server_state == RUN_GAME_STATE) {
-    /* The start of the turn. */
-    turn_start_random = get_myrand_state();
-    begin_turn();
-    sanity_check();
-    force_end_of_sniff = false;
-    shuffle_players();
-    ai_start_turn();
-    turn_begun_random = get_myrand_state();
-    turn_random_known = true;
-    send_start_turn_to_clients();
-    lsend_packet_generic_empty(&game.game_connections, PACKET_THAW_HINT);
+    start_turn_activities();
 
     freelog(LOG_VERBOSE, "End/start-turn server/ai activities: %g seconds",
             read_timer_seconds(eot_timer));
@@ -267,31 +299,8 @@ void main_loop(void)
       /* until everyone is done or the turn timeout has passed */
     }
 
-    /* The end of the turn, all of it inside one freeze. */
     clear_timer_start(eot_timer);
-    conn_list_do_buffer(&game.game_connections);
-
-    sanity_check();
-    before_end_year();
-    lsend_packet_generic_empty(&game.game_connections, PACKET_FREEZE_HINT);
-
-    summon_barbarians();
-    auto_settlers();
-    auto_attack();
-
-    end_turn();
-
-    game_advance_year();
-    update_timeout();
-    check_spaceship_arrivals();
-
-    send_player_info(nullptr, nullptr);
-    send_game_info(nullptr);
-    send_year_to_clients(game.year);
-
-    send_server_info_to_metaserver(false, false);
-
-    conn_list_do_unbuffer(&game.game_connections);
+    end_turn_activities();
 
     if (is_game_over()) {
       server_state = GAME_OVER_STATE;
@@ -471,11 +480,13 @@ void update_environmental_upset(enum tile_special_type cause, int *current,
 {
   int count = 0;
 
-  whole_map_iterate(x, y) {
-    if (map_has_special(x, y, cause)) {
+  const int ntiles = map_num_tiles();
+
+  for (int index = 0; index < ntiles; index++) {
+    if (tile_has_special(&map.tiles[index], cause)) {
       count++;
     }
-  } whole_map_iterate_end;
+  }
 
   *current = count;
   *accumulation += count;

@@ -12,6 +12,10 @@
 
 /* The turns, until the server state leaves the running state. */
 void main_loop(void);
+/* The server's work at the start of a turn, up to the players' part, and
+ * at its end, after it (main_loop runs them around sniff_packets). */
+void start_turn_activities(void);
+void end_turn_activities(void);
 /* The random state a saved game holds: the generator's state, or the one
  * the current turn began with when nothing drew since its start. */
 RANDOM_STATE random_state_to_save(void);

@@ -180,6 +180,12 @@ void log_callback_utf8(int level, const char *message)
   fprintf_utf8(stderr, "%d: %s\n", level, message);
 }
 
+gboolean quit_on_delete(GtkWidget *, GdkEvent *, gpointer)
+{
+  gtk_main_quit();
+  return TRUE;
+}
+
 gboolean timer_callback(gpointer)
 {
   real_timer_callback();
@@ -766,7 +772,7 @@ void gui_setup(int *argc, char ***argv)
   gtk_widget_set_name(toplevel, "Quorvan");
   gtk_window_set_title(GTK_WINDOW(toplevel), "Quorvan");
   root_window = toplevel->window;
-  g_signal_connect(toplevel, "delete_event", G_CALLBACK(gtk_main_quit),
+  g_signal_connect(toplevel, "delete_event", G_CALLBACK(quit_on_delete),
                    nullptr);
 
   const guint focus_id = g_signal_lookup("focus", GTK_TYPE_WIDGET);

@@ -9,6 +9,8 @@
 #include "aicity.h"
 #include "aidata.h"
 #include "game.h"
+#include "citytools.h"
+#include "cityturn.h"
 #include "government.h"
 #include "improvement.h"
 #include "map.h"
@@ -86,6 +88,33 @@ TEST_F(AiCityTest, PalaceIsNotWantedWithAPalace)
   ai_manage_cities(me());
   EXPECT_EQ(a->ai.building_want[B_PALACE], 0);
   EXPECT_EQ(b->ai.building_want[B_PALACE], 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AiCityTest, ShieldDeficitCityTakesANeighboursTile)
+{
+  struct city *shortage = add_city(me(), 3, 3);
+  struct city *neighbour = add_city(me(), 6, 3);
+
+  /* The forest between them is the neighbour's; the short city has only
+   * grassland without shields of its own. */
+  map_set_terrain(5, 3, T_FOREST);
+  fixture_city_work(neighbour, {{2, 2}, {1, 2}});
+  neighbour->ppl_elvis = 0;
+  for (int i = 0; i < 6; i++) {
+    fixture_add_unit(me(), FX_UNIT_WARRIORS, 3, 3, shortage);
+  }
+  city_refresh(shortage);
+  city_refresh(neighbour);
+  ASSERT_LT(shortage->shield_surplus, 0);
+  ASSERT_EQ(map_get_tile(5, 3)->worked, neighbour);
+
+  ai_manage_cities(me());
+
+  EXPECT_EQ(map_get_tile(5, 3)->worked, shortage);
 }
 
 }  // namespace

@@ -168,8 +168,13 @@ AiGameResult play_ai_game(const AiGameOptions &options)
     }
   }
 
-  auto server = std::make_unique<Server>(
-      std::vector<std::string>{"-r", script, "-g", "zyrgame.log"});
+  std::vector<std::string> args = {"-r", script, "-g", "zyrgame.log"};
+
+  if (options.no_observer) {
+    args.push_back("-d");
+    args.push_back("3");
+  }
+  auto server = std::make_unique<Server>(args);
 
   if (!server->started()) {
     result.error = "the server did not start: " + server->output();
@@ -178,7 +183,8 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   }
 
   /* Observer i watches player i (or only the first one). */
-  const int nobservers = options.observe_all ? options.players : 1;
+  const int nobservers =
+      options.no_observer ? 0 : options.observe_all ? options.players : 1;
   std::vector<std::unique_ptr<Client>> observers;
 
   for (int i = 0; i < nobservers; i++) {
@@ -213,6 +219,36 @@ AiGameResult play_ai_game(const AiGameOptions &options)
     observers.push_back(std::move(c));
   }
   server->console("start");
+
+  if (options.no_observer) {
+    const long long end = now_ms() + options.timeout_ms;
+
+    while (server->running() && now_ms() < end) {
+      result.peak_kb = std::max(result.peak_kb, peak_resident_kb(server->pid()));
+      (void) poll(nullptr, 0, 100);
+    }
+    if (server->running()) {
+      result.error = "the game did not end in time";
+    }
+    result.exit_status = server->stop();
+    result.server_output = server->output();
+    result.gamelog = read_file(server->workdir() + "/zyrgame.log");
+    result.scorelog = read_file(server->workdir() + "/zyrscore.log");
+
+    const std::string tag = "End/start-turn server/ai activities: ";
+    std::istringstream in(result.server_output);
+    std::string line;
+
+    while (std::getline(in, line)) {
+      const size_t at = line.find(tag);
+
+      if (at != std::string::npos) {
+        result.turn_seconds.push_back(std::atof(line.c_str() + at + tag.size()));
+      }
+    }
+    std::filesystem::remove_all(scratch);
+    return result;
+  }
 
   const long long deadline = now_ms() + options.timeout_ms;
   /* Per observer: its player's number and its turns so far. */
@@ -282,6 +318,22 @@ AiGameResult play_ai_game(const AiGameOptions &options)
     if (!any) {
       if (!server->running()) {
         over = true;
+      } else if (std::any_of(observers.begin(), observers.end(),
+                             [](const std::unique_ptr<Client> &c) {
+                               return !c->connected();
+                             })) {
+        /* At the game's end the server closes the connections before it
+         * exits; otherwise it cut an observer off. */
+        const long long grace = now_ms() + 30000;
+
+        while (server->running() && now_ms() < grace) {
+          (void) poll(nullptr, 0, 50);
+        }
+        if (server->running()) {
+          result.error = "the server cut an observer off: " + server->output();
+          break;
+        }
+        over = true;
       } else {
         /* Nothing came: wait until one of them can be read. */
         std::vector<struct pollfd> fds;
@@ -296,7 +348,7 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   for (auto &[turn, t] : turns) {
     result.turns.push_back(std::move(t));
   }
-  if (!over) {
+  if (!over && result.error.empty()) {
     result.error = "the game did not end in time";
   }
   result.exit_status = server->stop();

@@ -24,14 +24,18 @@ namespace e2e {
 struct AiGameOptions {
   int seed = 1;
   int players = 5;
-  int xsize = 64;
-  int ysize = 40;
+  int xsize = 80;
+  int ysize = 50;
   int turns = 150;          /* the game ends after this turn */
   std::string level = "hard";
   /* One observer per player (each sees its own player's whole record);
    * else one observer of the first player only, which changes the
    * server's load least. */
   bool observe_all = true;
+  /* No observer at all: the game's time per turn comes from the server's
+   * own verbose log lines, and no client's output can outgrow the
+   * server's send buffer on a large map. */
+  bool no_observer = false;
   /* Extra settings lines, written after the harness's own. */
   std::vector<std::string> settings;
   int timeout_ms = 15 * 60 * 1000; /* the whole game */
@@ -69,6 +73,9 @@ struct AiGameResult {
   std::string scorelog;
   std::string server_output;
   long long peak_kb = 0; /* the server's peak resident memory */
+  /* Seconds of CPU of each turn's end and the next turn's start, as the
+   * server logs them at the verbose level (only with no_observer). */
+  std::vector<double> turn_seconds;
 
   /* Game log lines "INFO <name> cities N, ..." by the year they carry. */
   std::map<int, std::map<std::string, int>> city_counts() const;

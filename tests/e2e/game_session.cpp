@@ -156,8 +156,22 @@ std::string HumanGame::resume(const std::string &savefile,
                               const std::vector<HumanPlayer> &players,
                               int setup_ms)
 {
-  server_ = std::make_unique<Server>(
-      std::vector<std::string>{"-f", savefile, "-r", script});
+  if (std::string why = launch({"-f", savefile, "-r", script}, players);
+      !why.empty()) {
+    return why;
+  }
+  for (size_t i = 0; i < clients_.size(); i++) {
+    if (!read_until(i, PACKET_START_TURN, setup_ms)) {
+      return "the loaded game did not start\n" + server_->output();
+    }
+  }
+  return "";
+}
+
+std::string HumanGame::launch(const std::vector<std::string> &args,
+                              const std::vector<HumanPlayer> &players)
+{
+  server_ = std::make_unique<Server>(args);
   if (!server_->started()) {
     return "the server did not start\n" + server_->output();
   }
@@ -165,11 +179,6 @@ std::string HumanGame::resume(const std::string &savefile,
     return why;
   }
   server_->console("start");
-  for (size_t i = 0; i < clients_.size(); i++) {
-    if (!read_until(i, PACKET_START_TURN, setup_ms)) {
-      return "the loaded game did not start\n" + server_->output();
-    }
-  }
   return "";
 }
 
@@ -196,14 +205,9 @@ std::string HumanGame::start(const std::string &script,
                              const std::vector<HumanPlayer> &players,
                              int setup_ms)
 {
-  server_ = std::make_unique<Server>(std::vector<std::string>{"-r", script});
-  if (!server_->started()) {
-    return "the server did not start\n" + server_->output();
-  }
-  if (std::string why = log_in(players); !why.empty()) {
+  if (std::string why = launch({"-r", script}, players); !why.empty()) {
     return why;
   }
-  server_->console("start");
   for (size_t i = 0; i < clients_.size(); i++) {
     if (!read_until(i, PACKET_SELECT_NATION, setup_ms)) {
       return "no nation choice came\n" + server_->output();

@@ -113,6 +113,9 @@ public:
   size_t size() const { return clients_.size(); }
 
 private:
+  /* The server with the arguments, the players logged in, "start". */
+  std::string launch(const std::vector<std::string> &args,
+                     const std::vector<HumanPlayer> &players);
   /* One client per player, logged in. */
   std::string log_in(const std::vector<HumanPlayer> &players);
 

@@ -158,6 +158,47 @@ TEST_F(Login, ThreeWrongPasswordsAreRefused)
   EXPECT_TRUE(c.wait_closed());
 }
 
+TEST_F(Login, PasswordsSentWhileOneIsCheckedAreIgnored)
+{
+  make_account(BOB, "rightpw");
+
+  /* Both passwords are in before the first one's check is done: the
+   * second is not taken as the next try (nor as the new account's), and
+   * the login goes through on the first. */
+  auto two_passwords = [this](Client &c, const std::string &name,
+                              const std::string &first,
+                              const std::string &second) {
+    EXPECT_TRUE(c.connect(server.port()));
+    c.send_login_request(name);
+    EXPECT_TRUE(c.wait_for(PACKET_AUTHENTICATION_REQUEST, 10000));
+    c.send_password(first);
+    c.send_password(second);
+    c.flush();
+
+    auto reply = c.wait_for(PACKET_LOGIN_REPLY, 10000);
+
+    return reply && reply->as<packet_login_reply>().you_can_login;
+  };
+
+  Client c;
+
+  EXPECT_TRUE(two_passwords(c, BOB, "rightpw", "wrongpw"));
+  EXPECT_EQ(server.output().find("Wrong password"), std::string::npos);
+
+  /* One account, made from the first. */
+  {
+    Client d;
+
+    EXPECT_TRUE(two_passwords(d, CAROL, "firstpw", "secondpw"));
+  }
+  ASSERT_TRUE(wait_gone(CAROL));
+
+  Client again;
+
+  ASSERT_TRUE(again.connect(server.port()));
+  EXPECT_TRUE(again.login(CAROL, "firstpw").accepted);
+}
+
 TEST_F(Login, MismatchedCapabilitiesAreRefused)
 {
   struct Case {

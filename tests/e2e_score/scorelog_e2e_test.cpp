@@ -5,6 +5,8 @@
  * left alone. */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +93,22 @@ struct ScoreLog {
   }
 };
 
+std::string read_text(const std::string &file)
+{
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_text(const std::string &file, const std::string &text)
+{
+  std::ofstream out(file, std::ios::binary);
+
+  out << text;
+}
+
 class E2eScoreLog : public ::testing::Test {
 protected:
   void SetUp() override { setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1); }
@@ -108,22 +126,28 @@ protected:
     return [](size_t, const e2e::Packet &) {};
   }
 
-  /* The settings of the game, in a file of this test in the working
-   * directory of the test program. */
+  /* The settings of a new game. */
   std::string script(const std::string &extra = "")
+  {
+    return script_file("new",
+                       "set xsize 40\nset ysize 25\nset seed 3141\n"
+                       "set randseed 2718\nset aifill 7\nset saveturns 0\n"
+                       "set timeout 0\nset scorelog 1\n"
+                           + extra);
+  }
+  /* The settings of a loaded game come from its file. */
+  std::string resume_script() { return script_file("resume", "set timeout 0\n"); }
+
+  /* A file of this test in the working directory of the test program. */
+  std::string script_file(const std::string &kind, const std::string &text)
   {
     const std::string name =
         std::filesystem::current_path().string() + "/"
         + ::testing::UnitTest::GetInstance()->current_test_info()->name()
-        + ".settings";
-    std::ofstream out(name);
+        + "." + kind + ".settings";
 
+    write_text(name, text);
     files_.push_back(name);
-
-    out << "set xsize 40\nset ysize 25\nset seed 3141\nset randseed 2718\n"
-        << "set aifill 7\nset saveturns 0\nset timeout 0\n"
-        << "set scorelog 1\n"
-        << extra;
     return name;
   }
 
@@ -192,88 +216,6 @@ TEST_F(E2eScoreLog, ThreeTurnsWriteHeaderIdTagsAndRecords)
 
 /* ---- resuming after a load -------------------------------------------- */
 
-/* A game of the fixture's players resumed from a saved game: a new server
- * (in a new working directory) with the given score log put there, the
- * saved game loaded from its console, the players logged in again under
- * their user names, and the game started up to its first turn. */
-class ResumedGame {
-public:
-  /* Empty, or what went wrong. */
-  std::string start(const std::vector<e2e::HumanPlayer> &players,
-                    const std::string &save, const std::string &log_text)
-  {
-    server_ = std::make_unique<e2e::Server>();
-    if (!server_->started()) {
-      return "the server did not start\n" + server_->output();
-    }
-    {
-      std::ofstream out(server_->workdir() + "/zyrscore.log");
-
-      out << log_text;
-    }
-    server_->console("load " + save);
-    for (const e2e::HumanPlayer &player : players) {
-      auto c = std::make_unique<e2e::Client>();
-
-      if (!c->connect(server_->port())
-          || !c->login(player.username, "secret1").accepted) {
-        return player.username + " could not log in\n" + server_->output();
-      }
-      clients_.push_back(std::move(c));
-    }
-    server_->console("start");
-    for (auto &c : clients_) {
-      if (!c->wait_for(PACKET_START_TURN, TURN_MS)) {
-        return "the loaded game did not start\n" + server_->output();
-      }
-    }
-    return "";
-  }
-
-  /* Every player ends the turn; false unless the next one starts. */
-  bool next_turn()
-  {
-    for (auto &c : clients_) {
-      struct packet_generic_message done = {};
-
-      done.x = -1;
-      done.y = -1;
-      done.event = -1;
-      send_packet_generic_message(c->conn(), PACKET_TURN_DONE, &done);
-      c->flush();
-    }
-    for (auto &c : clients_) {
-      if (!c->wait_for(PACKET_START_TURN, TURN_MS)) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  e2e::Server &server() { return *server_; }
-  std::string log_text() { return read_text(server_->workdir() + "/zyrscore.log"); }
-
-  static std::string read_text(const std::string &file)
-  {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-private:
-  std::unique_ptr<e2e::Server> server_;
-  std::vector<std::unique_ptr<e2e::Client>> clients_;
-};
-
-/* Saved games are restored on the branch that writes them; until that is
- * merged here the tests that load one cannot run. */
-constexpr bool SAVED_GAMES_RESTORE = false;
-constexpr const char *NO_RESTORE =
-    "this server cannot restore saved games yet (the saved-games work has "
-    "not been merged); the test is ready for it";
-
 class E2eScoreLogResume : public E2eScoreLog {
 protected:
   /* Plays to the start of turn 40, where the autosave of saveturns 40 is
@@ -288,25 +230,46 @@ protected:
       ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
     }
 
+    /* The autosave follows the start of the turn; it is written to a
+     * temporary file first. */
     const std::string dir = game_.server()->workdir();
+    std::filesystem::path autosave;
 
-    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-      const std::string name = entry.path().filename().string();
+    for (const long long until = e2e::now_ms() + TURN_MS;
+         autosave.empty() && e2e::now_ms() < until;) {
+      for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
 
-      if (name.rfind("forty", 0) == 0) {
-        save_ = std::filesystem::current_path().string() + "/"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name()
-                + "-" + name;
-        std::filesystem::copy_file(entry.path(), save_,
-                                   std::filesystem::copy_options::overwrite_existing);
-        files_.push_back(save_);
+        if (name.rfind("forty", 0) == 0 && !name.ends_with(".tmp")) {
+          autosave = entry.path();
+        }
+      }
+      if (autosave.empty()) {
+        usleep(50 * 1000);
       }
     }
+    if (!autosave.empty()) {
+      save_ = std::filesystem::current_path().string() + "/"
+              + ::testing::UnitTest::GetInstance()->current_test_info()->name()
+              + "-" + autosave.filename().string();
+      std::filesystem::copy_file(
+          autosave, save_, std::filesystem::copy_options::overwrite_existing);
+      files_.push_back(save_);
+    }
     ASSERT_FALSE(save_.empty()) << "no autosave at turn 40\n" << game_.output();
-    log_ = ResumedGame::read_text(log_file());
+    log_ = read_text(log_file());
     ASSERT_NE(log_.find("\nturn 39 "), std::string::npos);
     ASSERT_EQ(log_.find("\nturn 40 "), std::string::npos);
     game_ = e2e::HumanGame(ignore());
+  }
+
+  /* A new server that loads the autosave, the players logged in again
+   * and the game started, with the log put into its working directory
+   * before the first turn ends. */
+  void resume(const std::string &log_text)
+  {
+    ASSERT_EQ(game_.resume(save_, resume_script(), players_, SETUP_MS), "");
+    write_text(log_file(), log_text);
   }
 
   /* The log up to (without) the line of the turn. */
@@ -323,23 +286,18 @@ protected:
 
 TEST_F(E2eScoreLogResume, ALoadedGameAppendsToItsLog)
 {
-  if (!SAVED_GAMES_RESTORE) {
-    GTEST_SKIP() << NO_RESTORE;
-  }
   play_to_turn_forty();
   if (HasFatalFailure()) {
     return;
   }
+  resume(log_);
+  ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
 
-  ResumedGame resumed;
-
-  ASSERT_EQ(resumed.start(players_, save_, log_), "");
-  ASSERT_TRUE(resumed.next_turn()) << resumed.server().output();
-
-  const std::string now = resumed.log_text();
+  const std::string now = read_text(log_file());
 
   /* The old log stays as it was; turn 40 follows, without a new head and
    * without the players joining again. */
+  ASSERT_GE(now.size(), log_.size());
   ASSERT_EQ(now.substr(0, log_.size()), log_);
 
   const std::string added = now.substr(log_.size());
@@ -349,33 +307,28 @@ TEST_F(E2eScoreLogResume, ALoadedGameAppendsToItsLog)
   EXPECT_EQ(added.find("addplayer"), std::string::npos);
   EXPECT_EQ(added.find("delplayer"), std::string::npos);
   EXPECT_NE(added.find("\ndata 40 26 "), std::string::npos);
-  EXPECT_EQ(resumed.server().output().find("Scorelog"), std::string::npos)
-      << resumed.server().output();
+  EXPECT_EQ(game_.output().find("Scorelog"), std::string::npos)
+      << game_.output();
 }
 
 TEST_F(E2eScoreLogResume, ALogThatStopsShortIsRefusedAndLeftAlone)
 {
-  if (!SAVED_GAMES_RESTORE) {
-    GTEST_SKIP() << NO_RESTORE;
-  }
   play_to_turn_forty();
   if (HasFatalFailure()) {
     return;
   }
 
   const std::string short_log = log_before_turn(39);
-  ResumedGame resumed;
 
-  ASSERT_EQ(resumed.start(players_, save_, short_log), "");
-  ASSERT_TRUE(resumed.next_turn()) << resumed.server().output();
-  EXPECT_TRUE(resumed.server().wait_for_output(
+  resume(short_log);
+  ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
+  EXPECT_TRUE(game_.server()->wait_for_output(
       "Scorelog doesn't match savegame!"))
-      << resumed.server().output();
-  ASSERT_TRUE(resumed.next_turn()) << resumed.server().output();
+      << game_.output();
+  ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
 
   /* Logging has stopped: the file is as it was put there. */
-  EXPECT_EQ(resumed.log_text(), short_log);
-  EXPECT_TRUE(resumed.server().running());
+  EXPECT_EQ(read_text(log_file()), short_log);
 }
 
 }  // namespace

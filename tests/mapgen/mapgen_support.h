@@ -3,6 +3,7 @@
  * generation decides, and a capture of log lines. */
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct map_snapshot {
   int num_continents = 0;
 };
 map_snapshot take_snapshot();
+/* FNV-1a over everything a generation decides (the snapshot's tiles and
+ * start positions). */
+std::uint64_t map_digest();
 
 /* The number of tiles (map positions) for which pred holds. */
 int count_tiles(const std::function<bool(int x, int y)> &pred);

@@ -337,30 +337,6 @@ TEST_F(MapgenTest, GeneratorZeroKeepsALoadedMap)
 
 namespace {
 
-/* FNV-1a over everything a generation decides. */
-std::uint64_t map_digest()
-{
-  const map_snapshot snap = take_snapshot();
-  std::uint64_t h = 14695981039346656037ULL;
-  auto add = [&h](int v) {
-    for (int b = 0; b < 4; b++) {
-      h ^= static_cast<std::uint8_t>(v >> (8 * b));
-      h *= 1099511628211ULL;
-    }
-  };
-
-  for (size_t i = 0; i < snap.terrain.size(); i++) {
-    add(snap.terrain[i]);
-    add(snap.special[i]);
-    add(snap.continent[i]);
-  }
-  for (const map_position &sp : snap.starts) {
-    add(sp.x);
-    add(sp.y);
-  }
-  return h;
-}
-
 TEST_F(MapgenTest, MapsAreTheSameFromBuildToBuild)
 {
   /* Recorded once; a change here means that some pass now draws in

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,31 @@ TEST_F(RegistryTest, DuplicatePaths)
   section_file_free(&file);
   ASSERT_TRUE(section_file_load_nodup(&file, dir.file("nodup.sec").c_str()));
   section_file_free(&file);
+}
+
+TEST_F(RegistryTest, DuplicatePathsAcrossSectionHeaders)
+{
+  // The file's order of sections and entries decides which entry of a
+  // path wins: a section opened again adds to its first place, and a
+  // section name with a dot can make the path of another section's entry.
+  struct Case {
+    const char *text;
+    int want;
+  };
+  const Case cases[] = {
+      {"[a]\nx=1\n[b]\ny=5\n[a]\nx=2\n", 2},
+      {"[a.b]\nc=1\n[a]\nb.c=2\n", 2},
+      {"[a]\nb.c=2\n[a.b]\nc=1\n", 1},
+      {"[a]\nb.c=2\n[z]\nq=0\n[a.b]\nc=1\n[a]\nb.c=3\n", 1},
+  };
+  const char *paths[] = {"a.x", "a.b.c", "a.b.c", "a.b.c"};
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(cases[i].text);
+    struct section_file file;
+    ASSERT_TRUE(load_text(&file, cases[i].text));
+    EXPECT_EQ(secfile_lookup_int(&file, "%s", paths[i]), cases[i].want);
+    section_file_free(&file);
+  }
 }
 
 TEST_F(RegistryTest, CheckUnusedWithoutFileName)

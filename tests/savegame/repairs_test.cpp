@@ -382,12 +382,9 @@ TEST_F(SavegameLoadCommand, ARefusedLoadKeepsTheGameAndMinusFExits)
         << server.output();
     EXPECT_TRUE(server.wait_for_output("random.index_K", 5000, from))
         << server.output();
-    from = server.output().size();
-    server.console("set compress 0");
-    server.console("save kept.sav");
-    ASSERT_TRUE(server.wait_for_output("Game saved as kept.sav", 20000, from))
-        << server.output();
-    EXPECT_EQ(first_difference(comparable_lines(read_saved_text(server.workdir() + "/kept.sav")), comparable_lines(text)), "");
+    EXPECT_EQ(first_difference(comparable_lines(save_in_server(server, "kept.sav")),
+                               comparable_lines(text)),
+              "");
     EXPECT_TRUE(server.running());
   }
 

@@ -37,13 +37,7 @@ std::string saved_by_fresh_server(const std::string &path)
   if (!server.started()) {
     return "";
   }
-  const size_t from = server.output().size();
-
-  server.console("set compress 0");
-  server.console("save again.sav");
-  EXPECT_TRUE(server.wait_for_output("Game saved as again.sav", 20000, from))
-      << server.output();
-  return read_saved_text(server.workdir() + "/again.sav");
+  return save_in_server(server, "again.sav");
 }
 
 class SavegameRoundTrip : public SavegameTest {};

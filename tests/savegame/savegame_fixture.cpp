@@ -9,6 +9,7 @@
 #include "citytools.h"
 #include "city.h"
 #include "game.h"
+#include "harness.h"
 #include "improvement.h"
 #include "ioz.h"
 #include "map.h"
@@ -268,6 +269,19 @@ bool load_game_from(const std::string &path, std::string *error)
 
   section_file_free(&file);
   return ok;
+}
+
+std::string save_in_server(e2e::Server &server, const std::string &name)
+{
+  const size_t from = server.output().size();
+
+  server.console("set compress 0");
+  server.console("save " + name);
+  if (!server.wait_for_output("Game saved as " + name, 20000, from)) {
+    ADD_FAILURE() << server.output();
+    return "";
+  }
+  return read_saved_text(server.workdir() + "/" + name);
 }
 
 std::string read_saved_text(const std::string &path)

@@ -23,6 +23,14 @@ bool save_game_to(const std::string &path, int compression);
  * does; false when refused (the reason in *error). */
 bool load_game_from(const std::string &path, std::string *error = nullptr);
 
+namespace e2e {
+class Server;
+}
+
+/* Has the running server save its game as the plain file in its working
+ * directory; the text, or "" (with a test failure) when it did not. */
+std::string save_in_server(e2e::Server &server, const std::string &name);
+
 /* The text of a file, gzip or plain. */
 std::string read_saved_text(const std::string &path);
 /* The lines of a saved game without the derived entries that a load

@@ -113,6 +113,24 @@ TEST_F(GenlistTest, UnlinkFirstOccurrenceOnlyAndIgnoresAbsent)
   EXPECT_EQ(ids_of(&l), (std::vector<int>{3}));
 }
 
+TEST_F(GenlistTest, CallerOwnedLinksKeepOrderAndAreLeftAlone)
+{
+  // Under the sanitizers a link freed by the list would show up at once.
+  genlist_link links[3];
+  struct genlist l;
+  for (int i = 0; i < 3; i++) {
+    genlist_append_link(&l, &links[i], &items[i]);
+  }
+  EXPECT_EQ(ids_of(&l), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(genlist_get(&l, -1), &items[2]);
+  genlist_forget_all(&l);
+  EXPECT_EQ(ids_of(&l), std::vector<int>{});
+  EXPECT_EQ(l.head_link, &l.null_link);
+  genlist_append_link(&l, &links[0], &items[7]);
+  EXPECT_EQ(ids_of(&l), std::vector<int>{7});
+  genlist_forget_all(&l);
+}
+
 TEST_F(GenlistTest, UnlinkAllEmptiesTheList)
 {
   struct genlist l;

@@ -84,6 +84,22 @@ TEST(RandSequence, DrawsMatchTheRulesOverSeedsAndSizes)
   }
 }
 
+TEST(RandSequence, DrawsMatchTheRulesWhateverSizesFollowEachOther)
+{
+  // Sizes that come back (as in a loop over a box) and sizes that never
+  // repeat, of every magnitude.
+  RefRand ref;
+  ref.seed(99);
+  mysrand(99);
+  uint32_t lcg = 1;
+  for (int i = 0; i < 20000; i++) {
+    lcg = lcg * 1664525u + 1013904223u;
+    const uint32_t size =
+        i % 3 == 0 ? 40u + static_cast<uint32_t>(i % 7) : lcg >> (lcg % 32);
+    ASSERT_EQ(myrand(size), ref.draw(size)) << "draw " << i << " size " << size;
+  }
+}
+
 TEST(RandSequence, RestoredStateContinuesAcrossAPrivateSequence)
 {
   // The map generator's pattern: save, seed its own, restore.

@@ -1,0 +1,97 @@
+/*
+ * The empty turn: 30 computer players without units or cities, the whole
+ * turn as the server's main loop runs it between two waits for the
+ * players (end of one turn, start of the next), on a generated 200 x 100
+ * map and, as the yardstick, on a 40 x 25 one.
+ */
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "aidata.h"
+#include "aisettler.h"
+#include "datafile.h"
+#include "fixture.h"
+#include "game.h"
+#include "map.h"
+#include "mapgen.h"
+#include "movement.h"
+#include "nation.h"
+#include "ruleset.h"
+#include "sernet.h"
+#include "srv_main.h"
+#include "srv_turn.h"
+#include "stdinhand.h"
+#include "test_world.h"
+
+namespace {
+
+constexpr int kPlayers = 30;
+
+void setup_world(int xsize, int ysize)
+{
+  fixture_options options;
+
+  options.nplayers = kPlayers;
+  options.xsize = xsize;
+  options.ysize = ysize;
+  fixture_setup(options);
+  setenv("QUORVAN_PATH", ZYR_DATA_DIR, 1);
+  datafile_free();
+  load_rulesets();
+  for (int i = 0; i < game.nplayers; i++) {
+    get_player(i)->nation = i;
+  }
+  map_free();
+  map.generator = 1;
+  map.seed = 5;
+  map.landpercent = 30;
+  map_fractal_generate();
+  if (map.num_continents == 0) {
+    assign_continent_numbers();
+  }
+  initialize_move_costs();
+  test_world_begin_game(true);
+  init_settlers();
+  players_iterate(pplayer) {
+    pplayer->ai.control = true;
+    set_ai_level_direct(pplayer, game.skill_level);
+    ai_data_init(pplayer);
+  } players_iterate_end;
+  game.barbarianrate = 0;
+  game.end_year = 5000;
+}
+
+void teardown_world()
+{
+  players_iterate(pplayer) {
+    ai_data_done(pplayer);
+  } players_iterate_end;
+  test_world_end_game();
+  game_remove_all_players();
+  nation_city_names_free(misc_city_names);
+  misc_city_names = nullptr;
+  fixture_teardown();
+}
+
+void BM_EmptyTurn(benchmark::State &state)
+{
+  setup_world(static_cast<int>(state.range(0)),
+              static_cast<int>(state.range(1)));
+  /* The first turn sets up what the computer players keep. */
+  start_turn_activities();
+  for (auto _ : state) {
+    /* The main loop's work of one turn, its wait for the players left
+     * out. */
+    end_turn_activities();
+    start_turn_activities();
+  }
+  teardown_world();
+}
+
+}  // namespace
+
+BENCHMARK(BM_EmptyTurn)
+    ->Args({40, 25})
+    ->Args({200, 100})
+    ->Unit(benchmark::kMillisecond);
