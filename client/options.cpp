@@ -503,7 +503,7 @@ void load_general_options(void)
   mystrlcpy(password, secfile_lookup_str_default(&sf, password, "client.password"),
             32);
   if (password[0] != '\0' && stat(name, &st) == 0
-      && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+      && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
     freelog(LOG_ERROR,
             "The settings file %s holds a password and can be read by "
             "others; restrict its permissions.",

@@ -19,6 +19,7 @@ list(APPEND ZYR_CLIENT_SOURCES
   plrdlg_common.cpp
   repodlgs_common.cpp
   climisc.cpp
+  climisc_items.cpp
   citydlg_common.cpp
   agents/agents.cpp
   agents/cma_fec.cpp

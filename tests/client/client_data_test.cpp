@@ -11,6 +11,7 @@
 #include <string>
 
 #include "citydlg_common.h"
+#include "climisc_items.h"
 #include "city.h"
 #include "cityrepdata.h"
 #include "client_fixture.h"
@@ -369,6 +370,37 @@ TEST(GovernorTexts, PresetsAreFoundFromTheFrontAndNamesCut)
   p.happy_factor = 9;
   EXPECT_STREQ(cmafec_get_short_descr(&p), "custom");
   cmafec_free();
+}
+
+TEST_F(CityTexts, ItemIdsAndCoinageSortsInItsOwnSection)
+{
+  EXPECT_FALSE(cid_is_unit(199));
+  EXPECT_TRUE(cid_is_unit(200));
+  EXPECT_EQ(cid_id(200), 0);
+  EXPECT_TRUE(wid_is_unit(399));
+  EXPECT_FALSE(wid_is_worklist(399));
+  EXPECT_TRUE(wid_is_worklist(400));
+  EXPECT_EQ(wid_id(400), 0);
+  EXPECT_EQ(wid_encode(false, true, 3), 403);
+
+  start_game();
+  cid cids[] = {cid_encode(true, 0), B_CAPITAL, B_PALACE, cid_encode(true, 1)};
+  struct item items[4];
+
+  name_and_sort_items(cids, 4, items, true, nullptr);
+  int coinage = -1;
+
+  for (int i = 0; i < 4; i++) {
+    if (items[i].cid_ == B_CAPITAL) {
+      coinage = i;
+      EXPECT_NE(strstr(items[i].descr, "(XX)"), nullptr) << items[i].descr;
+      EXPECT_EQ(items[i].section, 1);
+    }
+    if (i > 0) {
+      EXPECT_LE(items[i - 1].section, items[i].section);
+    }
+  }
+  EXPECT_EQ(coinage, 1) << "after the improvements, before the units";
 }
 
 class Help : public ClientTest {};

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio.h"
+#include "datafile.h"
 #include "recording_gui.h"
 
 namespace {
@@ -65,6 +66,7 @@ protected:
     spec << "silent = \"-\"\n";
     spec.close();
     setenv("QUORVAN_PATH", (dir_ + ";" ZYR_SOURCE_DIR "/data").c_str(), 1);
+    datafile_free(); /* the data path is read again */
     recgui::reset();
   }
 
@@ -79,6 +81,8 @@ protected:
     rmdir(dir_.c_str());
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
+    setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
+    datafile_free();
   }
 
   std::string dir_;
