@@ -44,3 +44,8 @@ bool begin_lanserver_scan(void);
 /* The servers that answered so far, or NULL. */
 struct server_list *get_lan_server_list(void);
 void finish_lanserver_scan(void);
+/* The operating-system text of the metaserver request. */
+const char *win_uname(void);
+/* How long the metaserver request may wait for the connection and for the
+ * whole reply (for tests; the defaults are 10 s and 20 s). */
+void clinet_set_metaserver_timeouts(int connect_ms, int read_ms);

@@ -2,6 +2,8 @@
  * each kind of server message goes. */
 #pragma once
 
+#include <cstddef>
+
 #include "events.h" /* E_LAST */
 
 /* Bits of messages_where[event]. */
@@ -62,7 +64,43 @@ extern int messages_where[E_LAST];
 /* The event numbers in the order the message options dialog lists them. */
 extern int sorted_events[E_LAST];
 
+enum client_option_type { COT_BOOL = 0, COT_INT = 1, COT_STR = 2 };
+
+struct client_option {
+  const char *name;
+  const char *description;
+  enum client_option_type type;
+  int *p_int_value;
+  bool *p_bool_value;
+  char *p_string_value;
+  size_t string_length;
+  void (*change_callback)(struct client_option *option);
+  const char **(*p_string_vals)(void);
+  void *p_gui_data; /* the options dialog's widget */
+};
+/* Ended by an entry without name. */
+extern struct client_option options[];
+
+struct view_option {
+  const char *name;
+  bool *p_value;
+};
+extern struct view_option view_options[];
+
+struct section_file;
+struct worklist;
+struct cm_parameter;
+
 void init_messages_where(void);
+/* The options file's path, or NULL. */
+const char *option_file_name(void);
+void load_cma_preset(struct section_file *file, int i);
+void save_cma_preset(struct section_file *file, const char *name,
+                     const struct cm_parameter *const pparam, int i);
+void load_global_worklist(struct section_file *file, const char *path,
+                          int wlinx, struct worklist *pwl);
+void save_global_worklist(struct section_file *file, const char *path,
+                          int wlinx, const struct worklist *pwl);
 void load_general_options(void);
 void load_ruleset_specific_options(void);
 void save_options(void);

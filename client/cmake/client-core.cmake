@@ -4,6 +4,7 @@
 list(APPEND ZYR_CLIENT_SOURCES
   zyrclient.cpp
   clinet.cpp
+  clinet_servers.cpp
   climap.cpp
   packhand.cpp
   packhand_units.cpp

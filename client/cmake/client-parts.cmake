@@ -4,6 +4,8 @@
 list(APPEND ZYR_CLIENT_SOURCES
   options.cpp
   audio.cpp
+  audio_none.cpp
+  audio_sdl.cpp
   control.cpp
   control_orders.cpp
   control_keys.cpp
@@ -17,6 +19,9 @@ list(APPEND ZYR_CLIENT_SOURCES
   plrdlg_common.cpp
   repodlgs_common.cpp
   climisc.cpp
+  climisc_items.cpp
+  citydlg_common.cpp
   agents/agents.cpp
+  agents/cma_fec.cpp
   agents/cma_core.cpp
 )

@@ -175,6 +175,7 @@ void ClientTest::start_game()
   gi.player_idx = 0;
   gi.year = -4000;
   gi.turn = 1;
+  gi.unhappysize = 4; /* the server's default */
   gi.timeout = 0;
   send_packet_game_info(server->conn(), &gi);
   server->deliver();
@@ -195,7 +196,11 @@ void ClientTest::start_game()
 
   struct packet_generic_integer state = {};
 
+  /* As the server does, the start of the game comes between a freeze and
+   * a thaw hint (which also sets the agents going). */
+  send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
   state.value = CLIENT_GAME_RUNNING_STATE;
   send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
+  send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
   server->deliver();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,7 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "climap.h"
 #include "clinet.h"
+#include "control.h"
+#include "goto.h"
+#include "path_finding.h"
+#include "options.h"
+#include "registry.h"
+#include "unittype.h"
 #include "city.h"
 #include "game.h"
 #include "harness.h"
@@ -328,6 +336,206 @@ TEST_F(ClientE2e, LogsInAgainWithItsPassword)
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(recgui::count("handle_authentication_request(0"), 1);
   EXPECT_EQ(recgui::count("handle_authentication_request(2"), 1);
+}
+
+TEST_F(ClientE2e, MapAndCitiesMatchTheServersSavedGame)
+{
+  start_server({"set xsize 40", "set ysize 25", "set aifill 3",
+                "set compress 0"});
+  ASSERT_TRUE(log_in("Quillamire_Valdorensk", "green-heron-42"))
+      << server_->output();
+  server_->console("start");
+  ASSERT_TRUE(headless::wait_until(
+      [] { return get_client_state() == CLIENT_SELECT_RACE_STATE; },
+      SETUP_MS))
+      << server_->output();
+  headless::choose_nation(0, "Hjoral Greyoar", true, 0);
+  ASSERT_TRUE(headless::wait_until(
+      [] {
+        return get_client_state() == CLIENT_GAME_RUNNING_STATE
+               && get_turn_done_button_state();
+      },
+      SETUP_MS))
+      << server_->output();
+  headless::pump(200);
+
+  /* Found a city with every unit that can, without the name dialog. */
+  ask_city_name = false;
+  int founders = 0;
+
+  unit_list_iterate(&game.player_ptr->units, punit) {
+    if (can_unit_build_city(punit)) {
+      request_unit_build_city(punit);
+      founders++;
+    }
+  } unit_list_iterate_end;
+  ASSERT_GT(founders, 0);
+  ASSERT_TRUE(headless::wait_until(
+      [] { return city_list_size(&game.player_ptr->cities) > 0; }, SETUP_MS))
+      << server_->output();
+
+  /* Two turns pass. */
+  for (int i = 0; i < 2; i++) {
+    const int turn = game.turn;
+
+    user_ended_turn();
+    ASSERT_TRUE(headless::wait_until(
+        [&] { return game.turn > turn && get_turn_done_button_state(); },
+        SETUP_MS))
+        << server_->output();
+  }
+  headless::pump(300);
+
+  const std::string save = scratch_ + "/match.sav";
+
+  server_->console("save " + save);
+  ASSERT_TRUE(headless::wait_until(
+      [&] { return std::filesystem::exists(save); }, 20000))
+      << server_->output();
+  headless::pump(500); /* the file is complete once the server goes on */
+
+  struct section_file sf;
+
+  ASSERT_TRUE(section_file_load(&sf, save.c_str())) << server_->output();
+
+  /* Every tile we know has the terrain the server holds. */
+  static const char terrain_chars[] = "adfghjm prstu";
+  int known = 0;
+
+  for (int y = 0; y < map.ysize; y++) {
+    const char *row = secfile_lookup_str(&sf, "map.t%03d", y);
+
+    ASSERT_EQ(static_cast<int>(strlen(row)), map.xsize);
+    for (int x = 0; x < map.xsize; x++) {
+      if (tile_get_known(x, y) == TILE_UNKNOWN) {
+        continue;
+      }
+      known++;
+      EXPECT_EQ(terrain_chars[map_get_tile(x, y)->terrain], row[x])
+          << x << "," << y;
+    }
+  }
+  EXPECT_GT(known, 20);
+
+  /* Our cities, each with its place, name and size. */
+  const int me = game.player_idx;
+  const int ncities = secfile_lookup_int(&sf, "player%d.ncities", me);
+
+  EXPECT_EQ(ncities, city_list_size(&game.player_ptr->cities));
+  for (int i = 0; i < ncities; i++) {
+    const int x = secfile_lookup_int(&sf, "player%d.c%d.x", me, i);
+    const int y = secfile_lookup_int(&sf, "player%d.c%d.y", me, i);
+    const struct city *pcity = map_get_city(x, y);
+
+    ASSERT_NE(pcity, nullptr) << x << "," << y;
+    EXPECT_EQ(pcity->owner, me);
+    EXPECT_STREQ(pcity->name, secfile_lookup_str(&sf, "player%d.c%d.name", me, i));
+    EXPECT_EQ(pcity->size, secfile_lookup_int(&sf, "player%d.c%d.size", me, i));
+    EXPECT_EQ(pcity->food_stock,
+              secfile_lookup_int(&sf, "player%d.c%d.food_stock", me, i));
+  }
+  section_file_free(&sf);
+  ask_city_name = true;
+}
+
+TEST_F(ClientE2e, GotoRouteIsWalkedByTheServerOverTurns)
+{
+  start_server({"set xsize 40", "set ysize 25", "set aifill 3"});
+  ASSERT_TRUE(log_in("Quillamire_Valdorensk", "green-heron-42"))
+      << server_->output();
+  server_->console("start");
+  ASSERT_TRUE(headless::wait_until(
+      [] { return get_client_state() == CLIENT_SELECT_RACE_STATE; },
+      SETUP_MS))
+      << server_->output();
+  headless::choose_nation(0, "Hjoral Greyoar", true, 0);
+  ASSERT_TRUE(headless::wait_until(
+      [] {
+        return get_client_state() == CLIENT_GAME_RUNNING_STATE
+               && get_turn_done_button_state();
+      },
+      SETUP_MS))
+      << server_->output();
+  headless::pump(200);
+
+  /* A unit of ours and a known land tile that takes it more than one
+   * turn, as the client's own path finding draws the route. */
+  int unit_id = 0, dest_x = -1, dest_y = -1;
+
+  unit_list_iterate(&game.player_ptr->units, punit) {
+    if (unit_id != 0 || is_sailing_unit(punit)) {
+      continue;
+    }
+
+    struct pf_parameter parameter;
+
+    fill_client_goto_parameter(punit, &parameter);
+    struct pf_map *pfm = pf_create_map(&parameter);
+
+    for (int dy = -6; dy <= 6 && unit_id == 0; dy++) {
+      for (int dx = -6; dx <= 6 && unit_id == 0; dx++) {
+        int x = punit->x + dx, y = punit->y + dy;
+        struct pf_position pos;
+
+        if (!normalize_map_pos(&x, &y) || tile_get_known(x, y) == TILE_UNKNOWN
+            || map_get_terrain(x, y) == T_OCEAN
+            || unit_list_size(&map_get_tile(x, y)->units) > 0
+            || map_get_city(x, y) || (map_get_tile(x, y)->special & S_HUT)
+            || !pf_get_position(pfm, x, y, &pos) || pos.turn < 1) {
+          continue;
+        }
+        enter_goto_state(punit);
+        draw_line(x, y);
+
+        int lx, ly;
+
+        get_line_dest(&lx, &ly);
+        if (lx == x && ly == y) {
+          unit_id = punit->id;
+          dest_x = x;
+          dest_y = y;
+          send_goto_route(punit);
+        }
+        exit_goto_state();
+      }
+    }
+    pf_destroy_map(pfm);
+  } unit_list_iterate_end;
+  ASSERT_NE(unit_id, 0) << "no unit with a route of more than a turn";
+
+  /* The server walks the route as turns pass; the client sees every
+   * step and finally the unit at its destination. */
+  bool arrived = false;
+  int turns = 0;
+
+  for (; turns < 12 && !arrived; turns++) {
+    headless::wait_until(
+        [&] {
+          const struct unit *punit = find_unit_by_id(unit_id);
+          return punit && punit->x == dest_x && punit->y == dest_y;
+        },
+        500);
+    const struct unit *punit = find_unit_by_id(unit_id);
+
+    ASSERT_NE(punit, nullptr) << "the unit was lost on the way\n"
+                              << server_->output();
+    if (punit->x == dest_x && punit->y == dest_y) {
+      arrived = true;
+      break;
+    }
+
+    const int turn = game.turn;
+
+    user_ended_turn();
+    ASSERT_TRUE(headless::wait_until(
+        [&] { return game.turn > turn && get_turn_done_button_state(); },
+        SETUP_MS))
+        << server_->output();
+  }
+  EXPECT_TRUE(arrived) << "unit " << unit_id << " never reached " << dest_x
+                       << "," << dest_y;
+  EXPECT_GE(turns, 1) << "the route took more than one turn";
+  expect_copies_match();
 }
 
 }  // namespace
