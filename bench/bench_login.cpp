@@ -142,7 +142,7 @@ void BM_LoginBesideTheGame(benchmark::State &state)
 
     pinger.echoes.clear();
     for (int i = 0; i < kLogins; i++) {
-      char stem[16];
+      char stem[32];
 
       snprintf(stem, sizeof(stem), "login%02d", i);
       const std::string name = e2e::full_length_name(stem);
