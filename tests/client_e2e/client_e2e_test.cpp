@@ -447,7 +447,8 @@ TEST_F(ClientE2e, MapAndCitiesMatchTheServersSavedGame)
 
 TEST_F(ClientE2e, GotoRouteIsWalkedByTheServerOverTurns)
 {
-  start_server({"set xsize 40", "set ysize 25", "set aifill 3"});
+  start_server({"set xsize 40", "set ysize 25", "set aifill 3",
+                "set seed 2718", "set randseed 2718"});
   ASSERT_NO_FATAL_FAILURE(play_alone());
 
   /* A unit of ours and a known land tile that takes it more than one
