@@ -314,15 +314,20 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
             0);
   EXPECT_TRUE(client_->running());
 
-  /* The nation dialog is not a part of this client yet: the computer
-   * chooses for the player, who then plays on as a human. */
-  server_->console("aitoggle " + user);
+  /* The nation dialog comes up with a free nation, a leader and a city
+   * style chosen; OK sends the choice and the server starts the game. */
+  /* The title as an xdotool pattern: its question mark escaped. */
+  const std::string races = "What Nation Will You Be\\?";
+
+  ASSERT_TRUE(wait_until([&] { return window_exists(races); }, 20000))
+      << client_->log();
+  sleep_ms(500);
+  run("xdotool search --name '^" + races + "$' windowfocus");
+  sleep_ms(300);
+  run("xdotool key alt+o");
   ASSERT_TRUE(server_->wait_for_output("End/start-turn", 60000, before_start))
-      << server_->output();
-  server_->console("aitoggle " + user);
-  ASSERT_TRUE(server_->wait_for_output("is now under human control", 10000,
-                                       before_start))
-      << server_->output();
+      << server_->output() << client_->log();
+  EXPECT_TRUE(wait_until([&] { return !window_exists(races); }, 10000));
 
   /* The map and the overview show the player's tiles. */
   Capture shot;

@@ -14,6 +14,7 @@
 #include "chatline.h"
 #include "colors.h"
 #include "connectdlg.h"
+#include "dialogs.h"
 #include "game.h"
 #include "graphics.h"
 #include "gtkpixcomm.h"
@@ -430,6 +431,92 @@ TEST(Overview, OceanAndLandHaveTheirStandardColours)
   EXPECT_EQ(w, map.xsize * OVERVIEW_TILE_WIDTH);
   EXPECT_EQ(h, map.ysize * OVERVIEW_TILE_HEIGHT);
   map_free();
+}
+
+void count_click(GtkWidget *, gpointer data)
+{
+  ++*static_cast<int *>(data);
+}
+
+void destroy_on_click(GtkWidget *, gpointer data)
+{
+  gtk_widget_destroy(GTK_WIDGET(data));
+}
+
+TEST(MessageDialog, ButtonsRunTheirActionThenCloseOrHide)
+{
+  int clicks = 0;
+  GtkWidget *d = popup_message_dialog(nullptr, "Question", "Go on?",
+                                      "_Yes", G_CALLBACK(count_click), &clicks,
+                                      GTK_STOCK_CANCEL, nullptr, nullptr,
+                                      nullptr);
+
+  GtkWidget *destroyed = d;
+  g_object_add_weak_pointer(G_OBJECT(d),
+                            reinterpret_cast<gpointer *>(&destroyed));
+  GtkWidget *no = GTK_WIDGET(g_object_get_data(G_OBJECT(d), "button1"));
+
+  ASSERT_NE(no, nullptr);
+  EXPECT_EQ(g_object_get_data(G_OBJECT(d), "button2"), nullptr);
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(no)), GTK_STOCK_CANCEL);
+  message_dialog_button_set_sensitive(d, 1, false);
+  EXPECT_FALSE(GTK_WIDGET_SENSITIVE(no));
+
+  /* With "hide" set a click keeps the window for its owner. */
+  message_dialog_set_hide(d, true);
+  gtk_button_clicked(
+      GTK_BUTTON(g_object_get_data(G_OBJECT(d), "button0")));
+  pump();
+  EXPECT_EQ(clicks, 1);
+  ASSERT_NE(destroyed, nullptr);
+  EXPECT_FALSE(GTK_WIDGET_VISIBLE(d));
+
+  message_dialog_set_hide(d, false);
+  gtk_button_clicked(
+      GTK_BUTTON(g_object_get_data(G_OBJECT(d), "button0")));
+  pump();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(destroyed, nullptr);
+
+  /* An action that destroys the window itself leaves nothing to close. */
+  GtkWidget *e = message_dialog_start(nullptr, "Spy", "Act?");
+
+  message_dialog_add(e, "_Act", G_CALLBACK(destroy_on_click), e);
+  message_dialog_end(e);
+  destroyed = e;
+  g_object_add_weak_pointer(G_OBJECT(e),
+                            reinterpret_cast<gpointer *>(&destroyed));
+  gtk_button_clicked(
+      GTK_BUTTON(g_object_get_data(G_OBJECT(e), "button0")));
+  pump();
+  EXPECT_EQ(destroyed, nullptr);
+}
+
+TEST(MessageDialog, LeavingTheGameClosesDialogsButNotTheMainWindow)
+{
+  GtkWidget *d = popup_message_dialog(nullptr, "Note", "Text", GTK_STOCK_OK,
+                                      nullptr, nullptr, nullptr);
+  GtkWidget *popup = gtk_window_new(GTK_WINDOW_POPUP);
+  GtkWidget *gone = d, *main_window = toplevel, *kept_popup = popup;
+
+  g_object_add_weak_pointer(G_OBJECT(d), reinterpret_cast<gpointer *>(&gone));
+  g_object_add_weak_pointer(G_OBJECT(toplevel),
+                            reinterpret_cast<gpointer *>(&main_window));
+  g_object_add_weak_pointer(G_OBJECT(popup),
+                            reinterpret_cast<gpointer *>(&kept_popup));
+  popdown_all_game_dialogs();
+  pump();
+  EXPECT_EQ(gone, nullptr);
+  ASSERT_NE(main_window, nullptr);
+  ASSERT_NE(kept_popup, nullptr);
+  g_object_remove_weak_pointer(G_OBJECT(toplevel),
+                               reinterpret_cast<gpointer *>(&main_window));
+  g_object_remove_weak_pointer(G_OBJECT(popup),
+                               reinterpret_cast<gpointer *>(&kept_popup));
+  gtk_widget_destroy(popup);
+  EXPECT_EQ(number_of_rows(7), 2);
+  EXPECT_EQ(number_of_rows(6), 1);
+  EXPECT_EQ(number_of_rows(1), 1);
 }
 
 }  // namespace
