@@ -49,8 +49,7 @@
  * frees the record and every allocation the record owns (help texts,
  * vectors, effect lists).
  */
-#ifndef ZYR_PACKETS_H
-#define ZYR_PACKETS_H
+#pragma once
 
 #include <memory>
 #include <type_traits>
@@ -161,5 +160,3 @@ inline void lsend_each(struct conn_list *dest, Fn &&fn)
 }
 
 #include "attribute.h"  /* packet_attribute_chunk and its functions */
-
-#endif /* ZYR_PACKETS_H */

@@ -17,8 +17,7 @@
  * first.  On the sending side those members only point at the caller's
  * data; the encoders never free anything.
  */
-#ifndef ZYR_PACKETS_DEFS_H
-#define ZYR_PACKETS_DEFS_H
+#pragma once
 
 #include <cstdint>
 
@@ -1028,5 +1027,3 @@ void free_packet_ruleset_building(struct packet_ruleset_building *packet);
 void free_packet_ruleset_terrain(struct packet_ruleset_terrain *packet);
 void free_packet_ruleset_terrain_control(struct terrain_misc *packet);
 void free_packet_ruleset_government(struct packet_ruleset_government *packet);
-
-#endif /* ZYR_PACKETS_DEFS_H */

@@ -23,8 +23,7 @@
  * frame is dropped with a log line, because such a value could not even be
  * held by the member.
  */
-#ifndef ZYR_PACKETS_WIRE_H
-#define ZYR_PACKETS_WIRE_H
+#pragma once
 
 #include <cstdint>
 #include <cstring>
@@ -616,5 +615,3 @@ void free_packet_ruleset_building_any(void *packet);
 void free_packet_ruleset_terrain_any(void *packet);
 void free_packet_ruleset_terrain_control_any(void *packet);
 void free_packet_ruleset_government_any(void *packet);
-
-#endif /* ZYR_PACKETS_WIRE_H */

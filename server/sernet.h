@@ -4,8 +4,7 @@
  * (sniff_packets), pings, and the cuts of dead, lagging or silent
  * connections.
  */
-#ifndef ZYR_SERNET_H
-#define ZYR_SERNET_H
+#pragma once
 
 #include "connection.h"
 
@@ -53,5 +52,3 @@ int connection_slot(const struct connection *pconn);
 
 /* The local-network discovery socket, -1 when none is open. */
 extern int socklan;
-
-#endif /* ZYR_SERNET_H */

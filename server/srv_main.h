@@ -2,8 +2,7 @@
  * srv_main: the server's arguments and phases, its start-up and shutdown,
  * turn done and report requests.
  */
-#ifndef ZYR_SRV_MAIN_H
-#define ZYR_SRV_MAIN_H
+#pragma once
 
 #include "connection.h"
 #include "dispatch.h" /* handle_packet_input */
@@ -61,5 +60,3 @@ void server_game_free(void);
 void handle_turn_done(struct player *pplayer);
 void check_for_full_turn_done(void);
 void handle_report_request(struct connection *pconn, int type);
-
-#endif /* ZYR_SRV_MAIN_H */

@@ -9,8 +9,7 @@
  * connection or writes it to the console, and announces C_OK lines to
  * every game connection.
  */
-#ifndef ZYR_STDINHAND_H
-#define ZYR_STDINHAND_H
+#pragma once
 
 #include <cstdarg>
 #include <cstddef>
@@ -151,5 +150,3 @@ bool load_command(struct connection *caller, char *arg,
 
 /* The text "/" for a connection, "" for the console (in "Try '%shelp'"). */
 const char *cmd_prefix_for(const struct connection *caller);
-
-#endif /* ZYR_STDINHAND_H */

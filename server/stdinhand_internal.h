@@ -4,8 +4,7 @@
  * (stdinhand_server.cpp).  Every routine takes the caller (nullptr: the
  * console) and the argument text after the command word.
  */
-#ifndef ZYR_STDINHAND_INTERNAL_H
-#define ZYR_STDINHAND_INTERNAL_H
+#pragma once
 
 #include "stdinhand.h"
 
@@ -61,5 +60,3 @@ void debug_command(struct connection *caller, const char *arg);
  * out under cmd. */
 bool file_name_allowed(enum command_id cmd, struct connection *caller,
                        const char *name);
-
-#endif /* ZYR_STDINHAND_INTERNAL_H */

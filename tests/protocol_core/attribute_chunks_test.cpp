@@ -14,7 +14,7 @@ namespace {
 
 TEST(AttributeChunks, ChunkBytesAndDecode)
 {
-  RecConn peer("+1.14.0");
+  FakeConn peer(wire_conn("+1.14.0"));
   packet_attribute_chunk c{};
   c.offset = 2048;
   c.total_length = 2049;
@@ -43,7 +43,7 @@ TEST(AttributeChunks, ChunkBytesAndDecode)
 
 TEST(AttributeChunks, InvalidChunksAreDroppedInTheServer)
 {
-  RecConn peer("+1.14.0", true);
+  FakeConn peer(wire_conn("+1.14.0", true));
   auto frame = [](long long off, long long total, long long len, int carry) {
     FrameBuilder w(89);
     w.u32(off).u32(total).u32(len);
@@ -81,7 +81,7 @@ TEST(AttributeChunks, InvalidChunksAreDroppedInTheServer)
 
 TEST(AttributeChunks, BlockCutIntoChunksAndReassembled)
 {
-  RecConn peer("+1.14.0");
+  FakeConn peer(wire_conn("+1.14.0"));
   struct player *src = &game.players[0];
   struct player *dst = &game.players[1];
   const int len = 2049;
@@ -142,7 +142,7 @@ TEST(AttributeChunks, LargestBlockIs128Chunks)
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
   fcntl(sv[1], F_SETFL, fcntl(sv[1], F_GETFL) | O_NONBLOCK);
-  RecConn peer("+1.14.0");
+  FakeConn peer(wire_conn("+1.14.0"));
   peer.pc->sock = sv[0];
   peer.pc->send_buffer->do_buffer_sends = 0;
   struct player *pl = &game.players[2];
@@ -194,7 +194,7 @@ TEST(AttributeChunksDeathTest, ClientLeavesOnAnOldServersChunk)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        RecConn client("+1.14.0", false);
+        FakeConn client(wire_conn("+1.14.0", false));
         auto r = client.decode<packet_attribute_chunk>(
             FrameBuilder(89).u32(0).u32(0).u32(1).u8(1).build());
         (void) r;

@@ -15,8 +15,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 void put_u32(Bytes &b, uint32_t v)
 {
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -71,7 +69,7 @@ protected:
 
 TEST_F(Attribute, ChunkGoldenBytes)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   struct packet_attribute_chunk chunk{};
   chunk.offset = 0;
   chunk.total_length = 3;
@@ -90,7 +88,7 @@ TEST_F(Attribute, BlocksAreCutIntoChunksOf2048)
   } cases[] = {{1, 1}, {2048, 1}, {2049, 2}, {262143, 128}};
   for (const auto &tc : cases) {
     SCOPED_TRACE(tc.length);
-    TestConn sender, receiver;
+    FakeConn sender(raw_peer()), receiver(raw_peer());
     PlayerWithBlock from(tc.length), to(0);
 
     /* More than one burst for the large block: read as it goes out. */
@@ -129,7 +127,7 @@ TEST_F(Attribute, BlocksAreCutIntoChunksOf2048)
 
 TEST_F(Attribute, NoBlockNoPlayerOrNoConnectionSendsNothing)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   PlayerWithBlock none(0);
   send_attribute_block(none.p.get(), c.pc);
   send_attribute_block(nullptr, c.pc);
@@ -160,7 +158,7 @@ TEST_F(Attribute, InvalidChunksAreDroppedAndTheConnectionStays)
   };
   for (const auto &tc : cases) {
     SCOPED_TRACE(tc.what);
-    TestConn c;
+    FakeConn c(raw_peer());
     LogCapture log(LOG_VERBOSE);
     Bytes f = chunk_frame(tc.offset, tc.total, tc.declared, tc.carried);
     if (tc.offset == -2) {
@@ -196,7 +194,7 @@ TEST_F(Attribute, OldServerEndsTheClient)
   EXPECT_EXIT(
       {
         is_server = false;
-        TestConn c;
+        FakeConn c(raw_peer());
         c.feed(chunk_frame(0, 0, 10, 10));
         enum packet_type type;
         bool result;
@@ -253,7 +251,7 @@ TEST_F(Attribute, ReassemblyDropsChunksThatDoNotFit)
 
 TEST_F(Attribute, ListSendReachesEveryConnection)
 {
-  TestConn a, b;
+  FakeConn a(raw_peer()), b(raw_peer());
   struct conn_list list;
   conn_list_init(&list);
   conn_list_insert_back(&list, a.pc);

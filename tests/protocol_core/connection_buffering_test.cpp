@@ -175,7 +175,7 @@ TEST(ConnectionBuffering, RequestIdsCountInTheClientOnly)
 
 TEST(ConnectionBuffering, FramesSplitAndJoined)
 {
-  RecConn peer("+1.14.0");
+  FakeConn peer(wire_conn("+1.14.0"));
   Bytes a = FrameBuilder(17).u8(1).u8(2).u32(3).str("one").build();
   Bytes b = FrameBuilder(2).build();
   Bytes both = a;
@@ -215,7 +215,7 @@ TEST(ConnectionBuffering, FramesSplitAndJoined)
 
 TEST(ConnectionBuffering, CapabilityDecidedPerConnectionAndFollowsChanges)
 {
-  RecConn peer("+1.14.0 continent");
+  FakeConn peer(wire_conn("+1.14.0 continent"));
   packet_tile_info t{};
   t.x = 1;
   t.y = 2;

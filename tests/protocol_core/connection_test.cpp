@@ -26,7 +26,7 @@ std::vector<unsigned char> blob(size_t n, unsigned char fill = 0x42)
 
 TEST(Connection, UnbufferedSendGoesOutAtOnce)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   auto data = blob(200);
   send_connection_data(c.pc, data.data(), data.size());
   EXPECT_EQ(c.pc->send_buffer->ndata, 0);
@@ -36,7 +36,7 @@ TEST(Connection, UnbufferedSendGoesOutAtOnce)
 
 TEST(Connection, BufferedSendsGoOutInFrameSizedBatches)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   connection_do_buffer(c.pc);
   auto first = blob(4000, 1);
   send_connection_data(c.pc, first.data(), first.size());
@@ -58,7 +58,7 @@ TEST(Connection, BufferedSendsGoOutInFrameSizedBatches)
 
 TEST(Connection, BufferingLevelsNest)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   LogCapture log(LOG_VERBOSE);
   auto data = blob(50);
   connection_do_buffer(c.pc);
@@ -84,7 +84,7 @@ TEST(Connection, BufferingLevelsNest)
 
 TEST(Connection, ListBufferingCoversEveryConnection)
 {
-  TestConn a, b;
+  FakeConn a(raw_peer()), b(raw_peer());
   struct conn_list list;
   conn_list_init(&list);
   conn_list_insert_back(&list, a.pc);
@@ -114,7 +114,7 @@ void note_writable(struct connection *, bool data_available)
 
 TEST(Connection, FlushTellsWhetherOutputIsPending)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   note = WritableNote{};
   c.pc->notify_of_writable_data = note_writable;
   auto data = blob(100);
@@ -135,7 +135,7 @@ TEST(Connection, FlushTellsWhetherOutputIsPending)
  * connection once. */
 TEST(Connection, LaggingPeerIsCutAtTheBufferLimit)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   LogCapture log(LOG_VERBOSE);
   c.fill_socket();
   auto frame = blob(4096);
@@ -163,7 +163,7 @@ TEST(Connection, LaggingPeerIsCutAtTheBufferLimit)
 
 TEST(Connection, CutWhileClosingIsDelayed)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   c.fill_socket();
   connection_do_buffer(c.pc);
   auto frame = blob(4096);
@@ -190,7 +190,7 @@ TEST(Connection, WriteToAClosedPeerClosesWithoutSigpipe)
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &dfl, &old_action);
 
-  TestConn c;
+  FakeConn c(raw_peer());
   close(c.peer);
   c.peer = -1;
   auto data = blob(100);
@@ -203,7 +203,7 @@ TEST(Connection, WriteToAClosedPeerClosesWithoutSigpipe)
 
 TEST(Connection, ReadSocketData)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   /* Nothing there yet on a non-blocking socket: not ready, not EOF. */
   EXPECT_EQ(read_socket_data(c.pc->sock, c.pc->buffer), 0);
 
@@ -229,7 +229,7 @@ TEST(Connection, ReadSocketData)
 
 TEST(Connection, CallsOnUnusedOrMissingConnectionsDoNothing)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   c.pc->used = false;
   auto data = blob(10);
   send_connection_data(c.pc, data.data(), data.size());
@@ -275,7 +275,7 @@ TEST(Connection, AccessLevelNames)
 
 TEST(Connection, Description)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   c.pc->username[0] = '\0';
   EXPECT_STREQ(conn_description(c.pc), "server (connection incomplete)");
   c.pc->established = true;
@@ -301,7 +301,7 @@ TEST(Connection, Description)
 
 TEST(Connection, LookUpsOverTheGameConnections)
 {
-  TestConn a, b, d;
+  FakeConn a(raw_peer()), b(raw_peer()), d(raw_peer());
   sz_strlcpy(a.pc->username, "Bob");
   a.pc->id = 7;
   sz_strlcpy(b.pc->username, "bobby");

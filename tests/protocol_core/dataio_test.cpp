@@ -13,8 +13,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 /* Runs a writer over a fresh 4096-byte buffer and returns what it wrote. */
 template <typename F> Bytes encode(F &&f, size_t size = 4096)
 {

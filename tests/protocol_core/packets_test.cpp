@@ -15,8 +15,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 /* Frames as a peer would send them. */
 Bytes frame(int type, const Bytes &body)
 {
@@ -44,14 +42,14 @@ protected:
 };
 
 /* Takes the next packet and checks whether a frame was consumed. */
-void *next_packet(TestConn &c, enum packet_type *type, bool *result)
+void *next_packet(FakeConn &c, enum packet_type *type, bool *result)
 {
   return get_packet_from_connection(c.pc, type, result);
 }
 
 TEST_F(Framing, HeaderOnlyFrameIsAProcessingStartedPacket)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   c.feed(Bytes{0x00, 0x03, 0x02});
   enum packet_type type = PACKET_LAST;
   bool result = false;
@@ -70,7 +68,7 @@ TEST_F(Framing, HeaderOnlyFrameIsAProcessingStartedPacket)
 
 TEST_F(Framing, TwoFramesInOneReadComeOneAfterAnother)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   Bytes both = frame(PACKET_CHAT_MSG, chat_body("hello"));
   Bytes second = frame(PACKET_CONN_PONG, {});
   both.insert(both.end(), second.begin(), second.end());
@@ -96,7 +94,7 @@ TEST_F(Framing, TwoFramesInOneReadComeOneAfterAnother)
 
 TEST_F(Framing, SplitFrameIsReturnedOnlyWhenComplete)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   Bytes f = frame(PACKET_CHAT_MSG, chat_body("split over two reads"));
   for (size_t cut : {size_t(1), size_t(2), size_t(3), f.size() - 1}) {
     SCOPED_TRACE(cut);
@@ -121,7 +119,7 @@ TEST_F(Framing, LengthBelowThreeClosesTheConnection)
 {
   for (int len : {0, 1, 2}) {
     SCOPED_TRACE(len);
-    TestConn c;
+    FakeConn c(raw_peer());
     LogCapture log(LOG_VERBOSE);
     c.feed(Bytes{0x00, static_cast<unsigned char>(len), 0x02, 0x00, 0x03,
                  0x02});
@@ -136,7 +134,7 @@ TEST_F(Framing, LengthBelowThreeClosesTheConnection)
 
   /* While a close is in progress the connection is only marked, and
    * yields nothing more. */
-  TestConn c;
+  FakeConn c(raw_peer());
   c.feed(Bytes{0x00, 0x00, 0x02, 0x00, 0x03, 0x02});
   delayed_disconnect++;
   enum packet_type type;
@@ -152,7 +150,7 @@ TEST_F(Framing, LengthBelowThreeClosesTheConnection)
 
 TEST_F(Framing, UnknownTypeIsDroppedAndTheNextFrameRead)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   LogCapture log(LOG_VERBOSE);
   Bytes bytes = frame(200, {1, 2, 3});
   Bytes pong = frame(PACKET_CONN_PONG, {});
@@ -175,7 +173,7 @@ TEST_F(Framing, UnknownTypeIsDroppedAndTheNextFrameRead)
 
 TEST_F(Framing, OversizedFrameFillsTheBufferAndEndsTheStream)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   Bytes big(4096, 0x41);
   big[0] = 5000 >> 8;
   big[1] = 5000 & 0xff;
@@ -193,7 +191,7 @@ TEST_F(Framing, OversizedFrameFillsTheBufferAndEndsTheStream)
 
 TEST_F(Framing, MalformedPacketsAreReportedOnceAndDelivered)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   LogCapture log(LOG_VERBOSE);
 
   /* Two bytes too many. */
@@ -242,7 +240,7 @@ void note_in(struct connection *, int type, int size)
 
 TEST_F(Framing, ServerSendsRequestIdZero)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   notes = Notes{};
   c.pc->outgoing_packet_notify = note_out;
   EXPECT_EQ(send_packet_generic_empty(c.pc, PACKET_CONN_PING), 0);
@@ -255,7 +253,7 @@ TEST_F(Framing, ServerSendsRequestIdZero)
 
 TEST_F(Framing, ClientNumbersItsRequestsAndWraps)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   is_server = false;
   notes = Notes{};
   c.pc->outgoing_packet_notify = note_out;
@@ -272,7 +270,7 @@ TEST_F(Framing, ClientNumbersItsRequestsAndWraps)
  * it when sending, so both ends agree on the request id across the wrap. */
 TEST_F(Framing, BothEndsCountRequestsAlike)
 {
-  TestConn client_end;
+  FakeConn client_end(raw_peer());
   is_server = false;
   std::vector<int> sent;
   client_end.pc->client.last_request_id_used = 65532;
@@ -282,7 +280,7 @@ TEST_F(Framing, BothEndsCountRequestsAlike)
   EXPECT_EQ(sent, (std::vector<int>{65533, 65534, 65535, 2, 3}));
 
   is_server = true;
-  TestConn server_end;
+  FakeConn server_end(raw_peer());
   server_end.feed(client_end.drain_peer());
   server_end.pc->server.last_request_id_seen = 65532;
   std::vector<int> seen;
@@ -303,7 +301,7 @@ TEST_F(Framing, BothEndsCountRequestsAlike)
 
 TEST_F(Framing, IncomingNotifyComesBeforeDecoding)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   notes = Notes{};
   c.pc->incoming_packet_notify = note_in;
   c.feed(frame(PACKET_CHAT_MSG, chat_body("x")));
@@ -318,7 +316,7 @@ TEST_F(Framing, IncomingNotifyComesBeforeDecoding)
  * encodes once per receiver. */
 TEST_F(Framing, ListSendEncodesForEachReceiver)
 {
-  TestConn with, without;
+  FakeConn with(raw_peer()), without(raw_peer());
   sz_strlcpy(with.pc->capability, "+1.14.0 continent borders");
   sz_strlcpy(without.pc->capability, "+1.14.0");
   struct conn_list list;
@@ -348,7 +346,7 @@ void unlink_on_close(struct connection *pc)
 
 TEST_F(Framing, ListSendSurvivesAReceiverCutDuringItsOwnSend)
 {
-  TestConn a, b, d;
+  FakeConn a(raw_peer()), b(raw_peer()), d(raw_peer());
   close(b.peer); /* b's send fails and its close unlinks it */
   b.peer = -1;
   struct conn_list list;
@@ -365,7 +363,7 @@ TEST_F(Framing, ListSendSurvivesAReceiverCutDuringItsOwnSend)
   EXPECT_EQ(conn_list_size(&list), 2);
   EXPECT_FALSE(b.pc->used);
 
-  install_test_close_callback();
+  fake_conn_count_closes();
   conn_list_unlink_all(&list);
 }
 
@@ -386,7 +384,7 @@ TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
     SCOPED_TRACE(hex(tc.value));
     /* Both fresh: a repeated line is folded by the log, and a
      * connection's later invalid frames are only counted. */
-    TestConn c;
+    FakeConn c(raw_peer());
     LogCapture log(LOG_VERBOSE);
     c.feed(frame(PACKET_REMOVE_PLAYER, tc.value));
     enum packet_type type;
@@ -407,7 +405,7 @@ TEST_F(Framing, RecordsFailingTheirCheckAreDropped)
 
 TEST_F(Framing, OnlyTheFirstInvalidFrameOfAConnectionIsLoggedAllAreCounted)
 {
-  TestConn c;
+  FakeConn c(raw_peer());
   LogCapture log(LOG_VERBOSE);
   Bytes bytes;
 

@@ -116,7 +116,7 @@ TEST(CityLayouts, CityInfoBothLayouts)
   packet_city_info c = sample_city();
   for (bool cleanup : {true, false}) {
     SCOPED_TRACE(cleanup ? "cleanup" : "placeholder");
-    RecConn peer(cleanup ? ALL_CAPS : NO_CAPS);
+    FakeConn peer(wire_conn(cleanup ? ALL_CAPS : NO_CAPS));
     Bytes f = city_frame(cleanup, 0x55);
     auto d = expect_wire<packet_city_info>(
         peer, [&](connection *pc) { send_packet_city_info(pc, &c); }, f);
@@ -199,7 +199,7 @@ TEST(CityLayouts, CityInfoComplementFlags)
   c.airlift = false;
   c.diplomat_investigate = true;
   c.changed_from_is_unit = false;
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   auto d = expect_wire<packet_city_info>(
       peer, [&](connection *pc) { send_packet_city_info(pc, &c); },
       city_frame(true, 0x2a));
@@ -215,7 +215,7 @@ TEST(CityLayouts, CityInfoComplementFlags)
 
 TEST(CityLayouts, ShortCityFlags)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_short_city s{};
   s.id = 1004;
   s.owner = 5;
@@ -278,7 +278,7 @@ TEST(CityLayouts, ShortCityFlags)
 
 TEST(CityLayouts, CityRequestFieldsFollowType)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_city_request r{};
   r.city_id = 1001;
   r.build_id = 33;
@@ -356,7 +356,7 @@ TEST(CityLayouts, CityRequestFieldsFollowType)
 
 TEST(UnitLayouts, UnitInfoWithCargoAndFuel)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_unit_info u{};
   u.id = 2001;
   u.owner = 3;
@@ -418,7 +418,7 @@ TEST(UnitLayouts, UnitInfoWithCargoAndFuel)
 
 TEST(UnitLayouts, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_unit_info u{};
   u.id = 2001;
   u.owner = 3;
@@ -463,7 +463,7 @@ TEST(UnitLayouts, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
 
 TEST(UnitLayouts, ShortUnit)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_short_unit s{};
   s.id = 2002;
   s.owner = 4;
@@ -511,7 +511,7 @@ TEST(UnitLayouts, ShortUnit)
 
 TEST(UnitLayouts, SmallUnitRequests)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_move_unit m{};
   m.x = 7;
   m.y = 8;
@@ -614,7 +614,7 @@ TEST(UnitLayouts, SmallUnitRequests)
 
 TEST(UnitLayouts, GotoRoute)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_goto_route r{};
   r.unit_id = 2011;
   r.length = 3;
@@ -636,7 +636,7 @@ TEST(UnitLayouts, GotoRoute)
 
 TEST(DiplomacyLayouts, InfoFiveU32AndWrappedPlayerNumbers)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_diplomacy_info i{};
   i.plrno0 = 3;
   i.plrno1 = 5;
@@ -676,7 +676,7 @@ TEST(DiplomacyLayouts, InfoFiveU32AndWrappedPlayerNumbers)
 
 TEST(UnitLayouts, UnitInfoCargoWithoutFuel)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_unit_info u{};
   u.id = 5;
   u.owner = 1;
@@ -694,7 +694,7 @@ TEST(UnitLayouts, UnitInfoCargoWithoutFuel)
 
 TEST(UnitLayouts, GotoRouteLongerThanTheRecordIsCut)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   FrameBuilder w(84);
   w.u16(9).u16(3000);
   for (int i = 0; i < 2020; i++) {
@@ -711,7 +711,7 @@ TEST(UnitLayouts, GotoRouteLongerThanTheRecordIsCut)
 
 TEST(UnitLayouts, NukeTile)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_nuke_tile n{};
   n.x = 200;
   n.y = 3;

@@ -105,7 +105,7 @@ Bytes city_info_frame(const struct packet_city_info &p, bool cleanup)
 TEST(CityPackets, CityInfoPacksRoutesAndSignsSurpluses)
 {
   const struct packet_city_info p = sample_city_info();
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   Bytes frame = city_info_frame(p, true);
   /* The food surplus -2 travels as the byte 254. */
   EXPECT_EQ(frame[3 + 2 + 1 + 1 + 1 + 5 + 1 + 20 + 3 + 1], 254);
@@ -135,7 +135,7 @@ TEST(CityPackets, CityInfoWithoutMinorCleanupCarriesAPlaceholder)
   struct packet_city_info p = sample_city_info();
   /* The golden frame is rebuilt from the decoded routes packed to the
    * front, which re-encode the same. */
-  RecConn old("+1.14.0");
+  FakeConn old(wire_conn("+1.14.0"));
   Bytes frame = city_info_frame(p, false);
   EXPECT_EQ(frame.size(), city_info_frame(p, true).size() + 2);
   auto d = expect_golden(old, p, send_packet_city_info, frame);
@@ -146,7 +146,7 @@ TEST(CityPackets, CityInfoWithoutMinorCleanupCarriesAPlaceholder)
 
 TEST(CityPackets, CityInfoValidator)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_city_info p = sample_city_info();
   p.owner = 32;
   EXPECT_FALSE(conn.decode<struct packet_city_info>(city_info_frame(p, true)));
@@ -173,7 +173,7 @@ TEST(CityPackets, CityInfoValidator)
 
 TEST(CityPackets, ShortCityTakesHappyFromBit4)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_short_city p{};
   p.id = 1001;
   p.owner = 2;
@@ -205,7 +205,7 @@ TEST(CityPackets, ShortCityTakesHappyFromBit4)
 
 TEST(CityPackets, CityRequestSendsOnlyWhatTheTypeUses)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_city_request p{};
   p.city_id = 1001;
   p.build_id = 5;
@@ -255,7 +255,7 @@ TEST(CityPackets, CityRequestSendsOnlyWhatTheTypeUses)
 
 TEST(CityPackets, CityNameSuggestionGolden)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_city_name_suggestion p{};
   p.id = 77;
   sz_strlcpy(p.name, "Alba");
@@ -285,7 +285,7 @@ struct packet_unit_info sample_unit_info()
 
 TEST(UnitPackets, UnitInfoEndsAfterActivityTargetWithoutCargoOrFuel)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   /* The body with the flags byte given. */
   auto body = [](const char *flags) {
     return std::string("07 d0 01 ") + flags
@@ -335,7 +335,7 @@ TEST(UnitPackets, UnitInfoEndsAfterActivityTargetWithoutCargoOrFuel)
 
 TEST(UnitPackets, ShortUnitSerialNumberIs16Bits)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_short_unit p{};
   p.id = 2000;
   p.owner = 1;
@@ -364,7 +364,7 @@ TEST(UnitPackets, ShortUnitSerialNumberIs16Bits)
 
 TEST(UnitPackets, SmallUnitRequestsGolden)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_move_unit mv{};
   mv.x = 20;
   mv.y = 22;
@@ -425,7 +425,7 @@ TEST(UnitPackets, SmallUnitRequestsGolden)
 
 TEST(UnitPackets, GotoRouteIsCutAt2000Positions)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_goto_route p{};
   p.unit_id = 2000;
   p.length = 2;
@@ -459,7 +459,7 @@ TEST(UnitPackets, GotoRouteIsCutAt2000Positions)
 
 TEST(DiplomacyPackets, DiplomatActionAndSabotageList)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_diplomat_action act{};
   act.action_type = DIPLOMAT_STEAL;
   act.diplomat_id = 2000;
@@ -482,7 +482,7 @@ TEST(DiplomacyPackets, DiplomatActionAndSabotageList)
 
 TEST(DiplomacyPackets, DiplomacyInfoPlayerNumbersOnBothBounds)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_diplomacy_info p{};
   p.plrno0 = 0;
   p.plrno1 = 3;

@@ -71,7 +71,7 @@ TEST(GameLayouts, GameInfoWithAndWithoutDip)
   packet_game_info g = sample_game_info();
   for (bool dip : {true, false}) {
     SCOPED_TRACE(dip ? "dip" : "no dip");
-    RecConn peer(dip ? ALL_CAPS : NO_CAPS);
+    FakeConn peer(wire_conn(dip ? ALL_CAPS : NO_CAPS));
     Bytes f = game_info_frame(dip);
     EXPECT_EQ(f.size(), dip ? 665u : 664u);
     auto d = expect_wire<packet_game_info>(
@@ -114,7 +114,7 @@ TEST(GameLayouts, GameInfoWithAndWithoutDip)
 
 TEST(GameLayouts, MapInfoAndNewYear)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_map_info m{};
   m.xsize = 80;
   m.ysize = 50;
@@ -161,7 +161,7 @@ TEST(GameLayouts, TileInfoEveryCapabilityMix)
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.caps);
-    RecConn peer(c.caps);
+    FakeConn peer(wire_conn(c.caps));
     FrameBuilder w(10);
     w.u8(17).u8(23).u8(5).u16(0x0103).u8(2);
     if (c.continent) {
@@ -261,7 +261,7 @@ TEST(GameLayouts, PlayerInfoWithAndWithoutTeam)
   packet_player_info p = sample_player();
   for (bool team : {true, false}) {
     SCOPED_TRACE(team ? "team" : "no team");
-    RecConn peer(team ? ALL_CAPS : NO_CAPS);
+    FakeConn peer(wire_conn(team ? ALL_CAPS : NO_CAPS));
     auto d = expect_wire<packet_player_info>(
         peer, [&](connection *pc) { send_packet_player_info(pc, &p); },
         player_frame(team));
@@ -304,7 +304,7 @@ TEST(GameLayouts, PlayerInfoWithAndWithoutTeam)
 
 TEST(GameLayouts, PlayerRequestAttributeFlagFollowsType)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_player_request r{};
   r.tax = 40;
   r.luxury = 20;
@@ -338,7 +338,7 @@ TEST(GameLayouts, PlayerRequestAttributeFlagFollowsType)
 
 TEST(GameLayouts, SpaceshipInfoScaledFields)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_spaceship_info s{};
   s.player_num = 6;
   s.sship_state = SSHIP_STARTED;

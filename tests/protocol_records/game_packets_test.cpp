@@ -84,7 +84,7 @@ TEST(GamePackets, GameInfoIs665BytesWithDipAnd664Without)
   EXPECT_EQ(hexstr(Bytes(with.begin() + 22, with.begin() + 26)),
             "ff ff f0 92");
 
-  RecConn dip(ALL_CAPS);
+  FakeConn dip(wire_conn(ALL_CAPS));
   auto d = expect_golden(dip, p, send_packet_game_info, with);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->year, -3950);
@@ -93,7 +93,7 @@ TEST(GamePackets, GameInfoIs665BytesWithDipAnd664Without)
   EXPECT_EQ(d->global_wonders[41], 1001);
   EXPECT_EQ(d->global_advances[199], 199 % 7);
 
-  RecConn nodip("+1.14.0 team borders");
+  FakeConn nodip(wire_conn("+1.14.0 team borders"));
   d = expect_golden(nodip, p, send_packet_game_info, without);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->diplomacy, 0);
@@ -103,7 +103,7 @@ TEST(GamePackets, GameInfoIs665BytesWithDipAnd664Without)
 
 TEST(GamePackets, GameInfoValidatorChecksPlayerNumbers)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_game_info p = sample_game_info();
   p.player_idx = -1; /* a connection without a player: 255 */
   auto d = conn.decode<struct packet_game_info>(game_info_frame(p, true));
@@ -118,7 +118,7 @@ TEST(GamePackets, GameInfoValidatorChecksPlayerNumbers)
 
 TEST(GamePackets, MapInfoGolden)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_map_info p{};
   p.xsize = 80;
   p.ysize = 50;
@@ -144,7 +144,7 @@ TEST(GamePackets, TileInfoIs9BytesBare13WithContinentAndBorders)
   p.continent = 300;
   p.owner = 65535;
 
-  RecConn bare("+1.14.0");
+  FakeConn bare(wire_conn("+1.14.0"));
   auto d = expect_golden(bare, p, send_packet_tile_info,
                          hexbytes("00 09 0a 05 07 03 02 02 02"));
   ASSERT_TRUE(d);
@@ -152,25 +152,25 @@ TEST(GamePackets, TileInfoIs9BytesBare13WithContinentAndBorders)
   EXPECT_EQ(d->owner, 0);
   EXPECT_EQ(d->special, S_ROAD | S_RIVER);
 
-  RecConn full(ALL_CAPS);
+  FakeConn full(wire_conn(ALL_CAPS));
   d = expect_golden(full, p, send_packet_tile_info,
                     hexbytes("00 0d 0a 05 07 03 02 02 02 01 2c ff ff"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->continent, 300);
   EXPECT_EQ(d->owner, 65535);
 
-  RecConn continent("continent");
+  FakeConn continent(wire_conn("continent"));
   p.owner = 3;
   expect_golden(continent, p, send_packet_tile_info,
                 hexbytes("00 0b 0a 05 07 03 02 02 02 01 2c"));
-  RecConn borders("borders");
+  FakeConn borders(wire_conn("borders"));
   expect_golden(borders, p, send_packet_tile_info,
                 hexbytes("00 0b 0a 05 07 03 02 02 02 00 03"));
 }
 
 TEST(GamePackets, TileInfoValidator)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct {
     const char *frame;
     bool accepted;
@@ -191,7 +191,7 @@ TEST(GamePackets, TileInfoValidator)
 
 TEST(GamePackets, NewYearNegativeYear)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_new_year p{};
   p.year = -3000;
   p.turn = 10;
@@ -267,7 +267,7 @@ Bytes player_info_frame(const struct packet_player_info &p, bool team)
 TEST(GamePackets, PlayerInfoWithAndWithoutTeam)
 {
   const struct packet_player_info p = sample_player_info();
-  RecConn with(ALL_CAPS);
+  FakeConn with(wire_conn(ALL_CAPS));
   Bytes frame = player_info_frame(p, true);
   EXPECT_EQ(frame.size(), 3u + 1 + 4 + 1 + 1 + 1 + 4 + 1 + 1 + 1 + 2 + 1 + 4
                               + 128 + 4 + 3 + 4 + 4 + 1 + 3 + 2 + 1 + 1 + 1
@@ -282,7 +282,7 @@ TEST(GamePackets, PlayerInfoWithAndWithoutTeam)
   EXPECT_EQ(d->diplstates[5].type, DS_NO_CONTACT);
   EXPECT_EQ(d->gives_shared_vision, 0x80000001u);
 
-  RecConn without("+1.14.0");
+  FakeConn without(wire_conn("+1.14.0"));
   d = expect_golden(without, p, send_packet_player_info,
                     player_info_frame(p, false));
   ASSERT_TRUE(d);
@@ -291,7 +291,7 @@ TEST(GamePackets, PlayerInfoWithAndWithoutTeam)
 
 TEST(GamePackets, PlayerInfoOutOfRangeValuesAreDropped)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_player_info p = sample_player_info();
   p.playerno = 32;
   EXPECT_FALSE(conn.decode<struct packet_player_info>(player_info_frame(p, true)));
@@ -317,7 +317,7 @@ TEST(GamePackets, PlayerInfoOutOfRangeValuesAreDropped)
 
 TEST(GamePackets, PlayerRequestAttributeFlagFollowsTheType)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_player_request p{};
   p.tax = 40;
   p.science = 60;
@@ -352,7 +352,7 @@ TEST(GamePackets, PlayerRequestAttributeFlagFollowsTheType)
 
 TEST(GamePackets, SpaceshipInfoScalesPopulationAndRates)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_spaceship_info p{};
   p.player_num = 1;
   p.sship_state = SSHIP_STARTED;
@@ -398,7 +398,7 @@ TEST(GamePackets, SpaceshipInfoScalesPopulationAndRates)
 
 TEST(GamePackets, SpaceshipActionGolden)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_spaceship_action p{};
   p.action = 1;
   p.num = 5;

@@ -8,7 +8,7 @@ namespace {
 
 TEST(LoginLayouts, RequestFullAndTruncatedTails)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_login_request r{};
   sz_strlcpy(r.short_name, "zyrc");
   r.major_version = 1;
@@ -52,7 +52,7 @@ TEST(LoginLayouts, ReplyConnIdFollowsReceiverAndCarriedCapability)
   sz_strlcpy(r.message, "welcome");
   sz_strlcpy(r.capability, "+1.14.0 conn_info");
   {
-    RecConn peer("+1.14.0 conn_info");
+    FakeConn peer(wire_conn("+1.14.0 conn_info"));
     r.conn_id = peer.pc->id; /* the id of the connection it goes out on */
     Bytes g = FrameBuilder(1).b32(true).str("welcome").str("+1.14.0 conn_info")
                   .u32(peer.pc->id).build();
@@ -64,7 +64,7 @@ TEST(LoginLayouts, ReplyConnIdFollowsReceiverAndCarriedCapability)
     EXPECT_EQ(d->conn_id, peer.pc->id);
   }
   {
-    RecConn peer(NO_CAPS);
+    FakeConn peer(wire_conn(NO_CAPS));
     r.you_can_login = false;
     r.conn_id = peer.pc->id;
     Bytes g = FrameBuilder(1).b32(false).str("welcome").str("+1.14.0 conn_info")
@@ -75,14 +75,14 @@ TEST(LoginLayouts, ReplyConnIdFollowsReceiverAndCarriedCapability)
   {
     /* The client decodes before it knows the server's capability: the
      * string inside the reply decides. */
-    RecConn client("", false);
+    FakeConn client(wire_conn("", false));
     auto d = client.decode<packet_login_reply>(
         FrameBuilder(1).b32(true).str("hi").str("+1.14.0 conn_info").u32(0x01020304)
             .build());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->conn_id, 0x01020304);
     EXPECT_STREQ(d->capability, "+1.14.0 conn_info");
-    RecConn client2("+1.14.0 conn_info", false);
+    FakeConn client2(wire_conn("+1.14.0 conn_info", false));
     auto e = client2.decode<packet_login_reply>(
         FrameBuilder(1).b32(true).str("hi").str("+1.14.0").build());
     ASSERT_TRUE(e);
@@ -93,7 +93,7 @@ TEST(LoginLayouts, ReplyConnIdFollowsReceiverAndCarriedCapability)
 
 TEST(LoginLayouts, AuthenticationRequestAndReply)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_authentication_request q{};
   q.type = AUTH_NEWUSER_RETRY;
   sz_strlcpy(q.message, "again");
@@ -116,7 +116,7 @@ TEST(LoginLayouts, AuthenticationRequestAndReply)
 
 TEST(LoginLayouts, ChatWithAndWithoutPosition)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_generic_message m{};
   m.x = 12;
   m.y = 34;
@@ -156,7 +156,7 @@ TEST(LoginLayouts, ChatWithAndWithoutPosition)
 
 TEST(LoginLayouts, ConnInfoFlagBits)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_conn_info c{};
   c.id = 70000;
   c.used = true;
@@ -197,7 +197,7 @@ TEST(LoginLayouts, ConnInfoFlagBits)
 
 TEST(LoginLayouts, GenericValuesAndIntegers)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_generic_values v{};
   v.id = 1001;
   v.value1 = -3;
@@ -233,7 +233,7 @@ TEST(LoginLayouts, GenericValuesAndIntegers)
 
 TEST(LoginLayouts, PingInfoMicroseconds)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_ping_info p{};
   p.connections = 2;
   p.conn_id[0] = 3;
@@ -272,7 +272,7 @@ TEST(LoginLayouts, EndgameReportSpaceshipWidth)
         .u16(305).u16(306).u8(7).u16(307).u32(70002).u32(70003).u16(308);
   };
   {
-    RecConn peer(ALL_CAPS);
+    FakeConn peer(wire_conn(ALL_CAPS));
     FrameBuilder w(98);
     auto d = expect_wire<packet_endgame_report>(
         peer,
@@ -288,7 +288,7 @@ TEST(LoginLayouts, EndgameReportSpaceshipWidth)
     EXPECT_EQ(d->spaceship[0], 90);
   }
   {
-    RecConn peer(NO_CAPS);
+    FakeConn peer(wire_conn(NO_CAPS));
     FrameBuilder w(98);
     auto d = expect_wire<packet_endgame_report>(
         peer,
@@ -303,7 +303,7 @@ TEST(LoginLayouts, EndgameReportSpaceshipWidth)
 
 TEST(LoginLayouts, ValuesWithOnlyAnId)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   auto d = peer.decode<packet_generic_values>(FrameBuilder(59).u16(1001).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 1001);
@@ -313,7 +313,7 @@ TEST(LoginLayouts, ValuesWithOnlyAnId)
 
 TEST(LoginLayouts, CountsAboveThirtyAreCut)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   FrameBuilder w(95);
   w.u8(40);
   for (int i = 0; i < 40; i++) {
@@ -338,7 +338,7 @@ TEST(LoginLayouts, CountsAboveThirtyAreCut)
 
 TEST(LoginLayouts, AllocNationAndEmptyBodies)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   packet_alloc_nation a{};
   a.nation_no = 70012;
   sz_strlcpy(a.name, "Kim");
@@ -368,7 +368,7 @@ TEST(LoginLayouts, AllocNationAndEmptyBodies)
 
 TEST(LoginLayouts, WrappedPlayerNumberOfARemovalIsDropped)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   for (long long v : {0xffffffffLL, 0x80000000LL, 32LL}) {
     SCOPED_TRACE(v);
     auto r = peer.decode<packet_generic_integer>(FrameBuilder(53).u32(v).build());

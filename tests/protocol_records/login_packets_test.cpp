@@ -23,7 +23,7 @@ struct packet_login_request sample_login_request()
 
 TEST(LoginPackets, LoginRequestGolden)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   auto p = expect_golden(
       conn, sample_login_request(), send_packet_login_request,
       hexbytes("00 22 00"
@@ -41,7 +41,7 @@ TEST(LoginPackets, LoginRequestGolden)
 
 TEST(LoginPackets, LoginRequestEndingAfterCapabilityTakesShortName)
 {
-  RecConn conn("");
+  FakeConn conn(wire_conn(""));
   auto p = conn.decode<struct packet_login_request>(
       hexbytes("00 1a 00 61 62 00 00 00 00 01 00 00 00 0e 00 00 00 00"
                "2b 31 2e 31 34 2e 30 00"));
@@ -59,7 +59,7 @@ TEST(LoginPackets, LoginReplyCarriesConnectionIdOnlyWithConnInfo)
   sz_strlcpy(p.capability, "+1.14.0 conn_info");
   p.conn_id = 99; /* the id of the connection it goes out on is sent */
 
-  RecConn with(ALL_CAPS);
+  FakeConn with(wire_conn(ALL_CAPS));
   auto d = expect_golden(with, p, send_packet_login_reply,
                          hexbytes("00 20 01 00 00 00 01 68 69 00"
                                   "2b 31 2e 31 34 2e 30 20 63 6f 6e 6e 5f 69"
@@ -71,7 +71,7 @@ TEST(LoginPackets, LoginReplyCarriesConnectionIdOnlyWithConnInfo)
 
   /* The decoder follows the capability string in the reply, not the
    * connection's: a server without conn_info sends no id. */
-  RecConn without("");
+  FakeConn without(wire_conn(""));
   sz_strlcpy(p.capability, "+1.14.0");
   d = expect_golden(without, p, send_packet_login_reply,
                     hexbytes("00 12 01 00 00 00 01 68 69 00"
@@ -79,7 +79,7 @@ TEST(LoginPackets, LoginReplyCarriesConnectionIdOnlyWithConnInfo)
   ASSERT_TRUE(d);
   EXPECT_EQ(d->conn_id, 0);
 
-  RecConn client("+1.14.0");
+  FakeConn client(wire_conn("+1.14.0"));
   d = client.decode<struct packet_login_reply>(
       hexbytes("00 20 01 00 00 00 01 68 69 00"
                "2b 31 2e 31 34 2e 30 20 63 6f 6e 6e 5f 69 6e 66 6f 00"
@@ -90,7 +90,7 @@ TEST(LoginPackets, LoginReplyCarriesConnectionIdOnlyWithConnInfo)
 
 TEST(LoginPackets, AuthenticationGolden)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_authentication_request req{};
   req.type = AUTH_LOGIN_RETRY;
   sz_strlcpy(req.message, "pw?");
@@ -112,7 +112,7 @@ TEST(LoginPackets, AuthenticationGolden)
 
 TEST(LoginPackets, GenericEmptyIsTheHeaderAlone)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   for (enum packet_type t :
        {PACKET_PROCESSING_STARTED, PACKET_PROCESSING_FINISHED,
         PACKET_BEFORE_NEW_YEAR, PACKET_CONN_PING, PACKET_CONN_PONG,
@@ -129,7 +129,7 @@ TEST(LoginPackets, GenericEmptyIsTheHeaderAlone)
 
 TEST(LoginPackets, ChatWithoutPositionTravelsAs255)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_generic_message p{};
   p.x = -1;
   p.y = 7; /* ignored without x */
@@ -161,7 +161,7 @@ TEST(LoginPackets, ChatWithoutPositionTravelsAs255)
 
 TEST(LoginPackets, ChatWithTrailingBytesIsDeliveredAndLoggedLong)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   LogCapture log(LOG_VERBOSE);
   auto d = conn.decode<struct packet_generic_message>(
       hexbytes("00 0e 11 ff ff 00 00 00 00 68 69 00 aa bb"));
@@ -173,7 +173,7 @@ TEST(LoginPackets, ChatWithTrailingBytesIsDeliveredAndLoggedLong)
 
 TEST(LoginPackets, ChatWithUnknownEventIsDropped)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   /* Events run from -1 to 87. */
   EXPECT_TRUE(conn.decode<struct packet_generic_message>(
       hexbytes("00 0a 11 ff ff 00 00 00 57 00")));
@@ -187,7 +187,7 @@ TEST(LoginPackets, ChatWithUnknownEventIsDropped)
 
 TEST(LoginPackets, GenericIntegerAndValues)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_generic_integer i{};
   i.value = 5;
   expect_golden(
@@ -225,7 +225,7 @@ TEST(LoginPackets, GenericIntegerAndValues)
 
 TEST(LoginPackets, ConnInfoGolden)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_conn_info p{};
   p.id = 3;
   p.used = true;
@@ -259,7 +259,7 @@ TEST(LoginPackets, ConnInfoGolden)
 
 TEST(LoginPackets, PingInfoInMicroseconds)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_ping_info p{};
   p.connections = 2;
   p.conn_id[0] = 5;
@@ -286,7 +286,7 @@ TEST(LoginPackets, PingInfoInMicroseconds)
 
 TEST(LoginPackets, AllocNationAndNationsUsed)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_alloc_nation a{};
   a.nation_no = 4;
   sz_strlcpy(a.name, "Ann");
@@ -347,7 +347,7 @@ TEST(LoginPackets, EndgameReportSpaceshipWidthFollowsCapability)
   };
   const char *entry = "00 02 00 96 00 01 e2 40 00 0a 00 14 00 03 00 0f 00 04"
                       "01 00 32 00 00 03 e8 00 00 01 f4 00 50";
-  RecConn with(ALL_CAPS);
+  FakeConn with(wire_conn(ALL_CAPS));
   auto d = expect_golden(with, sample_endgame(), send,
                          hexbytes(std::string("00 27 62 01 ") + entry
                                   + " 00 00 01 2c"));
@@ -356,7 +356,7 @@ TEST(LoginPackets, EndgameReportSpaceshipWidthFollowsCapability)
   EXPECT_EQ(d->pop[0], 123456);
 
   /* Without endgame_rep the score travels in one byte. */
-  RecConn without("");
+  FakeConn without(wire_conn(""));
   const struct packet_endgame_report report = sample_endgame();
   send(without.pc, &report);
   EXPECT_EQ(hexstr(without.take()),

@@ -54,8 +54,8 @@ TEST(PacketTables, TypesSharingARecordShareItsDecoder)
 
 TEST(PacketTables, ListSendEncodesOncePerReceiver)
 {
-  RecConn bare("+1.14.0");
-  RecConn full(ALL_CAPS);
+  FakeConn bare(wire_conn("+1.14.0"));
+  FakeConn full(wire_conn(ALL_CAPS));
   struct conn_list list;
   conn_list_init(&list);
   conn_list_insert_back(&list, bare.pc);
@@ -71,7 +71,7 @@ TEST(PacketTables, ListSendEncodesOncePerReceiver)
   EXPECT_EQ(full.take().size(), 13u);
 
   /* The connection id of a login reply is each receiver's own. */
-  RecConn other(ALL_CAPS);
+  FakeConn other(wire_conn(ALL_CAPS));
   other.pc->id = 12;
   conn_list_unlink(&list, bare.pc);
   conn_list_insert_back(&list, other.pc);
@@ -98,7 +98,7 @@ TEST(PacketTables, OversizedPacketLosesItsTailAndArrivesShort)
   for (int i = 0; i < 200; i++) {
     memset(p->leader_name[i], 'a' + i % 26, MAX_LEN_NAME - 1);
   }
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   send_packet_ruleset_nation(conn.pc, p.get());
   Bytes frame = conn.take();
   ASSERT_LE(frame.size(), static_cast<size_t>(MAX_LEN_PACKET));
@@ -114,7 +114,7 @@ TEST(PacketTables, OversizedPacketLosesItsTailAndArrivesShort)
 
 TEST(PacketTables, HeaderOnlyFramesDecodeToDefaults)
 {
-  RecConn conn("");
+  FakeConn conn(wire_conn(""));
   for (int t = 0; t < PACKET_LAST; t++) {
     Bytes frame = {0x00, 0x03, static_cast<unsigned char>(t)};
     enum packet_type type;
@@ -145,7 +145,7 @@ TEST(PacketTables, RandomFramesOfEveryTypeAreConsumed)
   std::mt19937 rng(20240611);
   const char *caps[] = {"", ALL_CAPS};
   for (const char *cap : caps) {
-    RecConn conn(cap);
+    FakeConn conn(wire_conn(cap));
     for (int t = 0; t < PACKET_LAST; t++) {
       for (int round = 0; round < 40; round++) {
         int len = 3 + static_cast<int>(rng() % (round < 20 ? 40 : 600));

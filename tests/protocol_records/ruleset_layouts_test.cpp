@@ -50,7 +50,7 @@ TEST(RulesetLayouts, ControlBordersAndTeamEachOnItsOwn)
                {"+1.14.0 team borders", true, true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.caps);
-    RecConn peer(k.caps);
+    FakeConn peer(wire_conn(k.caps));
     FrameBuilder w(73);
     w.u8(8).u8(16).u8(9).u8(2).u8(3)
         .u8(4).u8(5).u8(6).u8(7)
@@ -137,7 +137,7 @@ packet_ruleset_unit sample_unit(bool para)
 
 TEST(RulesetLayouts, UnitWithAndWithoutParatroopers)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   char help[] = "Drops.";
   for (bool para : {true, false}) {
     SCOPED_TRACE(para ? "paratroopers" : "plain");
@@ -222,7 +222,7 @@ TEST(RulesetLayouts, TechGraphicsOnlyWithTheWord)
   t.helptext = help;
   for (bool gfx : {true, false}) {
     SCOPED_TRACE(gfx ? "tech_impr_gfx" : "none");
-    RecConn peer(gfx ? ALL_CAPS : NO_CAPS);
+    FakeConn peer(wire_conn(gfx ? ALL_CAPS : NO_CAPS));
     FrameBuilder w(62);
     w.u8(33).u8(12).u8(14).u8(5).u32(2).u32(70011).u32(9).str("Optics");
     if (gfx) {
@@ -404,7 +404,7 @@ TEST(RulesetLayouts, BuildingEveryCapabilityMix)
                {"+1.14.0 tech_impr_gfx obsolete_last", true, true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.caps);
-    RecConn peer(k.caps);
+    FakeConn peer(wire_conn(k.caps));
     /* Never obsolete: 200 as is with obsolete_last, else 0 (and a 0 from
      * a peer without obsolete_last reads as 200). */
     f.b.obsolete_by = A_LAST;
@@ -424,7 +424,7 @@ TEST(RulesetLayouts, BuildingEveryCapabilityMix)
   advances[5] = saved;
   game.num_tech_types = saved_count;
   /* A received 0 from a peer with obsolete_last is advance 0. */
-  RecConn peer("+1.14.0 obsolete_last");
+  FakeConn peer(wire_conn("+1.14.0 obsolete_last"));
   auto z = peer.decode<packet_ruleset_building>(building_frame(0, false));
   ASSERT_TRUE(z);
   EXPECT_EQ(z->obsolete_by, 0);
@@ -435,7 +435,7 @@ TEST(RulesetLayouts, BuildingWithoutEffects)
   BuildingFixture f;
   f.eff[0].type = EFT_LAST;
   f.b.helptext = nullptr;
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   FrameBuilder w(64);
   w.u8(22).u8(7).u8(3).u8(2).u8(2).u8(5).u8(2).u16(0x0100).u16(0x0004)
       .u8(2).u8(1).u8(9).u8(0).u8(200).b8(true).u16(600).u8(3).u8(50)
@@ -452,7 +452,7 @@ TEST(RulesetLayouts, BuildingWithoutEffects)
 
 TEST(RulesetLayouts, Terrain)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_ruleset_terrain t{};
   t.id = 4;
   sz_strlcpy(t.terrain_name, "Hills");
@@ -535,7 +535,7 @@ TEST(RulesetLayouts, Terrain)
 
 TEST(RulesetLayouts, TerrainControl)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   terrain_misc m{};
   m.river_style = static_cast<terrain_river_type>(1);
   m.may_road = true;
@@ -612,7 +612,7 @@ TEST(RulesetLayouts, TerrainControl)
 
 TEST(RulesetLayouts, GovernmentFortyOneBytesInMemberOrder)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_ruleset_government g{};
   int *members[] = {
       &g.id, &g.required_tech, &g.max_rate, &g.civil_war, &g.martial_law_max,
@@ -722,7 +722,7 @@ TEST(RulesetLayouts, NationWithAndWithoutClassLegend)
   sz_strlcpy(n.legend, "Long ago.");
   for (bool cl : {true, false}) {
     SCOPED_TRACE(cl ? "class_legend" : "none");
-    RecConn peer(cl ? ALL_CAPS : NO_CAPS);
+    FakeConn peer(wire_conn(cl ? ALL_CAPS : NO_CAPS));
     FrameBuilder w(76);
     w.u8(9).str("Vale").str("Valers").str("f.vale").str("f.alt").u8(2)
         .str("Ada").b8(false).str("Bo").b8(true).u8(3).u8(17).u8(200);
@@ -754,7 +754,7 @@ TEST(RulesetLayouts, NationWithAndWithoutClassLegend)
 
 TEST(RulesetLayouts, CityStyleAndGame)
 {
-  RecConn peer(ALL_CAPS);
+  FakeConn peer(wire_conn(ALL_CAPS));
   packet_ruleset_city c{};
   c.style_id = 2;
   c.techreq = 40;
@@ -819,7 +819,7 @@ TEST(RulesetLayouts, CityStyleAndGame)
 
 TEST(RulesetLayouts, NationWithTooManyLeadersAndTechWithoutHelp)
 {
-  RecConn peer(NO_CAPS);
+  FakeConn peer(wire_conn(NO_CAPS));
   FrameBuilder w(76);
   w.u8(1).str("A").str("As").str("g").str("h").u8(250);
   for (int i = 0; i < 250; i++) {

@@ -48,7 +48,7 @@ const char *const CONTROL_HEAD = "08 0c 08 00 01 0a 14 1e 28 06 01 00 34 44 59"
 TEST(RulesetPackets, ControlWithAndWithoutTeamsAndBorders)
 {
   const struct packet_ruleset_control p = sample_control();
-  RecConn bare("+1.14.0");
+  FakeConn bare(wire_conn("+1.14.0"));
   auto d = expect_golden(bare, p, send_packet_ruleset_control,
                          hexbytes(std::string("00 18 49") + CONTROL_HEAD
                                   + "05 06 c8"));
@@ -67,7 +67,7 @@ TEST(RulesetPackets, ControlWithAndWithoutTeamsAndBorders)
   f.str("Blue");
   Bytes full = f.build();
   EXPECT_EQ(full.size(), 62u);
-  RecConn caps(ALL_CAPS);
+  FakeConn caps(wire_conn(ALL_CAPS));
   d = expect_golden(caps, p, send_packet_ruleset_control, full);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->borders, 7);
@@ -75,14 +75,14 @@ TEST(RulesetPackets, ControlWithAndWithoutTeamsAndBorders)
   EXPECT_STREQ(d->team_name[29], "Blue");
 
   /* Each word on its own. */
-  RecConn borders("borders");
+  FakeConn borders(wire_conn("borders"));
   d = expect_golden(borders, p, send_packet_ruleset_control,
                     hexbytes(std::string("00 19 49") + CONTROL_HEAD
                              + "07 05 06 c8"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->borders, 7);
   EXPECT_STREQ(d->team_name[0], "");
-  RecConn team("team");
+  FakeConn team(wire_conn("team"));
   Bytes teams(full.begin() + 3 + 18 + 1, full.end());
   Bytes frame = hexbytes(std::string("00 3d 49") + CONTROL_HEAD);
   frame.insert(frame.end(), teams.begin(), teams.end());
@@ -94,7 +94,7 @@ TEST(RulesetPackets, ControlWithAndWithoutTeamsAndBorders)
 
 TEST(RulesetPackets, ControlValidator)
 {
-  RecConn bare("+1.14.0");
+  FakeConn bare(wire_conn("+1.14.0"));
   struct {
     int index; /* byte of the head to change */
     int value;
@@ -154,7 +154,7 @@ struct packet_ruleset_unit sample_unit()
 
 TEST(RulesetPackets, UnitParatrooperFieldsAndHelpText)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   auto d = expect_golden(conn, sample_unit(), send_packet_ruleset_unit,
                          hexbytes("00 39 3f 05 01 01 2c 01 02 03 07 c8 02 00 0a"
                                   "01 ff 00"
@@ -198,7 +198,7 @@ TEST(RulesetPackets, UnitParatrooperFieldsAndHelpText)
 
 TEST(RulesetPackets, UnitValidator)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   Bytes frame = hexbytes("00 39 3f 05 01 01 2c 01 02 03 07 c8 02 00 0a 01 ff 00"
                          "00 00 01 01 00 00 00 00 04 00 00 00 00 00 00 00"
                          "01 01 01 00 53 65 74 00 75 2e 73 00 2d 00 6d 00 2d 00"
@@ -229,7 +229,7 @@ TEST(RulesetPackets, TechGraphicsAndOptionalHelpText)
   sz_strlcpy(p.graphic_str, "a.b");
   sz_strlcpy(p.graphic_alt, "-");
 
-  RecConn gfx(ALL_CAPS);
+  FakeConn gfx(wire_conn(ALL_CAPS));
   auto d = expect_golden(gfx, p, send_packet_ruleset_tech,
                          hexbytes("00 20 3e 0c 03 c8 00 00 00 00 03 ff ff ff ff"
                                   "00 00 00 04 42 72 6f 6e 7a 65 00"
@@ -243,7 +243,7 @@ TEST(RulesetPackets, TechGraphicsAndOptionalHelpText)
    * the remaining bytes. */
   char help[] = "Hi";
   p.helptext = help;
-  RecConn plain("+1.14.0");
+  FakeConn plain(wire_conn("+1.14.0"));
   Bytes frame = hexbytes("00 1d 3e 0c 03 c8 00 00 00 00 03 ff ff ff ff"
                          "00 00 00 04 42 72 6f 6e 7a 65 00 48 69 00");
   send_packet_ruleset_tech(plain.pc, &p);
@@ -312,7 +312,7 @@ const char *const BUILDING_TAIL = "00 00 3c 01 64"
 TEST(RulesetPackets, BuildingListsEffectsAndObsoleteLast)
 {
   packet_ruleset_building_fixture fx;
-  RecConn caps(ALL_CAPS);
+  FakeConn caps(wire_conn(ALL_CAPS));
   auto d = expect_golden(caps, fx.p, send_packet_ruleset_building,
                          hexbytes(std::string("00 36 40") + BUILDING_HEAD
                                   + " 2d " + BUILDING_TAIL
@@ -335,7 +335,7 @@ TEST(RulesetPackets, BuildingListsEffectsAndObsoleteLast)
 
   /* To a peer without obsolete_last an advance that does not exist travels
    * as 0, which that peer reads as "never" (200). */
-  RecConn old("+1.14.0");
+  FakeConn old(wire_conn("+1.14.0"));
   Bytes frame = hexbytes(std::string("00 30 40") + BUILDING_HEAD + " 00 "
                          + BUILDING_TAIL + " 73 00 2d 00");
   send_packet_ruleset_building(old.pc, &fx.p);
@@ -347,7 +347,7 @@ TEST(RulesetPackets, BuildingListsEffectsAndObsoleteLast)
   EXPECT_STREQ(d->soundtag, "s");
 
   /* obsolete_last without tech_impr_gfx: the value unchanged, no tags. */
-  RecConn obsolete_last("obsolete_last");
+  FakeConn obsolete_last(wire_conn("obsolete_last"));
   d = expect_golden(obsolete_last, fx.p, send_packet_ruleset_building,
                     hexbytes(std::string("00 30 40") + BUILDING_HEAD + " 2d "
                              + BUILDING_TAIL + " 73 00 2d 00"));
@@ -375,7 +375,7 @@ TEST(RulesetPackets, BuildingWithoutEffectsOrListsDecodesToEndMarks)
   fx.p.effect = nullptr;
   char help[] = "Ships.";
   fx.p.helptext = help;
-  RecConn caps(ALL_CAPS);
+  FakeConn caps(wire_conn(ALL_CAPS));
   Bytes frame = hexbytes("00 2c 40 24 14 c8 00 00 01 00 00 2d 00 00 3c 01 64"
                          "00" /* no effects */
                          "00 48 61 72 62 6f 75 72 00 62 2e 68 00 2d 00 73 00"
@@ -394,7 +394,7 @@ TEST(RulesetPackets, BuildingWithoutEffectsOrListsDecodesToEndMarks)
 
 TEST(RulesetPackets, BuildingValuesItCannotHoldAreDropped)
 {
-  RecConn caps(ALL_CAPS);
+  FakeConn caps(wire_conn(ALL_CAPS));
   const std::string good = std::string("00 36 40") + BUILDING_HEAD + " 2d "
                            + BUILDING_TAIL + " 62 2e 68 00 2d 00 73 00 2d 00";
   EXPECT_TRUE(caps.decode<struct packet_ruleset_building>(hexbytes(good)));
@@ -457,7 +457,7 @@ TEST(RulesetPackets, TerrainGolden)
   f.u8(0).u8(0).u8(13).u8(0).u8(0).u8(13).u8(0).u8(0).u8(10).u8(36);
   f.str("t.o").str("-").str("s.f").str("-").str("s.w").str("-");
   f.raw(hexbytes("01 00 00 00 00 00 00 00")).str("Water");
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   auto d = expect_golden(conn, p, send_packet_ruleset_terrain, f.build());
   ASSERT_TRUE(d);
   EXPECT_STREQ(d->helptext, "Water");
@@ -497,7 +497,7 @@ TEST(RulesetPackets, TerrainControlWithOptionalRiverHelp)
   const std::string head = "00 27 46 02 01 01 01 01 03 04 01 00 32 00 01"
                            "00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08"
                            "00 09 00 0a 00 0b 00 0c";
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   auto d = expect_golden(conn, p, send_packet_ruleset_terrain_control,
                          hexbytes(head));
   ASSERT_TRUE(d);
@@ -529,7 +529,7 @@ TEST(RulesetPackets, GovernmentAndRulerTitle)
     f.u8(i + 1);
   }
   f.u16(0x0102).u8(1).u8(2).str("Despot").str("g.d").str("-");
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   auto d = conn.decode<struct packet_ruleset_government>(f.build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 1);
@@ -584,7 +584,7 @@ TEST(RulesetPackets, NationClassLegendAndLeaderCount)
   const std::string body = "03 47 61 75 6c 00 47 61 75 6c 73 00 66 2e 67 00"
                            "2d 00 02 56 65 72 00 01 42 6f 00 00 01 05 c8";
 
-  RecConn caps(ALL_CAPS);
+  FakeConn caps(wire_conn(ALL_CAPS));
   auto d = expect_golden(caps, p, send_packet_ruleset_nation,
                          hexbytes("00 30 4c" + body
                                   + "4f 6c 64 00 4c 6f 6e 67 20 61 67 6f 2e 00"));
@@ -594,7 +594,7 @@ TEST(RulesetPackets, NationClassLegendAndLeaderCount)
   EXPECT_STREQ(d->leader_name[1], "Bo");
   EXPECT_EQ(d->init_techs[1], A_LAST);
 
-  RecConn plain("+1.14.0");
+  FakeConn plain(wire_conn("+1.14.0"));
   d = expect_golden(plain, p, send_packet_ruleset_nation,
                     hexbytes("00 22 4c" + body));
   ASSERT_TRUE(d);
@@ -616,7 +616,7 @@ TEST(RulesetPackets, NationClassLegendAndLeaderCount)
 
 TEST(RulesetPackets, CityStyleAndGameRules)
 {
-  RecConn conn(ALL_CAPS);
+  FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_ruleset_city c{};
   c.style_id = 2;
   c.techreq = 30;

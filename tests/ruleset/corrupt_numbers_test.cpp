@@ -29,7 +29,7 @@
 #include "government.h"
 #include "improvement.h"
 #include "packets.h"
-#include "peer_conn.h"
+#include "client_decode.h"
 #include "registry.h"
 #include "ruleset.h"
 #include "ruleset_internal.h"
@@ -215,7 +215,7 @@ std::string number_key(const std::string &file, const Number &n)
  * field on the wire, none was dropped by the receiver's checks. */
 void expect_rules_survive_the_wire(const std::string &trace)
 {
-  PeerConn peer;
+  FakeConn peer(ruleset_peer());
   struct conn_list dest;
 
   conn_list_init(&dest);
@@ -223,7 +223,7 @@ void expect_rules_survive_the_wire(const std::string &trace)
   send_rulesets(&dest);
   conn_list_unlink_all(&dest);
 
-  const std::vector<Decoded> packets = decode_all(peer.drain());
+  const std::vector<Decoded> packets = decode_all(peer.take());
 
   ASSERT_EQ(types_of(packets), expected_ruleset_types()) << trace;
 

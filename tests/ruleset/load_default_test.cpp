@@ -11,7 +11,7 @@
 #include "log.h"
 #include "nation.h"
 #include "packets.h"
-#include "peer_conn.h"
+#include "client_decode.h"
 #include "registry.h"
 #include "ruleset.h"
 #include "ruleset_internal.h"
@@ -73,12 +73,12 @@ TEST_F(DefaultRuleset, LoadsWithoutErrorOrUnusedEntry)
  * client decodes them all. */
 TEST_F(DefaultRuleset, EveryPacketFitsAFrame)
 {
-  PeerConn client;
+  FakeConn client(ruleset_peer());
 
   sz_strlcpy(game.rulesetdir, "default");
   load_rulesets();
   send_rulesets(client.pc->self);
-  std::vector<Decoded> packets = decode_all(client.drain());
+  std::vector<Decoded> packets = decode_all(client.take());
 
   EXPECT_EQ(types_of(packets), expected_ruleset_types());
   ASSERT_EQ(client.sent.size(), packets.size());

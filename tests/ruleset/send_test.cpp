@@ -13,7 +13,7 @@
 #include "improvement.h"
 #include "nation.h"
 #include "packets.h"
-#include "peer_conn.h"
+#include "client_decode.h"
 #include "ruleset.h"
 #include "ruleset_test_util.h"
 #include "support.h"
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(RulesetSend, PacketsInOrderToEveryConnection)
 {
-  PeerConn a, b;
+  FakeConn a(ruleset_peer()), b(ruleset_peer());
   struct conn_list dest;
 
   conn_list_init(&dest);
@@ -64,8 +64,8 @@ TEST_F(RulesetSend, PacketsInOrderToEveryConnection)
   EXPECT_EQ(a.pc->send_buffer->do_buffer_sends, 0);
   EXPECT_EQ(b.pc->send_buffer->do_buffer_sends, 0);
 
-  Bytes bytes_a = a.drain();
-  Bytes bytes_b = b.drain();
+  Bytes bytes_a = a.take();
+  Bytes bytes_b = b.take();
   EXPECT_EQ(bytes_a, bytes_b);
 
   std::vector<Decoded> packets = decode_all(bytes_a);
@@ -82,10 +82,10 @@ TEST_F(RulesetSend, PacketsInOrderToEveryConnection)
 
 TEST_F(RulesetSend, ContentsOfThePackets)
 {
-  PeerConn a;
+  FakeConn a(ruleset_peer());
 
   send_rulesets(a.pc->self);
-  std::vector<Decoded> packets = decode_all(a.drain());
+  std::vector<Decoded> packets = decode_all(a.take());
   ASSERT_EQ(types_of(packets), expected_ruleset_types());
   size_t i = 0;
 
@@ -249,25 +249,25 @@ TEST_F(RulesetSend, ContentsOfThePackets)
  * the very same bytes as the connections at game start. */
 TEST_F(RulesetSend, LateJoinerGetsTheSameRules)
 {
-  PeerConn at_start, later;
+  FakeConn at_start(ruleset_peer()), later(ruleset_peer());
 
   send_rulesets(at_start.pc->self);
-  Bytes first = at_start.drain();
+  Bytes first = at_start.take();
   send_rulesets(later.pc->self);
-  EXPECT_EQ(later.drain(), first);
+  EXPECT_EQ(later.take(), first);
 }
 
 /* Inside an outer buffering bracket (a request being handled) the rules
  * stay buffered until that bracket ends. */
 TEST_F(RulesetSend, NestedInOuterBracket)
 {
-  PeerConn a;
+  FakeConn a(ruleset_peer());
 
   connection_do_buffer(a.pc);
   send_rulesets(a.pc->self);
   EXPECT_EQ(a.pc->send_buffer->do_buffer_sends, 1);
   connection_do_unbuffer(a.pc);
-  EXPECT_EQ(types_of(decode_all(a.drain())), expected_ruleset_types());
+  EXPECT_EQ(types_of(decode_all(a.take())), expected_ruleset_types());
 }
 
 }  // namespace

@@ -111,48 +111,16 @@ Bytes FrameBuilder::build() const
   return out;
 }
 
-RecConn::RecConn(const char *capability, bool server_side)
-    : pc(new connection{})
+FakeConnOptions wire_conn(const char *capability, bool server_side)
 {
+  FakeConnOptions options;
+
   /* The tests encode and decode as the server does (request id 0) unless
    * they ask for the client's side. */
-  is_server = server_side;
-  pc->used = true;
-  pc->established = true;
-  pc->sock = -1;
-  pc->id = 7;
-  pc->buffer = new_socket_packet_buffer();
-  pc->send_buffer = new_socket_packet_buffer();
-  /* Frames stay queued: nothing reaches the (absent) socket. */
-  pc->send_buffer->do_buffer_sends = 1;
-  sz_strlcpy(pc->username, "tester");
-  sz_strlcpy(pc->addr, "test");
-  sz_strlcpy(pc->capability, capability);
-}
-
-RecConn::~RecConn()
-{
-  free_socket_packet_buffer(pc->buffer);
-  free_socket_packet_buffer(pc->send_buffer);
-  delete pc;
-  is_server = true;
-}
-
-Bytes RecConn::take()
-{
-  Bytes out(pc->send_buffer->data, pc->send_buffer->data + pc->send_buffer->ndata);
-  pc->send_buffer->ndata = 0;
-  return out;
-}
-
-void *RecConn::receive(const Bytes &bytes, enum packet_type *type,
-                       bool *result)
-{
-  EXPECT_LE(pc->buffer->ndata + bytes.size(),
-            static_cast<size_t>(pc->buffer->nsize));
-  if (!bytes.empty()) {
-    memcpy(pc->buffer->data + pc->buffer->ndata, bytes.data(), bytes.size());
-  }
-  pc->buffer->ndata += static_cast<int>(bytes.size());
-  return get_packet_from_connection(pc, type, result);
+  options.transport = FakeTransport::buffered;
+  options.capability = capability;
+  /* The golden frames of the login reply carry this id. */
+  options.id = 7;
+  options.server_side = server_side;
+  return options;
 }

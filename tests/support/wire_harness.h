@@ -1,6 +1,5 @@
-/* The protocol harness of the tests: frames spelled out field by field, a
- * connection whose output stays in its send buffer, decoding a frame
- * through the framing of a connection with a chosen capability string, and
+/* The protocol harness of the tests: frames spelled out field by field, the
+ * options of a fake connection whose output stays in its send buffer, and
  * the golden checks of a record's layout.
  *
  * Part of zyr_testsupport (tests/support/CMakeLists.txt). */
@@ -13,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "fake_conn.h"
 #include "log_capture.h"
 #include "packets.h"
-
-using Bytes = std::vector<unsigned char>;
 
 /* Every optional capability word that changes a layout, and none of them. */
 extern const char *const ALL_CAPS;
@@ -51,58 +49,17 @@ private:
   int type_;
 };
 
-struct RecordFree {
-  enum packet_type type;
-  void operator()(void *p) const { free_packet(type, p); }
-};
-template <class P> using RecordPtr = std::unique_ptr<P, RecordFree>;
-
-/* A used connection with the given capability string, on the server's
+/* A buffered connection with the given capability string, on the server's
  * side unless server_side is false (the program's side is restored
- * afterwards).  Sends stay in the send buffer (buffering is on) until
- * take() collects them. */
-class RecConn {
-public:
-  explicit RecConn(const char *capability, bool server_side = true);
-  ~RecConn();
-  RecConn(const RecConn &) = delete;
-  RecConn &operator=(const RecConn &) = delete;
-
-  /* The bytes sent since the last call. */
-  Bytes take();
-
-  /* Puts the bytes into the input buffer and takes one packet out with
-   * get_packet_from_connection. */
-  void *receive(const Bytes &bytes, enum packet_type *type, bool *result);
-
-  /* Decodes one frame of the expected type; NULL when it was dropped. */
-  template <class P> RecordPtr<P> decode(const Bytes &frame)
-  {
-    enum packet_type type = PACKET_LAST;
-    bool result = false;
-    void *p = receive(frame, &type, &result);
-    last_type_ = type;
-    last_result_ = result;
-    return RecordPtr<P>(static_cast<P *>(p), RecordFree{type});
-  }
-  enum packet_type last_type() const { return last_type_; }
-  bool last_result() const { return last_result_; }
-  /* Bytes left in the input buffer. */
-  int pending_input() const { return pc->buffer->ndata; }
-
-  struct connection *pc;
-
-private:
-  enum packet_type last_type_ = PACKET_LAST;
-  bool last_result_ = false;
-};
+ * afterwards).  Sends stay in the send buffer until take() collects them. */
+FakeConnOptions wire_conn(const char *capability, bool server_side = true);
 
 /* The golden test of one record: `send` (connection, record) must put
  * exactly `golden` on the wire; the framing must decode `golden` into a
  * record of the frame's type that `send` turns into `golden` again.
  * Returns the decoded record for further checks. */
 template <class P, class Send>
-RecordPtr<P> expect_golden(RecConn &conn, const P &record, Send send,
+RecordPtr<P> expect_golden(FakeConn &conn, const P &record, Send send,
                            const Bytes &golden)
 {
   send(conn.pc, &record);
@@ -124,7 +81,7 @@ RecordPtr<P> expect_golden(RecConn &conn, const P &record, Send send,
  * `expected` on the wire; the framing must decode `expected` into a record
  * of the frame's type, which is returned for further checks. */
 template <class P, class Send>
-RecordPtr<P> expect_wire(RecConn &conn, Send send, const Bytes &expected)
+RecordPtr<P> expect_wire(FakeConn &conn, Send send, const Bytes &expected)
 {
   send(conn.pc);
   EXPECT_EQ(hexstr(conn.take()), hexstr(expected)) << "encoder";

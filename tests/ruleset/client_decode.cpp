@@ -1,8 +1,4 @@
-#include "peer_conn.h"
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "client_decode.h"
 
 #include <cstring>
 
@@ -15,86 +11,12 @@
 #include "terrain.h"
 #include "support.h"
 
-namespace {
-
-/* The sent-packet log of each live PeerConn, found by its connection. */
-std::vector<std::pair<struct connection *, std::vector<Sent> *>> logs;
-int next_id = 1;
-
-}  // namespace
-
-PeerConn::PeerConn()
+FakeConnOptions ruleset_peer()
 {
-  int fds[2];
+  FakeConnOptions options;
 
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  /* The server never blocks on a socket; neither does the test's end. */
-  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  peer_ = fds[1];
-
-  pc = new connection{};
-  pc->used = true;
-  pc->established = true;
-  pc->sock = fds[0];
-  pc->id = next_id++;
-  pc->buffer = new_socket_packet_buffer();
-  pc->send_buffer = new_socket_packet_buffer();
-  pc->self = new conn_list{};
-  conn_list_init(pc->self);
-  conn_list_insert(pc->self, pc);
-  sz_strlcpy(pc->username, "tester");
-  sz_strlcpy(pc->addr, "test");
-  sz_strlcpy(pc->capability, CAPABILITY);
-  pc->outgoing_packet_notify = record_sent;
-  logs.emplace_back(pc, &sent);
-}
-
-PeerConn::~PeerConn()
-{
-  for (size_t i = 0; i < logs.size(); i++) {
-    if (logs[i].first == pc) {
-      logs.erase(logs.begin() + static_cast<long>(i));
-      break;
-    }
-  }
-  conn_list_unlink_all(pc->self);
-  delete pc->self;
-  close(pc->sock);
-  close(peer_);
-  free_socket_packet_buffer(pc->buffer);
-  free_socket_packet_buffer(pc->send_buffer);
-  delete pc;
-}
-
-void PeerConn::record_sent(struct connection *c, int type, int size, int)
-{
-  for (auto &entry : logs) {
-    if (entry.first == c) {
-      entry.second->push_back({type, size});
-    }
-  }
-}
-
-Bytes PeerConn::drain()
-{
-  unsigned char buf[65536];
-
-  for (;;) {
-    ssize_t n = read(peer_, buf, sizeof(buf));
-
-    if (n > 0) {
-      received_.insert(received_.end(), buf, buf + n);
-      continue;
-    }
-    if (pc->send_buffer->ndata == 0) {
-      break;
-    }
-    flush_connection_send_buffer_all(pc);
-  }
-  Bytes out;
-  out.swap(received_);
-  return out;
+  options.capability = CAPABILITY;
+  return options;
 }
 
 std::vector<Decoded> decode_all(const Bytes &bytes)
