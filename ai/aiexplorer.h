@@ -1,7 +1,5 @@
 /*
  * aiexplorer: exploring units and the airlift of defenders.
- *
- * PLACEHOLDER: exploring is still to be written.
  */
 #pragma once
 
@@ -13,5 +11,15 @@ struct unit;
  * callers look it up again by id. */
 bool ai_manage_explorer(struct unit *punit);
 
-/* PLACEHOLDER until the airlift is written: nobody is airlifted. */
+/* What exploring from (x, y) is worth to the unit. */
+int explorer_desirable(int x, int y, struct player *pplayer,
+                       struct unit *punit);
+/* How likely (x, y) is ocean to the player: 0 surely land .. 100 surely
+ * ocean. */
+int likely_ocean(int x, int y, struct player *pplayer);
+bool is_likely_coastline(int x, int y, struct player *pplayer);
+bool is_likely_trireme_loss(struct player *pplayer, int x, int y);
+
+/* Airlifts defenders, one at a time, from the quietest cities to the
+ * one that needs them most. */
 void ai_airlift(struct player *pplayer);

@@ -152,7 +152,6 @@ AiGameResult play_ai_game(const AiGameOptions &options)
         << "set saveturns 0\n"
         << "set scorelog 1\n"
         << "set gamelog 40\n"
-        << "set diplomacy 3\n"
         /* Space parts would speed up the calendar, and the game would
          * end before its last turn. */
         << "set spacerace 0\n";

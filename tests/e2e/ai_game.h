@@ -6,9 +6,8 @@
  * (rates, advances, government, diplomatic states).  The game ends
  * by itself at the end year; the server then quits.
  *
- * Diplomacy is switched off (setting "diplomacy" 3): players who meet
- * are at war, as the computer players do not negotiate yet.  The space
- * race is off, so that the game's last turn is known from the start.  No test framework
+ * Diplomacy is the server's default: the computer players negotiate,
+ * ally and declare their wars themselves.  The space race is off, so that the game's last turn is known from the start.  No test framework
  * here: the tests, the soak script and the benchmark share it.
  */
 #pragma once

@@ -389,6 +389,42 @@ TEST_F(E2ePlayers, GoldIsGivenOnlyOnceItIsThere)
   }));
 }
 
+/* A computer player takes a gift of gold: it accepts the treaty as soon
+ * as the clause is there, and the treaty is agreed once the giver
+ * accepts too. */
+TEST_F(E2ePlayers, ComputerPlayerAcceptsAGiftOfGold)
+{
+  start_team_game({"set aifill 4", "set gold 99", "set randseed 11"},
+                  "Northmen", {ALICE, BORIS},
+                  {ALICE_LEADER, BORIS_LEADER});
+  Player &alice = *players_[0];
+  Player &boris = *players_[1];
+  const int a = alice.view.me, b = boris.view.me;
+
+  server_->console("aitoggle " + BORIS_LEADER);
+  ASSERT_TRUE(read_until(alice, [&](const View &v) {
+    return v.players.count(b) && v.players.at(b).ai;
+  })) << server_->output();
+
+  diplomacy(alice, PACKET_DIPLOMACY_INIT_MEETING, a, b, a, 0, 0);
+  diplomacy(alice, PACKET_DIPLOMACY_CREATE_CLAUSE, a, b, a, CLAUSE_GOLD, 50);
+  /* The computer player's acceptance. */
+  ASSERT_TRUE(read_until(alice, [&](const View &v) {
+    for (size_t i = 0; i < v.meetings.size(); i++) {
+      if (v.meeting_types[i] == PACKET_DIPLOMACY_ACCEPT_TREATY
+          && v.meetings[i].plrno_from == b) {
+        return true;
+      }
+    }
+    return false;
+  })) << server_->output();
+  diplomacy(alice, PACKET_DIPLOMACY_ACCEPT_TREATY, a, b, a, 0, 0);
+  ASSERT_TRUE(read_until(alice, [&](const View &v) {
+    return v.told("Game: A treaty containing 1 clause was agreed upon.")
+           && v.players.at(a).gold == 49;
+  })) << server_->output();
+}
+
 TEST_F(E2ePlayers, RevolutionThroughAnarchyIntoANewGovernment)
 {
   start_server({"set aifill 3", "set randseed 23"});
