@@ -11,6 +11,7 @@
 #include "map.h"
 #include "player.h"
 #include "shared.h"
+#include "spaceship.h"
 #include "support.h"
 #include "unit.h"
 #include "unittype.h"
@@ -351,4 +352,47 @@ const char *get_vision_status(const struct player *me,
     return skip_intl_qualifier_prefix("?vision:To Us");
   }
   return "";
+}
+
+const char *get_spaceship_descr(const struct player_spaceship *ship)
+{
+  static char buf[512];
+
+  if (!ship) {
+    return "Population:       1234\n"
+           "Support:           100 %\n"
+           "Energy:            100 %\n"
+           "Mass:            12345 tons\n"
+           "Travel time:      1234 years\n"
+           "Success prob.:     100 %\n"
+           "Year of arrival:  1234 AD";
+  }
+
+  char travel[64], arrival[64], mass[64];
+
+  if (ship->propulsion > 0) {
+    my_snprintf(travel, sizeof(travel), "Travel time:     %5.1f years",
+                static_cast<int>(ship->travel_time * 10) / 10.0);
+  } else {
+    sz_strlcpy(travel, "Travel time:        N/A     ");
+  }
+  if (ship->state == SSHIP_LAUNCHED) {
+    sz_strlcpy(arrival,
+               textyear(ship->launch_year
+                        + static_cast<int>(ship->travel_time)));
+  } else {
+    sz_strlcpy(arrival, "-   ");
+  }
+  my_snprintf(mass, sizeof(mass),
+              ship->mass == 1 ? "Mass:            %5d ton"
+                              : "Mass:            %5d tons",
+              ship->mass);
+  my_snprintf(buf, sizeof(buf),
+              "Population:      %5d\nSupport:         %5d %%\n"
+              "Energy:          %5d %%\n%s\n%s\nSuccess prob.:   %5d %%\n"
+              "Year of arrival: %8s",
+              ship->population, static_cast<int>(ship->support_rate * 100),
+              static_cast<int>(ship->energy_rate * 100), mass, travel,
+              static_cast<int>(ship->success_rate * 100), arrival);
+  return buf;
 }

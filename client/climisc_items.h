@@ -1,6 +1,6 @@
 /* Production item ids (cid), worklist-entry ids (wid), the collectors of
  * production menus, their names and order, and the embassy and vision
- * texts of the players dialog. */
+ * texts of the players dialog, and the spaceship figures. */
 #pragma once
 
 #include <cstddef>
@@ -55,3 +55,8 @@ const char *get_embassy_status(const struct player *me,
                                const struct player *them);
 const char *get_vision_status(const struct player *me,
                               const struct player *them);
+
+struct player_spaceship;
+/* The figures of a spaceship in one text; without a ship a sample text of
+ * the widest figures, for sizing widgets. */
+const char *get_spaceship_descr(const struct player_spaceship *ship);

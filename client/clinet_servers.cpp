@@ -161,6 +161,34 @@ bool connect_bounded(int sock, const struct sockaddr_in *addr, char *errbuf,
   return true;
 }
 
+/* Waits until the socket is ready for the events or the deadline has
+ * passed; false with the reason in errbuf. */
+bool wait_ready(int sock, short events,
+                std::chrono::steady_clock::time_point deadline, char *errbuf,
+                int n_errbuf)
+{
+  for (;;) {
+    struct pollfd pfd = {sock, events, 0};
+    const long left = remaining_ms(deadline);
+
+    if (left <= 0) {
+      mystrlcpy(errbuf, mystrerror(ETIMEDOUT), n_errbuf);
+      return false;
+    }
+
+    const int p = poll(&pfd, 1, static_cast<int>(left));
+
+    if (p > 0) {
+      return true;
+    }
+    if (p < 0 && errno == EINTR) {
+      continue;
+    }
+    mystrlcpy(errbuf, mystrerror(p == 0 ? ETIMEDOUT : errno), n_errbuf);
+    return false;
+  }
+}
+
 /* Sends the request and reads the reply until the peer closes, within the
  * read time-out; false with the reason in errbuf. */
 bool query_bounded(int sock, const char *request, std::string *reply,
@@ -172,21 +200,7 @@ bool query_bounded(int sock, const char *request, std::string *reply,
   const size_t len = strlen(request);
 
   while (sent < len) {
-    struct pollfd pfd = {sock, POLLOUT, 0};
-    const long left = remaining_ms(deadline);
-
-    if (left <= 0) {
-      mystrlcpy(errbuf, mystrerror(ETIMEDOUT), n_errbuf);
-      return false;
-    }
-
-    const int p = poll(&pfd, 1, static_cast<int>(left));
-
-    if (p < 0 && errno == EINTR) {
-      continue;
-    }
-    if (p <= 0) {
-      mystrlcpy(errbuf, mystrerror(p == 0 ? ETIMEDOUT : errno), n_errbuf);
+    if (!wait_ready(sock, POLLOUT, deadline, errbuf, n_errbuf)) {
       return false;
     }
 
@@ -205,21 +219,7 @@ bool query_bounded(int sock, const char *request, std::string *reply,
   char piece[4096];
 
   for (;;) {
-    struct pollfd pfd = {sock, POLLIN, 0};
-    const long left = remaining_ms(deadline);
-
-    if (left <= 0) {
-      mystrlcpy(errbuf, mystrerror(ETIMEDOUT), n_errbuf);
-      return false;
-    }
-
-    const int p = poll(&pfd, 1, static_cast<int>(left));
-
-    if (p < 0 && errno == EINTR) {
-      continue;
-    }
-    if (p <= 0) {
-      mystrlcpy(errbuf, mystrerror(p == 0 ? ETIMEDOUT : errno), n_errbuf);
+    if (!wait_ready(sock, POLLIN, deadline, errbuf, n_errbuf)) {
       return false;
     }
 

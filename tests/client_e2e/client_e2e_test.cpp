@@ -222,6 +222,28 @@ protected:
     EXPECT_EQ(game.timeout, infos[0].timeout);
   }
 
+  /* Logs in, starts the game against the computer players, chooses a
+   * nation and waits for our first turn. */
+  void play_alone()
+  {
+    ASSERT_TRUE(log_in("Quillamire_Valdorensk", "green-heron-42"))
+        << server_->output();
+    server_->console("start");
+    ASSERT_TRUE(headless::wait_until(
+        [] { return get_client_state() == CLIENT_SELECT_RACE_STATE; },
+        SETUP_MS))
+        << server_->output();
+    headless::choose_nation(0, "Hjoral Greyoar", true, 0);
+    ASSERT_TRUE(headless::wait_until(
+        [] {
+          return get_client_state() == CLIENT_GAME_RUNNING_STATE
+                 && get_turn_done_button_state();
+        },
+        SETUP_MS))
+        << server_->output();
+    headless::pump(200);
+  }
+
   std::string scratch_;
   std::unique_ptr<e2e::Server> server_;
   std::vector<std::unique_ptr<e2e::Client>> others_;
@@ -342,22 +364,7 @@ TEST_F(ClientE2e, MapAndCitiesMatchTheServersSavedGame)
 {
   start_server({"set xsize 40", "set ysize 25", "set aifill 3",
                 "set compress 0"});
-  ASSERT_TRUE(log_in("Quillamire_Valdorensk", "green-heron-42"))
-      << server_->output();
-  server_->console("start");
-  ASSERT_TRUE(headless::wait_until(
-      [] { return get_client_state() == CLIENT_SELECT_RACE_STATE; },
-      SETUP_MS))
-      << server_->output();
-  headless::choose_nation(0, "Hjoral Greyoar", true, 0);
-  ASSERT_TRUE(headless::wait_until(
-      [] {
-        return get_client_state() == CLIENT_GAME_RUNNING_STATE
-               && get_turn_done_button_state();
-      },
-      SETUP_MS))
-      << server_->output();
-  headless::pump(200);
+  ASSERT_NO_FATAL_FAILURE(play_alone());
 
   /* Found a city with every unit that can, without the name dialog. */
   ask_city_name = false;
@@ -440,23 +447,9 @@ TEST_F(ClientE2e, MapAndCitiesMatchTheServersSavedGame)
 
 TEST_F(ClientE2e, GotoRouteIsWalkedByTheServerOverTurns)
 {
-  start_server({"set xsize 40", "set ysize 25", "set aifill 3"});
-  ASSERT_TRUE(log_in("Quillamire_Valdorensk", "green-heron-42"))
-      << server_->output();
-  server_->console("start");
-  ASSERT_TRUE(headless::wait_until(
-      [] { return get_client_state() == CLIENT_SELECT_RACE_STATE; },
-      SETUP_MS))
-      << server_->output();
-  headless::choose_nation(0, "Hjoral Greyoar", true, 0);
-  ASSERT_TRUE(headless::wait_until(
-      [] {
-        return get_client_state() == CLIENT_GAME_RUNNING_STATE
-               && get_turn_done_button_state();
-      },
-      SETUP_MS))
-      << server_->output();
-  headless::pump(200);
+  start_server({"set xsize 40", "set ysize 25", "set aifill 3",
+                "set seed 2718", "set randseed 2718"});
+  ASSERT_NO_FATAL_FAILURE(play_alone());
 
   /* A unit of ours and a known land tile that takes it more than one
    * turn, as the client's own path finding draws the route. */
