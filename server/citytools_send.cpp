@@ -315,30 +315,31 @@ void send_player_cities(struct player *pplayer)
 
 void send_all_known_cities(struct conn_list *dest)
 {
-  conn_list_do_buffer(dest);
-  conn_list_iterate(dest, pconn) {
-    struct player *pplayer = pconn->player;
+  {
+    const buffered_list_output buffered(dest);
+    conn_list_iterate(dest, pconn) {
+      struct player *pplayer = pconn->player;
 
-    if (!pplayer && !pconn->observer) {
-      continue;
-    }
-    if (pplayer && !pplayer->private_map) {
-      /* No memory yet (before the game's maps exist): no city is known. */
-      continue;
-    }
-
-    struct conn_list just_this;
-
-    conn_list_init(&just_this);
-    conn_list_insert(&just_this, pconn);
-    whole_map_iterate(x, y) {
-      if (!pplayer || map_get_player_tile(x, y, pplayer)->city) {
-        send_city_info_at_tile(pplayer, &just_this, nullptr, x, y);
+      if (!pplayer && !pconn->observer) {
+        continue;
       }
-    } whole_map_iterate_end;
-    conn_list_unlink_all(&just_this);
-  } conn_list_iterate_end;
-  conn_list_do_unbuffer(dest);
+      if (pplayer && !pplayer->private_map) {
+        /* No memory yet (before the game's maps exist): no city is known. */
+        continue;
+      }
+
+      struct conn_list just_this;
+
+      conn_list_init(&just_this);
+      conn_list_insert(&just_this, pconn);
+      whole_map_iterate(x, y) {
+        if (!pplayer || map_get_player_tile(x, y, pplayer)->city) {
+          send_city_info_at_tile(pplayer, &just_this, nullptr, x, y);
+        }
+      } whole_map_iterate_end;
+      conn_list_unlink_all(&just_this);
+    } conn_list_iterate_end;
+  }
   flush_packets();
 }
 

@@ -106,21 +106,22 @@ void begin_turn(void)
     }
   }
 
-  conn_list_do_buffer(&game.game_connections);
+  {
+    const buffered_list_output buffered(&game.game_connections);
 
-  players_iterate(pplayer) {
-    freelog(LOG_DEBUG, "beginning player turn for #%d (%s)",
-            pplayer->player_no, pplayer->name);
-    begin_player_turn(pplayer);
-    ai_data_turn_init(pplayer);
-  } players_iterate_end;
+    players_iterate(pplayer) {
+      freelog(LOG_DEBUG, "beginning player turn for #%d (%s)",
+              pplayer->player_no, pplayer->name);
+      begin_player_turn(pplayer);
+      ai_data_turn_init(pplayer);
+    } players_iterate_end;
 
-  players_iterate(pplayer) {
-    send_player_cities(pplayer);
-  } players_iterate_end;
+    players_iterate(pplayer) {
+      send_player_cities(pplayer);
+    } players_iterate_end;
 
-  flush_packets();
-  conn_list_do_unbuffer(&game.game_connections);
+    flush_packets();
+  }
 
   players_iterate(pplayer) {
     if (pplayer->ai.control && !is_barbarian(pplayer)) {
@@ -246,7 +247,7 @@ void start_turn_activities(void)
 void end_turn_activities(void)
 {
   /* All of it inside one freeze. */
-  conn_list_do_buffer(&game.game_connections);
+  const buffered_list_output buffered(&game.game_connections);
 
   sanity_check();
   before_end_year();
@@ -267,8 +268,6 @@ void end_turn_activities(void)
   send_year_to_clients(game.year);
 
   send_server_info_to_metaserver(false, false);
-
-  conn_list_do_unbuffer(&game.game_connections);
 }
 
 void main_loop(void)

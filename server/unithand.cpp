@@ -386,7 +386,7 @@ void handle_unit_help_build_wonder(struct player *pplayer,
   pcity_dest->shield_stock += shields;
   pcity_dest->caravan_shields += shields;
 
-  conn_list_do_buffer(&pplayer->connections);
+  const buffered_list_output buffered(&pplayer->connections);
   const int left = build_points_left(pcity_dest);
 
   notify_player_ex(pplayer, pcity_dest->x, pcity_dest->y, E_NOEVENT,
@@ -398,7 +398,6 @@ void handle_unit_help_build_wonder(struct player *pplayer,
   wipe_unit(punit);
   send_player_info(pplayer, pplayer);
   send_city_info(pplayer, pcity_dest);
-  conn_list_do_unbuffer(&pplayer->connections);
 }
 
 /* The route of pcity with the least trade goes when this pair yields
@@ -505,7 +504,7 @@ bool handle_unit_establish_trade(struct player *pplayer,
     enter_trade_route(pcity_dest, pcity_home);
   }
 
-  conn_list_do_buffer(&pplayer->connections);
+  const buffered_list_output buffered(&pplayer->connections);
   notify_player_ex(pplayer, punit->x, punit->y, E_NOEVENT,
                    "Game: Your %s from %s has arrived in %s, and revenues "
                    "amount to %d in gold and research.",
@@ -544,7 +543,6 @@ bool handle_unit_establish_trade(struct player *pplayer,
     }
   }
   send_player_info(pplayer, pplayer);
-  conn_list_do_unbuffer(&pplayer->connections);
   return true;
 }
 
@@ -632,7 +630,7 @@ void handle_upgrade_unittype_request(struct player *pplayer,
   int upgraded = 0;
 
   if (pplayer->economic.gold >= cost) {
-    conn_list_do_buffer(&pplayer->connections);
+    const buffered_list_output buffered(&pplayer->connections);
     unit_list_iterate(pplayer->units, punit) {
       struct city *pcity = map_get_city(punit->x, punit->y);
 
@@ -645,7 +643,6 @@ void handle_upgrade_unittype_request(struct player *pplayer,
         }
       }
     } unit_list_iterate_end;
-    conn_list_do_unbuffer(&pplayer->connections);
   }
 
   if (upgraded > 0) {

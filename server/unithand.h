@@ -32,7 +32,6 @@ void handle_unit_help_build_wonder(struct player *pplayer,
                                    struct packet_unit_request *req);
 void handle_unit_goto_tile(struct player *pplayer,
                            struct packet_unit_request *req);
-/* PLACEHOLDER until diplomat actions are written: ignored. */
 void handle_diplomat_action(struct player *pplayer,
                             struct packet_diplomat_action *packet);
 void handle_unit_auto_request(struct player *pplayer,
@@ -41,7 +40,6 @@ void handle_upgrade_unittype_request(struct player *pplayer,
                                      struct packet_unittype_info *packet);
 void handle_unit_unload_request(struct player *pplayer,
                                 struct packet_unit_request *req);
-/* PLACEHOLDER until diplomat actions are written: ignored. */
 void handle_incite_inq(struct connection *pconn,
                        struct packet_generic_integer *packet);
 void handle_unit_upgrade_request(struct player *pplayer,
@@ -93,15 +91,13 @@ void handle_unit_attack_request(struct unit *punit, struct unit *pdefender);
 
 /* ---- added with the land changes ---------------------------------------- */
 
-/* PLACEHOLDER until the unit requests are written: the unit takes up the
- * activity and is sent, without the activity's checks and consequences. */
+/* The unit takes up the activity, when it can do it there. */
 void handle_unit_activity_request(struct unit *punit,
                                   enum unit_activity new_activity);
 
 /* ---- added with barbarians ---------------------------------------------- */
 
-/* PLACEHOLDER until move requests are written: a legal step to the
- * adjacent (dest_x, dest_y) moves the unit there and sends it; nothing
- * else (no attack, city entry, vision or huts).  TRUE when it moved. */
+/* The unit's request to step to the adjacent (dest_x, dest_y): a move, an
+ * attack or a diplomat's entry into a city.  TRUE when it moved. */
 bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
                               bool igzoc, bool move_diplomat_city);

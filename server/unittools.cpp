@@ -347,12 +347,11 @@ void upgrade_unit(struct unit *punit, int to_unit)
   punit->moves_left =
       old_mr > 0 ? punit->moves_left * unit_move_rate(punit) / old_mr : 0;
 
-  conn_list_do_buffer(&pplayer->connections);
+  const buffered_list_output buffered(&pplayer->connections);
   unfog_area(pplayer, punit->x, punit->y,
              unit_vision_radius_at(punit, punit->x, punit->y));
   fog_area(pplayer, punit->x, punit->y, old_vision);
   send_unit_info(nullptr, punit);
-  conn_list_do_unbuffer(&pplayer->connections);
 }
 
 int get_transporter_occupancy(const struct unit *ptrans)
@@ -506,23 +505,24 @@ void send_unit_info(struct player *dest, struct unit *punit)
 
 void send_all_known_units(struct conn_list *dest)
 {
-  conn_list_do_buffer(dest);
-  conn_list_iterate(*dest, pconn) {
-    struct player *pplayer = pconn->player;
+  {
+    const buffered_list_output buffered(dest);
+    conn_list_iterate(*dest, pconn) {
+      struct player *pplayer = pconn->player;
 
-    if (!pplayer && !pconn->observer) {
-      continue;
-    }
-    players_iterate(unit_owner_player) {
-      unit_list_iterate(unit_owner_player->units, punit) {
-        if (!pplayer
-            || map_is_known_and_seen(punit->x, punit->y, pplayer)) {
-          send_unit_info_to_onlookers(pconn->self, punit, punit->x, punit->y,
-                                      false);
-        }
-      } unit_list_iterate_end;
-    } players_iterate_end;
-  } conn_list_iterate_end;
-  conn_list_do_unbuffer(dest);
+      if (!pplayer && !pconn->observer) {
+        continue;
+      }
+      players_iterate(unit_owner_player) {
+        unit_list_iterate(unit_owner_player->units, punit) {
+          if (!pplayer
+              || map_is_known_and_seen(punit->x, punit->y, pplayer)) {
+            send_unit_info_to_onlookers(pconn->self, punit, punit->x, punit->y,
+                                        false);
+          }
+        } unit_list_iterate_end;
+      } players_iterate_end;
+    } conn_list_iterate_end;
+  }
   flush_packets();
 }

@@ -247,90 +247,90 @@ bool move_unit(struct unit *punit, int dest_x, int dest_y,
   struct city *psrccity = map_get_city(src_x, src_y);
   struct city *pdestcity = map_get_city(dest_x, dest_y);
 
-  conn_list_do_buffer(&pplayer->connections);
+  {
+    const buffered_list_output buffered(&pplayer->connections);
 
-  if (punit->ai.ferryboat != 0) {
-    struct unit *ferry = find_unit_by_id(punit->ai.ferryboat);
+    if (punit->ai.ferryboat != 0) {
+      struct unit *ferry = find_unit_by_id(punit->ai.ferryboat);
 
-    if (ferry && same_pos(ferry->x, ferry->y, src_x, src_y)) {
-      freelog(LOG_DEBUG, "%d disembarking from ferryboat %d", punit->id,
-              punit->ai.ferryboat);
-      ferry->ai.passenger = 0;
-      punit->ai.ferryboat = 0;
+      if (ferry && same_pos(ferry->x, ferry->y, src_x, src_y)) {
+        freelog(LOG_DEBUG, "%d disembarking from ferryboat %d", punit->id,
+                punit->ai.ferryboat);
+        ferry->ai.passenger = 0;
+        punit->ai.ferryboat = 0;
+      }
     }
-  }
 
-  if (punit->activity == ACTIVITY_GOTO
-      && (is_non_allied_unit_tile(pdesttile, pplayer)
-          || is_non_allied_city_tile(pdesttile, pplayer))
-      && psrctile->terrain != T_OCEAN) {
-    transport_units = false;
-  }
-  if (is_ground_unit(punit) && pdesttile->terrain == T_OCEAN) {
-    transport_units = false;
-  }
-
-  unit_list_iterate(pdesttile->units, pcargo) {
-    if (pcargo->transported_by == punit->id) {
-      pcargo->transported_by = -1;
+    if (punit->activity == ACTIVITY_GOTO
+        && (is_non_allied_unit_tile(pdesttile, pplayer)
+            || is_non_allied_city_tile(pdesttile, pplayer))
+        && psrctile->terrain != T_OCEAN) {
+      transport_units = false;
     }
-  } unit_list_iterate_end;
+    if (is_ground_unit(punit) && pdesttile->terrain == T_OCEAN) {
+      transport_units = false;
+    }
 
-  if (get_transporter_capacity(punit) > 0 && transport_units) {
-    assign_units_to_transporter(punit, take_from_land);
-    move_cargo_along(punit, src_x, src_y, dest_x, dest_y);
+    unit_list_iterate(pdesttile->units, pcargo) {
+      if (pcargo->transported_by == punit->id) {
+        pcargo->transported_by = -1;
+      }
+    } unit_list_iterate_end;
+
+    if (get_transporter_capacity(punit) > 0 && transport_units) {
+      assign_units_to_transporter(punit, take_from_land);
+      move_cargo_along(punit, src_x, src_y, dest_x, dest_y);
+    }
+
+    unfog_area(pplayer, dest_x, dest_y,
+               unit_vision_radius_at(punit, dest_x, dest_y));
+
+    unit_list_unlink(&psrctile->units, punit);
+    punit->x = dest_x;
+    punit->y = dest_y;
+    punit->moved = true;
+
+    struct unit *pcarrier = punit->transported_by != -1
+                                ? find_unit_by_id(punit->transported_by)
+                                : nullptr;
+
+    punit->moves_left = MAX(0, punit->moves_left - move_cost);
+    punit->transported_by = -1;
+    if (punit->moves_left == 0) {
+      punit->done_moving = true;
+    }
+    unit_list_insert(&pdesttile->units, punit);
+
+    check_unit_activity(punit);
+
+    if (pcarrier) {
+      send_unit_info(nullptr, pcarrier);
+    }
+    send_unit_info_to_onlookers(nullptr, punit, src_x, src_y, false);
+
+    if (is_ground_unit(punit) && pdesttile->terrain == T_OCEAN && !pdestcity) {
+      board_transport_at_sea(punit, src_x, src_y);
+    }
+
+    if (psrccity) {
+      refresh_dumb_city(psrccity);
+    }
+    if (pdestcity) {
+      refresh_dumb_city(pdestcity);
+    }
+    reveal_hidden_units(pplayer, dest_x, dest_y);
+    fog_area(pplayer, src_x, src_y, unit_vision_radius_at(punit, src_x, src_y));
+
+    handle_unit_move_consequences(punit, src_x, src_y, dest_x, dest_y);
+
+    /* Entering a city may have cost the unit its life. */
+    punit = find_unit_by_id(id);
+    if (!punit) {
+      return false;
+    }
+    wakeup_neighbor_sentries(punit);
+    maybe_make_contact(dest_x, dest_y, pplayer);
   }
-
-  unfog_area(pplayer, dest_x, dest_y,
-             unit_vision_radius_at(punit, dest_x, dest_y));
-
-  unit_list_unlink(&psrctile->units, punit);
-  punit->x = dest_x;
-  punit->y = dest_y;
-  punit->moved = true;
-
-  struct unit *pcarrier = punit->transported_by != -1
-                              ? find_unit_by_id(punit->transported_by)
-                              : nullptr;
-
-  punit->moves_left = MAX(0, punit->moves_left - move_cost);
-  punit->transported_by = -1;
-  if (punit->moves_left == 0) {
-    punit->done_moving = true;
-  }
-  unit_list_insert(&pdesttile->units, punit);
-
-  check_unit_activity(punit);
-
-  if (pcarrier) {
-    send_unit_info(nullptr, pcarrier);
-  }
-  send_unit_info_to_onlookers(nullptr, punit, src_x, src_y, false);
-
-  if (is_ground_unit(punit) && pdesttile->terrain == T_OCEAN && !pdestcity) {
-    board_transport_at_sea(punit, src_x, src_y);
-  }
-
-  if (psrccity) {
-    refresh_dumb_city(psrccity);
-  }
-  if (pdestcity) {
-    refresh_dumb_city(pdestcity);
-  }
-  reveal_hidden_units(pplayer, dest_x, dest_y);
-  fog_area(pplayer, src_x, src_y, unit_vision_radius_at(punit, src_x, src_y));
-
-  handle_unit_move_consequences(punit, src_x, src_y, dest_x, dest_y);
-
-  /* Entering a city may have cost the unit its life. */
-  punit = find_unit_by_id(id);
-  if (!punit) {
-    conn_list_do_unbuffer(&pplayer->connections);
-    return false;
-  }
-  wakeup_neighbor_sentries(punit);
-  maybe_make_contact(dest_x, dest_y, pplayer);
-  conn_list_do_unbuffer(&pplayer->connections);
 
   if (map_has_special(dest_x, dest_y, S_HUT)) {
     return unit_enter_hut(punit);

@@ -61,7 +61,9 @@ protected:
     const std::string script = scratch_ + "/settings" + std::to_string(runs_++);
     std::ofstream out(script);
 
-    out << "set xsize 40\nset ysize 25\n";
+    /* A map seed of 0 mixes in the clock; a fixed one plays every run on
+     * the same map.  The test's own settings come after it. */
+    out << "set xsize 40\nset ysize 25\nset seed 4242\n";
     for (const std::string &line : settings) {
       out << line << "\n";
     }
