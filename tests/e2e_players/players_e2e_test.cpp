@@ -92,8 +92,11 @@ protected:
     const std::string script = scratch_ + "/settings";
     std::ofstream out(script);
 
+    /* A map seed of 0 mixes in the clock: every run would play on
+     * another map.  A fixed one makes the game the same each run; the
+     * test's own settings come after and may change it. */
     out << "set xsize 40\nset ysize 25\nset timeout 0\nset saveturns 0\n"
-           "set endyear 1000\n";
+           "set endyear 1000\nset seed 4141\n";
     for (const std::string &line : settings) {
       out << line << "\n";
     }
