@@ -393,10 +393,17 @@ void client_diplomacy_clause_string(char *buf, size_t bufsiz,
   const char *giver = get_nation_name_plural(pclause->from->nation);
 
   switch (pclause->type) {
-  case CLAUSE_ADVANCE:
+  case CLAUSE_ADVANCE: {
+    int tech = pclause->value;
+
+    if (tech != A_FUTURE && !tech_exists(tech)) {
+      freelog(LOG_ERROR, "clause names unknown advance %d", tech);
+      tech = A_UNKNOWN;
+    }
     my_snprintf(buf, bufsiz, "The %s give %s", giver,
-                get_tech_name(game.player_ptr, pclause->value));
+                get_tech_name(game.player_ptr, tech));
     break;
+  }
   case CLAUSE_GOLD:
     my_snprintf(buf, bufsiz, "The %s give %d gold", giver, pclause->value);
     break;

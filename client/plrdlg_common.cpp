@@ -43,11 +43,18 @@ const char *get_ping_time_text(const struct player *pplayer)
         conn_list_get(&pplayer->connections, 0);
 
     if (pconn->ping_time != -1) {
-      const double ms = pconn->ping_time * 1000;
+      /* The server's figure is kept within what the text can show. */
+      double seconds = pconn->ping_time;
+
+      if (!(seconds >= 0)) {
+        seconds = 0;
+      } else if (seconds > 20000) {
+        seconds = 20000;
+      }
 
       my_snprintf(buffer, sizeof(buffer), "%6d.%02d ms",
-                  static_cast<int>(ms),
-                  static_cast<int>(pconn->ping_time * 100000) % 100);
+                  static_cast<int>(seconds * 1000),
+                  static_cast<int>(seconds * 100000) % 100);
     }
   }
   return buffer;

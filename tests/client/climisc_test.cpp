@@ -66,6 +66,8 @@ TEST(ClientTexts, PingTimeOfTheFirstConnection)
   EXPECT_STREQ(get_ping_time_text(&plr), "   250.00 ms");
   first.ping_time = 0.0123456;
   EXPECT_STREQ(get_ping_time_text(&plr), "    12.34 ms");
+  first.ping_time = 1e12; /* a hostile figure is shown at its bound */
+  EXPECT_STREQ(get_ping_time_text(&plr), "20000000.00 ms");
   conn_list_unlink_all(&plr.connections);
 }
 
@@ -102,6 +104,7 @@ TEST_F(ClientMisc, DiplomacyClausesNameTheGiver)
       {CLAUSE_CITY, 999, "The " + plural + " give unknown city."},
       {CLAUSE_PEACE, 0, "The parties agree on a peace"},
       {CLAUSE_VISION, 0, "The " + plural + " gives shared vision"},
+      {CLAUSE_ADVANCE, 9999, "The " + plural + " give (Unknown)"},
       {CLAUSE_LAST, 0, ""},
   };
   char buf[128];
