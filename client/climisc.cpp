@@ -7,6 +7,16 @@
 #include <initializer_list>
 
 #include "chatline_common.h"
+#include "citydlg_common.h"
+#include "climisc_items.h"
+#include "clinet.h"
+#include "connection.h"
+#include "diptreaty.h"
+#include "nation.h"
+#include "shared.h"
+#include "spaceship.h"
+#include "improvement.h"
+#include "player.h"
 #include "citydlg_g.h"
 #include "cityrep_g.h"
 #include "city.h"
@@ -342,14 +352,284 @@ int concat_tile_activity_text(char *buf, size_t size, int x, int y)
   return listed;
 }
 
-/* PLACEHOLDER: the duration texts are not built yet; minutes and seconds
- * stand in for them. */
+/* Seconds under a minute, minutes and seconds under an hour, hours and
+ * minutes under 100 hours, then days and hours; beyond 100 days the
+ * label says only that it is off the scale. */
 void format_duration(char *buffer, size_t buffer_size, int duration)
 {
+  if (buffer_size == 0) {
+    return;
+  }
   if (duration < 0) {
     duration = 0;
   }
-  snprintf(buffer, buffer_size, "%d:%02d", duration / 60, duration % 60);
+  if (duration < 60) {
+    my_snprintf(buffer, buffer_size, "%02ds", duration);
+  } else if (duration < 3600) {
+    my_snprintf(buffer, buffer_size, "%02dm %02ds", duration / 60,
+                duration % 60);
+  } else if (duration < 360000) {
+    my_snprintf(buffer, buffer_size, "%02dh %02dm", duration / 3600,
+                (duration / 60) % 60);
+  } else if (duration < 8640000) {
+    my_snprintf(buffer, buffer_size, "%02dd %02dh", duration / 86400,
+                (duration / 3600) % 24);
+  } else {
+    my_snprintf(buffer, buffer_size, "%s",
+                skip_intl_qualifier_prefix("?duration:overflow"));
+  }
+}
+
+void client_diplomacy_clause_string(char *buf, size_t bufsiz,
+                                    const struct Clause *pclause)
+{
+  if (bufsiz == 0) {
+    return;
+  }
+  buf[0] = '\0';
+  if (!pclause->from) {
+    return;
+  }
+  const char *giver = get_nation_name_plural(pclause->from->nation);
+
+  switch (pclause->type) {
+  case CLAUSE_ADVANCE: {
+    int tech = pclause->value;
+
+    if (tech != A_FUTURE && !tech_exists(tech)) {
+      freelog(LOG_ERROR, "clause names unknown advance %d", tech);
+      tech = A_UNKNOWN;
+    }
+    my_snprintf(buf, bufsiz, "The %s give %s", giver,
+                get_tech_name(game.player_ptr, tech));
+    break;
+  }
+  case CLAUSE_GOLD:
+    my_snprintf(buf, bufsiz, "The %s give %d gold", giver, pclause->value);
+    break;
+  case CLAUSE_MAP:
+    my_snprintf(buf, bufsiz, "The %s give their worldmap", giver);
+    break;
+  case CLAUSE_SEAMAP:
+    my_snprintf(buf, bufsiz, "The %s give their seamap", giver);
+    break;
+  case CLAUSE_CITY: {
+    const struct city *pcity = find_city_by_id(pclause->value);
+
+    if (pcity) {
+      my_snprintf(buf, bufsiz, "The %s give %s", giver, pcity->name);
+    } else {
+      my_snprintf(buf, bufsiz, "The %s give unknown city.", giver);
+    }
+    break;
+  }
+  case CLAUSE_CEASEFIRE:
+    my_snprintf(buf, bufsiz, "The parties agree on a cease-fire");
+    break;
+  case CLAUSE_PEACE:
+    my_snprintf(buf, bufsiz, "The parties agree on a peace");
+    break;
+  case CLAUSE_ALLIANCE:
+    my_snprintf(buf, bufsiz, "The parties create an alliance");
+    break;
+  case CLAUSE_VISION:
+    my_snprintf(buf, bufsiz, "The %s gives shared vision", giver);
+    break;
+  default:
+    break;
+  }
+}
+
+const char *get_spaceship_descr(const struct player_spaceship *pship)
+{
+  static char buf[512];
+
+  if (!pship) {
+    return "Population:       1234\n"
+           "Support:           100 %\n"
+           "Energy:            100 %\n"
+           "Mass:            12345 tons\n"
+           "Travel time:      1234 years\n"
+           "Success prob.:     100 %\n"
+           "Year of arrival:  1234 AD";
+  }
+
+  char travel[64], arrival[32], mass[64];
+
+  if (pship->propulsion > 0) {
+    my_snprintf(travel, sizeof(travel), "Travel time:     %5.1f years",
+                static_cast<double>(
+                    static_cast<long long>(10 * pship->travel_time))
+                    / 10);
+  } else {
+    my_snprintf(travel, sizeof(travel), "%s",
+                "Travel time:        N/A     ");
+  }
+  if (pship->state == SSHIP_LAUNCHED) {
+    my_snprintf(arrival, sizeof(arrival), "%s",
+                textyear(pship->launch_year
+                         + static_cast<int>(pship->travel_time)));
+  } else {
+    my_snprintf(arrival, sizeof(arrival), "%s", "-   ");
+  }
+  my_snprintf(mass, sizeof(mass),
+              pship->mass == 1 ? "Mass:            %5d ton"
+                               : "Mass:            %5d tons",
+              pship->mass);
+  my_snprintf(buf, sizeof(buf),
+              "Population:      %5d\n"
+              "Support:         %5d %%\n"
+              "Energy:          %5d %%\n"
+              "%s\n"
+              "%s\n"
+              "Success prob.:   %5d %%\n"
+              "Year of arrival: %8s",
+              pship->population, static_cast<int>(pship->support_rate * 100.0),
+              static_cast<int>(pship->energy_rate * 100.0), mass, travel,
+              static_cast<int>(pship->success_rate * 100.0), arrival);
+  return buf;
+}
+
+struct city *get_nearest_city(const struct unit *punit, int *sq_dist)
+{
+  struct city *pcity = map_get_city(punit->x, punit->y);
+
+  if (pcity) {
+    *sq_dist = 0;
+    return pcity;
+  }
+
+  struct city *best = nullptr;
+  int best_dist = -1;
+
+  players_iterate(pplayer) {
+    city_list_iterate(pplayer->cities, pcity_current) {
+      const int dist = sq_map_distance(pcity_current->x, pcity_current->y,
+                                       punit->x, punit->y);
+
+      if (best_dist == -1 || dist < best_dist
+          || (dist == best_dist && punit->owner == pcity_current->owner)) {
+        best_dist = dist;
+        best = pcity_current;
+      }
+    } city_list_iterate_end;
+  } players_iterate_end;
+
+  *sq_dist = best ? best_dist : -1;
+  return best;
+}
+
+const char *get_nearest_city_text(const struct city *pcity, int sq_dist,
+                                  char *buf, size_t bufsz)
+{
+  if (bufsz == 0) {
+    return buf;
+  }
+  if (!pcity) {
+    sq_dist = -1;
+  }
+  const char *name = pcity ? pcity->name : "";
+
+  if (sq_dist > 71) {
+    my_snprintf(buf, bufsz, "far from %s", name);
+  } else if (sq_dist > 0) {
+    my_snprintf(buf, bufsz, "near %s", name);
+  } else if (sq_dist == 0) {
+    my_snprintf(buf, bufsz, "in %s", name);
+  } else {
+    my_snprintf(buf, bufsz, "%s", name);
+  }
+  return buf;
+}
+
+const char *unit_description(const struct unit *punit)
+{
+  static char buffer[512];
+  char type_text[128], home_text[128], nearest_text[128];
+  int sq_dist;
+  const struct city *pcity_near = get_nearest_city(punit, &sq_dist);
+  const struct city *pcity_home =
+      game.player_ptr ? player_find_city_by_id(game.player_ptr, punit->homecity)
+                      : nullptr;
+
+  if (punit->veteran) {
+    my_snprintf(type_text, sizeof(type_text), "%s (veteran)",
+                unit_type(punit)->name);
+  } else {
+    my_snprintf(type_text, sizeof(type_text), "%s", unit_type(punit)->name);
+  }
+  if (pcity_home) {
+    my_snprintf(home_text, sizeof(home_text), "from %s", pcity_home->name);
+  } else {
+    home_text[0] = '\0';
+  }
+  get_nearest_city_text(pcity_near, sq_dist, nearest_text,
+                        sizeof(nearest_text));
+  my_snprintf(buffer, sizeof(buffer), "%s\n%s\n%s\n%s", type_text,
+              unit_activity_text(punit), home_text, nearest_text);
+  return buffer;
+}
+
+namespace {
+
+const char *production_name(bool is_unit, int id)
+{
+  return is_unit ? get_unit_type(id)->name : get_improvement_name(id);
+}
+
+}  // namespace
+
+void client_change_all(cid from, cid to)
+{
+  if (!game.player_ptr) {
+    return;
+  }
+  bool from_is_unit, to_is_unit;
+  int from_id, to_id;
+  char buf[512];
+  int last_request_id = 0;
+
+  cid_decode(from, &from_is_unit, &from_id);
+  cid_decode(to, &to_is_unit, &to_id);
+  my_snprintf(buf, sizeof(buf),
+              "Game: Changing production of every %s into %s.",
+              production_name(from_is_unit, from_id),
+              production_name(to_is_unit, to_id));
+  append_output_window(buf);
+
+  connection_do_buffer(&aconnection);
+  city_list_iterate(game.player_ptr->cities, pcity) {
+    if (cid_encode_from_city(pcity) == from
+        && city_can_build_impr_or_unit(pcity, to)) {
+      last_request_id = city_change_production(pcity, to_is_unit, to_id);
+    }
+  } city_list_iterate_end;
+  connection_do_unbuffer(&aconnection);
+
+  reports_freeze_till(last_request_id);
+}
+
+void cityrep_buy(struct city *pcity)
+{
+  char buf[512];
+  const int cost = city_buy_cost(pcity);
+
+  if (!pcity->is_building_unit && pcity->currently_building == B_CAPITAL) {
+    my_snprintf(buf, sizeof(buf), "Game: You don't buy %s in %s!",
+                get_improvement_name(B_CAPITAL), pcity->name);
+    append_output_window(buf);
+    return;
+  }
+  if (game.player_ptr && game.player_ptr->economic.gold >= cost) {
+    city_buy_production(pcity);
+    return;
+  }
+  my_snprintf(buf, sizeof(buf),
+              "Game: %s costs %d gold and you only have %d gold.",
+              production_name(pcity->is_building_unit,
+                              pcity->currently_building),
+              cost, game.player_ptr ? game.player_ptr->economic.gold : 0);
+  append_output_window(buf);
 }
 
 void write_chatline_content(const char *txt)

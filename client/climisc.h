@@ -7,7 +7,10 @@
 #include "events.h"
 
 struct city;
+struct player;
+struct player_spaceship;
 struct unit;
+struct Clause;
 
 void client_remove_unit(struct unit *punit);
 void client_remove_city(struct city *pcity);
@@ -37,6 +40,27 @@ int concat_tile_activity_text(char *buf, size_t size, int x, int y);
 
 /* A duration in seconds as a text for the timeout label. */
 void format_duration(char *buffer, size_t buffer_size, int duration);
+
+/* The texts of the diplomacy, spaceship and unit panels.  The spaceship
+ * and unit texts live in static buffers overwritten by the next call; the
+ * spaceship text without a ship is a sample for sizing widgets. */
+void client_diplomacy_clause_string(char *buf, size_t bufsiz,
+                                    const struct Clause *pclause);
+const char *get_spaceship_descr(const struct player_spaceship *pship);
+const char *unit_description(const struct unit *punit);
+
+/* The city on the unit's tile (distance 0), else the one nearest to it,
+ * a city of the unit's owner winning a tie; none gives distance -1. */
+struct city *get_nearest_city(const struct unit *punit, int *sq_dist);
+const char *get_nearest_city_text(const struct city *pcity, int sq_dist,
+                                  char *buf, size_t bufsz);
+
+/* Every city of ours that builds from and can build to changes to it;
+ * the reports wait for the server's answer to the last change. */
+void client_change_all(int from, int to);
+/* The city report's buy command, refused with a message for coinage or
+ * too little gold. */
+void cityrep_buy(struct city *pcity);
 
 /* Writes the chat output's text to zyrgame.log in the working directory
  * and reports the result in the chat output. */
