@@ -56,7 +56,3 @@ const char *get_embassy_status(const struct player *me,
 const char *get_vision_status(const struct player *me,
                               const struct player *them);
 
-struct player_spaceship;
-/* The figures of a spaceship in one text; without a ship a sample text of
- * the widest figures, for sizing widgets. */
-const char *get_spaceship_descr(const struct player_spaceship *ship);

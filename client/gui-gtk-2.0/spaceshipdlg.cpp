@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "climisc.h"
 #include "climisc_items.h"
 #include "colors.h"
 #include "game.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "climisc.h"
 #include "climisc_items.h"
 #include "game.h"
 #include "player.h"
