@@ -37,6 +37,7 @@
 
 namespace {
 
+__attribute__((format(printf, 1, 0)))
 std::string vformat(const char *format, va_list args)
 {
   char buf[1024];
@@ -208,7 +209,7 @@ static_assert(sizeof(savegame_terrain_chars) == T_UNKNOWN + 2);
 namespace {
 
 /* The value of each character in an alphabet, -1 for none: a table per
- * alphabet, built at compile time. */
+ * alphabet, built once at start-up. */
 struct char_values {
   signed char value[256];
 };
@@ -227,8 +228,8 @@ constexpr char_values values_of(const char *alphabet)
   return table;
 }
 
-constexpr char_values hex_values = values_of(savegame_hex_chars);
-constexpr char_values terrain_values = values_of(savegame_terrain_chars);
+const char_values hex_values = values_of(savegame_hex_chars);
+const char_values terrain_values = values_of(savegame_terrain_chars);
 
 }  // namespace
 
