@@ -144,7 +144,7 @@ void audio_real_init(const char *const spec_name,
     return;
   }
   if (!spec_name) {
-    freelog(LOG_FATAL, "No sound spec-file given!");
+    freelog(LOG_FATAL, "No sound set file given!");
     exit(EXIT_FAILURE);
   }
   freelog(LOG_VERBOSE, "Initializing sound using %s...", spec_name);
@@ -152,7 +152,7 @@ void audio_real_init(const char *const spec_name,
   const char *filename = soundspec_fullname(spec_name);
 
   if (!filename) {
-    freelog(LOG_ERROR, "Cannot find sound spec-file \"%s\".", spec_name);
+    freelog(LOG_ERROR, "Cannot find sound set file \"%s\".", spec_name);
     freelog(LOG_ERROR, "To get sound you need to download a sound set!");
     freelog(LOG_ERROR, "Get sound sets from <%s>.",
             "the game's sound set packages");
@@ -166,7 +166,7 @@ void audio_real_init(const char *const spec_name,
   free_tagfile();
   section_file_init(&tagstruct);
   if (!section_file_load(&tagstruct, file_copy)) {
-    freelog(LOG_FATAL, "Could not load sound spec-file: %s", file_copy);
+    freelog(LOG_FATAL, "Could not load sound set file: %s", file_copy);
     exit(EXIT_FAILURE);
   }
   tagfile = &tagstruct;
@@ -175,7 +175,7 @@ void audio_real_init(const char *const spec_name,
       secfile_lookup_str_default(tagfile, "", "soundspec.options");
 
   if (!has_capabilities(OUR_CAPABILITY, file_capstr)) {
-    freelog(LOG_FATAL, "sound spec-file appears incompatible:");
+    freelog(LOG_FATAL, "sound set file appears incompatible:");
     freelog(LOG_FATAL, "file: \"%s\"", file_copy);
     freelog(LOG_FATAL, "file options: %s", file_capstr);
     freelog(LOG_FATAL, "supported options: %s", OUR_CAPABILITY);
@@ -183,7 +183,7 @@ void audio_real_init(const char *const spec_name,
   }
   if (!has_capabilities(file_capstr, OUR_CAPABILITY)) {
     freelog(LOG_FATAL,
-            "sound spec-file claims required option(s) which we don't support:");
+            "sound set file claims required option(s) which we don't support:");
     freelog(LOG_FATAL, "file: \"%s\"", file_copy);
     freelog(LOG_FATAL, "file options: %s", file_capstr);
     freelog(LOG_FATAL, "supported options: %s", OUR_CAPABILITY);

@@ -406,12 +406,12 @@ struct city_report_spec city_report_specs[NUM_CREPORT_COLS] = {
 
 void init_city_report_data(void)
 {
-  for (struct city_report_spec &spec : city_report_specs) {
-    if (spec.title1) {
-      spec.title1 = skip_intl_qualifier_prefix(spec.title1);
+  for (struct city_report_spec &column : city_report_specs) {
+    if (column.title1) {
+      column.title1 = skip_intl_qualifier_prefix(column.title1);
     }
-    if (spec.title2) {
-      spec.title2 = skip_intl_qualifier_prefix(spec.title2);
+    if (column.title2) {
+      column.title2 = skip_intl_qualifier_prefix(column.title2);
     }
   }
 }

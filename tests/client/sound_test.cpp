@@ -56,15 +56,15 @@ protected:
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
 
-    std::ofstream spec(dir_ + "/testsounds.soundspec");
+    std::ofstream sounds(dir_ + "/testsounds.soundspec");
 
-    spec << "[soundspec]\noptions = \"+soundspec\"\n\n[files]\n";
+    sounds << "[soundspec]\noptions = \"+soundspec\"\n\n[files]\n";
     for (int i = 1; i <= 9; i++) {
       write_wav(dir_ + "/t" + std::to_string(i) + ".wav", 1.0, 200.0 + 50 * i);
-      spec << "t" << i << " = \"t" << i << ".wav\"\n";
+      sounds << "t" << i << " = \"t" << i << ".wav\"\n";
     }
-    spec << "silent = \"-\"\n";
-    spec.close();
+    sounds << "silent = \"-\"\n";
+    sounds.close();
     setenv("QUORVAN_PATH", (dir_ + ";" ZYR_SOURCE_DIR "/data").c_str(), 1);
     datafile_free(); /* the data path is read again */
     recgui::reset();
