@@ -59,6 +59,14 @@ bool enforced(const std::string &check)
   return !not_yet_enforced().count(check) || env_int("ZYR_AIGAME_STRICT", 0) != 0;
 }
 
+/* Where a soak run keeps the logs of its games (none in the suite). */
+std::string log_dir_from_env()
+{
+  const char *dir = std::getenv("ZYR_AIGAME_LOG_DIR");
+
+  return dir ? dir : "";
+}
+
 /* An islands game: every player starts on an island of its own. */
 e2e::AiGameOptions islands_options(int seed, int turns)
 {
@@ -68,9 +76,7 @@ e2e::AiGameOptions islands_options(int seed, int turns)
   o.turns = turns;
   o.players = env_int("ZYR_AIGAME_PLAYERS", 5);
   o.settings = {"set generator 3"};
-  if (const char *dir = std::getenv("ZYR_AIGAME_LOG_DIR")) {
-    o.log_dir = dir;
-  }
+  o.log_dir = log_dir_from_env();
   return o;
 }
 
@@ -315,6 +321,7 @@ TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
     o.ysize = 25;
     o.spacerace = true;
     o.observe_all = false;
+    o.log_dir = log_dir_from_env();
 
     const e2e::AiGameResult r = e2e::play_ai_game(o);
 
@@ -393,9 +400,10 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
       EXPECT_TRUE(after.turns.front().players.count(no)) << "player " << no;
     }
   }
-  EXPECT_OR_NOTE("embassies",
-                 players_with_embassies(after) >= players_with_embassies(before),
-                 "embassies lost on loading");
+  EXPECT_GE(players_with_embassies(after), players_with_embassies(before))
+      << "embassies lost on loading";
+  EXPECT_OR_NOTE("embassies", players_with_embassies(after) > 0,
+                 "no embassy after loading");
   EXPECT_OR_NOTE("treaties",
                  before.gamelog_count(" agree ") + after.gamelog_count(" agree ") > 0,
                  "no treaty agreed before or after the save");
@@ -405,6 +413,10 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
                  !overseas_nations(before, before.end_year).empty()
                      || !overseas_nations(after, after.end_year).empty(),
                  "no cities on a second island");
+  EXPECT_OR_NOTE("caravan wonders",
+                 !before.wonder_built_with_help().empty()
+                     || !after.wonder_built_with_help().empty(),
+                 "no wonder built with caravan help before or after the save");
 }
 
 }  // namespace
