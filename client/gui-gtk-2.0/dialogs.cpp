@@ -926,7 +926,11 @@ static void diplomat_destroy_callback(GtkWidget *, gpointer)
   if (diplomat_question_shell) {
     gtk_widget_destroy(diplomat_question_shell);
   }
-  process_diplomat_arrival(nullptr, 0);
+  /* Closed because the game ended: the queued arrivals are for a game
+   * that is over. */
+  if (get_client_state() == CLIENT_GAME_RUNNING_STATE) {
+    process_diplomat_arrival(nullptr, 0);
+  }
 }
 
 static void spy_steal_popup(GtkWidget *, gpointer);
@@ -1103,6 +1107,9 @@ void popup_bribe_dialog(struct unit *punit)
         GTK_WINDOW(toplevel), "Ooops...", "This unit cannot be bribed!",
         GTK_STOCK_OK, G_CALLBACK(unbribable_ok), nullptr, nullptr);
 
+    diplomat_question_shell = shell;
+    g_signal_connect(shell, "destroy", G_CALLBACK(diplomat_question_destroy),
+                     nullptr);
     gtk_window_present(GTK_WINDOW(shell));
     return;
   }
@@ -1433,7 +1440,9 @@ static void caravan_help_build_wonder_callback(GtkWidget *, gpointer)
 static void caravan_destroy_callback(GtkWidget *, gpointer)
 {
   caravan_dialog = nullptr;
-  process_caravan_arrival(nullptr);
+  if (get_client_state() == CLIENT_GAME_RUNNING_STATE) {
+    process_caravan_arrival(nullptr);
+  }
 }
 
 void popup_caravan_dialog(struct unit *punit, struct city *phomecity,

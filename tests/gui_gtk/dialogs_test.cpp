@@ -486,6 +486,20 @@ TEST_F(ActionDialogs, AVanishedDiplomatClosesItsDialogAndTheNextArrivalShows)
   expect_action(actions(), DIPLOMAT_STEAL, 421, foreign_city_id, 0);
 }
 
+TEST_F(ActionDialogs, QueuedArrivalsDoNotOutliveTheGame)
+{
+  unit(425, foreign_x - 1, foreign_y, "Envoy");
+  unit(426, foreign_x - 1, foreign_y + 1, "Envoy");
+  process_diplomat_arrival(find_unit_by_id(425), foreign_city_id);
+  process_diplomat_arrival(find_unit_by_id(426), foreign_city_id);
+  ASSERT_TRUE(diplomat_dialog_is_open());
+
+  /* Leaving the game closes the dialog; the one waiting is not shown. */
+  set_client_state(CLIENT_PRE_GAME_STATE);
+  pump();
+  EXPECT_FALSE(diplomat_dialog_is_open());
+}
+
 TEST_F(ActionDialogs, SabotageListOffersProductionBuildingsAndTheSpysChoice)
 {
   /* Two plain buildings and a wonder, in improvement order. */
@@ -883,6 +897,90 @@ TEST_F(ActionDialogs, PillageOffersEachInfrastructureOnce)
       }
     }
     EXPECT_EQ(pillages, 1);
+  }
+}
+
+TEST_F(ActionDialogs, ConnectOffersWhatTheWorkerCanLay)
+{
+  struct unit *punit = unit(485, home_x + 2, home_y, "Founders");
+
+  popup_unit_connect_dialog(punit, home_x + 6, home_y);
+  ASSERT_NE(unit_connect_dialog_shell, nullptr);
+  /* No railroad or fortress without their advances. */
+  ASSERT_EQ(button_count(unit_connect_dialog_shell), 3);
+  EXPECT_EQ(button_label(unit_connect_dialog_shell, 0), "Road");
+  EXPECT_EQ(button_label(unit_connect_dialog_shell, 1), "Irrigation");
+  EXPECT_EQ(button_label(unit_connect_dialog_shell, 2), "gtk-cancel");
+  (void) sent();
+  click(unit_connect_dialog_shell, 0);
+  EXPECT_EQ(unit_connect_dialog_shell, nullptr);
+
+  int connects = 0;
+
+  for (const auto &r : sent()) {
+    if (r.type == PACKET_UNIT_CONNECT) {
+      const auto &c = r.as<packet_unit_connect>();
+
+      EXPECT_EQ(c.activity_type, ACTIVITY_ROAD);
+      EXPECT_EQ(c.unit_id, 485);
+      EXPECT_EQ(c.dest_x, home_x + 6);
+      EXPECT_EQ(c.dest_y, home_y);
+      connects++;
+    }
+  }
+  EXPECT_EQ(connects, 1);
+
+  /* Cancel sends nothing. */
+  popup_unit_connect_dialog(punit, home_x + 6, home_y);
+  click(unit_connect_dialog_shell, 2);
+  EXPECT_TRUE(sent().empty());
+}
+
+/* The notification window with a position: its Goto and Popup City
+ * buttons, found by their responses. */
+GtkWidget *newest_dialog(const char *title)
+{
+  GList *windows = gtk_window_list_toplevels();
+  GtkWidget *found = nullptr;
+
+  for (GList *l = windows; l; l = l->next) {
+    if (GTK_IS_DIALOG(l->data) && GTK_WIDGET_VISIBLE(GTK_WIDGET(l->data))
+        && window_title(GTK_WIDGET(l->data)) == title) {
+      found = GTK_WIDGET(l->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+TEST_F(ActionDialogs, NotificationWithAPositionOffersOnlyWhatIsThere)
+{
+  struct {
+    int x, y;
+    bool go, popup;
+  } cases[] = {
+      {-1, -1, false, false},
+      {home_x, home_y, true, true},       /* our city */
+      {foreign_x, foreign_y, true, false}, /* theirs */
+      {home_x + 1, home_y, true, false},   /* no city */
+      {400, 3, false, false},              /* off the map */
+  };
+
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    char headline[] = "Ostrevanka Thulmere News";
+    char lines[] = "Celebrations in the streets.";
+
+    popup_notify_goto_dialog(headline, lines, c.x, c.y);
+    pump();
+    GtkWidget *d = newest_dialog(headline);
+
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(response_sensitive(d, 1), c.go);
+    EXPECT_EQ(response_sensitive(d, 2), c.popup);
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CLOSE);
+    pump();
+    EXPECT_EQ(newest_dialog(headline), nullptr);
   }
 }
 
