@@ -4,10 +4,14 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include "city.h"
+#include "control.h"
+#include "improvement.h"
 #include "citydlg.h"
 #include "citydlg_common.h"
 #include "game.h"
@@ -19,6 +23,7 @@
 #include "support.h"
 #include "tilespec.h"
 #include "unit.h"
+#include "unittype.h"
 #include "zyrclient.h"
 
 namespace {
@@ -237,6 +242,163 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     })) << g.server().output();
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(city_dialog_part(pcity, CDP_BUY)));
   }
+  popdown_all_city_dialogs();
+}
+
+/* The other player's city, built by its founders on their start square
+ * (joined into size 2, so that taking it leaves a city), producing coinage
+ * so that it stays empty. */
+bool found_enemy_city(e2e::Client *c, struct packet_city_info *city)
+{
+  std::vector<int> founders;
+
+  for (const auto &p : c->collect(1000)) {
+    if (p.type == PACKET_UNIT_INFO) {
+      const auto &u = p.as<struct packet_unit_info>();
+
+      if (u.owner != game.player_idx
+          && std::find(founders.begin(), founders.end(), u.id)
+                 == founders.end()) {
+        founders.push_back(u.id);
+      }
+    }
+  }
+  if (founders.empty()) {
+    return false;
+  }
+  for (int id : founders) {
+    struct packet_unit_request req = {};
+
+    req.unit_id = id;
+    sz_strlcpy(req.name, "Caldermoor Vessanby");
+    send_packet_unit_request(c->conn(), &req, PACKET_UNIT_BUILD_CITY);
+  }
+  c->flush();
+
+  for (;;) {
+    auto p = c->wait_for(PACKET_CITY_INFO, 10000);
+
+    if (!p) {
+      return false;
+    }
+    *city = p->as<struct packet_city_info>();
+    if (city->size >= 2) {
+      break;
+    }
+  }
+
+  struct packet_city_request req = {};
+
+  req.city_id = city->id;
+  req.build_id = B_CAPITAL;
+  req.is_build_id_unit_id = false;
+  req.worker_x = req.worker_y = -1;
+  req.specialist_from = req.specialist_to = -1;
+  send_packet_city_request(c->conn(), &req, PACKET_CITY_CHANGE);
+  c->flush();
+  return true;
+}
+
+TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
+{
+  live::Game g;
+
+  ASSERT_TRUE(g.start_server({"set xsize 40", "set ysize 25", "set aifill 0",
+                              "set gold 1000", "set settlers 2",
+                              "set dispersion 0", "set explorer 0",
+                              "set landmass 85", "set huts 0",
+                              "set barbarians 0", "set diplomacy 3",
+                              "set seed 4242", "set saveturns 0"}))
+      << g.server().output();
+  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
+      << g.server().output();
+  e2e::Client *enemy = g.add_player(e2e::full_length_name("Ostravel"),
+                                    "secret1");
+
+  ASSERT_NE(enemy, nullptr);
+  ASSERT_TRUE(g.start_game()) << g.server().output();
+
+  struct packet_city_info target = {};
+
+  ASSERT_TRUE(found_enemy_city(enemy, &target)) << g.server().output();
+
+  const int home_id = found_city("Vellmarsh on the Tarrow");
+
+  ASSERT_NE(home_id, 0) << g.server().output();
+
+  /* A warband, bought on the next turn, appears on the one after. */
+  const int warband = find_unit_type_by_name("Warband");
+
+  ASSERT_GE(warband, 0);
+  city_change_production(find_city_by_id(home_id), true, warband);
+  ASSERT_TRUE(g.end_turn()) << g.server().output();
+  city_buy_production(find_city_by_id(home_id));
+  ASSERT_TRUE(g.end_turn()) << g.server().output();
+
+  struct unit *attacker = nullptr;
+  struct city *home = find_city_by_id(home_id);
+
+  unit_list_iterate(map_get_tile(home->x, home->y)->units, punit) {
+    if (punit->type == warband) {
+      attacker = punit;
+    }
+  } unit_list_iterate_end;
+  ASSERT_NE(attacker, nullptr) << g.server().output();
+
+  const int attacker_id = attacker->id;
+  struct packet_unit_request go = {};
+
+  go.unit_id = attacker_id;
+  go.x = target.x;
+  go.y = target.y;
+  send_packet_unit_request(&aconnection, &go, PACKET_UNIT_GOTO_TILE);
+
+  /* Open the city's dialog as soon as we see it.  Next to the city the
+   * warband stops and walks in on a turn of its own: taking the other
+   * player's last city ends the game. */
+  bool destroyed = false;
+  GtkWidget *shell = nullptr;
+  auto taken = [&target] {
+    struct city *c = map_get_city(target.x, target.y);
+
+    return c && c->owner == game.player_idx;
+  };
+
+  for (int turn = 0; turn < 80 && !taken(); turn++) {
+    struct city *seen = map_get_city(target.x, target.y);
+
+    if (seen && !shell) {
+      popup_city_dialog(seen, false);
+      live::pump();
+      shell = city_dialog_part(seen, CDP_SHELL);
+      ASSERT_NE(shell, nullptr);
+      g_signal_connect_swapped(shell, "destroy",
+                               G_CALLBACK(+[](bool *b) { *b = true; }),
+                               &destroyed);
+    }
+
+    struct unit *punit = player_find_unit_by_id(game.player_ptr, attacker_id);
+
+    ASSERT_NE(punit, nullptr) << "the warband is gone";
+    if (is_tiles_adjacent(punit->x, punit->y, target.x, target.y)) {
+      if (punit->activity == ACTIVITY_GOTO) {
+        request_new_unit_activity(punit, ACTIVITY_IDLE);
+        ASSERT_TRUE(live::wait_until(
+            [punit] { return punit->activity == ACTIVITY_IDLE; }));
+      } else if (shell && punit->moves_left > 0) {
+        request_move_unit_direction(
+            punit, get_direction_for_step(punit->x, punit->y, target.x,
+                                          target.y));
+        ASSERT_TRUE(live::wait_until(taken)) << g.server().output();
+        break;
+      }
+    }
+    ASSERT_TRUE(g.end_turn()) << g.server().output();
+  }
+
+  ASSERT_TRUE(taken()) << g.server().output();
+  ASSERT_NE(shell, nullptr) << "the city was taken before it was seen";
+  EXPECT_TRUE(live::wait_until([&] { return destroyed; }));
   popdown_all_city_dialogs();
 }
 
