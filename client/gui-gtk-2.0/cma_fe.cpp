@@ -202,6 +202,25 @@ void cma_select_preset_callback(GtkTreeSelection *, gpointer data)
 
 /* ---- Presets ------------------------------------------------------ */
 
+/* Rows are preset indexes: every open page is refilled when the presets
+ * change, not only the one that changed them, or a stale row would pick
+ * another preset.  The report's governor menus list the presets too. */
+void presets_changed(void)
+{
+  std::vector<int> city_ids;
+
+  for (const auto &p : dialog_list) {
+    city_ids.push_back(p->pcity->id);
+  }
+  for (const int id : city_ids) {
+    if (struct cma_dialog *pdialog = dialog_of_city_id(id)) {
+      update_cma_preset_list(pdialog);
+      refresh_cma_dialog(pdialog->pcity, DONT_REFRESH_HSCALES);
+    }
+  }
+  city_report_dialog_update();
+}
+
 void cma_preset_add_callback_yes(GtkWidget *w, gpointer data)
 {
   struct cma_dialog *pdialog = static_cast<struct cma_dialog *>(data);
@@ -209,10 +228,7 @@ void cma_preset_add_callback_yes(GtkWidget *w, gpointer data)
 
   cmafec_get_fe_parameter(pdialog->pcity, &param);
   cmafec_preset_add(input_dialog_get_input(w), &param);
-  update_cma_preset_list(pdialog);
-  refresh_cma_dialog(pdialog->pcity, DONT_REFRESH_HSCALES);
-  /* The report's governor menus list the presets. */
-  city_report_dialog_update();
+  presets_changed();
   input_dialog_destroy(w);
 }
 
@@ -254,9 +270,7 @@ void cma_preset_remove_response(GtkWidget *w, gint response, gpointer data)
       && pdialog->id < cmafec_preset_num()) {
     cmafec_preset_remove(pdialog->id);
     pdialog->id = -1;
-    update_cma_preset_list(pdialog);
-    refresh_cma_dialog(pdialog->pcity, DONT_REFRESH_HSCALES);
-    city_report_dialog_update();
+    presets_changed();
   }
   gtk_widget_destroy(w);
 }
