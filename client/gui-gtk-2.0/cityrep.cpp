@@ -385,8 +385,9 @@ void select_impr_or_unit_callback(GtkWidget *w, gpointer data)
  * production row's other two columns. */
 GtkWidget *production_menu_item(cid cid_, GtkSizeGroup *groups[3])
 {
-  char cells[3][TEXT_SIZE];
-  char *row[3] = {cells[0], cells[1], cells[2]};
+  /* The row has four columns; the menu shows the first three. */
+  char cells[4][TEXT_SIZE];
+  char *row[4] = {cells[0], cells[1], cells[2], cells[3]};
 
   get_city_dialog_production_row(row, sizeof(cells[0]), cid_id(cid_),
                                  cid_is_unit(cid_), nullptr);

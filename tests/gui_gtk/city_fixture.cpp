@@ -70,7 +70,8 @@ void CityGame::SetUp()
     pi.is_alive = true;
     pi.is_connected = p == 0;
     pi.team = TEAM_NONE;
-    pi.researching = A_UNSET;
+    /* A real advance: the main window's labels name it. */
+    pi.researching = game.num_tech_types > 1 ? 1 : A_NONE;
     pi.tech_goal = A_UNSET;
     pi.gold = 500;
     pi.tax = 30;

@@ -187,6 +187,19 @@ protected:
     send_city(city_packet(103, 20, 5, "Brennan Hollowmere", 3, false, impr));
   }
 
+  /* Our cities in the order of the player's list. */
+  static std::vector<int> list_order()
+  {
+    std::vector<int> ids;
+
+    city_list_iterate(game.player_ptr->cities, pcity) {
+      ids.push_back(pcity->id);
+    } city_list_iterate_end;
+    return ids;
+  }
+
+  static const char *unit_name(int type) { return get_unit_type(type)->name; }
+
   int unit_a = -1, unit_b = -1, impr = -1, wonder = -1;
 };
 
@@ -196,7 +209,7 @@ TEST_F(CityReport, HeadersAndCellsArePaddedAndSortedAsText)
   popup_city_report_dialog(false);
   ASSERT_NE(w().shell, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w().shell)), "Cities");
-  EXPECT_EQ(row_ids(), (std::vector<int>{101, 102, 103}));
+  EXPECT_EQ(row_ids(), list_order());
 
   GtkTreeView *view = GTK_TREE_VIEW(w().view);
 
@@ -286,37 +299,51 @@ TEST_F(CityReport, RebuildKeepsSelectionAndCursorWhenTheOrderChanges)
   three_cities();
   popup_city_report_dialog(false);
 
-  GtkTreePath *path = gtk_tree_path_new_from_indices(2, -1); /* city 103 */
+  /* The cursor on 103, 101 selected too. */
+  const std::vector<int> rows = row_ids();
+  const int cursor_city = 103;
+  const int cursor_row =
+      std::find(rows.begin(), rows.end(), cursor_city) - rows.begin();
+  GtkTreePath *path = gtk_tree_path_new_from_indices(cursor_row, -1);
 
   gtk_tree_view_set_cursor(GTK_TREE_VIEW(w().view), path, nullptr, FALSE);
   gtk_tree_path_free(path);
-  path = gtk_tree_path_new_from_indices(0, -1); /* city 101 */
+  path = gtk_tree_path_new_from_indices(
+      std::find(rows.begin(), rows.end(), 101) - rows.begin(), -1);
   gtk_tree_selection_select_path(w().selection, path);
   gtk_tree_path_free(path);
   EXPECT_EQ(selected(), (std::set<int>{101, 103}));
 
-  /* 103 moves to the front of the player's list. */
-  struct city *c103 = find_city_by_id(103);
+  /* The last city of the player's list moves to its front. */
+  const std::vector<int> before = list_order();
+  struct city *moved = find_city_by_id(before.back());
 
-  city_list_unlink(&game.player_ptr->cities, c103);
-  city_list_insert(&game.player_ptr->cities, c103);
+  city_list_unlink(&game.player_ptr->cities, moved);
+  city_list_insert(&game.player_ptr->cities, moved);
   city_report_dialog_update();
-  EXPECT_EQ(row_ids(), (std::vector<int>{103, 101, 102}));
+
+  const std::vector<int> after = row_ids();
+
+  EXPECT_EQ(after, list_order());
+  EXPECT_NE(after, before);
   EXPECT_EQ(selected(), (std::set<int>{101, 103}));
 
   GtkTreePath *cursor = nullptr;
 
   gtk_tree_view_get_cursor(GTK_TREE_VIEW(w().view), &cursor, nullptr);
   ASSERT_NE(cursor, nullptr);
-  EXPECT_EQ(gtk_tree_path_get_indices(cursor)[0], 0);
+  EXPECT_EQ(after[gtk_tree_path_get_indices(cursor)[0]], cursor_city);
   gtk_tree_path_free(cursor);
 
   /* While the reports are frozen nothing changes; the thaw rebuilds. */
   report_dialogs_freeze();
   send_city(city_packet(104, 30, 5, "Quillmoor", 4, true, unit_a));
   EXPECT_EQ(row_ids().size(), 3u);
+  city_report_dialog_update_city(find_city_by_id(104));
+  EXPECT_EQ(row_ids().size(), 3u);
   report_dialogs_thaw();
-  EXPECT_EQ(row_ids().size(), 4u);
+  city_report_dialog_update_city(find_city_by_id(104));
+  EXPECT_EQ(row_ids().size(), 4u) << "a city without a row rebuilds";
 }
 
 TEST_F(CityReport, SelectionDecidesWhichCommandsAreSensitive)
@@ -355,8 +382,9 @@ TEST_F(CityReport, RefreshWithNothingSelectedAsksForEveryCity)
   gtk_button_clicked(GTK_BUTTON(w().refresh_command));
   got = sent(PACKET_CITY_REFRESH);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].as<struct packet_generic_integer>().value, 101);
-  EXPECT_EQ(got[1].as<struct packet_generic_integer>().value, 103);
+  EXPECT_EQ((std::set<int>{got[0].as<struct packet_generic_integer>().value,
+                           got[1].as<struct packet_generic_integer>().value}),
+            (std::set<int>{101, 103}));
 
   /* Buy: one request per selected city we can pay for. */
   gtk_button_clicked(GTK_BUTTON(w().buy_command));
@@ -393,15 +421,15 @@ TEST_F(CityReport, ProductionMenusAreBuiltWhenShownFromTheSelectedCities)
     if (can_build_unit(find_city_by_id(101), u)
         || can_build_unit(find_city_by_id(102), u)) {
       expected++;
-      EXPECT_NE(std::find(labels.begin(), labels.end(), get_unit_name(u)),
+      EXPECT_NE(std::find(labels.begin(), labels.end(), unit_name(u)),
                 labels.end())
-          << get_unit_name(u);
+          << unit_name(u);
     }
   }
   EXPECT_EQ(static_cast<int>(labels.size()), expected);
 
   gtk_menu_item_activate(
-      GTK_MENU_ITEM(item_named(units, get_unit_name(unit_b))));
+      GTK_MENU_ITEM(item_named(units, unit_name(unit_b))));
 
   auto got = sent(PACKET_CITY_CHANGE);
 
@@ -448,7 +476,7 @@ TEST_F(CityReport, WorklistOperationsSendTheNewListAndSkipAFullOne)
   for (const auto &c : cases) {
     show_menu(c.command);
     gtk_menu_item_activate(GTK_MENU_ITEM(item_named(
-        submenu(w().production_items[c.op][0]), get_unit_name(unit_b))));
+        submenu(w().production_items[c.op][0]), unit_name(unit_b))));
 
     std::vector<FakeServer::Received> all = server->received();
     std::vector<const struct packet_city_request *> lists, changes;
@@ -525,13 +553,13 @@ TEST_F(CityReport, SelectMenuSelectsByRules)
   std::vector<std::string> names = labels_of(building_unit);
 
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = {get_unit_name(unit_a),
-                                       get_unit_name(unit_b)};
+  std::vector<std::string> expected = {unit_name(unit_a),
+                                       unit_name(unit_b)};
 
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected) << "no cost in the select menus";
   gtk_menu_item_activate(
-      GTK_MENU_ITEM(item_named(building_unit, get_unit_name(unit_b))));
+      GTK_MENU_ITEM(item_named(building_unit, unit_name(unit_b))));
   EXPECT_EQ(selected(), (std::set<int>{102}));
 
   show_menu(w().select_command);

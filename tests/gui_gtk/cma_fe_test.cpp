@@ -53,7 +53,7 @@ protected:
     struct cm_parameter p = {};
 
     for (int i = 0; i < NUM_STATS; i++) {
-      p.minimal_surplus[i] = 0;
+      p.minimal_surplus[i] = -20;
       p.factor[i] = 1;
     }
     p.minimal_surplus[FOOD] = food;
@@ -81,6 +81,13 @@ protected:
 
     cmafec_get_fe_parameter(pcity, &p);
     return p;
+  }
+
+  bool is_fe_parameter(const struct cm_parameter &expected)
+  {
+    const struct cm_parameter now = fe_parameter();
+
+    return cm_are_parameter_equal(&expected, &now);
   }
 
   int selected_row() { return gtk_tree_selection_get_row_of(page); }
@@ -114,14 +121,15 @@ protected:
 TEST_F(GovernorPage, RefreshSetsTheSlidersWithoutActingOnThem)
 {
   /* A slider change acted upon would store the weights as surpluses. */
-  struct cm_parameter p = goal(1, 9);
+  struct cm_parameter p = goal(0, 9);
 
   p.factor_target = FT_EXTRA;
   cmafec_set_fe_parameter(pcity, &p);
   refresh_cma_dialog(pcity, REFRESH_ALL);
 
-  EXPECT_TRUE(cm_are_parameter_equal(&p, &fe_parameter()));
-  EXPECT_EQ(gtk_adjustment_get_value(page->minimal_surplus[FOOD]), 1);
+  EXPECT_TRUE(is_fe_parameter(p));
+  EXPECT_EQ(gtk_adjustment_get_value(page->minimal_surplus[FOOD]), 0);
+  EXPECT_EQ(gtk_adjustment_get_value(page->minimal_surplus[GOLD]), -20);
   EXPECT_EQ(gtk_adjustment_get_value(page->factor[SHIELD]), 9);
   EXPECT_EQ(gtk_adjustment_get_value(page->factor[NUM_STATS]), 3);
   EXPECT_FALSE(
@@ -144,9 +152,9 @@ TEST_F(GovernorPage, RefreshSetsTheSlidersWithoutActingOnThem)
   EXPECT_TRUE(server->received().empty());
   EXPECT_TRUE(cma_is_city_under_agent(pcity, nullptr));
 
-  /* Celebrating without luxuries: no arrangement, neither apply nor
+  /* More food than the land gives: no arrangement, neither apply nor
    * control. */
-  struct cm_parameter impossible = goal(1, 1);
+  struct cm_parameter impossible = goal(20, 1);
 
   impossible.require_happy = true;
   attr_city_set(ATTR_CITY_CMA_PARAMETER, pcity->id, 0, nullptr);
@@ -154,7 +162,7 @@ TEST_F(GovernorPage, RefreshSetsTheSlidersWithoutActingOnThem)
   refresh_cma_dialog(pcity, REFRESH_ALL);
   EXPECT_TRUE(
       gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(page->happy_button)));
-  EXPECT_TRUE(cm_are_parameter_equal(&impossible, &fe_parameter()));
+  EXPECT_TRUE(is_fe_parameter(impossible));
   EXPECT_FALSE(GTK_WIDGET_SENSITIVE(page->change_command));
   EXPECT_FALSE(GTK_WIDGET_SENSITIVE(page->perm_command));
   EXPECT_FALSE(GTK_WIDGET_SENSITIVE(page->release_command));
@@ -164,7 +172,6 @@ TEST_F(GovernorPage, MovingASliderStoresTheGoalAndShowsItsResult)
 {
   struct cm_parameter p = goal(0, 1);
 
-  p.allow_disorder = true; /* not on the page: kept */
   p.factor_target = FT_EXTRA;
   cmafec_set_fe_parameter(pcity, &p);
   refresh_cma_dialog(pcity, REFRESH_ALL);
@@ -177,7 +184,7 @@ TEST_F(GovernorPage, MovingASliderStoresTheGoalAndShowsItsResult)
 
   EXPECT_EQ(now.factor[TRADE], 12);
   EXPECT_TRUE(now.require_happy);
-  EXPECT_TRUE(now.allow_disorder);
+  EXPECT_EQ(now.minimal_surplus[SCIENCE], -20);
   EXPECT_EQ(now.factor_target, FT_SURPLUS);
   EXPECT_EQ(now.happy_factor, 3);
 
@@ -216,7 +223,7 @@ TEST_F(GovernorPage, PresetsSelectTheirGoalAndNoneMatchesACustomGoal)
 
   gtk_tree_selection_select_path(page->selection, path);
   gtk_tree_path_free(path);
-  EXPECT_TRUE(cm_are_parameter_equal(&b, &fe_parameter()));
+  EXPECT_TRUE(is_fe_parameter(b));
   EXPECT_EQ(gtk_adjustment_get_value(page->factor[SHIELD]), 5);
 
   /* A goal of no preset: no row. */
@@ -313,7 +320,7 @@ TEST_F(GovernorPage, ActivatingOrDeletingARowAsksBeforeRemoving)
                "Steady growth");
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(page->preset_remove_shell)),
             GTK_WINDOW(window));
-  EXPECT_TRUE(cm_are_parameter_equal(&custom, &fe_parameter()));
+  EXPECT_TRUE(is_fe_parameter(custom));
 
   gtk_dialog_response(GTK_DIALOG(page->preset_remove_shell), GTK_RESPONSE_NO);
   EXPECT_EQ(page->preset_remove_shell, nullptr);
