@@ -4,4 +4,5 @@
 #include "helpdlg.h"
 
 void popup_help_dialog_string(const char *) {}
+void popup_help_dialog_typed(const char *, enum help_page_type) {}
 void popdown_help_dialog(void) {}
