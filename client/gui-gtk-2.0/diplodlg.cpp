@@ -89,8 +89,9 @@ struct player *packet_giver(const Diplomacy_dialog *pdialog,
 
   if (pgiver && pgiver != pdialog->treaty.plr0
       && pgiver != pdialog->treaty.plr1) {
-    freelog(LOG_ERROR, "Diplomacy clause from player %d, who is not in the "
-                       "meeting; dropped.",
+    freelog(LOG_ERROR,
+            "Diplomacy clause from player %d, who is not in the "
+            "meeting; dropped.",
             pa->plrno_from);
     return nullptr;
   }
@@ -100,13 +101,9 @@ struct player *packet_giver(const Diplomacy_dialog *pdialog,
 void send_diplomacy_request(enum packet_type type, int plrno0, int plrno1,
                             int plrno_from, int clause_type, int value)
 {
-  struct packet_diplomacy_info pa = {};
+  const struct packet_diplomacy_info pa = {plrno0, plrno1, plrno_from,
+                                           clause_type, value};
 
-  pa.plrno0 = plrno0;
-  pa.plrno1 = plrno1;
-  pa.plrno_from = plrno_from;
-  pa.clause_type = clause_type;
-  pa.value = value;
   send_packet_diplomacy_info(&aconnection, type, &pa);
 }
 
@@ -165,16 +162,16 @@ void popup_add_menu(GtkMenuShell *menu, gpointer data)
 {
   auto *pdialog = static_cast<Diplomacy_dialog *>(data);
   const struct Treaty &t = pdialog->treaty;
-  auto *pgiver = static_cast<struct player *>(
-      g_object_get_data(G_OBJECT(menu), "plr"));
+  auto *pgiver =
+      static_cast<struct player *>(g_object_get_data(G_OBJECT(menu), "plr"));
   struct player *pother = pgiver == t.plr0 ? t.plr1 : t.plr0;
   const int p0 = t.plr0->player_no, p1 = t.plr1->player_no;
   const int giver = pgiver->player_no, other = pother->player_no;
   GtkWidget *sub;
 
   gtk_container_foreach(
-      GTK_CONTAINER(menu), [](GtkWidget *w, gpointer) { gtk_widget_destroy(w); },
-      nullptr);
+      GTK_CONTAINER(menu),
+      [](GtkWidget *w, gpointer) { gtk_widget_destroy(w); }, nullptr);
 
   /* Maps. */
   submenu_item(GTK_WIDGET(menu), "_Maps", &sub);
@@ -205,10 +202,10 @@ void popup_add_menu(GtkMenuShell *menu, gpointer data)
     if (!city_got_effect(pcity, B_PALACE)) {
       cities.push_back(pcity);
     }
-  } city_list_iterate_end;
+  }
+  city_list_iterate_end;
   if (!cities.empty()) {
-    qsort(cities.data(), cities.size(), sizeof(cities[0]),
-          city_name_compare);
+    qsort(cities.data(), cities.size(), sizeof(cities[0]), city_name_compare);
   }
   item = submenu_item(GTK_WIDGET(menu), "_Cities", &sub);
   for (struct city *pcity : cities) {
@@ -240,8 +237,8 @@ void popup_add_menu(GtkMenuShell *menu, gpointer data)
 void gold_callback(GtkEntry *entry, gpointer data)
 {
   auto *pdialog = static_cast<Diplomacy_dialog *>(data);
-  auto *pplayer = static_cast<struct player *>(
-      g_object_get_data(G_OBJECT(entry), "plr"));
+  auto *pplayer =
+      static_cast<struct player *>(g_object_get_data(G_OBJECT(entry), "plr"));
   const char *text = gtk_entry_get_text(entry);
   char *end = nullptr;
 
@@ -261,8 +258,8 @@ void gold_callback(GtkEntry *entry, gpointer data)
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(entry), 0);
 }
 
-void clause_row_callback(GtkTreeView *, GtkTreePath *path,
-                         GtkTreeViewColumn *, gpointer data)
+void clause_row_callback(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *,
+                         gpointer data)
 {
   auto *pdialog = static_cast<Diplomacy_dialog *>(data);
   const struct Treaty &t = pdialog->treaty;
@@ -310,14 +307,16 @@ void diplomacy_destroy(GtkWidget *, gpointer data)
 void update_diplomacy_dialog(Diplomacy_dialog *pdialog)
 {
   gtk_list_store_clear(pdialog->store);
-  clause_list_iterate(pdialog->treaty.clauses, pclause) {
+  clause_list_iterate(pdialog->treaty.clauses, pclause)
+  {
     char buf[64];
     GtkTreeIter it;
 
     client_diplomacy_clause_string(buf, sizeof(buf), pclause);
     gtk_list_store_append(pdialog->store, &it);
     gtk_list_store_set(pdialog->store, &it, 0, buf, -1);
-  } clause_list_iterate_end;
+  }
+  clause_list_iterate_end;
 
   gtk_image_set_from_pixmap(GTK_IMAGE(pdialog->image0),
                             get_thumb_pixmap(pdialog->treaty.accept0),
@@ -342,8 +341,8 @@ GtkWidget *side_column(Diplomacy_dialog *pdialog, struct player *pplayer,
   char buf[256];
   gchar *name = g_markup_escape_text(get_nation_name(pplayer->nation), -1);
 
-  my_snprintf(buf, sizeof(buf), "<span size=\"large\" weight=\"bold\">%s</span>",
-              name);
+  my_snprintf(buf, sizeof(buf),
+              "<span size=\"large\" weight=\"bold\">%s</span>", name);
   g_free(name);
 
   GtkWidget *label = gtk_label_new(nullptr);
@@ -360,8 +359,7 @@ GtkWidget *side_column(Diplomacy_dialog *pdialog, struct player *pplayer,
   gtk_table_set_row_spacings(GTK_TABLE(table), 6);
   gtk_box_pack_start(GTK_BOX(vbox), table, FALSE, FALSE, 0);
 
-  *gold = gtk_spin_button_new_with_range(0, MAX(0, pplayer->economic.gold),
-                                         1);
+  *gold = gtk_spin_button_new_with_range(0, MAX(0, pplayer->economic.gold), 1);
   gtk_spin_button_set_digits(GTK_SPIN_BUTTON(*gold), 0);
   g_object_set_data(G_OBJECT(*gold), "plr", pplayer);
   g_signal_connect(*gold, "activate", G_CALLBACK(gold_callback), pdialog);
@@ -403,8 +401,8 @@ Diplomacy_dialog *create_diplomacy_dialog(struct player *plr0,
     gtk_window_set_transient_for(GTK_WINDOW(pdialog->shell),
                                  GTK_WINDOW(toplevel));
   }
-  g_signal_connect(pdialog->shell, "response",
-                   G_CALLBACK(diplomacy_response), pdialog);
+  g_signal_connect(pdialog->shell, "response", G_CALLBACK(diplomacy_response),
+                   pdialog);
   g_signal_connect(pdialog->shell, "destroy", G_CALLBACK(diplomacy_destroy),
                    pdialog);
 
@@ -415,8 +413,8 @@ Diplomacy_dialog *create_diplomacy_dialog(struct player *plr0,
   g_object_unref(pdialog->store);
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(pdialog->view), FALSE);
   gtk_tree_view_insert_column_with_attributes(
-      GTK_TREE_VIEW(pdialog->view), -1, nullptr,
-      gtk_cell_renderer_text_new(), "text", 0, nullptr);
+      GTK_TREE_VIEW(pdialog->view), -1, nullptr, gtk_cell_renderer_text_new(),
+      "text", 0, nullptr);
   gtk_widget_set_size_request(pdialog->view, 320, 100);
   g_signal_connect(pdialog->view, "row_activated",
                    G_CALLBACK(clause_row_callback), pdialog);

@@ -12,7 +12,7 @@ struct Treaty;
  * all NULL when none is open. */
 struct diplomacy_dialog_parts {
   GtkWidget *shell;
-  GtkWidget *clauses;      /* the clause list's tree view */
+  GtkWidget *clauses;       /* the clause list's tree view */
   GtkWidget *gold0, *gold1; /* the spin buttons of plr0's and plr1's side */
   GtkWidget *menu0, *menu1; /* the add-clause submenus */
   GtkWidget *image0, *image1;

@@ -67,6 +67,28 @@ worklist_data *editor_data(GtkWidget *editor)
       g_object_get_data(G_OBJECT(editor), "data"));
 }
 
+/* A view in an etched scrolled window without a horizontal bar. */
+GtkWidget *scrolled(GtkWidget *view, GtkPolicyType vertical)
+{
+  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
+                                      GTK_SHADOW_ETCHED_IN);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
+                                 vertical);
+  gtk_container_add(GTK_CONTAINER(sw), view);
+  return sw;
+}
+
+GtkWidget *mnemonic_label(const char *text, GtkWidget *target)
+{
+  GtkWidget *label = gtk_label_new_with_mnemonic(text);
+
+  gtk_label_set_mnemonic_widget(GTK_LABEL(label), target);
+  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
+  return label;
+}
+
 /* ---- the global worklists report ---------------------------------- */
 
 int selected_slot()
@@ -171,9 +193,9 @@ void worklists_destroyed(GtkWidget *, gpointer)
 void create_worklists_report()
 {
   worklists_shell = gtk_dialog_new_with_buttons(
-      "Edit worklists", nullptr, static_cast<GtkDialogFlags>(0),
-      GTK_STOCK_NEW, 0, GTK_STOCK_DELETE, 1, GTK_STOCK_PROPERTIES, 2,
-      GTK_STOCK_CLOSE, 3, nullptr);
+      "Edit worklists", nullptr, static_cast<GtkDialogFlags>(0), GTK_STOCK_NEW,
+      0, GTK_STOCK_DELETE, 1, GTK_STOCK_PROPERTIES, 2, GTK_STOCK_CLOSE, 3,
+      nullptr);
   if (dialogs_on_top) {
     gtk_window_set_transient_for(GTK_WINDOW(worklists_shell),
                                  GTK_WINDOW(toplevel));
@@ -181,10 +203,10 @@ void create_worklists_report()
   gtk_window_set_type_hint(GTK_WINDOW(worklists_shell),
                            GDK_WINDOW_TYPE_HINT_NORMAL);
   gtk_window_set_position(GTK_WINDOW(worklists_shell), GTK_WIN_POS_MOUSE);
-  g_signal_connect(worklists_shell, "response",
-                   G_CALLBACK(worklists_response), nullptr);
-  g_signal_connect(worklists_shell, "destroy",
-                   G_CALLBACK(worklists_destroyed), nullptr);
+  g_signal_connect(worklists_shell, "response", G_CALLBACK(worklists_response),
+                   nullptr);
+  g_signal_connect(worklists_shell, "destroy", G_CALLBACK(worklists_destroyed),
+                   nullptr);
 
   GtkWidget *vbox = GTK_DIALOG(worklists_shell)->vbox;
 
@@ -197,25 +219,17 @@ void create_worklists_report()
   GtkCellRenderer *rend = gtk_cell_renderer_text_new();
 
   g_object_set(rend, "editable", TRUE, nullptr);
-  g_signal_connect(rend, "edited", G_CALLBACK(worklist_name_edited),
-                   nullptr);
+  g_signal_connect(rend, "edited", G_CALLBACK(worklist_name_edited), nullptr);
   gtk_tree_view_insert_column_with_attributes(
       GTK_TREE_VIEW(worklists_list), -1, nullptr, rend, "text", 0, nullptr);
 
-  GtkWidget *label = gtk_label_new_with_mnemonic("_Worklists:");
+  gtk_box_pack_start(GTK_BOX(vbox),
+                     mnemonic_label("_Worklists:", worklists_list), FALSE,
+                     FALSE, 0);
 
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), worklists_list);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
-  gtk_box_pack_start(GTK_BOX(vbox), label, FALSE, FALSE, 0);
+  GtkWidget *sw = scrolled(worklists_list, GTK_POLICY_ALWAYS);
 
-  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
-
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
-                                      GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
-                                 GTK_POLICY_ALWAYS);
   gtk_widget_set_size_request(sw, -1, 200);
-  gtk_container_add(GTK_CONTAINER(sw), worklists_list);
   gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
   gtk_widget_show_all(vbox);
 }
@@ -323,8 +337,7 @@ GtkTreeViewColumn *populate_view(GtkTreeView *view, worklist_data *ptr)
     GtkCellRenderer *rend = gtk_cell_renderer_text_new();
 
     g_object_set_data(G_OBJECT(rend), "column", GINT_TO_POINTER(i));
-    col = gtk_tree_view_column_new_with_attributes(titles[i], rend,
-                                                   nullptr);
+    col = gtk_tree_view_column_new_with_attributes(titles[i], rend, nullptr);
     gtk_tree_view_append_column(view, col);
     gtk_tree_view_column_set_cell_data_func(col, rend, cell_render_func, ptr,
                                             nullptr);
@@ -433,9 +446,9 @@ void move_target(worklist_data *ptr, bool up)
       gtk_tree_path_next(next);
       has_other = true;
     }
-    has_other = has_other
-                && gtk_tree_model_get_iter(GTK_TREE_MODEL(ptr->dst), &other,
-                                           next);
+    has_other =
+        has_other
+        && gtk_tree_model_get_iter(GTK_TREE_MODEL(ptr->dst), &other, next);
     if (has_other) {
       gtk_list_store_swap(ptr->dst, &it, &other);
       gtk_tree_view_set_cursor(GTK_TREE_VIEW(ptr->dst_view), next, nullptr,
@@ -475,10 +488,10 @@ void src_selection_callback(GtkTreeSelection *, gpointer data)
   const bool selected = selected_source(ptr, &id);
 
   gtk_widget_set_sensitive(ptr->help_cmd, selected);
-  gtk_widget_set_sensitive(
-      ptr->change_cmd, selected && can_client_issue_orders() && ptr->pcity
-                           && game.player_ptr
-                           && city_owner(ptr->pcity) == game.player_ptr);
+  gtk_widget_set_sensitive(ptr->change_cmd,
+                           selected && can_client_issue_orders() && ptr->pcity
+                               && game.player_ptr
+                               && city_owner(ptr->pcity) == game.player_ptr);
 }
 
 void future_callback(GtkToggleButton *, gpointer data)
@@ -516,15 +529,14 @@ void help_callback(GtkWidget *, gpointer data)
     }
   } else if (improvement_exists(which)) {
     popup_help_dialog_typed(get_improvement_name(which),
-                            is_wonder(which) ? HELP_WONDER
-                                             : HELP_IMPROVEMENT);
+                            is_wonder(which) ? HELP_WONDER : HELP_IMPROVEMENT);
   }
 }
 
 void add_global_worklist(GtkMenuItem *item, gpointer data)
 {
-  auto *ptr = static_cast<worklist_data *>(
-      g_object_get_data(G_OBJECT(item), "data"));
+  auto *ptr =
+      static_cast<worklist_data *>(g_object_get_data(G_OBJECT(item), "data"));
   const struct worklist *pwl = global_worklist(GPOINTER_TO_INT(data));
 
   if (!ptr || !pwl || !pwl->is_valid) {
@@ -542,8 +554,8 @@ void popup_add_menu(GtkMenuShell *menu, gpointer data)
   auto *ptr = static_cast<worklist_data *>(data);
 
   gtk_container_foreach(
-      GTK_CONTAINER(menu), [](GtkWidget *w, gpointer) { gtk_widget_destroy(w); },
-      nullptr);
+      GTK_CONTAINER(menu),
+      [](GtkWidget *w, gpointer) { gtk_widget_destroy(w); }, nullptr);
   if (!game.player_ptr) {
     return;
   }
@@ -576,7 +588,10 @@ void editor_destroyed(GtkWidget *editor, gpointer data)
     }
   }
   /* The record itself goes with the box; nothing may edit through it
-   * any more. */
+   * any more, and the selection (which may outlive the view a moment)
+   * no longer reports to it. */
+  g_signal_handlers_disconnect_matched(ptr->src_selection, G_SIGNAL_MATCH_DATA,
+                                       0, 0, nullptr, nullptr, ptr);
   ptr->pwl = nullptr;
   ptr->pcity = nullptr;
 }
@@ -584,27 +599,6 @@ void editor_destroyed(GtkWidget *editor, gpointer data)
 void free_worklist_data(gpointer data)
 {
   delete static_cast<worklist_data *>(data);
-}
-
-GtkWidget *scrolled(GtkWidget *view)
-{
-  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
-
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
-                                      GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_container_add(GTK_CONTAINER(sw), view);
-  return sw;
-}
-
-GtkWidget *mnemonic_label(const char *text, GtkWidget *target)
-{
-  GtkWidget *label = gtk_label_new_with_mnemonic(text);
-
-  gtk_label_set_mnemonic_widget(GTK_LABEL(label), target);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
-  return label;
 }
 
 void worklist_response(GtkWidget *dlg, gint, gpointer)
@@ -662,15 +656,13 @@ void popup_worklist(struct worklist *pwl)
   gtk_window_set_role(GTK_WINDOW(shell), "worklist");
   gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_MOUSE);
   gtk_window_set_default_size(GTK_WINDOW(shell), 500, 400);
-  g_signal_connect(shell, "response", G_CALLBACK(worklist_response),
-                   nullptr);
+  g_signal_connect(shell, "response", G_CALLBACK(worklist_response), nullptr);
 
   GtkWidget *editor = create_worklist();
 
   reset_worklist(editor, pwl, nullptr);
   table[pwl] = editor;
-  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(shell)->vbox), editor, TRUE, TRUE,
-                     0);
+  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(shell)->vbox), editor, TRUE, TRUE, 0);
   gtk_widget_show(editor);
   gtk_widget_show(shell);
   refresh_worklist(editor);
@@ -722,13 +714,13 @@ GtkWidget *create_worklist(void)
   gtk_size_group_add_widget(group, ptr->dst_view);
   ptr->dst_col = populate_view(GTK_TREE_VIEW(ptr->dst_view), ptr);
 
-  gtk_table_attach(GTK_TABLE(table), scrolled(ptr->dst_view), 0, 2, 1, 2,
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0,
-                   0);
   gtk_table_attach(GTK_TABLE(table),
-                   mnemonic_label("Target _Worklist:", ptr->dst_view), 0, 1,
-                   0, 1, GTK_FILL, GTK_FILL, 0, 0);
+                   scrolled(ptr->dst_view, GTK_POLICY_AUTOMATIC), 0, 2, 1, 2,
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
+  gtk_table_attach(GTK_TABLE(table),
+                   mnemonic_label("Target _Worklist:", ptr->dst_view), 0, 1, 0,
+                   1, GTK_FILL, GTK_FILL, 0, 0);
 
   GtkWidget *arrow = gtk_arrow_new(GTK_ARROW_LEFT, GTK_SHADOW_NONE);
 
@@ -747,16 +739,15 @@ GtkWidget *create_worklist(void)
   ptr->src_col = populate_view(GTK_TREE_VIEW(ptr->src_view), ptr);
   g_object_unref(group);
 
-  gtk_table_attach(GTK_TABLE(table), scrolled(ptr->src_view), 3, 5, 1, 2,
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0,
-                   0);
   gtk_table_attach(GTK_TABLE(table),
-                   mnemonic_label("Source _Tasks:", ptr->src_view), 3, 4, 0,
-                   1, GTK_FILL, GTK_FILL, 0, 0);
+                   scrolled(ptr->src_view, GTK_POLICY_AUTOMATIC), 3, 5, 1, 2,
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL),
+                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL), 0, 0);
+  gtk_table_attach(GTK_TABLE(table),
+                   mnemonic_label("Source _Tasks:", ptr->src_view), 3, 4, 0, 1,
+                   GTK_FILL, GTK_FILL, 0, 0);
 
-  ptr->future_cmd =
-      gtk_check_button_new_with_mnemonic("Show _Future Targets");
+  ptr->future_cmd = gtk_check_button_new_with_mnemonic("Show _Future Targets");
   gtk_table_attach(GTK_TABLE(table), ptr->future_cmd, 4, 5, 0, 1, GTK_FILL,
                    GTK_FILL, 0, 0);
   g_signal_connect(ptr->future_cmd, "toggled", G_CALLBACK(future_callback),
@@ -882,8 +873,7 @@ void refresh_worklist(GtkWidget *editor)
   GtkTreeIter it;
   bool have_row = gtk_tree_model_get_iter_first(model, &it);
 
-  for (int i = 0; i < MAX_LEN_WORKLIST && ptr->pwl->wlefs[i] != WEF_END;
-       i++) {
+  for (int i = 0; i < MAX_LEN_WORKLIST && ptr->pwl->wlefs[i] != WEF_END; i++) {
     const cid id =
         cid_encode(ptr->pwl->wlefs[i] == WEF_UNIT, ptr->pwl->wlids[i]);
 
@@ -913,6 +903,6 @@ struct worklist_editor_parts get_worklist_editor_parts(GtkWidget *editor)
 {
   const worklist_data *ptr = editor_data(editor);
 
-  return {ptr->src_view, ptr->dst_view, ptr->src_col,    ptr->dst_col,
+  return {ptr->src_view, ptr->dst_view,   ptr->src_col,  ptr->dst_col,
           ptr->add_cmd,  ptr->change_cmd, ptr->help_cmd, ptr->future_cmd};
 }

@@ -21,17 +21,10 @@
 
 namespace {
 
-struct packet_diplomacy_info dip(int p0, int p1, int from = 0,
-                                 int type = 0, int value = 0)
+struct packet_diplomacy_info dip(int p0, int p1, int from = 0, int type = 0,
+                                 int value = 0)
 {
-  struct packet_diplomacy_info pa = {};
-
-  pa.plrno0 = p0;
-  pa.plrno1 = p1;
-  pa.plrno_from = from;
-  pa.clause_type = type;
-  pa.value = value;
-  return pa;
+  return {p0, p1, from, type, value};
 }
 
 bool same(const packet_diplomacy_info &a, const packet_diplomacy_info &b)
@@ -41,50 +34,28 @@ bool same(const packet_diplomacy_info &a, const packet_diplomacy_info &b)
          && a.value == b.value;
 }
 
-std::string output_text()
+/* Empties the chat output, to look for what comes next. */
+void clear_output()
 {
-  GtkTextBuffer *buf =
-      gtk_text_view_get_buffer(GTK_TEXT_VIEW(main_message_area));
-  GtkTextIter start, end;
-
-  gtk_text_buffer_get_bounds(buf, &start, &end);
-  gchar *text = gtk_text_buffer_get_text(buf, &start, &end, TRUE);
-  std::string s = text;
-
-  g_free(text);
-  return s;
+  gtk_text_buffer_set_text(
+      gtk_text_view_get_buffer(GTK_TEXT_VIEW(main_message_area)), "", -1);
 }
 
-std::string label_of(GtkWidget *item)
+bool output_has(const char *text)
 {
-  return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))));
-}
+  GtkTextIter end, match_start, match_end;
 
-std::vector<GtkWidget *> children_of(GtkWidget *menu)
-{
-  std::vector<GtkWidget *> out;
-  GList *children = gtk_container_get_children(GTK_CONTAINER(menu));
-
-  for (GList *c = children; c; c = c->next) {
-    out.push_back(GTK_WIDGET(c->data));
-  }
-  g_list_free(children);
-  return out;
-}
-
-/* A menu shown as a popup shows it, rebuilt; its items by label. */
-std::vector<GtkWidget *> show_menu(GtkWidget *menu)
-{
-  gtk_widget_show(menu);
-  gtk_widget_hide(menu);
-  return children_of(menu);
+  gtk_text_buffer_get_end_iter(
+      gtk_text_view_get_buffer(GTK_TEXT_VIEW(main_message_area)), &end);
+  return gtk_text_iter_backward_search(&end, text, GTK_TEXT_SEARCH_TEXT_ONLY,
+                                       &match_start, &match_end, nullptr);
 }
 
 GtkWidget *item_named(const std::vector<GtkWidget *> &items,
                       const std::string &label)
 {
   for (GtkWidget *item : items) {
-    if (label_of(item) == label) {
+    if (menu_item_label(item) == label) {
       return item;
     }
   }
@@ -96,14 +67,14 @@ std::vector<std::string> labels(const std::vector<GtkWidget *> &items)
   std::vector<std::string> out;
 
   for (GtkWidget *item : items) {
-    out.push_back(label_of(item));
+    out.push_back(menu_item_label(item));
   }
   return out;
 }
 
 std::vector<std::string> submenu_labels(GtkWidget *item)
 {
-  return labels(children_of(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))));
+  return labels(menu_items(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))));
 }
 
 class DiplomacyDialog : public GtkGameTest {
@@ -236,8 +207,7 @@ TEST_F(DiplomacyDialog, GoldIsCheckedAgainstTheSidesTreasury)
 
   enter_gold(meeting().gold0, "0");
   enter_gold(meeting().gold1, "75");
-  EXPECT_EQ(gtk_spin_button_get_value_as_int(
-                GTK_SPIN_BUTTON(meeting().gold1)),
+  EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(meeting().gold1)),
             0);
   auto got = requests(PACKET_DIPLOMACY_CREATE_CLAUSE);
 
@@ -246,16 +216,13 @@ TEST_F(DiplomacyDialog, GoldIsCheckedAgainstTheSidesTreasury)
   EXPECT_TRUE(same(got[1], dip(0, 1, 1, CLAUSE_GOLD, 75)));
 
   /* More than the treasury (150 and 75), below 0, or no number. */
-  for (auto [spin, text] : {std::pair{meeting().gold0, "151"},
-                            std::pair{meeting().gold1, "76"},
-                            std::pair{meeting().gold0, "-1"},
-                            std::pair{meeting().gold0, "lots"}}) {
-    const size_t before = output_text().size();
-
+  for (auto [spin, text] :
+       {std::pair{meeting().gold0, "151"}, std::pair{meeting().gold1, "76"},
+        std::pair{meeting().gold0, "-1"},
+        std::pair{meeting().gold0, "lots"}}) {
+    clear_output();
     enter_gold(spin, text);
-    EXPECT_NE(output_text().find("Game: Invalid amount of gold specified.",
-                                 before),
-              std::string::npos)
+    EXPECT_TRUE(output_has("Game: Invalid amount of gold specified."))
         << text;
   }
   EXPECT_TRUE(sent(PACKET_LAST).empty());
@@ -269,7 +236,7 @@ TEST_F(DiplomacyDialog, AddClauseMenusOfferWhatEachSideCanGive)
   from_server(PACKET_DIPLOMACY_INIT_MEETING, dip(0, 1));
   ASSERT_NE(meeting().shell, nullptr);
 
-  const std::vector<GtkWidget *> mine = show_menu(meeting().menu0);
+  const std::vector<GtkWidget *> mine = shown_menu_items(meeting().menu0);
 
   EXPECT_EQ(labels(mine),
             (std::vector<std::string>{"Maps", "Advances", "Cities",
@@ -285,7 +252,7 @@ TEST_F(DiplomacyDialog, AddClauseMenusOfferWhatEachSideCanGive)
             (std::vector<std::string>{"Cease-fire", "Peace", "Alliance"}));
   EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(item_named(mine, "Give shared vision")));
 
-  const std::vector<GtkWidget *> theirs = show_menu(meeting().menu1);
+  const std::vector<GtkWidget *> theirs = shown_menu_items(meeting().menu1);
 
   EXPECT_EQ(labels(theirs),
             (std::vector<std::string>{"Maps", "Advances", "Cities",
@@ -297,16 +264,16 @@ TEST_F(DiplomacyDialog, AddClauseMenusOfferWhatEachSideCanGive)
   /* Each item asks the server for its clause; nothing shows until the
    * relay. */
   auto first = [](GtkWidget *item) {
-    return children_of(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))[0];
+    return menu_items(gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))[0];
   };
   gtk_menu_item_activate(GTK_MENU_ITEM(first(item_named(mine, "Advances"))));
   gtk_menu_item_activate(GTK_MENU_ITEM(first(item_named(theirs, "Advances"))));
   gtk_menu_item_activate(GTK_MENU_ITEM(first(item_named(mine, "Cities"))));
   gtk_menu_item_activate(GTK_MENU_ITEM(first(item_named(theirs, "Maps"))));
-  gtk_menu_item_activate(GTK_MENU_ITEM(item_named(mine, "Give shared vision")));
-  gtk_menu_item_activate(GTK_MENU_ITEM(
-      children_of(gtk_menu_item_get_submenu(
-          GTK_MENU_ITEM(item_named(mine, "Pacts"))))[1]));
+  gtk_menu_item_activate(
+      GTK_MENU_ITEM(item_named(mine, "Give shared vision")));
+  gtk_menu_item_activate(GTK_MENU_ITEM(menu_items(gtk_menu_item_get_submenu(
+      GTK_MENU_ITEM(item_named(mine, "Pacts"))))[1]));
 
   const int copper = find_tech_by_name("Copperwork");
   const int rites = find_tech_by_name("Ancestor Rites");
@@ -334,10 +301,11 @@ TEST_F(DiplomacyDialog, AddClauseMenusOfferWhatEachSideCanGive)
   p0.gives_shared_vision = 1u << 1;
   send_player(p0);
   send_player(p1);
-  const std::vector<GtkWidget *> again = show_menu(meeting().menu0);
+  const std::vector<GtkWidget *> again = shown_menu_items(meeting().menu0);
 
   EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(item_named(again, "Advances")));
-  EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(item_named(again, "Give shared vision")));
+  EXPECT_FALSE(
+      GTK_WIDGET_IS_SENSITIVE(item_named(again, "Give shared vision")));
 }
 
 TEST_F(DiplomacyDialog, ClauseRowsAndButtonsSendRequests)

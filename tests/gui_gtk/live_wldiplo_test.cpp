@@ -69,13 +69,8 @@ struct player *other_human()
 void send_dip(struct connection *pc, enum packet_type type, int p0, int p1,
               int from, int clause = 0, int value = 0)
 {
-  struct packet_diplomacy_info pa = {};
+  const struct packet_diplomacy_info pa = {p0, p1, from, clause, value};
 
-  pa.plrno0 = p0;
-  pa.plrno1 = p1;
-  pa.plrno_from = from;
-  pa.clause_type = clause;
-  pa.value = value;
   send_packet_diplomacy_info(pc, type, &pa);
 }
 
@@ -96,9 +91,9 @@ TEST(LiveWorklistsAndDiplomacy, AGoldClauseAgreedInTheMeetingMovesTheGold)
   /* The other side asks for the meeting; the server opens it for both. */
   send_dip(other->conn(), PACKET_DIPLOMACY_INIT_MEETING, b, a, b);
   other->flush();
-  ASSERT_TRUE(live::wait_until(
-      [&] { return get_diplomacy_dialog_parts(me, them).shell != nullptr; }))
-      << g.server().output();
+  ASSERT_TRUE(live::wait_until([&] {
+    return get_diplomacy_dialog_parts(me, them).shell != nullptr;
+  })) << g.server().output();
 
   /* 40 gold of ours, typed into our side's entry. */
   struct diplomacy_dialog_parts d = get_diplomacy_dialog_parts(me, them);
@@ -106,11 +101,12 @@ TEST(LiveWorklistsAndDiplomacy, AGoldClauseAgreedInTheMeetingMovesTheGold)
   gtk_entry_set_text(GTK_ENTRY(d.gold0), "40");
   gtk_widget_activate(d.gold0);
   ASSERT_TRUE(live::wait_until([&] {
-    return clause_list_size(&get_diplomacy_dialog_parts(me, them)
-                                 .treaty->clauses) == 1;
+    return clause_list_size(
+               &get_diplomacy_dialog_parts(me, them).treaty->clauses)
+           == 1;
   })) << g.server().output();
-  const struct Clause *clause =
-      clause_list_get(&get_diplomacy_dialog_parts(me, them).treaty->clauses, 0);
+  const struct Clause *clause = clause_list_get(
+      &get_diplomacy_dialog_parts(me, them).treaty->clauses, 0);
 
   EXPECT_EQ(clause->type, CLAUSE_GOLD);
   EXPECT_EQ(clause->from, me);
@@ -169,7 +165,8 @@ TEST(LiveWorklistsAndDiplomacy, AnEditedWorklistIsTheServers)
     if (!settler && unit_flag(punit, F_CITIES)) {
       settler = punit;
     }
-  } unit_list_iterate_end;
+  }
+  unit_list_iterate_end;
   ASSERT_NE(settler, nullptr);
 
   struct packet_unit_request req = {};
@@ -180,9 +177,9 @@ TEST(LiveWorklistsAndDiplomacy, AnEditedWorklistIsTheServers)
   req.y = -1;
   sz_strlcpy(req.name, "Castellmarine Havenbrook");
   send_packet_unit_request(&aconnection, &req, PACKET_UNIT_BUILD_CITY);
-  ASSERT_TRUE(live::wait_until(
-      [&] { return city_list_size(&me->cities) > 0; }))
-      << g.server().output();
+  ASSERT_TRUE(live::wait_until([&] {
+    return city_list_size(&me->cities) > 0;
+  })) << g.server().output();
   const int city_id = city_list_get(&me->cities, 0)->id;
 
   /* The editor as the city dialog holds it. */
@@ -256,4 +253,4 @@ TEST(LiveWorklistsAndDiplomacy, AnEditedWorklistIsTheServers)
   live::pump();
 }
 
-}  // namespace
+} // namespace

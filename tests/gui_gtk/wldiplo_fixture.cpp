@@ -51,6 +51,30 @@ std::vector<std::string> model_strings(GtkTreeModel *model)
   return out;
 }
 
+std::vector<GtkWidget *> menu_items(GtkWidget *menu)
+{
+  std::vector<GtkWidget *> out;
+  GList *children = gtk_container_get_children(GTK_CONTAINER(menu));
+
+  for (GList *c = children; c; c = c->next) {
+    out.push_back(GTK_WIDGET(c->data));
+  }
+  g_list_free(children);
+  return out;
+}
+
+std::vector<GtkWidget *> shown_menu_items(GtkWidget *menu)
+{
+  gtk_widget_show(menu);
+  gtk_widget_hide(menu);
+  return menu_items(menu);
+}
+
+std::string menu_item_label(GtkWidget *item)
+{
+  return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))));
+}
+
 bool press_key(GtkWidget *w, unsigned keyval, unsigned state)
 {
   GdkEventKey ev = {};
@@ -120,17 +144,19 @@ void GtkGameTest::SetUp()
     }
   }
 
-  struct packet_generic_integer state = {};
+  struct packet_generic_integer state = {CLIENT_GAME_RUNNING_STATE};
 
-  send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
-  state.value = CLIENT_GAME_RUNNING_STATE;
   send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
-  send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
   server->deliver();
   pump_gtk();
   ASSERT_EQ(get_client_state(), CLIENT_GAME_RUNNING_STATE);
   ASSERT_EQ(game.player_ptr, &game.players[0]);
   sent(PACKET_LAST);
+  /* No global worklists of an options file. */
+  for (auto &wl : game.player_ptr->worklists) {
+    wl.is_valid = false;
+    wl.name[0] = '\0';
+  }
 }
 
 void GtkGameTest::TearDown()
@@ -145,8 +171,9 @@ GtkGameTest::player(int p, int gold, const std::vector<std::string> &techs)
   struct packet_player_info pi = {};
 
   pi.playerno = p;
-  my_snprintf(pi.name, sizeof(pi.name), p == 0 ? "Aurelian Castellanos-Voss"
-                                               : "Temperance Okonkwo-Hale");
+  my_snprintf(pi.name, sizeof(pi.name),
+              p == 0 ? "Aurelian Castellanos-Voss"
+                     : "Temperance Okonkwo-Hale");
   pi.nation = p;
   pi.government = game.default_government;
   pi.is_alive = true;

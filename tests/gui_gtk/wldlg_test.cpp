@@ -30,8 +30,9 @@ void activate_row(GtkWidget *view, int row)
 {
   GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
 
-  gtk_tree_view_row_activated(GTK_TREE_VIEW(view), path,
-                              gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0));
+  gtk_tree_view_row_activated(
+      GTK_TREE_VIEW(view), path,
+      gtk_tree_view_get_column(GTK_TREE_VIEW(view), 0));
   gtk_tree_path_free(path);
 }
 
@@ -81,36 +82,11 @@ std::vector<int> entries(const struct worklist &wl)
   return out;
 }
 
-/* The labels of a menu's items, after showing it as a popup does. */
-std::vector<GtkWidget *> shown_items(GtkWidget *menu)
-{
-  gtk_widget_show(menu);
-  gtk_widget_hide(menu);
-
-  std::vector<GtkWidget *> out;
-  GList *children = gtk_container_get_children(GTK_CONTAINER(menu));
-
-  for (GList *c = children; c; c = c->next) {
-    out.push_back(GTK_WIDGET(c->data));
-  }
-  g_list_free(children);
-  return out;
-}
-
-std::string item_label(GtkWidget *item)
-{
-  return gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))));
-}
-
 class WorklistEditor : public GtkGameTest {
 protected:
   void SetUp() override
   {
     GtkGameTest::SetUp();
-    for (auto &wl : game.player_ptr->worklists) {
-      wl.is_valid = false;
-      wl.name[0] = '\0';
-    }
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     editor = create_worklist();
     gtk_container_add(GTK_CONTAINER(window), editor);
@@ -171,8 +147,7 @@ TEST_F(WorklistEditor, EveryEditOfACityWorklistIsStoredAndSent)
 
   /* Activating a source row appends it; Insert appends the selected row. */
   activate_row(parts.src_view, 0);
-  EXPECT_EQ(sent_worklists(101),
-            (std::vector<std::vector<int>>{{items[0]}}));
+  EXPECT_EQ(sent_worklists(101), (std::vector<std::vector<int>>{{items[0]}}));
   select_rows(parts.src_view, {2});
   EXPECT_TRUE(press_key(parts.src_view, GDK_Insert));
   EXPECT_EQ(sent_worklists(101),
@@ -201,8 +176,7 @@ TEST_F(WorklistEditor, EveryEditOfACityWorklistIsStoredAndSent)
   sent_worklists(101);
   select_rows(parts.dst_view, {0, 2});
   EXPECT_TRUE(press_key(parts.dst_view, GDK_Delete));
-  EXPECT_EQ(sent_worklists(101),
-            (std::vector<std::vector<int>>{{items[0]}}));
+  EXPECT_EQ(sent_worklists(101), (std::vector<std::vector<int>>{{items[0]}}));
   select_rows(parts.dst_view, {});
   EXPECT_TRUE(press_key(parts.dst_view, GDK_Delete));
   EXPECT_TRUE(sent_worklists(101).empty());
@@ -252,13 +226,13 @@ TEST_F(WorklistEditor, AGlobalWorklistAddedToALongTargetKeepsSixteen)
   }
   /* Only valid slots are offered, by name, rebuilt on every show. */
   GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(parts.add_cmd));
-  std::vector<GtkWidget *> offered = shown_items(menu);
+  std::vector<GtkWidget *> offered = shown_menu_items(menu);
 
   ASSERT_EQ(offered.size(), 1u);
-  EXPECT_EQ(item_label(offered[0]), "Harvest Rotation");
-  EXPECT_EQ(shown_items(menu).size(), 1u);
+  EXPECT_EQ(menu_item_label(offered[0]), "Harvest Rotation");
+  EXPECT_EQ(shown_menu_items(menu).size(), 1u);
 
-  gtk_menu_item_activate(GTK_MENU_ITEM(shown_items(menu)[0]));
+  gtk_menu_item_activate(GTK_MENU_ITEM(shown_menu_items(menu)[0]));
   EXPECT_EQ(dst().size(), 20u);
 
   std::vector<int> expected(10, items[0]);
@@ -321,14 +295,6 @@ TEST_F(WorklistEditor, FutureTargetsKeepTheCursorOnTheSelectedItem)
 
 class WorklistReport : public GtkGameTest {
 protected:
-  void SetUp() override
-  {
-    GtkGameTest::SetUp();
-    for (auto &wl : game.player_ptr->worklists) {
-      wl.is_valid = false;
-      wl.name[0] = '\0';
-    }
-  }
   void TearDown() override
   {
     if (worklists_shell) {
