@@ -56,14 +56,8 @@ void ClientTest::login()
 
 void ClientTest::send_rules()
 {
-  struct conn_list dest;
-
-  load_default_rules();
-  conn_list_insert_back(&dest, server->conn());
-  send_rules_to(&dest);
-  conn_list_unlink_all(&dest);
   /* The client's tables are filled from the packets alone. */
-  ruleset_data_free();
+  send_default_rules(server->conn());
   server->deliver();
 }
 

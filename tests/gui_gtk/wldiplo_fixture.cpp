@@ -2,7 +2,6 @@
 #include "wldiplo_fixture.h"
 
 #include "city.h"
-#include "conn_list.h"
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
@@ -92,12 +91,10 @@ void GtkGameTest::SetUp()
 {
   server = std::make_unique<FakeServer>();
 
-  struct packet_login_reply reply = {};
+  struct packet_login_reply reply = {true, "Welcome to the meeting hall", "",
+                                     1};
 
-  reply.you_can_login = true;
-  sz_strlcpy(reply.message, "Welcome to the meeting hall");
   sz_strlcpy(reply.capability, aconnection.capability);
-  reply.conn_id = 1;
   send_packet_login_reply(server->conn(), &reply);
   server->deliver();
 
@@ -112,14 +109,7 @@ void GtkGameTest::SetUp()
   server->deliver();
 
   /* The client's tables come from the rule packets alone. */
-  struct conn_list dest;
-
-  load_default_rules();
-  conn_list_init(&dest);
-  conn_list_insert_back(&dest, server->conn());
-  send_rules_to(&dest);
-  conn_list_unlink_all(&dest);
-  ruleset_data_free();
+  send_default_rules(server->conn());
   server->deliver();
 
   send_player(player(0, 150, {"Copperwork", "Glyphs"}));
@@ -209,18 +199,29 @@ void GtkGameTest::send_player(const struct packet_player_info &pi)
   server->deliver();
 }
 
+namespace {
+
+/* What the full and the short city packet share. */
+template <typename Packet>
+void place_city(Packet *c, int id, int owner, int x, int y, const char *name)
+{
+  c->id = id;
+  c->owner = owner;
+  c->x = x;
+  c->y = y;
+  sz_strlcpy(c->name, name);
+  c->size = 3;
+}
+
+} // namespace
+
 struct city *GtkGameTest::send_city(int id, int owner, int x, int y,
                                     const char *name, bool capital)
 {
   if (owner != 0) {
     struct packet_short_city c = {};
 
-    c.id = id;
-    c.owner = owner;
-    c.x = x;
-    c.y = y;
-    sz_strlcpy(c.name, name);
-    c.size = 3;
+    place_city(&c, id, owner, x, y, name);
     c.capital = capital;
     send_packet_short_city(server->conn(), &c);
     server->deliver();
@@ -229,12 +230,7 @@ struct city *GtkGameTest::send_city(int id, int owner, int x, int y,
 
   struct packet_city_info c = {};
 
-  c.id = id;
-  c.owner = owner;
-  c.x = x;
-  c.y = y;
-  sz_strlcpy(c.name, name);
-  c.size = 3;
+  place_city(&c, id, owner, x, y, name);
   c.ppl_content[4] = 3;
   c.food_surplus = 2;
   c.shield_prod = c.shield_surplus = 4;
