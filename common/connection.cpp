@@ -204,6 +204,11 @@ void close_socket_set_callback(CLOSE_FUN fun)
   close_callback = fun;
 }
 
+CLOSE_FUN close_socket_get_callback(void)
+{
+  return close_callback;
+}
+
 struct socket_packet_buffer *new_socket_packet_buffer(void)
 {
   auto *buf = static_cast<struct socket_packet_buffer *>(

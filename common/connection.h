@@ -147,6 +147,7 @@ struct connection {
 
 typedef void (*CLOSE_FUN)(struct connection *pc);
 void close_socket_set_callback(CLOSE_FUN fun);
+CLOSE_FUN close_socket_get_callback(void);
 
 /* Nesting counter: while above 0 a failing connection is only marked
  * (its delayed_disconnect member) instead of being closed. */

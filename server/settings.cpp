@@ -23,8 +23,6 @@
 #include "stdinhand_internal.h"
 #include "support.h"
 
-bool sset_is_fixed[SETTINGS_NUM];
-
 /* Width of the name column in "show". */
 #define OPTION_NAME_SPACE 13
 

@@ -69,15 +69,14 @@ struct settings_s {
   size_t string_value_size; /* of the buffer, terminator included */
 };
 
-/* The number of named rows of settings (settings_table.cpp checks it
- * against the table). */
-#define SETTINGS_NUM 73
-
 /* The rows in table order, then a row with no name. */
-extern const struct settings_s settings[SETTINGS_NUM + 1];
+extern const struct settings_s settings[];
+
+/* The number of named rows of settings, counted from the table. */
+extern const int SETTINGS_NUM;
 
 /* fix / unfix marks, one per row. */
-extern bool sset_is_fixed[SETTINGS_NUM];
+extern bool sset_is_fixed[];
 
 /* Prefix match over the names, case-insensitive: the index on an exact
  * or unique match, -1 when nothing matches (or the name is empty), -2

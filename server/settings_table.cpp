@@ -517,8 +517,8 @@ const struct settings_s settings[] = {
 };
 /* clang-format on */
 
-static_assert(std::size(settings) == SETTINGS_NUM + 1,
-              "SETTINGS_NUM is the number of named rows of the table");
+const int SETTINGS_NUM = static_cast<int>(std::size(settings)) - 1;
+bool sset_is_fixed[std::size(settings) - 1];
 static_assert(sizeof(game.allow_take) == 16, "allowtake holds 16 bytes");
 static_assert(sizeof(game.demography) == 16, "demography holds 16 bytes");
 static_assert(sizeof(game.save_name) == 32, "savename holds 32 bytes");

@@ -336,9 +336,10 @@ const char *const help_general_args[HELP_GENERAL_NUM] = {"commands",
 
 /* The help arguments: the commands, then "commands" and "options", then
  * the options. */
-constexpr int HELP_ARG_NUM =
-    static_cast<int>(CMD_NUM) + HELP_GENERAL_NUM + SETTINGS_NUM;
-static_assert(HELP_ARG_NUM == 115, "115 help arguments");
+int help_arg_num(void)
+{
+  return static_cast<int>(CMD_NUM) + HELP_GENERAL_NUM + SETTINGS_NUM;
+}
 
 const char *helparg_accessor(int i)
 {
@@ -442,7 +443,7 @@ void show_help(struct connection *caller, const char *arg)
   }
 
   enum m_pre_result match_result = match_prefix(
-      helparg_accessor, HELP_ARG_NUM, 0, mystrncasecmp, name, &ind);
+      helparg_accessor, help_arg_num(), 0, mystrncasecmp, name, &ind);
 
   if (match_result == M_PRE_AMBIGUOUS) {
     cmd_reply(CMD_HELP, caller, C_FAIL, "Help argument '%s' is ambiguous.",

@@ -276,7 +276,12 @@ TEST_F(CommandsOverTheNet, AConnectionMayNotSaveOutsideTheServersDirectory)
       "Game: Command access level set to 'hack' for connection " + ALICE
       + "."));
 
-  alice->send_chat("/save ../x");
+  /* A name beside the server's directory that nothing else uses. */
+  const std::string outside =
+      std::filesystem::path(server.workdir()).filename().string()
+      + "-escaped";
+
+  alice->send_chat("/save ../" + outside);
   EXPECT_TRUE(alice->wait_for_chat_text(
       "/save: A client may only name a plain file: no '/', no leading '.' "
       "and no '..'."))
@@ -285,7 +290,9 @@ TEST_F(CommandsOverTheNet, AConnectionMayNotSaveOutsideTheServersDirectory)
   EXPECT_TRUE(alice->wait_for_chat_text(
       "/write: A client may only name a plain file: no '/', no leading '.' "
       "and no '..'."));
-  EXPECT_FALSE(std::filesystem::exists(server.workdir() + "/../x"));
+  EXPECT_FALSE(std::filesystem::exists(server.workdir() + "/../" + outside));
+  EXPECT_FALSE(
+      std::filesystem::exists(server.workdir() + "/../" + outside + ".gz"));
   EXPECT_FALSE(std::filesystem::exists("/tmp/zyr-e2e-commands-evil.serv"));
 
   /* A plain name is fine. */

@@ -13,148 +13,95 @@
 
 namespace {
 
-int closes = 0;
-void count_close(struct connection *pc)
+/* A logged-in connection over one end of a socket pair, speaking the
+ * base capability, its closes counted. */
+FakeConnOptions sock_conn()
 {
-  closes++;
-  pc->used = false;
+  FakeConnOptions o;
+
+  o.transport = FakeTransport::socket_pair;
+  o.capability = "+1.14.0";
+  o.server_side = true;
+  o.count_closes = true;
+  return o;
 }
-
-/* A connection over one end of a socket pair. */
-struct SockConn {
-  connection *pc = new connection{};
-  int peer = -1;
-
-  SockConn()
-  {
-    int sv[2];
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
-    fcntl(sv[1], F_SETFL, fcntl(sv[1], F_GETFL) | O_NONBLOCK);
-    pc->sock = sv[0];
-    peer = sv[1];
-    pc->used = true;
-    pc->established = true;
-    pc->buffer = new_socket_packet_buffer();
-    pc->send_buffer = new_socket_packet_buffer();
-    strcpy(pc->username, "sock");
-    strcpy(pc->capability, "+1.14.0");
-    closes = 0;
-    close_socket_set_callback(count_close);
-  }
-  ~SockConn()
-  {
-    close(pc->sock);
-    close(peer);
-    free_socket_packet_buffer(pc->buffer);
-    free_socket_packet_buffer(pc->send_buffer);
-    delete pc;
-    is_server = true;
-  }
-  size_t drain()
-  {
-    size_t total = 0;
-    unsigned char b[8192];
-    for (;;) {
-      ssize_t n = read(peer, b, sizeof(b));
-      if (n <= 0) {
-        return total;
-      }
-      total += static_cast<size_t>(n);
-    }
-  }
-  /* Fills the socket until it takes no more. */
-  void fill()
-  {
-    int small = 4096;
-    setsockopt(pc->sock, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-    /* Big writes first, then single bytes, so that not even a partial
-     * write of a later frame can get through. */
-    unsigned char junk[1024] = {0};
-    while (write(pc->sock, junk, sizeof(junk)) > 0) {
-    }
-    while (write(pc->sock, junk, 1) > 0) {
-    }
-  }
-};
 
 TEST(ConnectionBuffering, BufferingLevelsFlushOnlyAtTheLastClose)
 {
-  SockConn c;
+  FakeConn c(sock_conn());
   connection_do_buffer(c.pc);
   connection_do_buffer(c.pc);
   send_packet_generic_empty(c.pc, PACKET_FREEZE_HINT);
   send_packet_generic_empty(c.pc, PACKET_THAW_HINT);
-  EXPECT_EQ(c.drain(), 0u);
+  EXPECT_EQ(c.drain_peer().size(), 0u);
   connection_do_unbuffer(c.pc);
-  EXPECT_EQ(c.drain(), 0u);
+  EXPECT_EQ(c.drain_peer().size(), 0u);
   EXPECT_EQ(c.pc->send_buffer->ndata, 6);
   connection_do_unbuffer(c.pc);
-  EXPECT_EQ(c.drain(), 6u);
+  EXPECT_EQ(c.drain_peer().size(), 6u);
   LogCapture logs(LOG_DEBUG);
   connection_do_unbuffer(c.pc);
-  EXPECT_TRUE(logs.contains("Too many calls to unbuffer sock!"));
+  EXPECT_TRUE(logs.contains("Too many calls to unbuffer tester!"));
   EXPECT_EQ(c.pc->send_buffer->do_buffer_sends, 0);
   /* Unbuffered: written at once. */
   send_packet_generic_empty(c.pc, PACKET_START_TURN);
-  EXPECT_EQ(c.drain(), 3u);
+  EXPECT_EQ(c.drain_peer().size(), 3u);
 }
 
 TEST(ConnectionBuffering, BufferedBurstIsWrittenInFrameSizedBatches)
 {
-  SockConn c;
+  FakeConn c(sock_conn());
   connection_do_buffer(c.pc);
   unsigned char data[4000];
   memset(data, 1, sizeof(data));
   send_connection_data(c.pc, data, 4000);
-  EXPECT_EQ(c.drain(), 0u);
+  EXPECT_EQ(c.drain_peer().size(), 0u);
   send_connection_data(c.pc, data, 200);
   EXPECT_LE(c.pc->send_buffer->ndata, 4095);
-  EXPECT_EQ(c.drain() + c.pc->send_buffer->ndata, 4200u);
+  EXPECT_EQ(c.drain_peer().size() + c.pc->send_buffer->ndata, 4200u);
 }
 
 TEST(ConnectionBuffering, LaggingPeerIsCutPastHalfAMegabyte)
 {
-  SockConn c;
-  c.fill();
+  FakeConn c(sock_conn());
+  c.fill_socket();
   unsigned char frame[4096];
   memset(frame, 2, sizeof(frame));
   for (int i = 0; i < 128; i++) {
     send_connection_data(c.pc, frame, 4096);
-    ASSERT_EQ(closes, 0) << "cut after " << i + 1 << " frames";
+    ASSERT_EQ(c.closes, 0) << "cut after " << i + 1 << " frames";
   }
   EXPECT_EQ(c.pc->send_buffer->ndata, 524288);
   EXPECT_EQ(c.pc->send_buffer->nsize, 524288);
   LogCapture logs(LOG_DEBUG);
   send_connection_data(c.pc, frame, 1);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(c.closes, 1);
   EXPECT_TRUE(logs.contains("due to huge send buffer (2)"));
 }
 
 TEST(ConnectionBuffering, LaggingPeerWhileClosingIsOnlyMarked)
 {
-  SockConn c;
-  c.fill();
+  FakeConn c(sock_conn());
+  c.fill_socket();
   unsigned char frame[4096] = {0};
   connection_do_buffer(c.pc);
   for (int i = 0; i < 128; i++) {
     send_connection_data(c.pc, frame, 4096);
   }
-  ASSERT_EQ(closes, 0);
+  ASSERT_EQ(c.closes, 0);
   delayed_disconnect++;
   send_connection_data(c.pc, frame, 4096);
-  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(c.closes, 0);
   EXPECT_TRUE(c.pc->delayed_disconnect);
   delayed_disconnect--;
   /* The next send on the marked connection closes it. */
   send_connection_data(c.pc, frame, 3);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(c.closes, 1);
 }
 
 TEST(ConnectionBuffering, RequestIdsCountInTheClientOnly)
 {
-  SockConn c;
+  FakeConn c(sock_conn());
   is_server = false;
   c.pc->client.last_request_id_used = 0;
   EXPECT_EQ(send_packet_generic_empty(c.pc, PACKET_CONN_PONG), 1);
@@ -170,7 +117,7 @@ TEST(ConnectionBuffering, RequestIdsCountInTheClientOnly)
   c.pc->client.last_request_id_used = 9;
   EXPECT_EQ(send_packet_generic_empty(c.pc, PACKET_CONN_PING), 0);
   EXPECT_EQ(c.pc->client.last_request_id_used, 9);
-  c.drain();
+  (void) c.drain_peer();
 }
 
 TEST(ConnectionBuffering, FramesSplitAndJoined)
@@ -258,7 +205,7 @@ TEST(ConnectionBuffering, FrameShorterThanItsHeaderClosesTheConnection)
 {
   for (int declared : {0, 2}) {
     SCOPED_TRACE(declared);
-    SockConn c;
+    FakeConn c(sock_conn());
     Bytes f{0, static_cast<unsigned char>(declared), 2, 0, 3, 2};
     memcpy(c.pc->buffer->data, f.data(), f.size());
     c.pc->buffer->ndata = static_cast<int>(f.size());
@@ -267,7 +214,7 @@ TEST(ConnectionBuffering, FrameShorterThanItsHeaderClosesTheConnection)
     void *p = get_packet_from_connection(c.pc, &type, &got);
     EXPECT_EQ(p, nullptr);
     EXPECT_FALSE(got);
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(c.closes, 1);
   }
 }
 
@@ -291,11 +238,13 @@ TEST(ConnectionBuffering, AccessLevelNamesAndDescriptions)
 
 TEST(ConnectionBuffering, ListSendSurvivesAReceiverCutDuringItsSend)
 {
-  SockConn a, b;
+  FakeConn a(sock_conn()), b(sock_conn());
+  static int closes;
+
   closes = 0;
   /* a's socket takes nothing and its buffer is full: the next frame cuts
    * it, and its close unlinks it from the list. */
-  a.fill();
+  a.fill_socket();
   unsigned char frame[4096] = {0};
   for (int i = 0; i < 128; i++) {
     send_connection_data(a.pc, frame, 4096);
@@ -318,24 +267,24 @@ TEST(ConnectionBuffering, ListSendSurvivesAReceiverCutDuringItsSend)
   lsend_packet_generic_message(&dest, PACKET_CHAT_MSG, &m);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(conn_list_size(&dest), 1);
-  EXPECT_EQ(b.drain(), 3u + 6 + 7);
+  EXPECT_EQ(b.drain_peer().size(), 3u + 6 + 7);
   conn_list_unlink_all(&dest);
-  close_socket_set_callback(count_close);
+  fake_conn_count_closes();
 }
 
 TEST(ConnectionBuffering, BufferedLaggingPeerIsCutToo)
 {
-  SockConn c;
-  c.fill();
+  FakeConn c(sock_conn());
+  c.fill_socket();
   unsigned char frame[4096] = {0};
   connection_do_buffer(c.pc);
   for (int i = 0; i < 128; i++) {
     send_connection_data(c.pc, frame, 4096);
   }
-  ASSERT_EQ(closes, 0);
+  ASSERT_EQ(c.closes, 0);
   LogCapture logs(LOG_DEBUG);
   send_connection_data(c.pc, frame, 10);
-  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(c.closes, 1);
   EXPECT_TRUE(logs.contains("due to huge send buffer (1)"));
 }
 

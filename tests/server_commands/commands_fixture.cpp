@@ -1,5 +1,6 @@
 #include "commands_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -19,7 +20,7 @@ void CommandsTest::SetUp()
   ServerCoreTest::SetUp();
   default_access_level = ALLOW_INFO;
   first_access_level = ALLOW_CTRL;
-  memset(sset_is_fixed, 0, sizeof(sset_is_fixed));
+  std::fill_n(sset_is_fixed, SETTINGS_NUM, false);
   gamelog_level = 20;
   game.is_new_game = true;
   sz_strlcpy(srvarg.metaserver_info_line, default_meta_server_info_string());

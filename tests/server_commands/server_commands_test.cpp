@@ -3,6 +3,7 @@
  * debugging. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -182,7 +183,7 @@ TEST_F(ServerCommands, WriteThenReadRestoresEverythingItWrote)
   /* Back to a fresh server: every setting at its default, no marks. */
   default_access_level = ALLOW_INFO;
   first_access_level = ALLOW_CTRL;
-  memset(sset_is_fixed, 0, sizeof(sset_is_fixed));
+  std::fill_n(sset_is_fixed, SETTINGS_NUM, false);
   game.skill_level = game_defaults.skill_level;
   for (int i = 0; i < SETTINGS_NUM; i++) {
     const struct settings_s &op = settings[i];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "commands_fixture.h"
@@ -28,7 +29,7 @@ constexpr bool Y = true;
 constexpr bool N = false;
 
 /* clang-format off */
-const expected_row expected[SETTINGS_NUM] = {
+const expected_row expected[] = {
   {"xsize", SSET_MAP_SIZE, Y, SSET_INT, 40, 200, 80, nullptr},
   {"ysize", SSET_MAP_SIZE, Y, SSET_INT, 25, 100, 50, nullptr},
   {"topology", SSET_MAP_SIZE, Y, SSET_INT, 0, 3, 1, nullptr},
@@ -139,6 +140,8 @@ protected:
 
 TEST_F(SettingsTable, EveryRowHasItsNameClassVisibilityTypeBoundsAndDefault)
 {
+  ASSERT_EQ(SETTINGS_NUM, 73);
+  ASSERT_EQ(std::size(expected), static_cast<size_t>(SETTINGS_NUM));
   EXPECT_EQ(settings[SETTINGS_NUM].name, nullptr);
   for (int i = 0; i < SETTINGS_NUM; i++) {
     const struct settings_s &op = settings[i];

@@ -87,11 +87,11 @@ CaptureConn::CaptureConn(const std::string &username, struct player *pplayer,
     conn_list_insert_back(&game.game_connections, pconn);
   }
 
-  client_side_ = new connection{};
-  client_side_->used = true;
-  client_side_->sock = fd_;
-  client_side_->buffer = new_socket_packet_buffer();
-  sz_strlcpy(client_side_->capability, caps);
+  FakeConnOptions decoder;
+
+  decoder.transport = FakeTransport::buffered;
+  decoder.capability = caps;
+  client_side_ = std::make_unique<FakeConn>(decoder);
 }
 
 CaptureConn::~CaptureConn()
@@ -99,10 +99,7 @@ CaptureConn::~CaptureConn()
   if (server_side_) {
     close_connection(server_side_);
   }
-  if (client_side_) {
-    free_socket_packet_buffer(client_side_->buffer);
-    delete client_side_;
-  }
+  client_side_.reset();
   if (fd_ >= 0) {
     close(fd_);
   }
@@ -125,16 +122,16 @@ std::vector<CapturedPacket> CaptureConn::take()
     if (server_side_->send_buffer && server_side_->send_buffer->ndata > 0) {
       flush_connection_send_buffer_all(server_side_);
     }
-    if (read_socket_data(fd_, client_side_->buffer) <= 0) {
+    if (read_socket_data(fd_, client_side_->pc->buffer) <= 0) {
       break;
     }
     while (true) {
-      const struct socket_packet_buffer *in = client_side_->buffer;
+      const struct socket_packet_buffer *in = client_side_->pc->buffer;
       const int frame = in->ndata >= 2 ? (in->data[0] << 8) | in->data[1] : 0;
       enum packet_type type;
       bool result = false;
       void *packet =
-          get_packet_from_connection(client_side_, &type, &result);
+          get_packet_from_connection(client_side_->pc, &type, &result);
 
       if (!result) {
         break;

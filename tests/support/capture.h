@@ -1,7 +1,7 @@
 /* Capture connections for tests of the server's rules: a connection in a
  * slot of the server's own connection table whose far end is read by the
  * test and decoded as a client decodes it, into (type, record) lists and
- * notifications (text, x, y, event).
+ * notifications (text, x, y, event).  The decoding end is a FakeConn.
  *
  * Part of zyr_testserver (tests/support/CMakeLists.txt), which links the
  * server library. */
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_conn.h"
 #include "packets.h"
 
 struct connection;
@@ -58,7 +59,9 @@ public:
 
 private:
   struct connection *server_side_ = nullptr;
-  struct connection *client_side_ = nullptr; /* decoding state */
+  /* The client end's decoding state: a fake connection without a socket
+   * whose input buffer takes what the server side wrote. */
+  std::unique_ptr<FakeConn> client_side_;
   int fd_ = -1;
   std::vector<int> sizes_;
 };
