@@ -663,6 +663,21 @@ void help_item_zoom(GtkTreePath *path)
                                0.0, 0.0);
 }
 
+/* Shows the item of the topic tree's cursor row and records it, unless it
+ * is the one shown. */
+void help_show_topic(const struct help_item *pitem)
+{
+  if (!pitem || (!help_history.empty()
+                 && help_history[help_history_pos] == pitem)) {
+    return;
+  }
+  help_update_dialog(pitem);
+  help_history.resize(help_history_pos + 1);
+  help_history.push_back(pitem);
+  help_history_pos = static_cast<int>(help_history.size()) - 1;
+  help_command_update();
+}
+
 void activated_topic(GtkTreeView *view, gpointer)
 {
   GtkTreePath *path = nullptr;
@@ -678,22 +693,10 @@ void activated_topic(GtkTreeView *view, gpointer)
   const bool found = gtk_tree_model_get_iter(model, &it, path);
 
   gtk_tree_path_free(path);
-  if (!found) {
-    return;
+  if (found) {
+    gtk_tree_model_get(model, &it, TOPIC_ITEM, &p, -1);
+    help_show_topic(static_cast<const struct help_item *>(p));
   }
-  gtk_tree_model_get(model, &it, TOPIC_ITEM, &p, -1);
-
-  const auto *pitem = static_cast<const struct help_item *>(p);
-
-  if (!pitem || (!help_history.empty()
-                 && help_history[help_history_pos] == pitem)) {
-    return;
-  }
-  help_update_dialog(pitem);
-  help_history.resize(help_history_pos + 1);
-  help_history.push_back(pitem);
-  help_history_pos = static_cast<int>(help_history.size()) - 1;
-  help_command_update();
 }
 
 void select_help_item_string(const char *item, enum help_page_type htype)
@@ -709,8 +712,16 @@ void select_help_item_string(const char *item, enum help_page_type htype)
     return;
   }
   help_item_zoom(path);
+  /* The cursor moves without the signal (it is not sent when the cursor
+   * stays on its row): the item is shown here. */
+  g_signal_handlers_block_by_func(help_view,
+                                  reinterpret_cast<gpointer>(activated_topic),
+                                  nullptr);
   gtk_tree_view_set_cursor(GTK_TREE_VIEW(help_view), path, nullptr, FALSE);
+  g_signal_handlers_unblock_by_func(
+      help_view, reinterpret_cast<gpointer>(activated_topic), nullptr);
   gtk_tree_path_free(path);
+  help_show_topic(pitem);
 }
 
 void show_history_entry(void)
@@ -968,8 +979,16 @@ void popup_help_dialog_typed(const char *item, enum help_page_type htype)
   if (!help_dialog_shell) {
     create_help_dialog();
     gtk_set_relative_position(toplevel, help_dialog_shell, 10, 10);
+    /* The tree puts its cursor on the first row when it shows: that is no
+     * choice of the user's. */
+    g_signal_handlers_block_by_func(
+        help_view, reinterpret_cast<gpointer>(activated_topic), nullptr);
+    gtk_window_present(GTK_WINDOW(help_dialog_shell));
+    g_signal_handlers_unblock_by_func(
+        help_view, reinterpret_cast<gpointer>(activated_topic), nullptr);
+  } else {
+    gtk_window_present(GTK_WINDOW(help_dialog_shell));
   }
-  gtk_window_present(GTK_WINDOW(help_dialog_shell));
   select_help_item_string(item, htype);
 }
 
