@@ -11,6 +11,8 @@
 #include "city.h"
 #include "fake_server.h"
 #include "game.h"
+#include "government.h"
+#include "improvement.h"
 #include "helpdata.h"
 #include "helpdlg.h"
 #include "packets.h"
@@ -105,6 +107,7 @@ protected:
   {
     popdown_science_dialog();
     popdown_activeunits_report_dialog();
+    popdown_economy_report_dialog();
     popdown_help_dialog();
     if (GtkWidget *w = endgame_report_dialog()) {
       gtk_widget_destroy(w);
@@ -353,6 +356,121 @@ TEST_F(Reports, UnitsRowsTotalsAndWhichRowsTakeCommands)
   for (struct unit *punit : units) {
     unit_list_unlink(&me->units, punit);
     destroy_unit_virtual(punit);
+  }
+}
+
+/* The text of the open sale results window, empty when there is none;
+ * the window is closed. */
+std::string take_sale_results()
+{
+  std::string text;
+  GList *windows = gtk_window_list_toplevels();
+
+  for (GList *l = windows; l; l = l->next) {
+    auto *w = static_cast<GtkWidget *>(l->data);
+
+    if (GTK_IS_MESSAGE_DIALOG(w) && gtk_window_get_title(GTK_WINDOW(w))
+        && std::string(gtk_window_get_title(GTK_WINDOW(w)))
+               == "Sell-Off: Results") {
+      gchar *s = nullptr;
+
+      g_object_get(w, "text", &s, nullptr);
+      text = s ? s : "";
+      g_free(s);
+      gtk_widget_destroy(w);
+    }
+  }
+  g_list_free(windows);
+  return text;
+}
+
+TEST_F(Reports, EconomySellsWhereACityMayAndSaysWhatWasSold)
+{
+  Running running;
+  struct player *me = game.player_ptr;
+  struct city *cities[2];
+
+  /* Upkeep asks the government (freed with the game at the end). */
+  governments_alloc(1);
+  me->government = 0;
+
+  for (int i = 0; i < 2; i++) {
+    cities[i] = create_city_virtual(me, 3 + i, 4, i == 0 ? "Ostravelle"
+                                                         : "Carrow Fen");
+    cities[i]->id = 11 + i;
+    cities[i]->improvements[B_AIRPORT] = I_ACTIVE;
+    city_list_insert_back(&me->cities, cities[i]);
+  }
+  cities[1]->did_sell = true;
+
+  popup_economy_report_dialog(false);
+  pump();
+  ASSERT_NE(economy_report_dialog(), nullptr);
+
+  GtkTreeView *view = economy_report_list();
+  GtkTreeModel *model = gtk_tree_view_get_model(view);
+  GtkTreeIter it;
+  gint count, cost, total;
+
+  EXPECT_EQ(column_texts(view, 0), (std::vector<std::string>{"Airport"}));
+  ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &it));
+  gtk_tree_model_get(model, &it, 1, &count, 2, &cost, 3, &total, -1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(cost, 3);
+  EXPECT_EQ(total, 6);
+
+  GtkDialog *dlg = GTK_DIALOG(economy_report_dialog());
+  auto sensitive = [dlg](int response) {
+    bool s = false;
+    GList *buttons =
+        gtk_container_get_children(GTK_CONTAINER(dlg->action_area));
+
+    for (GList *l = buttons; l; l = l->next) {
+      auto *w = static_cast<GtkWidget *>(l->data);
+
+      if (gtk_dialog_get_response_for_widget(dlg, w) == response) {
+        s = GTK_WIDGET_SENSITIVE(w);
+      }
+    }
+    g_list_free(buttons);
+    return s;
+  };
+
+  /* Nothing selected: nothing to sell. */
+  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+  EXPECT_FALSE(sensitive(1));
+  EXPECT_FALSE(sensitive(2));
+  gtk_tree_selection_select_iter(gtk_tree_view_get_selection(view), &it);
+  EXPECT_FALSE(sensitive(1)); /* not obsolete */
+  EXPECT_TRUE(sensitive(2));
+  server.received();
+
+  /* The city that sold this turn is left out. */
+  gtk_dialog_response(dlg, 2);
+  EXPECT_EQ(take_sale_results(), "Sold 1 Airport for 120 gold");
+
+  int sales = 0;
+
+  for (auto &r : server.received()) {
+    if (r.type == PACKET_CITY_SELL) {
+      sales++;
+      EXPECT_EQ(r.as<packet_city_request>().city_id, 11);
+      EXPECT_EQ(r.as<packet_city_request>().build_id, B_AIRPORT);
+    }
+  }
+  EXPECT_EQ(sales, 1);
+
+  cities[0]->did_sell = true;
+  gtk_dialog_response(dlg, 2);
+  EXPECT_EQ(take_sale_results(), "No Airport could be sold");
+  gtk_dialog_response(dlg, 1);
+  EXPECT_EQ(take_sale_results(), "No Airport could be sold");
+
+  popdown_economy_report_dialog();
+  pump();
+  for (struct city *pcity : cities) {
+    city_list_unlink(&me->cities, pcity);
+    remove_city_virtual(pcity);
   }
 }
 

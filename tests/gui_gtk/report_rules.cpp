@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game.h"
+#include "improvement.h"
 #include "player.h"
 #include "support.h"
 #include "tech.h"
@@ -35,6 +36,7 @@ struct ReportRules::Saved {
   Snapshot<decltype(advances)> techs{advances};
   Snapshot<decltype(unit_types)> units{unit_types};
   Snapshot<decltype(tile_types)> terrains{tile_types};
+  Snapshot<decltype(improvement_types)> buildings{improvement_types};
   Snapshot<decltype(game.players)> players{game.players};
   int num_tech_types = game.num_tech_types;
   int num_unit_types = game.num_unit_types;
@@ -49,6 +51,8 @@ ReportRules::ReportRules() : saved_(std::make_unique<Saved>())
   std::memset(static_cast<void *>(advances), 0, sizeof(advances));
   std::memset(static_cast<void *>(unit_types), 0, sizeof(unit_types));
   std::memset(static_cast<void *>(tile_types), 0, sizeof(tile_types));
+  std::memset(static_cast<void *>(improvement_types), 0,
+              sizeof(improvement_types));
 
   game.num_tech_types = NUM_TECHS;
   sz_strlcpy(advances[A_NONE].name, "None");
@@ -72,7 +76,17 @@ ReportRules::ReportRules() : saved_(std::make_unique<Saved>())
   }
 
   game.num_unit_types = 2;
-  game.num_impr_types = 0;
+  game.num_impr_types = 1;
+
+  struct impr_type *airport = &improvement_types[B_AIRPORT];
+
+  sz_strlcpy(airport->name, "Airport");
+  sz_strlcpy(airport->name_orig, airport->name);
+  airport->tech_req = A_NONE;
+  airport->bldg_req = B_LAST;
+  airport->obsolete_by = A_LAST;
+  airport->build_cost = 120;
+  airport->upkeep = 3;
 
   struct unit_type *phalanx = &unit_types[UNIT_PHALANX];
 

@@ -1,7 +1,8 @@
 /* A small ruleset for the help, report and players tests, set straight
  * into the game's tables and put back as it was afterwards: a chain of 25
  * advances, an advance reached along two branches, a removed advance and
- * one that requires it, two unit types, two terrains and two players. */
+ * one that requires it, two unit types, two terrains, one building (the
+ * Airport: cost 120, upkeep 3) and two players. */
 #pragma once
 
 #include <memory>
