@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "city.h"
+#include "city_fixture.h"
 #include "climisc.h"
 #include "clinet.h"
 #include "control.h"
 #include "dialog_probe.h"
 #include "dialogs.h"
-#include "city_fixture.h"
+#include "fake_game.h"
 #include "fake_server.h"
-#include "game_packets.h"
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
