@@ -808,7 +808,8 @@ static bool diplomat_target_present(bool city_target)
   return present;
 }
 
-/* Sends an action against the target city and ends the dialog. */
+/* Sends an action against the target (a city or a unit) and ends the
+ * dialog. */
 static void diplomat_action(bool city_target, enum diplomat_actions action,
                             int value)
 {

@@ -59,17 +59,22 @@ int own_units_doing(enum unit_activity activity)
   return n;
 }
 
+/* Starts the server with the settings (on a 40 x 25 map without huts)
+ * and logs the GTK client in; the other players then join. */
+bool serve_and_log_in(live::Game &g, std::vector<std::string> settings)
+{
+  settings.insert(settings.end(),
+                  {"set xsize 40", "set ysize 25", "set huts 0"});
+  return g.start_server(settings)
+         && g.log_in(e2e::full_length_name("Quillamire"), "amber-falcon-17");
+}
+
 TEST(LiveUnitSelect, SevenStackedUnitsFillTwoRowsOfSix)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"set xsize 40", "set ysize 25",
-                              "set settlers 4", "set explorer 3",
-                              "set dispersion 0", "set huts 0",
-                              "set aifill 2"}))
-      << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                       "amber-falcon-17"))
+  ASSERT_TRUE(serve_and_log_in(g, {"set settlers 4", "set explorer 3",
+                                   "set dispersion 0", "set aifill 2"}))
       << g.server().output();
   ASSERT_TRUE(g.start_game()) << g.server().output();
   ASSERT_TRUE(live::wait_until([] {
@@ -192,15 +197,10 @@ TEST_F(LiveDiplomat, ReachingAForeignCityOffersTheActionsAndSendsTheChoice)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"rulesetdir livedipl", "set xsize 40",
-                              "set ysize 25", "set landmass 60",
-                              "set seed 31", "set randseed 2718",
-                              "set dispersion 0", "set settlers 1",
-                              "set explorer 1", "set huts 0",
-                              "set barbarians 0", "set timeout 0"}))
-      << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                       "amber-falcon-17"))
+  ASSERT_TRUE(serve_and_log_in(
+      g, {"rulesetdir livedipl", "set landmass 60", "set seed 31",
+          "set randseed 2718", "set dispersion 0", "set settlers 1",
+          "set explorer 1", "set barbarians 0", "set timeout 0"}))
       << g.server().output();
   e2e::Client *other =
       g.add_player(e2e::full_length_name("Ostravel"), "brass-otter-93");
@@ -406,14 +406,10 @@ TEST_F(LiveUpgrade, TheUpgradeQuestionDefaultsToYes)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"rulesetdir liveupg", "set xsize 40",
-                              "set ysize 25", "set gold 1000",
-                              "set settlers 1", "set explorer 1",
-                              "set dispersion 0", "set huts 0",
-                              "set barbarians 0", "set aifill 2"}))
-      << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                       "amber-falcon-17"))
+  ASSERT_TRUE(serve_and_log_in(
+      g, {"rulesetdir liveupg", "set gold 1000", "set settlers 1",
+          "set explorer 1", "set dispersion 0", "set barbarians 0",
+          "set aifill 2"}))
       << g.server().output();
   ASSERT_TRUE(g.start_game()) << g.server().output();
 
