@@ -12,8 +12,6 @@
 #include "terrain.h"
 #include "zyrclient.h"
 
-/* pump_gtk is the city game fixture's (city_fixture.cpp). */
-
 std::vector<int> model_ints(GtkTreeModel *model)
 {
   std::vector<int> out;
