@@ -15,6 +15,13 @@
 #include "terrain.h"
 #include "zyrclient.h"
 
+void pump_gtk()
+{
+  while (gtk_events_pending()) {
+    gtk_main_iteration();
+  }
+}
+
 void CityGame::SetUp()
 {
   static bool once = false;
@@ -110,7 +117,11 @@ struct packet_city_info CityGame::city_packet(int id, int x, int y,
   c.y = y;
   sz_strlcpy(c.name, name);
   c.size = size;
-  c.ppl_content[4] = size;
+  /* Content at every stage of the happiness rules, as the server sends
+   * a city. */
+  for (int &content : c.ppl_content) {
+    content = size;
+  }
   c.is_building_unit = is_unit;
   c.currently_building = build_id;
   c.food_surplus = size;

@@ -33,6 +33,5 @@ protected:
   std::unique_ptr<FakeServer> server;
 };
 
-/* Runs what is pending in the GTK main loop (the one of the worklist and
- * diplomacy fixture, in the same binary). */
+/* Runs what is pending in the GTK main loop. */
 void pump_gtk();
