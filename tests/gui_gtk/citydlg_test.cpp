@@ -15,9 +15,11 @@
 
 #include "city.h"
 #include "citydlg.h"
+#include "citydlg_events.h"
 #include "citydlg_common.h"
 #include "clinet.h"
 #include "control.h"
+#include "fake_game.h"
 #include "fake_server.h"
 #include "game.h"
 #include "improvement.h"
@@ -25,10 +27,8 @@
 #include "options.h"
 #include "packets.h"
 #include "player.h"
-#include "rules_dump.h"
 #include "shared.h"
 #include "support.h"
-#include "team.h"
 #include "tech.h"
 #include "terrain.h"
 #include "tilespec.h"
@@ -43,25 +43,6 @@ void pump()
   while (gtk_events_pending()) {
     gtk_main_iteration();
   }
-}
-
-/* Runs `act` from inside the next nested loop (a modal question). */
-void inside_next_loop(std::function<void()> act)
-{
-  auto *held = new std::function<void()>(std::move(act));
-
-  g_idle_add(
-      [](gpointer data) -> gboolean {
-        auto *f = static_cast<std::function<void()> *>(data);
-
-        if (!city_dialog_running_question()) {
-          return TRUE; /* not yet */
-        }
-        (*f)();
-        delete f;
-        return FALSE;
-      },
-      held);
 }
 
 void answer_question(gint response)
@@ -93,33 +74,6 @@ bool red(GtkWidget *label)
 bool sensitive(GtkWidget *w)
 {
   return GTK_WIDGET_SENSITIVE(w);
-}
-
-GdkEventButton button_event(GtkWidget *w, GdkEventType type, guint button,
-                            double x = 1, double y = 1)
-{
-  GdkEventButton ev = {};
-
-  ev.type = type;
-  ev.window = w->window;
-  ev.button = button;
-  ev.x = x;
-  ev.y = y;
-  ev.time = GDK_CURRENT_TIME;
-  return ev;
-}
-
-gboolean send_button(GtkWidget *w, GdkEventType type, guint button,
-                     double x = 1, double y = 1)
-{
-  GdkEventButton ev = button_event(w, type, button, x, y);
-  gboolean handled = FALSE;
-
-  g_signal_emit_by_name(w,
-                        type == GDK_BUTTON_RELEASE ? "button_release_event"
-                                                   : "button_press_event",
-                        &ev, &handled);
-  return handled;
 }
 
 std::vector<std::string> menu_items(GtkWidget *menu, bool only_sensitive)
@@ -188,6 +142,7 @@ void close_dialog(struct city *pcity)
 class CityDialog : public ::testing::Test {
 protected:
   static constexpr int WIDTH = 40, HEIGHT = 25;
+  static constexpr const char *TOWN = "Ostrevanka Thulmere";
 
   void SetUp() override
   {
@@ -195,7 +150,6 @@ protected:
     saved_popup = popup_new_cities;
     popup_new_cities = false;
     server = std::make_unique<FakeServer>();
-    login();
     start_game();
     received();
   }
@@ -215,89 +169,18 @@ protected:
     popup_new_cities = saved_popup;
   }
 
-  void login()
-  {
-    struct packet_login_reply reply = {};
-
-    reply.you_can_login = true;
-    sz_strlcpy(reply.message, "welcome");
-    sz_strlcpy(reply.capability, aconnection.capability);
-    reply.conn_id = 1;
-    send_packet_login_reply(server->conn(), &reply);
-    server->deliver();
-  }
-
-  static struct packet_player_info player(int p, int gold)
-  {
-    struct packet_player_info pi = {};
-
-    pi.playerno = p;
-    my_snprintf(pi.name, sizeof(pi.name), "Thessaly Okonkwo-Varrow %d", p);
-    pi.nation = p;
-    pi.government = game.default_government;
-    pi.is_alive = true;
-    pi.is_connected = p == 0;
-    pi.team = TEAM_NONE;
-    pi.gold = gold;
-    pi.researching = A_NONE;
-    pi.tech_goal = A_UNSET;
-    for (int t = 0; t < game.num_tech_types; t++) {
-      pi.inventions[t] = t == 0 ? '1' : '0';
-    }
-    return pi;
-  }
-
   void start_game()
   {
-    struct packet_game_info gi = {};
+    fake_game::options opts;
 
-    gi.nplayers = 2;
-    gi.player_idx = 0;
-    gi.year = -4000;
-    gi.turn = 1;
-    gi.unhappysize = 4;
-    gi.foodbox = 100;
-    send_packet_game_info(server->conn(), &gi);
-    server->deliver();
-
-    struct conn_list dest;
-
-    load_default_rules();
-    conn_list_insert_back(&dest, server->conn());
-    send_rules_to(&dest);
-    conn_list_unlink_all(&dest);
-    ruleset_data_free();
-    server->deliver();
-
-    for (int p = 0; p < 2; p++) {
-      struct packet_player_info pi = player(p, 500);
-
-      send_packet_player_info(server->conn(), &pi);
-    }
-
-    struct packet_map_info mi = {};
-
-    mi.xsize = WIDTH;
-    mi.ysize = HEIGHT;
-    mi.topology_id = TF_WRAPX;
-    send_packet_map_info(server->conn(), &mi);
-
-    struct packet_generic_integer state = {};
-
-    send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
-    state.value = CLIENT_GAME_RUNNING_STATE;
-    send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
-    send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
+    opts.gold = 500;
+    opts.foodbox = 100;
+    /* The status panel names what is being researched. */
+    opts.researching = A_NONE;
+    fake_game::start_game(*server, opts);
     for (int y = 0; y < HEIGHT; y++) {
       for (int x = 0; x < WIDTH; x++) {
-        struct packet_tile_info t = {};
-
-        t.x = x;
-        t.y = y;
-        t.type = T_GRASSLAND;
-        t.known = TILE_KNOWN;
-        t.owner = 65535;
-        send_packet_tile_info(server->conn(), &t);
+        fake_game::tile(*server, x, y, T_GRASSLAND, TILE_KNOWN);
       }
     }
     server->deliver();
@@ -305,7 +188,11 @@ protected:
 
   void set_gold(int gold)
   {
-    struct packet_player_info pi = player(0, gold);
+    fake_game::options opts;
+
+    opts.gold = gold;
+    opts.researching = A_NONE;
+    struct packet_player_info pi = fake_game::player(0, opts);
 
     send_packet_player_info(server->conn(), &pi);
     server->deliver();
@@ -316,14 +203,9 @@ protected:
   static struct packet_city_info city_packet(int id, int owner, int x, int y,
                                              const char *name)
   {
-    struct packet_city_info c = {};
+    struct packet_city_info c = fake_game::city(id, owner, x, y);
 
-    c.id = id;
-    c.owner = owner;
-    c.x = x;
-    c.y = y;
     sz_strlcpy(c.name, name);
-    c.size = 3;
     for (int i = 0; i < NUM_CITIZEN_STAGES; i++) {
       c.ppl_content[i] = 2;
     }
@@ -333,16 +215,8 @@ protected:
     c.food_stock = 5;
     c.shield_prod = 2;
     c.shield_surplus = 1;
-    c.is_building_unit = true;
     c.currently_building = find_unit_type_by_name("Warband");
-    for (int i = 0; i < 25; i++) {
-      c.city_map[i] = i == 12 ? '1' : '0';
-    }
-    c.city_map[25] = '\0';
-    for (int i = 0; i < B_LAST; i++) {
-      c.improvements[i] = '0';
-    }
-    c.improvements[B_LAST] = '\0';
+    c.improvements[B_PALACE] = '0';
     c.worklist.wlefs[0] = WEF_END;
     return c;
   }
@@ -479,7 +353,7 @@ TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
   refresh_city_dialog(mine);
   EXPECT_EQ(sets, 0);
 
-  struct packet_city_info c = city_packet(101, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = city_packet(101, 0, 10, 10, TOWN);
 
   c.ppl_content[4] = 0;
   c.ppl_happy[4] = 2;
@@ -543,7 +417,8 @@ TEST_F(CityDialog, CitizenSpacingAndClicksRotateSpecialistsThroughTheServer)
 
   /* A worker, and a click right of the last citizen: nothing. */
   send_button(ebox, GDK_BUTTON_PRESS, 1, 1, 2);
-  EXPECT_FALSE(send_button(ebox, GDK_BUTTON_PRESS, 1, 2 * w + SMALL_TILE_WIDTH + 2, 2));
+  EXPECT_FALSE(send_button(ebox, GDK_BUTTON_PRESS, 1,
+                           2 * w + SMALL_TILE_WIDTH + 2, 2));
   EXPECT_TRUE(requests(PACKET_CITY_CHANGE_SPECIALIST).empty());
 }
 
@@ -560,7 +435,7 @@ TEST_F(CityDialog, FiguresAndTheirWarnings)
   };
 
   for (const auto &row : rows) {
-    struct packet_city_info c = city_packet(301, 0, 10, 10, "Ostrevanka Thulmere");
+    struct packet_city_info c = city_packet(301, 0, 10, 10, TOWN);
 
     c.food_surplus = row.food_surplus;
     c.food_stock = row.food_stock;
@@ -596,7 +471,7 @@ TEST_F(CityDialog, FiguresAndTheirWarnings)
 
 TEST_F(CityDialog, ProductionBarsAndBuyButton)
 {
-  struct packet_city_info c = city_packet(401, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = city_packet(401, 0, 10, 10, TOWN);
 
   c.worklist.is_valid = true;
   c.worklist.wlefs[0] = WEF_UNIT;
@@ -636,7 +511,7 @@ TEST_F(CityDialog, BuyQuestionDefaultsToNoAndSurvivesTheCityGoing)
   std::string text;
 
   received();
-  inside_next_loop([&text] {
+  inside_next_question([&text] {
     GtkWidget *q = city_dialog_running_question();
 
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(q)), "Buy It!");
@@ -647,7 +522,7 @@ TEST_F(CityDialog, BuyQuestionDefaultsToNoAndSurvivesTheCityGoing)
   gtk_button_clicked(GTK_BUTTON(buy));
   EXPECT_TRUE(requests(PACKET_CITY_BUY).empty());
 
-  inside_next_loop([] { answer_question(GTK_RESPONSE_YES); });
+  inside_next_question([] { answer_question(GTK_RESPONSE_YES); });
   gtk_button_clicked(GTK_BUTTON(buy));
   auto sent = requests(PACKET_CITY_BUY);
 
@@ -656,7 +531,7 @@ TEST_F(CityDialog, BuyQuestionDefaultsToNoAndSurvivesTheCityGoing)
 
   /* The city is taken while the question is open: the answer sends
    * nothing and touches no closed dialog. */
-  inside_next_loop([this] {
+  inside_next_question([this] {
     remove_city(501);
     if (city_dialog_running_question()) {
       answer_question(GTK_RESPONSE_YES);
@@ -687,7 +562,7 @@ TEST_F(CityDialog, SellingIsOfferedOnlyWhenAllowed)
   while (!is_wonder(wonder)) {
     wonder++;
   }
-  struct packet_city_info c = city_packet(601, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = city_packet(601, 0, 10, 10, TOWN);
 
   c.improvements[temple] = '1';
   c.improvements[wonder] = '1';
@@ -868,7 +743,11 @@ TEST_F(CityDialog, UpgradeQuestionForAGoneUnitSendsNothing)
 
   ASSERT_GE(to, 0);
   /* Every advance: the newer type can be built. */
-  struct packet_player_info pi = player(0, 5000);
+  fake_game::options opts;
+
+  opts.gold = 5000;
+  opts.researching = A_NONE;
+  struct packet_player_info pi = fake_game::player(0, opts);
 
   for (int t = 0; t < game.num_tech_types; t++) {
     pi.inventions[t] = '1';
@@ -884,7 +763,7 @@ TEST_F(CityDialog, UpgradeQuestionForAGoneUnitSendsNothing)
 
   ASSERT_TRUE(send_button(b, GDK_BUTTON_PRESS, 1));
   received();
-  inside_next_loop([this] {
+  inside_next_question([this] {
     GtkWidget *q = city_dialog_running_question();
 
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(q)),
@@ -953,7 +832,7 @@ TEST_F(CityDialog, OneCityKeepsPrevAndNextOff)
 
 TEST_F(CityDialog, SettingsSendTheOptionBits)
 {
-  struct packet_city_info c = city_packet(1001, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = city_packet(1001, 0, 10, 10, TOWN);
 
   c.city_options = (1 << CITYO_ATT_SEA) | (1 << CITYO_NEW_EINSTEIN);
   struct city *pcity = open(send_city(c));
@@ -1030,7 +909,7 @@ TEST_F(CityDialog, TradeRoutesListKnownAndUnknownPartners)
 {
   add_city(1202, 20, 10, "Brindlewick Hollow");
   add_city(1203, 30, 10, "Caldermoor Vessanby", 1);
-  struct packet_city_info c = city_packet(1201, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = city_packet(1201, 0, 10, 10, TOWN);
   struct city *pcity = open(send_city(c));
 
   EXPECT_EQ(label_text(city_dialog_part(pcity, CDP_TRADELIST)),
