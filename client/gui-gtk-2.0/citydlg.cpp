@@ -21,6 +21,7 @@
 #include "climisc.h"
 #include "climisc_items.h"
 #include "cma_core.h"
+#include "cma_fe.h"
 #include "colors.h"
 #include "control.h"
 #include "dialogs.h"
@@ -254,7 +255,9 @@ void switch_city_callback(GtkWidget *w, gpointer data)
                        TRUE, 0);
     gtk_widget_show_all(display);
   }
-  /* The governor page follows the city here once it is built. */
+  if (pdialog->cma_editor) {
+    pdialog->cma_editor->pcity = new_pcity;
+  }
   reset_worklist(pdialog->production.worklist, &new_pcity->worklist,
                  new_pcity);
   center_tile_mapcanvas(new_pcity->x, new_pcity->y);
@@ -292,7 +295,7 @@ void city_destroy_callback(GtkWidget *, gpointer data)
   gtk_widget_hide(pdialog->shell);
   if (pdialog->happiness.widget) {
     close_happiness_dialog(pdialog->pcity);
-    /* The governor page is closed here once it is built. */
+    close_cma_dialog(pdialog->pcity);
   }
 
   citydialog_width = pdialog->shell->allocation.width;
@@ -1555,7 +1558,7 @@ void refresh_city_dialog(struct city *pcity)
     refresh_worklist(pdialog->production.worklist);
     city_dialog_update_information(pdialog->happiness.info_label, pdialog);
     refresh_happiness_dialog(pcity);
-    /* The governor page is refreshed here once it is built. */
+    refresh_cma_dialog(pcity, REFRESH_ALL);
 
     const bool units_here =
         unit_list_size(&map_get_tile(pcity->x, pcity->y)->units) > 0;

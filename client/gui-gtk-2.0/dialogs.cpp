@@ -1,27 +1,34 @@
 /* Unit action dialogs, the nation selection dialog, and the message and
- * unit selection dialogs.
- *
- * PLACEHOLDER: the unit action dialogs are not built yet; their entries do
- * nothing and no such dialog is ever open. */
+ * unit selection dialogs. */
 #include "dialogs.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "chatline_common.h"
+#include "citydlg_g.h"
 #include "city.h"
+#include "climisc.h"
 #include "clinet.h"
 #include "control.h"
 #include "game.h"
+#include "government.h"
 #include "graphics.h"
 #include "gtkpixcomm.h"
 #include "gui_main.h"
+#include "gui_stuff.h"
+#include "improvement.h"
 #include "log.h"
+#include "map.h"
 #include "mapview.h"
+#include "mapview_common.h"
+#include "mapview_g.h"
+#include "packhand.h"
 #include "player.h"
 #include "nation.h"
 #include "options.h"
@@ -612,19 +619,1128 @@ void races_toggles_set_sensitive(struct packet_nations_used *packet)
   }
 }
 
-void popup_notify_dialog(char *, char *, char *) {}
-void popup_notify_goto_dialog(char *, char *, int, int) {}
-void popup_government_dialog(void) {}
-void popup_revolution_dialog(void) {}
-void popup_incite_dialog(struct city *) {}
-void popup_bribe_dialog(struct unit *) {}
-void popup_sabotage_dialog(struct city *) {}
-void popup_diplomat_dialog(struct unit *, int, int) {}
-bool diplomat_dialog_is_open(void) { return false; }
-bool caravan_dialog_is_open(void) { return false; }
-void popup_caravan_dialog(struct unit *, struct city *, struct city *) {}
-void popup_pillage_dialog(struct unit *, enum tile_special_type) {}
-void popup_unit_connect_dialog(struct unit *, int, int) {}
+/**************************************************************************
+  Server notifications
+**************************************************************************/
+
+static void transient_when_on_top(GtkWidget *shell)
+{
+  if (dialogs_on_top && toplevel) {
+    gtk_window_set_transient_for(GTK_WINDOW(shell), GTK_WINDOW(toplevel));
+  }
+}
+
+static void destroy_on_response(GtkWidget *w, gint, gpointer)
+{
+  gtk_widget_destroy(w);
+}
+
+static GtkWidget *notify_label(const char *text)
+{
+  GtkWidget *label = gtk_label_new(text);
+
+  gtk_widget_set_name(label, "notify label");
+  gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_LEFT);
+  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.0);
+  return label;
+}
+
+void popup_notify_dialog(char *caption, char *headline, char *lines)
+{
+  GtkWidget *shell = gtk_dialog_new_with_buttons(
+      caption, nullptr, static_cast<GtkDialogFlags>(0), GTK_STOCK_CLOSE,
+      GTK_RESPONSE_CLOSE, nullptr);
+
+  gtk_dialog_set_default_response(GTK_DIALOG(shell), GTK_RESPONSE_CLOSE);
+  gtk_window_set_type_hint(GTK_WINDOW(shell), GDK_WINDOW_TYPE_HINT_NORMAL);
+  transient_when_on_top(shell);
+  g_signal_connect(shell, "response", G_CALLBACK(destroy_on_response),
+                   nullptr);
+  gtk_widget_set_name(shell, "Quorvan");
+
+  GtkWidget *vbox = GTK_DIALOG(shell)->vbox;
+
+  gtk_box_pack_start(GTK_BOX(vbox), notify_label(headline), FALSE, FALSE, 0);
+
+  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
+                                      GTK_SHADOW_ETCHED_IN);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
+                                 GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(sw),
+                                        notify_label(lines));
+  gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
+
+  gtk_widget_set_size_request(shell, -1, 265);
+  gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_widget_show_all(vbox);
+  gtk_window_present(GTK_WINDOW(shell));
+}
+
+static void notify_goto_response(GtkWidget *w, gint response, gpointer)
+{
+  const int x = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "x"));
+  const int y = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "y"));
+
+  /* The map may have gone (a new game) while the window was open. */
+  const bool on_map = !map_is_empty() && is_normal_map_pos(x, y);
+
+  if (response == 1 && on_map) {
+    center_tile_mapcanvas(x, y);
+  } else if (response == 2 && on_map) {
+    struct city *pcity = map_get_city(x, y);
+
+    if (center_when_popup_city) {
+      center_tile_mapcanvas(x, y);
+    }
+    if (pcity) {
+      popup_city_dialog(pcity, false);
+    }
+  }
+  gtk_widget_destroy(w);
+}
+
+void popup_notify_goto_dialog(char *headline, char *lines, int x, int y)
+{
+  GtkWidget *shell = gtk_dialog_new_with_buttons(
+      headline, nullptr, static_cast<GtkDialogFlags>(0), nullptr);
+
+  transient_when_on_top(shell);
+  gtk_window_set_type_hint(GTK_WINDOW(shell), GDK_WINDOW_TYPE_HINT_NORMAL);
+
+  GtkWidget *label = gtk_label_new(lines);
+
+  gtk_container_add(GTK_CONTAINER(GTK_DIALOG(shell)->vbox), label);
+  gtk_widget_show(label);
+
+  GtkWidget *goto_button =
+      gtk_stockbutton_new(GTK_STOCK_JUMP_TO, "_Goto location");
+
+  gtk_dialog_add_action_widget(GTK_DIALOG(shell), goto_button, 1);
+  gtk_widget_show(goto_button);
+
+  GtkWidget *popup_button =
+      gtk_stockbutton_new(GTK_STOCK_ZOOM_IN, "_Popup City");
+
+  gtk_dialog_add_action_widget(GTK_DIALOG(shell), popup_button, 2);
+  gtk_widget_show(popup_button);
+  gtk_dialog_add_button(GTK_DIALOG(shell), GTK_STOCK_CLOSE,
+                        GTK_RESPONSE_CLOSE);
+  gtk_dialog_set_default_response(GTK_DIALOG(shell), GTK_RESPONSE_CLOSE);
+
+  /* The position comes from the server: anything off the map counts as
+   * no position. */
+  const bool at = x != -1 && y != -1 && !map_is_empty()
+                  && is_normal_map_pos(x, y);
+
+  if (!at) {
+    gtk_widget_set_sensitive(goto_button, FALSE);
+    gtk_widget_set_sensitive(popup_button, FALSE);
+  } else {
+    struct city *pcity = map_get_city(x, y);
+
+    gtk_widget_set_sensitive(popup_button,
+                             pcity && game.player_ptr
+                                 && city_owner(pcity) == game.player_ptr);
+  }
+  g_object_set_data(G_OBJECT(shell), "x", GINT_TO_POINTER(at ? x : -1));
+  g_object_set_data(G_OBJECT(shell), "y", GINT_TO_POINTER(at ? y : -1));
+
+  g_signal_connect(shell, "response", G_CALLBACK(notify_goto_response),
+                   nullptr);
+  gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_widget_show(shell);
+}
+
+/**************************************************************************
+  Diplomat and spy actions
+**************************************************************************/
+
+/* The incite cost the server gives for a city that cannot be incited. */
+constexpr int INCITE_IMPOSSIBLE_COST = 1000000000;
+
+GtkWidget *diplomat_dialog;
+static int diplomat_id;
+static int diplomat_target_id;
+
+GtkWidget *spy_tech_shell;
+static int steal_advance;
+GtkWidget *spy_sabotage_shell;
+static int sabotage_improvement;
+/* The bribe or incite answer (information or question) while it is up. */
+GtkWidget *diplomat_question_shell;
+
+static void close_diplomat_dialog(void)
+{
+  if (diplomat_dialog) {
+    gtk_widget_destroy(diplomat_dialog);
+  }
+}
+
+/* The acting unit and the target city, looked up again by id: either may
+ * have gone while the player was choosing.  When one has, the whole
+ * diplomat dialog closes and nothing is sent. */
+static bool diplomat_and_city(struct unit **pdiplomat, struct city **pcity)
+{
+  *pdiplomat = find_unit_by_id(diplomat_id);
+  *pcity = find_city_by_id(diplomat_target_id);
+  if (*pdiplomat && *pcity) {
+    return true;
+  }
+  close_diplomat_dialog();
+  return false;
+}
+
+static bool diplomat_and_unit(struct unit **pdiplomat, struct unit **ptarget)
+{
+  *pdiplomat = find_unit_by_id(diplomat_id);
+  *ptarget = find_unit_by_id(diplomat_target_id);
+  if (*pdiplomat && *ptarget) {
+    return true;
+  }
+  close_diplomat_dialog();
+  return false;
+}
+
+/* Sends an action against the target city and ends the dialog. */
+static void diplomat_city_action(enum diplomat_actions action, int value)
+{
+  struct unit *pdiplomat;
+  struct city *pcity;
+
+  if (diplomat_and_city(&pdiplomat, &pcity)) {
+    request_diplomat_action(action, diplomat_id, diplomat_target_id, value);
+    close_diplomat_dialog();
+  }
+}
+
+static void send_incite_inq(int target)
+{
+  struct packet_generic_integer packet {};
+
+  packet.value = target;
+  send_packet_generic_integer(&aconnection, PACKET_INCITE_INQ, &packet);
+}
+
+static void diplomat_embassy_callback(GtkWidget *, gpointer)
+{
+  diplomat_city_action(DIPLOMAT_EMBASSY, 0);
+}
+
+static void diplomat_investigate_callback(GtkWidget *, gpointer)
+{
+  diplomat_city_action(DIPLOMAT_INVESTIGATE, 0);
+}
+
+static void diplomat_sabotage_callback(GtkWidget *, gpointer)
+{
+  diplomat_city_action(DIPLOMAT_SABOTAGE, -1);
+}
+
+static void spy_poison_callback(GtkWidget *, gpointer)
+{
+  diplomat_city_action(SPY_POISON, 0);
+}
+
+static void diplomat_steal_callback(GtkWidget *, gpointer)
+{
+  diplomat_city_action(DIPLOMAT_STEAL, 0);
+}
+
+/* The server answers with the city's improvements, which open the
+ * sabotage dialog; the action dialog stays hidden meanwhile. */
+static void spy_request_sabotage_list(GtkWidget *, gpointer)
+{
+  struct unit *pdiplomat;
+  struct city *pcity;
+
+  if (diplomat_and_city(&pdiplomat, &pcity)) {
+    request_diplomat_action(SPY_GET_SABOTAGE_LIST, diplomat_id,
+                            diplomat_target_id, 0);
+  }
+}
+
+static void diplomat_incite_callback(GtkWidget *, gpointer)
+{
+  struct unit *pdiplomat;
+  struct city *pcity;
+
+  if (diplomat_and_city(&pdiplomat, &pcity)) {
+    send_incite_inq(diplomat_target_id);
+  }
+}
+
+static void diplomat_keep_moving_callback(GtkWidget *, gpointer)
+{
+  struct unit *pdiplomat;
+  struct city *pcity;
+
+  if (diplomat_and_city(&pdiplomat, &pcity)) {
+    if (!same_pos(pdiplomat->x, pdiplomat->y, pcity->x, pcity->y)) {
+      request_diplomat_action(DIPLOMAT_MOVE, diplomat_id, diplomat_target_id,
+                              0);
+    }
+    close_diplomat_dialog();
+  }
+}
+
+static void diplomat_cancel_callback(GtkWidget *, gpointer)
+{
+  close_diplomat_dialog();
+}
+
+static void diplomat_bribe_callback(GtkWidget *, gpointer)
+{
+  struct unit *pdiplomat;
+  struct unit *ptarget;
+
+  if (diplomat_and_unit(&pdiplomat, &ptarget)) {
+    send_incite_inq(diplomat_target_id);
+  }
+}
+
+static void spy_sabotage_unit_callback(GtkWidget *, gpointer)
+{
+  struct unit *pdiplomat;
+  struct unit *ptarget;
+
+  if (diplomat_and_unit(&pdiplomat, &ptarget)) {
+    request_diplomat_action(SPY_SABOTAGE_UNIT, diplomat_id,
+                            diplomat_target_id, 0);
+    close_diplomat_dialog();
+  }
+}
+
+static void diplomat_destroy_callback(GtkWidget *, gpointer)
+{
+  diplomat_dialog = nullptr;
+  /* The follow-ups act for this diplomat only: they go with it, before a
+   * next arrival takes over the ids. */
+  if (spy_tech_shell) {
+    gtk_widget_destroy(spy_tech_shell);
+  }
+  if (spy_sabotage_shell) {
+    gtk_widget_destroy(spy_sabotage_shell);
+  }
+  if (diplomat_question_shell) {
+    gtk_widget_destroy(diplomat_question_shell);
+  }
+  /* Closed because the game ended: the queued arrivals are for a game
+   * that is over. */
+  if (get_client_state() == CLIENT_GAME_RUNNING_STATE) {
+    process_diplomat_arrival(nullptr, 0);
+  }
+}
+
+static void spy_steal_popup(GtkWidget *, gpointer);
+
+struct diplomat_button {
+  const char *label;
+  void (*callback)(GtkWidget *, gpointer);
+  enum diplomat_actions needs;
+};
+
+void popup_diplomat_dialog(struct unit *punit, int dest_x, int dest_y)
+{
+  if (!punit || map_is_empty() || !is_normal_map_pos(dest_x, dest_y)) {
+    return;
+  }
+  struct city *pcity = map_get_city(dest_x, dest_y);
+  GtkWidget *shell;
+
+  diplomat_id = punit->id;
+
+  if (pcity) {
+    const bool spy = unit_flag(punit, F_SPY);
+    char text[128];
+
+    diplomat_target_id = pcity->id;
+    my_snprintf(text, sizeof(text),
+                "Your %s has arrived at %s.\nWhat is your command?",
+                unit_name(punit->type), pcity->name);
+
+    static constexpr diplomat_button diplomat_buttons[] = {
+        {"Establish _Embassy", diplomat_embassy_callback, DIPLOMAT_EMBASSY},
+        {"_Investigate City", diplomat_investigate_callback,
+         DIPLOMAT_INVESTIGATE},
+        {"_Sabotage City", diplomat_sabotage_callback, DIPLOMAT_SABOTAGE},
+        {"Steal _Technology", diplomat_steal_callback, DIPLOMAT_STEAL},
+        {"Incite a _Revolt", diplomat_incite_callback, DIPLOMAT_INCITE},
+        {"_Keep moving", diplomat_keep_moving_callback, DIPLOMAT_MOVE},
+    };
+    static constexpr diplomat_button spy_buttons[] = {
+        {"Establish _Embassy", diplomat_embassy_callback, DIPLOMAT_EMBASSY},
+        {"_Investigate City (free)", diplomat_investigate_callback,
+         DIPLOMAT_INVESTIGATE},
+        {"_Poison City", spy_poison_callback, SPY_POISON},
+        {"Industrial _Sabotage", spy_request_sabotage_list,
+         DIPLOMAT_SABOTAGE},
+        {"Steal _Technology", spy_steal_popup, DIPLOMAT_STEAL},
+        {"Incite a _Revolt", diplomat_incite_callback, DIPLOMAT_INCITE},
+        {"_Keep moving", diplomat_keep_moving_callback, DIPLOMAT_MOVE},
+    };
+    const diplomat_button *buttons = spy ? spy_buttons : diplomat_buttons;
+    const int n = spy ? static_cast<int>(std::size(spy_buttons))
+                      : static_cast<int>(std::size(diplomat_buttons));
+
+    shell = message_dialog_start(
+        GTK_WINDOW(toplevel),
+        spy ? "Choose Your Spy's Strategy"
+            : " Choose Your Diplomat's Strategy",
+        text);
+    for (int i = 0; i < n; i++) {
+      message_dialog_add(shell, buttons[i].label,
+                         G_CALLBACK(buttons[i].callback), nullptr);
+    }
+    message_dialog_add(shell, GTK_STOCK_CANCEL,
+                       G_CALLBACK(diplomat_cancel_callback), nullptr);
+    for (int i = 0; i < n; i++) {
+      message_dialog_button_set_sensitive(
+          shell, i,
+          diplomat_can_do_action(punit, buttons[i].needs, dest_x, dest_y));
+    }
+  } else {
+    struct tile *ptile = map_get_tile(dest_x, dest_y);
+
+    if (unit_list_size(&ptile->units) == 0) {
+      return;
+    }
+    diplomat_target_id = unit_list_get(&ptile->units, 0)->id;
+    shell = message_dialog_start(
+        GTK_WINDOW(toplevel), "Subvert Enemy Unit",
+        unit_flag(punit, F_SPY) ? "Sir, the spy is waiting for your command"
+                                : "Sir, the diplomat is waiting for your "
+                                  "command");
+    message_dialog_add(shell, "_Bribe Enemy Unit",
+                       G_CALLBACK(diplomat_bribe_callback), nullptr);
+    message_dialog_add(shell, "_Sabotage Enemy Unit",
+                       G_CALLBACK(spy_sabotage_unit_callback), nullptr);
+    message_dialog_add(shell, GTK_STOCK_CANCEL,
+                       G_CALLBACK(diplomat_cancel_callback), nullptr);
+    message_dialog_button_set_sensitive(
+        shell, 0,
+        diplomat_can_do_action(punit, DIPLOMAT_BRIBE, dest_x, dest_y));
+    message_dialog_button_set_sensitive(
+        shell, 1,
+        diplomat_can_do_action(punit, SPY_SABOTAGE_UNIT, dest_x, dest_y));
+  }
+
+  /* A follow-up dialog still refers to the hidden action dialog. */
+  message_dialog_set_hide(shell, true);
+  diplomat_dialog = shell;
+  g_signal_connect(shell, "destroy", G_CALLBACK(diplomat_destroy_callback),
+                   nullptr);
+  message_dialog_end(shell);
+}
+
+bool diplomat_dialog_is_open(void)
+{
+  return diplomat_dialog != nullptr;
+}
+
+/* A follow-up answers for the dialog's own target only. */
+static bool is_diplomat_target(int id, const char *what)
+{
+  if (diplomat_dialog && id == diplomat_target_id) {
+    return true;
+  }
+  freelog(LOG_VERBOSE, "%s for %d, which no diplomat is waiting at", what,
+          id);
+  return false;
+}
+
+static void diplomat_question_destroy(GtkWidget *, gpointer)
+{
+  diplomat_question_shell = nullptr;
+}
+
+/* Shows a bribe or incite answer; its end also ends the action dialog. */
+static void show_diplomat_question(GtkWidget *shell, const char *title,
+                                   GCallback response)
+{
+  gtk_window_set_title(GTK_WINDOW(shell), title);
+  transient_when_on_top(shell);
+  diplomat_question_shell = shell;
+  g_signal_connect(shell, "destroy", G_CALLBACK(diplomat_question_destroy),
+                   nullptr);
+  g_signal_connect(shell, "response", response, nullptr);
+  gtk_window_present(GTK_WINDOW(shell));
+}
+
+static void end_diplomat_question(GtkWidget *w)
+{
+  gtk_widget_destroy(w);
+  close_diplomat_dialog();
+}
+
+static void bribe_response(GtkWidget *w, gint response, gpointer)
+{
+  if (response == GTK_RESPONSE_YES) {
+    struct unit *pdiplomat;
+    struct unit *ptarget;
+
+    if (diplomat_and_unit(&pdiplomat, &ptarget)) {
+      request_diplomat_action(DIPLOMAT_BRIBE, diplomat_id, diplomat_target_id,
+                              0);
+    }
+  }
+  if (diplomat_question_shell == w) {
+    end_diplomat_question(w);
+  }
+}
+
+static void unbribable_ok(GtkWidget *, gpointer)
+{
+  close_diplomat_dialog();
+}
+
+void popup_bribe_dialog(struct unit *punit)
+{
+  if (!punit || !game.player_ptr
+      || !is_diplomat_target(punit->id, "bribe cost")
+      || diplomat_question_shell) {
+    return;
+  }
+  if (unit_flag(punit, F_UNBRIBABLE)) {
+    GtkWidget *shell = popup_message_dialog(
+        GTK_WINDOW(toplevel), "Ooops...", "This unit cannot be bribed!",
+        GTK_STOCK_OK, G_CALLBACK(unbribable_ok), nullptr, nullptr);
+
+    diplomat_question_shell = shell;
+    g_signal_connect(shell, "destroy", G_CALLBACK(diplomat_question_destroy),
+                     nullptr);
+    gtk_window_present(GTK_WINDOW(shell));
+    return;
+  }
+
+  const int cost = punit->bribe_cost;
+  const int gold = game.player_ptr->economic.gold;
+  GtkWidget *shell;
+
+  if (gold >= cost) {
+    shell = gtk_message_dialog_new(
+        nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_QUESTION,
+        GTK_BUTTONS_YES_NO, "Bribe unit for %d gold?\nTreasury contains %d gold.",
+        cost, gold);
+    show_diplomat_question(shell, "Bribe Enemy Unit",
+                           G_CALLBACK(bribe_response));
+  } else {
+    shell = gtk_message_dialog_new(
+        nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
+        GTK_BUTTONS_CLOSE,
+        "Bribing the unit costs %d gold.\nTreasury contains %d gold.", cost,
+        gold);
+    show_diplomat_question(shell, "Traitors Demand Too Much!",
+                           G_CALLBACK(bribe_response));
+  }
+}
+
+static void incite_response(GtkWidget *w, gint response, gpointer)
+{
+  if (response == GTK_RESPONSE_YES) {
+    diplomat_city_action(DIPLOMAT_INCITE, 0);
+  }
+  if (diplomat_question_shell == w) {
+    end_diplomat_question(w);
+  }
+}
+
+void popup_incite_dialog(struct city *pcity)
+{
+  if (!pcity || !game.player_ptr
+      || !is_diplomat_target(pcity->id, "incite cost")
+      || diplomat_question_shell) {
+    return;
+  }
+  const int cost = pcity->incite_revolt_cost;
+  const int gold = game.player_ptr->economic.gold;
+  GtkWidget *shell;
+  const char *title;
+
+  if (cost == INCITE_IMPOSSIBLE_COST) {
+    shell = gtk_message_dialog_new(
+        GTK_WINDOW(toplevel), static_cast<GtkDialogFlags>(0),
+        GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "You can't incite a revolt in %s.",
+        pcity->name);
+    title = "City can't be incited!";
+  } else if (gold >= cost) {
+    shell = gtk_message_dialog_new(
+        GTK_WINDOW(toplevel), static_cast<GtkDialogFlags>(0),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
+        "Incite a revolt for %d gold?\nTreasury contains %d gold.", cost,
+        gold);
+    title = "Incite a Revolt!";
+  } else {
+    shell = gtk_message_dialog_new(
+        GTK_WINDOW(toplevel), static_cast<GtkDialogFlags>(0),
+        GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE,
+        "Inciting a revolt costs %d gold.\nTreasury contains %d gold.", cost,
+        gold);
+    title = "Traitors Demand Too Much!";
+  }
+  show_diplomat_question(shell, title, G_CALLBACK(incite_response));
+}
+
+/* The steal and sabotage dialogs: a list of (name, value) under a frame,
+ * with Cancel and an accept button that needs a chosen row. */
+static GtkWidget *create_choice_dialog(const char *title, const char *accept,
+                                       const char *frame_title,
+                                       const char *list_label,
+                                       GtkListStore *store,
+                                       GCallback selection_changed,
+                                       GCallback response,
+                                       GCallback destroyed)
+{
+  GtkWidget *shell = gtk_dialog_new_with_buttons(
+      title, nullptr, static_cast<GtkDialogFlags>(0), GTK_STOCK_CANCEL,
+      GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+
+  gtk_dialog_set_default_response(GTK_DIALOG(shell), GTK_RESPONSE_ACCEPT);
+  gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_MOUSE);
+  transient_when_on_top(shell);
+
+  GtkWidget *frame = gtk_frame_new(frame_title);
+
+  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(shell)->vbox), frame, TRUE, TRUE, 0);
+
+  GtkWidget *vbox = gtk_vbox_new(FALSE, 6);
+
+  gtk_container_add(GTK_CONTAINER(frame), vbox);
+
+  GtkWidget *view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+
+  g_object_unref(store);
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), FALSE);
+  gtk_tree_view_insert_column_with_attributes(
+      GTK_TREE_VIEW(view), -1, nullptr, gtk_cell_renderer_text_new(), "text",
+      0, nullptr);
+
+  GtkWidget *label = gtk_label_new_with_mnemonic(list_label);
+
+  gtk_label_set_mnemonic_widget(GTK_LABEL(label), view);
+  gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
+  gtk_box_pack_start(GTK_BOX(vbox), label, FALSE, FALSE, 0);
+
+  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
+                                      GTK_SHADOW_ETCHED_IN);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
+                                 GTK_POLICY_ALWAYS);
+  gtk_widget_set_size_request(sw, -1, 200);
+  gtk_container_add(GTK_CONTAINER(sw), view);
+  gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
+
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(shell), GTK_RESPONSE_ACCEPT,
+                                    FALSE);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
+                   "changed", selection_changed, shell);
+  g_signal_connect(shell, "destroy", destroyed, nullptr);
+  g_signal_connect(shell, "response", response, nullptr);
+
+  gtk_widget_show_all(GTK_DIALOG(shell)->vbox);
+
+  GtkTreePath *path = gtk_tree_path_new_first();
+
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+  gtk_window_present(GTK_WINDOW(shell));
+  return shell;
+}
+
+/* The chosen row's value, or none when no row is selected. */
+static bool chosen_value(GtkTreeSelection *select, int *value)
+{
+  GtkTreeModel *model;
+  GtkTreeIter it;
+
+  if (!gtk_tree_selection_get_selected(select, &model, &it)) {
+    return false;
+  }
+  gint v;
+
+  gtk_tree_model_get(model, &it, 1, &v, -1);
+  *value = v;
+  return true;
+}
+
+static void add_choice(GtkListStore *store, const char *name, int value)
+{
+  GtkTreeIter it;
+
+  gtk_list_store_append(store, &it);
+  gtk_list_store_set(store, &it, 0, name, 1, value, -1);
+}
+
+/* Advances the victim knows and we do not, then the spy's own choice. */
+static GtkListStore *create_advances_list(struct player *pplayer,
+                                          struct player *pvictim)
+{
+  GtkListStore *store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+
+  if (!pvictim) {
+    return store;
+  }
+  bool any = false;
+
+  for (int i = 1; i < game.num_tech_types && i < A_LAST; i++) {
+    if (get_invention(pvictim, i) == TECH_KNOWN
+        && get_invention(pplayer, i) != TECH_KNOWN) {
+      add_choice(store, advances[i].name, i);
+      any = true;
+    }
+  }
+  if (any) {
+    add_choice(store, "At Spy's Discretion", game.num_tech_types);
+  }
+  return store;
+}
+
+static void spy_advances_callback(GtkTreeSelection *select, gpointer data)
+{
+  int value;
+
+  if (!chosen_value(select, &value)) {
+    value = 0;
+  }
+  steal_advance = value;
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT,
+                                    value > 0);
+}
+
+static void spy_advances_response(GtkWidget *, gint response, gpointer)
+{
+  if (response == GTK_RESPONSE_ACCEPT && steal_advance > 0) {
+    diplomat_city_action(DIPLOMAT_STEAL, steal_advance);
+  }
+  if (spy_tech_shell) {
+    gtk_widget_destroy(spy_tech_shell);
+  }
+  close_diplomat_dialog();
+}
+
+static void spy_tech_destroy(GtkWidget *, gpointer)
+{
+  spy_tech_shell = nullptr;
+}
+
+static void spy_steal_popup(GtkWidget *, gpointer)
+{
+  struct unit *pdiplomat;
+  struct city *pcity;
+
+  if (spy_tech_shell || !game.player_ptr
+      || !diplomat_and_city(&pdiplomat, &pcity)) {
+    return;
+  }
+  steal_advance = 0;
+  spy_tech_shell = create_choice_dialog(
+      "Steal Technology", "_Steal", "Select Advance to Steal", "_Advances:",
+      create_advances_list(game.player_ptr, city_owner(pcity)),
+      G_CALLBACK(spy_advances_callback), G_CALLBACK(spy_advances_response),
+      G_CALLBACK(spy_tech_destroy));
+}
+
+/* City production, the city's improvements but the palace and wonders, and
+ * the spy's own choice. */
+static GtkListStore *create_improvements_list(struct city *pcity)
+{
+  GtkListStore *store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+
+  add_choice(store, "City Production", -1);
+  for (int i = 0; i < game.num_impr_types && i < B_LAST; i++) {
+    if (i != B_PALACE && !is_wonder(i) && city_got_building(pcity, i)) {
+      add_choice(store, get_impr_name_ex(pcity, i), i);
+    }
+  }
+  add_choice(store, "At Spy's Discretion", B_LAST);
+  return store;
+}
+
+static void spy_improvements_callback(GtkTreeSelection *select, gpointer data)
+{
+  int value;
+
+  if (!chosen_value(select, &value)) {
+    value = -2;
+  }
+  sabotage_improvement = value;
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(data), GTK_RESPONSE_ACCEPT,
+                                    value >= -1);
+}
+
+static void spy_improvements_response(GtkWidget *, gint response, gpointer)
+{
+  if (response == GTK_RESPONSE_ACCEPT && sabotage_improvement >= -1) {
+    /* Production travels as 0, improvement i as i + 1. */
+    diplomat_city_action(DIPLOMAT_SABOTAGE, sabotage_improvement + 1);
+  }
+  if (spy_sabotage_shell) {
+    gtk_widget_destroy(spy_sabotage_shell);
+  }
+  close_diplomat_dialog();
+}
+
+static void spy_sabotage_destroy(GtkWidget *, gpointer)
+{
+  spy_sabotage_shell = nullptr;
+}
+
+void popup_sabotage_dialog(struct city *pcity)
+{
+  if (!pcity || spy_sabotage_shell
+      || !is_diplomat_target(pcity->id, "sabotage list")) {
+    return;
+  }
+  sabotage_improvement = -2;
+  spy_sabotage_shell = create_choice_dialog(
+      "Sabotage Improvements", "_Sabotage", "Select Improvement to Sabotage",
+      "_Improvements:", create_improvements_list(pcity),
+      G_CALLBACK(spy_improvements_callback),
+      G_CALLBACK(spy_improvements_response), G_CALLBACK(spy_sabotage_destroy));
+}
+
+/**************************************************************************
+  Caravans
+**************************************************************************/
+
+GtkWidget *caravan_dialog;
+static int caravan_unit_id;
+static int caravan_city_id;
+
+static void caravan_request(enum packet_type type)
+{
+  struct unit *punit = find_unit_by_id(caravan_unit_id);
+  struct city *pcity = find_city_by_id(caravan_city_id);
+
+  if (!punit || !pcity) {
+    return;
+  }
+  struct packet_unit_request req {};
+
+  req.unit_id = caravan_unit_id;
+  req.city_id = caravan_city_id;
+  req.x = 0;
+  req.y = 0;
+  req.name[0] = '\0';
+  send_packet_unit_request(&aconnection, &req, type);
+}
+
+static void caravan_establish_trade_callback(GtkWidget *, gpointer)
+{
+  caravan_request(PACKET_UNIT_ESTABLISH_TRADE);
+}
+
+static void caravan_help_build_wonder_callback(GtkWidget *, gpointer)
+{
+  caravan_request(PACKET_UNIT_HELP_BUILD_WONDER);
+}
+
+static void caravan_destroy_callback(GtkWidget *, gpointer)
+{
+  caravan_dialog = nullptr;
+  if (get_client_state() == CLIENT_GAME_RUNNING_STATE) {
+    process_caravan_arrival(nullptr);
+  }
+}
+
+void popup_caravan_dialog(struct unit *punit, struct city *phomecity,
+                          struct city *pdestcity)
+{
+  if (!punit || !phomecity || !pdestcity || caravan_dialog) {
+    return;
+  }
+  char text[128];
+
+  caravan_unit_id = punit->id;
+  caravan_city_id = pdestcity->id;
+  my_snprintf(text, sizeof(text),
+              "Your caravan from %s reaches the city of %s.\nWhat now?",
+              phomecity->name, pdestcity->name);
+
+  const bool can_trade = can_cities_trade(phomecity, pdestcity);
+  GtkWidget *shell = message_dialog_start(GTK_WINDOW(toplevel),
+                                          "Your Caravan Has Arrived", text);
+
+  message_dialog_add(shell,
+                     can_trade && can_establish_trade_route(phomecity,
+                                                            pdestcity)
+                         ? "Establish _Traderoute"
+                         : "Enter Marketplace",
+                     G_CALLBACK(caravan_establish_trade_callback), nullptr);
+  message_dialog_add(shell, "Help build _Wonder",
+                     G_CALLBACK(caravan_help_build_wonder_callback), nullptr);
+  message_dialog_add(shell, "_Keep moving", nullptr, nullptr);
+  message_dialog_button_set_sensitive(shell, 0, can_trade);
+  message_dialog_button_set_sensitive(
+      shell, 1, unit_can_help_build_wonder(punit, pdestcity));
+
+  caravan_dialog = shell;
+  g_signal_connect(shell, "destroy", G_CALLBACK(caravan_destroy_callback),
+                   nullptr);
+  message_dialog_end(shell);
+}
+
+bool caravan_dialog_is_open(void)
+{
+  return caravan_dialog != nullptr;
+}
+
+/**************************************************************************
+  Government and revolution
+**************************************************************************/
+
+static int is_showing_government_dialog;
+GtkWidget *government_dialog_shell;
+
+static void government_callback(GtkWidget *, gpointer data)
+{
+  struct packet_player_request packet {};
+
+  packet.government = GPOINTER_TO_INT(data);
+  send_packet_player_request(&aconnection, &packet, PACKET_PLAYER_GOVERNMENT);
+  is_showing_government_dialog = 0;
+  if (government_dialog_shell) {
+    gtk_widget_destroy(government_dialog_shell);
+  }
+}
+
+static void government_destroy_callback(GtkWidget *, gpointer)
+{
+  /* Also when the window goes with the game: the next game asks again. */
+  government_dialog_shell = nullptr;
+  is_showing_government_dialog = 0;
+}
+
+static gboolean refuse_delete(GtkWidget *, GdkEvent *, gpointer)
+{
+  return TRUE;
+}
+
+void popup_government_dialog(void)
+{
+  if (is_showing_government_dialog || !game.player_ptr) {
+    return;
+  }
+  is_showing_government_dialog = 1;
+
+  GtkWidget *shell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+
+  government_dialog_shell = shell;
+  gtk_window_set_transient_for(GTK_WINDOW(shell), GTK_WINDOW(toplevel));
+  gtk_window_set_title(GTK_WINDOW(shell), "Choose Your New Government");
+  gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_window_set_modal(GTK_WINDOW(shell), TRUE);
+  g_signal_connect(shell, "delete_event", G_CALLBACK(refuse_delete), nullptr);
+  g_signal_connect(shell, "destroy", G_CALLBACK(government_destroy_callback),
+                   nullptr);
+
+  GtkWidget *frame = gtk_frame_new("Select government type:");
+
+  gtk_container_add(GTK_CONTAINER(shell), frame);
+
+  GtkWidget *bbox = gtk_vbutton_box_new();
+
+  gtk_container_set_border_width(GTK_CONTAINER(bbox), 5);
+  gtk_container_add(GTK_CONTAINER(frame), bbox);
+
+  for (int i = 0; i < game.government_count; i++) {
+    if (i == game.government_when_anarchy) {
+      continue;
+    }
+    struct government *gov = get_government(i);
+    GtkWidget *button = gtk_button_new();
+    GtkWidget *align = gtk_alignment_new(0.5, 0.5, 0.0, 0.0);
+    GtkWidget *hbox = gtk_hbox_new(FALSE, 0);
+
+    gtk_container_add(GTK_CONTAINER(button), align);
+    gtk_container_add(GTK_CONTAINER(align), hbox);
+    if (gov->sprite) {
+      GdkPixbuf *pixbuf = sprite_get_pixbuf(gov->sprite);
+
+      if (pixbuf) {
+        gtk_box_pack_start(GTK_BOX(hbox), gtk_image_new_from_pixbuf(pixbuf),
+                           FALSE, FALSE, 0);
+      }
+    }
+    GtkWidget *label = gtk_label_new_with_mnemonic(gov->name);
+
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), button);
+    gtk_box_pack_start(GTK_BOX(hbox), label, TRUE, TRUE, 5);
+    gtk_container_add(GTK_CONTAINER(bbox), button);
+    g_signal_connect(button, "clicked", G_CALLBACK(government_callback),
+                     GINT_TO_POINTER(i));
+    gtk_widget_set_sensitive(button,
+                             can_change_to_government(game.player_ptr, i));
+  }
+  gtk_widget_show_all(shell);
+}
+
+GtkWidget *revolution_dialog_shell;
+
+void popup_revolution_dialog(void)
+{
+  if (revolution_dialog_shell) {
+    gtk_window_present(GTK_WINDOW(revolution_dialog_shell));
+    return;
+  }
+  GtkWidget *shell = gtk_message_dialog_new(
+      nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO,
+      "You say you wanna revolution?");
+
+  gtk_window_set_title(GTK_WINDOW(shell), "Revolution!");
+  transient_when_on_top(shell);
+  revolution_dialog_shell = shell;
+  g_object_add_weak_pointer(
+      G_OBJECT(shell), reinterpret_cast<gpointer *>(&revolution_dialog_shell));
+
+  const gint response = gtk_dialog_run(GTK_DIALOG(shell));
+
+  /* The loop ran packets: the game may have ended and the dialog gone with
+   * it. */
+  if (response == GTK_RESPONSE_YES && game.player_ptr
+      && can_client_issue_orders()) {
+    start_revolution();
+  }
+  if (revolution_dialog_shell) {
+    g_object_remove_weak_pointer(
+        G_OBJECT(revolution_dialog_shell),
+        reinterpret_cast<gpointer *>(&revolution_dialog_shell));
+    gtk_widget_destroy(revolution_dialog_shell);
+    revolution_dialog_shell = nullptr;
+  }
+}
+
+/**************************************************************************
+  Pillage and connect
+**************************************************************************/
+
+static int is_showing_pillage_dialog;
+static int unit_to_use_to_pillage;
+GtkWidget *pillage_dialog_shell;
+
+static void pillage_callback(GtkWidget *, gpointer data)
+{
+  struct unit *punit = game.player_ptr
+                           ? player_find_unit_by_id(game.player_ptr,
+                                                    unit_to_use_to_pillage)
+                           : nullptr;
+
+  if (punit) {
+    request_new_unit_activity_targeted(
+        punit, ACTIVITY_PILLAGE,
+        static_cast<enum tile_special_type>(GPOINTER_TO_INT(data)));
+  }
+}
+
+static void pillage_destroy_callback(GtkWidget *, gpointer)
+{
+  is_showing_pillage_dialog = 0;
+  pillage_dialog_shell = nullptr;
+}
+
+void popup_pillage_dialog(struct unit *punit,
+                          enum tile_special_type may_pillage)
+{
+  if (is_showing_pillage_dialog || !punit) {
+    return;
+  }
+  is_showing_pillage_dialog = 1;
+  unit_to_use_to_pillage = punit->id;
+
+  GtkWidget *shell = message_dialog_start(
+      GTK_WINDOW(toplevel), "What To Pillage", "Select what to pillage:");
+
+  may_pillage &= S_INFRASTRUCTURE_MASK;
+  while (may_pillage != S_NO_SPECIAL) {
+    const enum tile_special_type what = get_preferred_pillage(may_pillage);
+
+    if (what == S_NO_SPECIAL) {
+      break;
+    }
+    message_dialog_add(shell, map_get_infrastructure_text(what),
+                       G_CALLBACK(pillage_callback),
+                       GINT_TO_POINTER(static_cast<int>(what)));
+    /* The road under a railroad goes with it. */
+    may_pillage &= ~(what | map_get_infrastructure_prerequisite(what));
+  }
+  message_dialog_add(shell, GTK_STOCK_CANCEL, nullptr, nullptr);
+
+  pillage_dialog_shell = shell;
+  g_signal_connect(shell, "destroy", G_CALLBACK(pillage_destroy_callback),
+                   nullptr);
+  message_dialog_end(shell);
+}
+
+static int is_showing_unit_connect_dialog;
+static int unit_to_use_to_connect;
+static int connect_unit_x;
+static int connect_unit_y;
+GtkWidget *unit_connect_dialog_shell;
+
+static void unit_connect_callback(GtkWidget *, gpointer data)
+{
+  struct unit *punit = game.player_ptr
+                           ? player_find_unit_by_id(game.player_ptr,
+                                                    unit_to_use_to_connect)
+                           : nullptr;
+  const int activity = GPOINTER_TO_INT(data);
+
+  if (!punit) {
+    return;
+  }
+  if (activity == ACTIVITY_IDLE) {
+    /* Cancelled. */
+    update_unit_info_label(punit);
+    return;
+  }
+  struct packet_unit_connect req {};
+
+  req.activity_type = activity;
+  req.unit_id = punit->id;
+  req.dest_x = connect_unit_x;
+  req.dest_y = connect_unit_y;
+  send_packet_unit_connect(&aconnection, &req);
+}
+
+static void unit_connect_destroy_callback(GtkWidget *, gpointer)
+{
+  is_showing_unit_connect_dialog = 0;
+  unit_connect_dialog_shell = nullptr;
+}
+
+void popup_unit_connect_dialog(struct unit *punit, int dest_x, int dest_y)
+{
+  if (is_showing_unit_connect_dialog || !punit) {
+    return;
+  }
+  is_showing_unit_connect_dialog = 1;
+  unit_to_use_to_connect = punit->id;
+  connect_unit_x = dest_x;
+  connect_unit_y = dest_y;
+
+  GtkWidget *shell = message_dialog_start(GTK_WINDOW(toplevel), "Connect",
+                                          "Choose unit activity:");
+
+  for (int act = ACTIVITY_POLLUTION; act <= ACTIVITY_PATROL; act++) {
+    const enum unit_activity activity = static_cast<enum unit_activity>(act);
+
+    if (can_unit_do_connect(punit, activity)) {
+      message_dialog_add(shell, get_activity_text(activity),
+                         G_CALLBACK(unit_connect_callback),
+                         GINT_TO_POINTER(act));
+    }
+  }
+  message_dialog_add(shell, GTK_STOCK_CANCEL,
+                     G_CALLBACK(unit_connect_callback),
+                     GINT_TO_POINTER(ACTIVITY_IDLE));
+
+  unit_connect_dialog_shell = shell;
+  g_signal_connect(shell, "destroy",
+                   G_CALLBACK(unit_connect_destroy_callback), nullptr);
+  message_dialog_end(shell);
+}
 
 /**************************************************************************
   Message dialog: a text and a column of buttons.
@@ -789,8 +1905,9 @@ struct unit_select_node {
   gulong handler;
 };
 
-static GtkWidget *unit_select_dialog_shell;
-static GtkWidget *unit_select_table;
+GtkWidget *unit_select_dialog_shell;
+GtkWidget *unit_select_table;
+GtkTooltips *unit_select_tips;
 static struct tile *unit_select_ptile;
 static std::vector<unit_select_node> unit_select_nodes;
 static int unit_select_no;
@@ -869,6 +1986,10 @@ static void unit_select_cmd_callback(GtkWidget *, gint response, gpointer)
 
 static void unit_select_destroy_callback(GtkWidget *, gpointer)
 {
+  if (unit_select_tips) {
+    g_object_unref(unit_select_tips);
+    unit_select_tips = nullptr;
+  }
   unit_select_nodes.clear();
   unit_select_no = 0;
   unit_select_dialog_shell = nullptr;
@@ -905,6 +2026,7 @@ void refresh_unit_select_dialog(void)
 
   int k = 0;
 
+  gtk_tooltips_disable(unit_select_tips);
   unit_list_iterate(&unit_select_ptile->units, punit) {
     if (k >= n) {
       break;
@@ -918,10 +2040,13 @@ void refresh_unit_select_dialog(void)
     node.handler =
         g_signal_connect(node.cmd, "clicked", G_CALLBACK(unit_select_callback),
                          GINT_TO_POINTER(punit->id));
+    gtk_tooltips_set_tip(unit_select_tips, node.cmd, unit_description(punit),
+                         "");
     gtk_widget_show(node.pix);
     gtk_widget_show(node.cmd);
     k++;
   } unit_list_iterate_end;
+  gtk_tooltips_enable(unit_select_tips);
 
   unit_select_no = n;
 }
@@ -938,6 +2063,10 @@ void popup_unit_select_dialog(struct tile *ptile)
     }
     gtk_window_set_type_hint(GTK_WINDOW(shell), GDK_WINDOW_TYPE_HINT_NORMAL);
     gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_MOUSE);
+
+    /* The dialog keeps its tooltips until it is destroyed. */
+    unit_select_tips = gtk_tooltips_new();
+    g_object_ref_sink(unit_select_tips);
 
     g_signal_connect(shell, "destroy",
                      G_CALLBACK(unit_select_destroy_callback), nullptr);

@@ -20,3 +20,21 @@ void refresh_unit_select_dialog(void);
 int number_of_rows(int n);
 
 void popup_revolution_dialog(void);
+
+/* The unit action dialogs' windows, NULL while closed. */
+extern GtkWidget *diplomat_dialog;
+extern GtkWidget *spy_tech_shell;
+extern GtkWidget *spy_sabotage_shell;
+/* The bribe or incite answer of the server, while it is shown. */
+extern GtkWidget *diplomat_question_shell;
+extern GtkWidget *caravan_dialog;
+extern GtkWidget *government_dialog_shell;
+/* Set while the revolution question runs its own loop. */
+extern GtkWidget *revolution_dialog_shell;
+extern GtkWidget *pillage_dialog_shell;
+extern GtkWidget *unit_connect_dialog_shell;
+
+/* The unit selection window, its grid and its tooltips. */
+extern GtkWidget *unit_select_dialog_shell;
+extern GtkWidget *unit_select_table;
+extern GtkTooltips *unit_select_tips;

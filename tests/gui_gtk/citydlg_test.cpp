@@ -18,6 +18,7 @@
 #include "citydlg_events.h"
 #include "citydlg_common.h"
 #include "clinet.h"
+#include "cma_fe.h"
 #include "control.h"
 #include "fake_game.h"
 #include "fake_server.h"
@@ -369,9 +370,17 @@ TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
   EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(shell)), title + " - DISORDER");
   EXPECT_EQ(sets, 3);
 
+  /* The governor page is the city's, and goes with the dialog. */
+  ASSERT_NE(get_cma_dialog(mine), nullptr);
+  EXPECT_EQ(gtk_notebook_get_nth_page(
+                GTK_NOTEBOOK(city_dialog_part(mine, CDP_NOTEBOOK)), 3),
+            get_cma_dialog(mine)->shell);
+  EXPECT_EQ(get_cma_dialog(theirs), nullptr);
+
   popdown_city_dialog(mine);
   pump();
   EXPECT_FALSE(city_dialog_is_open(mine));
+  EXPECT_EQ(get_cma_dialog(mine), nullptr);
   EXPECT_TRUE(city_dialog_is_open(theirs));
 }
 
@@ -803,6 +812,9 @@ TEST_F(CityDialog, NextAndPrevSkipCitiesWithDialogs)
   gtk_button_clicked(GTK_BUTTON(city_dialog_part(order[0], CDP_NEXT)));
   EXPECT_FALSE(city_dialog_is_open(order[0]));
   EXPECT_EQ(city_dialog_part(order[2], CDP_SHELL), shell);
+  /* Its governor page follows it. */
+  EXPECT_EQ(get_cma_dialog(order[0]), nullptr);
+  EXPECT_NE(get_cma_dialog(order[2]), nullptr);
   EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(shell))).rfind(
                 order[2]->name, 0),
             0u);

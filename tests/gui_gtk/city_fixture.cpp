@@ -1,0 +1,192 @@
+/* A game in progress on a fake server end. */
+#include "city_fixture.h"
+
+#include <gtk/gtk.h>
+
+#include "city.h"
+#include "clinet.h"
+#include "cityrepdata.h"
+#include "game.h"
+#include "map.h"
+#include "options.h"
+#include "rules_dump.h"
+#include "support.h"
+#include "team.h"
+#include "tech.h"
+#include "terrain.h"
+#include "zyrclient.h"
+
+void pump_gtk()
+{
+  while (gtk_events_pending()) {
+    gtk_main_iteration();
+  }
+}
+
+void CityGame::SetUp()
+{
+  static bool once = false;
+
+  if (!once) {
+    once = true;
+    init_city_report_data();
+  }
+  client_game_free();
+  client_game_init();
+  /* No city dialog opens by itself: it would hold pages of its own. */
+  saved_popup_new_cities = popup_new_cities;
+  popup_new_cities = false;
+  server = std::make_unique<FakeServer>();
+
+  struct packet_login_reply reply = {};
+
+  reply.you_can_login = true;
+  sz_strlcpy(reply.capability, aconnection.capability);
+  reply.conn_id = 1;
+  send_packet_login_reply(server->conn(), &reply);
+
+  struct packet_game_info gi = {};
+
+  gi.nplayers = 2;
+  gi.player_idx = 0;
+  gi.year = -3000;
+  gi.turn = 10;
+  gi.unhappysize = 4;
+  gi.gold = 500;
+  send_packet_game_info(server->conn(), &gi);
+  server->deliver();
+
+  struct conn_list dest;
+
+  load_default_rules();
+  conn_list_insert_back(&dest, server->conn());
+  send_rules_to(&dest);
+  conn_list_unlink_all(&dest);
+  ruleset_data_free();
+
+  for (int p = 0; p < 2; p++) {
+    struct packet_player_info pi = {};
+
+    pi.playerno = p;
+    my_snprintf(pi.name, sizeof(pi.name), "Velmorath Quistane %d", p);
+    pi.nation = p;
+    pi.government = game.default_government;
+    pi.is_alive = true;
+    pi.is_connected = p == 0;
+    pi.team = TEAM_NONE;
+    /* A real advance: the main window's labels name it. */
+    pi.researching = game.num_tech_types > 1 ? 1 : A_NONE;
+    pi.tech_goal = A_UNSET;
+    pi.gold = 500;
+    pi.tax = 30;
+    pi.luxury = 0;
+    pi.science = 70;
+    for (int t = 0; t < game.num_tech_types; t++) {
+      pi.inventions[t] = t == 0 ? '1' : '0';
+    }
+    send_packet_player_info(server->conn(), &pi);
+  }
+
+  struct packet_map_info mi = {};
+
+  mi.xsize = 40;
+  mi.ysize = 25;
+  mi.topology_id = TF_WRAPX;
+  send_packet_map_info(server->conn(), &mi);
+  server->deliver();
+
+  for (int y = 0; y < 25; y++) {
+    for (int x = 0; x < 40; x++) {
+      struct packet_tile_info t = {};
+
+      t.x = x;
+      t.y = y;
+      t.type = x == 0 ? T_OCEAN : T_GRASSLAND;
+      t.known = TILE_KNOWN;
+      t.owner = 65535;
+      send_packet_tile_info(server->conn(), &t);
+    }
+  }
+
+  struct packet_generic_integer state = {};
+
+  send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
+  state.value = CLIENT_GAME_RUNNING_STATE;
+  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
+  send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
+  server->deliver();
+  pump_gtk();
+  server->received();
+}
+
+void CityGame::TearDown()
+{
+  pump_gtk();
+  server.reset();
+  if (aconnection.used) {
+    disconnect_from_server();
+  }
+  set_client_state(CLIENT_PRE_GAME_STATE);
+  client_game_free();
+  client_game_init();
+  pump_gtk();
+  popup_new_cities = saved_popup_new_cities;
+}
+
+struct packet_city_info CityGame::city_packet(int id, int x, int y,
+                                              const char *name, int size,
+                                              bool is_unit, int build_id)
+{
+  struct packet_city_info c = {};
+
+  c.id = id;
+  c.owner = 0;
+  c.x = x;
+  c.y = y;
+  sz_strlcpy(c.name, name);
+  c.size = size;
+  c.ppl_content[4] = size;
+  c.is_building_unit = is_unit;
+  c.currently_building = build_id;
+  c.food_surplus = size;
+  c.shield_surplus = 1;
+  for (int i = 0; i < 25; i++) {
+    c.city_map[i] = i == 12 ? '1' : '0';
+  }
+  /* The other citizens work the cells west and east of the centre, then
+   * as entertainers. */
+  if (size >= 1) {
+    c.city_map[11] = '1';
+  }
+  if (size >= 2) {
+    c.city_map[13] = '1';
+  }
+  c.ppl_elvis = size > 2 ? size - 2 : 0;
+  c.city_map[25] = '\0';
+  for (int i = 0; i < game.num_impr_types; i++) {
+    c.improvements[i] = '0';
+  }
+  c.improvements[game.num_impr_types] = '\0';
+  init_worklist(&c.worklist);
+  return c;
+}
+
+struct city *CityGame::send_city(const struct packet_city_info &c)
+{
+  send_packet_city_info(server->conn(), &c);
+  server->deliver();
+  pump_gtk();
+  return find_city_by_id(c.id);
+}
+
+std::vector<FakeServer::Received> CityGame::sent(enum packet_type type)
+{
+  std::vector<FakeServer::Received> out;
+
+  for (auto &r : server->received()) {
+    if (r.type == type) {
+      out.push_back(std::move(r));
+    }
+  }
+  return out;
+}
