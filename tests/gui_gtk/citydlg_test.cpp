@@ -103,7 +103,10 @@ void activate_menu_item(GtkWidget *menu, const char *label)
 
     if (strcmp(gtk_label_get_label(GTK_LABEL(GTK_BIN(item)->child)), label)
         == 0) {
+      /* The item may close the menu's dialog: nothing after it. */
+      g_list_free(items);
       gtk_menu_item_activate(GTK_MENU_ITEM(item));
+      return;
     }
   }
   g_list_free(items);
@@ -741,6 +744,24 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   send_button(fortifying, GDK_BUTTON_RELEASE, 2);
   EXPECT_NE(get_unit_in_focus(), nullptr);
   pump();
+  EXPECT_FALSE(city_dialog_is_open(pcity));
+
+  /* The supported strip's menu: centre, and focus with closing. */
+  open(pcity);
+  GtkWidget *supported = city_dialog_unit_button(pcity, false, 0);
+
+  ASSERT_NE(supported, nullptr);
+  ASSERT_TRUE(send_button(supported, GDK_BUTTON_PRESS, 1));
+  menu = city_dialog_part(pcity, CDP_POPUP_MENU);
+  EXPECT_EQ(menu_items(menu, false),
+            (std::vector<std::string>{"Cen_ter", "_Activate unit",
+                                      "Activate unit, _close dialog",
+                                      "_Disband unit"}));
+  set_unit_focus(nullptr);
+  activate_menu_item(menu, "Activate unit, _close dialog");
+  pump();
+  ASSERT_NE(get_unit_in_focus(), nullptr);
+  EXPECT_EQ(get_unit_in_focus()->homecity, 801);
   EXPECT_FALSE(city_dialog_is_open(pcity));
 }
 
