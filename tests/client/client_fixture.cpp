@@ -1,13 +1,14 @@
 /* The fixture of the client tests. */
 #include "client_fixture.h"
 
+#include "fake_game.h"
+
 #include <cstdlib>
 #include <sstream>
 
 #include "city.h"
 #include "game.h"
 #include "government.h"
-#include "fake_game.h"
 #include "headless.h"
 #include "improvement.h"
 #include "map.h"
@@ -45,17 +46,25 @@ void ClientTest::TearDown()
 
 void ClientTest::login()
 {
-  fake_game::login(*server);
+  send_login_accepted(server.get());
 }
 
 void ClientTest::send_rules()
 {
-  fake_game::send_rules(*server);
+  send_default_rules(server.get());
 }
 
 void ClientTest::tile(int x, int y, int terrain, int known, int special)
 {
-  fake_game::tile(*server, x, y, terrain, known, special);
+  struct packet_tile_info t = {};
+
+  t.x = x;
+  t.y = y;
+  t.type = terrain;
+  t.special = special;
+  t.known = known;
+  t.owner = 65535;
+  send_packet_tile_info(server->conn(), &t);
 }
 
 void ClientTest::land_around(int cx, int cy, int radius)
@@ -103,15 +112,68 @@ struct unit *ClientTest::add_unit(int id, int x, int y, const char *type,
 
 struct packet_city_info ClientTest::city(int id, int owner, int x, int y)
 {
-  return fake_game::city(id, owner, x, y);
+  struct packet_city_info c = {};
+
+  c.id = id;
+  c.owner = owner;
+  c.x = x;
+  c.y = y;
+  sz_strlcpy(c.name, "Ostrevanka Thulmere");
+  c.size = 3;
+  c.ppl_content[4] = 3;
+  c.is_building_unit = true;
+  c.currently_building = 0;
+  for (int i = 0; i < 25; i++) {
+    c.city_map[i] = i == 12 ? '1' : '0';
+  }
+  c.city_map[25] = '\0';
+  for (int i = 0; i < game.num_impr_types; i++) {
+    c.improvements[i] = i == B_PALACE ? '1' : '0';
+  }
+  return c;
 }
 
 struct packet_player_info ClientTest::player(int p)
 {
-  return fake_game::player(p);
+  struct packet_player_info pi = {};
+
+  pi.playerno = p;
+  my_snprintf(pi.name, sizeof(pi.name), "Player%d", p);
+  pi.nation = p;
+  pi.government = game.default_government;
+  pi.is_alive = true;
+  pi.is_connected = p == 0;
+  pi.team = TEAM_NONE;
+  pi.researching = A_UNSET;
+  pi.tech_goal = A_UNSET;
+  for (int t = 0; t < game.num_tech_types; t++) {
+    pi.inventions[t] = t == 0 ? '1' : '0';
+  }
+  return pi;
 }
 
 void ClientTest::start_game()
 {
-  fake_game::start_game(*server);
+  login();
+
+  struct packet_game_info gi = {};
+
+  gi.nplayers = 2;
+  gi.player_idx = 0;
+  gi.year = -4000;
+  gi.turn = 1;
+  gi.unhappysize = 4; /* the server's default */
+  gi.timeout = 0;
+  send_packet_game_info(server->conn(), &gi);
+  server->deliver();
+  send_rules();
+
+  for (int p = 0; p < 2; p++) {
+    struct packet_player_info pi = player(p);
+
+    send_packet_player_info(server->conn(), &pi);
+  }
+
+  send_map_info(server.get(), 40, 25);
+  send_game_running(server.get());
 }

@@ -1,36 +1,16 @@
-/*
- * The packets that start a game, as a server sends them, for client tests
- * on a FakeServer: the login reply, the default rules, the players, the
- * map and the game state.
- */
+/* The packets with which a server starts a game, sent from a fake server
+ * end: the login reply, the default rules and the start of the game. */
 #pragma once
 
-#include "packets.h"
-#include "tech.h" /* A_UNSET */
+#include "fake_server.h"
 
-struct FakeServer;
-
-namespace fake_game {
-
-struct options {
-  int gold = 0;     /* of every player */
-  int foodbox = 0;  /* 0: no granary at all */
-  int researching = A_UNSET;
-};
-
-/* The login reply (accepted), our connection id 1. */
-void login(FakeServer &server);
-/* The default rules as the server sends them at game start. */
-void send_rules(FakeServer &server);
-/* Player p of the default nations, alive, knowing only None. */
-struct packet_player_info player(int p, const options &opts = {});
-/* Logs in; two players of the default nations, we are player 0, a 40x25
- * map; the game runs. */
-void start_game(FakeServer &server, const options &opts = {});
-/* A tile the server shows us (held until the next deliver). */
-void tile(FakeServer &server, int x, int y, int terrain, int known,
-          int special = 0);
-/* A city of size 3 with its centre worked and a palace. */
-struct packet_city_info city(int id, int owner, int x, int y);
-
-}  // namespace fake_game
+/* The login accepted, connection id 1 (delivered). */
+void send_login_accepted(FakeServer *server);
+/* The default rules as the server sends them at game start; the client's
+ * tables are then filled from the packets alone (delivered). */
+void send_default_rules(FakeServer *server);
+/* A map of the size, wrapping east to west (delivered). */
+void send_map_info(FakeServer *server, int xsize, int ysize);
+/* The game running, between a freeze and a thaw hint as the server does
+ * it (which also sets the agents going) (delivered). */
+void send_game_running(FakeServer *server);

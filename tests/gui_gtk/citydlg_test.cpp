@@ -20,7 +20,7 @@
 #include "clinet.h"
 #include "cma_fe.h"
 #include "control.h"
-#include "fake_game.h"
+#include "city_fixture.h"
 #include "fake_server.h"
 #include "game.h"
 #include "improvement.h"
@@ -143,18 +143,16 @@ void close_dialog(struct city *pcity)
   pump();
 }
 
-class CityDialog : public ::testing::Test {
+class CityDialog : public CityGame {
 protected:
-  static constexpr int WIDTH = 40, HEIGHT = 25;
   static constexpr const char *TOWN = "Ostrevanka Thulmere";
 
   void SetUp() override
   {
-    /* Dialogs open when a test says so. */
-    saved_popup = popup_new_cities;
-    popup_new_cities = false;
-    server = std::make_unique<FakeServer>();
-    start_game();
+    CityGame::SetUp();
+    /* Granaries of the usual size. */
+    saved_foodbox = game.foodbox;
+    game.foodbox = 100;
     received();
   }
 
@@ -162,54 +160,22 @@ protected:
   {
     popdown_all_city_dialogs();
     pump();
-    if (aconnection.used) {
-      disconnect_from_server();
-    }
-    server.reset();
-    set_client_state(CLIENT_PRE_GAME_STATE);
-    client_game_free();
-    client_game_init();
-    pump();
-    popup_new_cities = saved_popup;
+    game.foodbox = saved_foodbox;
+    CityGame::TearDown();
   }
 
-  void start_game()
-  {
-    fake_game::options opts;
+  /* What the dialog reads of the treasury. */
+  static void set_gold(int gold) { game.player_ptr->economic.gold = gold; }
 
-    opts.gold = 500;
-    opts.foodbox = 100;
-    /* The status panel names what is being researched. */
-    opts.researching = A_NONE;
-    fake_game::start_game(*server, opts);
-    for (int y = 0; y < HEIGHT; y++) {
-      for (int x = 0; x < WIDTH; x++) {
-        fake_game::tile(*server, x, y, T_GRASSLAND, TILE_KNOWN);
-      }
-    }
-    server->deliver();
-  }
-
-  void set_gold(int gold)
-  {
-    fake_game::options opts;
-
-    opts.gold = gold;
-    opts.researching = A_NONE;
-    struct packet_player_info pi = fake_game::player(0, opts);
-
-    send_packet_player_info(server->conn(), &pi);
-    server->deliver();
-  }
-
-  /* A city of size 3, its centre worked, two content citizens and one
-   * entertainer, building warband. */
-  static struct packet_city_info city_packet(int id, int owner, int x, int y,
+  /* A city of size 3, only its centre worked, two content citizens and
+   * one entertainer, building a warband. */
+  static struct packet_city_info town_packet(int id, int owner, int x, int y,
                                              const char *name)
   {
-    struct packet_city_info c = fake_game::city(id, owner, x, y);
+    struct packet_city_info c =
+        city_packet(id, x, y, name, 3, true, find_unit_type_by_name("Warband"));
 
-    sz_strlcpy(c.name, name);
+    c.owner = owner;
     for (int i = 0; i < NUM_CITIZEN_STAGES; i++) {
       c.ppl_content[i] = 2;
     }
@@ -219,23 +185,16 @@ protected:
     c.food_stock = 5;
     c.shield_prod = 2;
     c.shield_surplus = 1;
-    c.currently_building = find_unit_type_by_name("Warband");
-    c.improvements[B_PALACE] = '0';
-    c.worklist.wlefs[0] = WEF_END;
+    for (int i = 0; i < 25; i++) {
+      c.city_map[i] = i == 12 ? '1' : '0';
+    }
     return c;
-  }
-
-  struct city *send_city(const struct packet_city_info &c)
-  {
-    send_packet_city_info(server->conn(), &c);
-    server->deliver();
-    return find_city_by_id(c.id);
   }
 
   struct city *add_city(int id, int x, int y, const char *name,
                         int owner = 0)
   {
-    return send_city(city_packet(id, owner, x, y, name));
+    return send_city(town_packet(id, owner, x, y, name));
   }
 
   struct unit *add_unit(int id, int x, int y, const char *type,
@@ -289,10 +248,8 @@ protected:
   {
     std::vector<struct packet_city_request> out;
 
-    for (const auto &r : received()) {
-      if (r.type == type) {
-        out.push_back(r.as<struct packet_city_request>());
-      }
+    for (const auto &r : sent(type)) {
+      out.push_back(r.as<struct packet_city_request>());
     }
     return out;
   }
@@ -301,19 +258,16 @@ protected:
   {
     std::vector<int> out;
 
-    for (const auto &r : received()) {
-      if (r.type == PACKET_CITY_OPTIONS) {
-        const auto &p = r.as<struct packet_generic_values>();
+    for (const auto &r : sent(PACKET_CITY_OPTIONS)) {
+      const auto &p = r.as<struct packet_generic_values>();
 
-        EXPECT_EQ(p.id, 0);
-        out.push_back(p.value2);
-      }
+      EXPECT_EQ(p.id, 0);
+      out.push_back(p.value2);
     }
     return out;
   }
 
-  std::unique_ptr<FakeServer> server;
-  bool saved_popup = false;
+  int saved_foodbox = 0;
 };
 
 TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
@@ -357,7 +311,7 @@ TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
   refresh_city_dialog(mine);
   EXPECT_EQ(sets, 0);
 
-  struct packet_city_info c = city_packet(101, 0, 10, 10, TOWN);
+  struct packet_city_info c = town_packet(101, 0, 10, 10, TOWN);
 
   c.ppl_content[4] = 0;
   c.ppl_happy[4] = 2;
@@ -398,7 +352,7 @@ TEST_F(CityDialog, CitizenSpacingAndClicksRotateSpecialistsThroughTheServer)
   };
 
   for (const auto &row : rows) {
-    struct packet_city_info c = city_packet(201, 0, 8, 8, "Brindlewick Hollow");
+    struct packet_city_info c = town_packet(201, 0, 8, 8, "Brindlewick Hollow");
 
     c.size = row.size;
     for (int i = 0; i < NUM_CITIZEN_STAGES; i++) {
@@ -447,7 +401,7 @@ TEST_F(CityDialog, FiguresAndTheirWarnings)
   };
 
   for (const auto &row : rows) {
-    struct packet_city_info c = city_packet(301, 0, 10, 10, TOWN);
+    struct packet_city_info c = town_packet(301, 0, 10, 10, TOWN);
 
     c.food_surplus = row.food_surplus;
     c.food_stock = row.food_stock;
@@ -483,7 +437,7 @@ TEST_F(CityDialog, FiguresAndTheirWarnings)
 
 TEST_F(CityDialog, ProductionBarsAndBuyButton)
 {
-  struct packet_city_info c = city_packet(401, 0, 10, 10, TOWN);
+  struct packet_city_info c = town_packet(401, 0, 10, 10, TOWN);
 
   c.worklist.is_valid = true;
   c.worklist.wlefs[0] = WEF_UNIT;
@@ -574,7 +528,7 @@ TEST_F(CityDialog, SellingIsOfferedOnlyWhenAllowed)
   while (!is_wonder(wonder)) {
     wonder++;
   }
-  struct packet_city_info c = city_packet(601, 0, 10, 10, TOWN);
+  struct packet_city_info c = town_packet(601, 0, 10, 10, TOWN);
 
   c.improvements[temple] = '1';
   c.improvements[wonder] = '1';
@@ -773,17 +727,10 @@ TEST_F(CityDialog, UpgradeQuestionForAGoneUnitSendsNothing)
 
   ASSERT_GE(to, 0);
   /* Every advance: the newer type can be built. */
-  fake_game::options opts;
-
-  opts.gold = 5000;
-  opts.researching = A_NONE;
-  struct packet_player_info pi = fake_game::player(0, opts);
-
+  set_gold(5000);
   for (int t = 0; t < game.num_tech_types; t++) {
-    pi.inventions[t] = '1';
+    set_invention(game.player_ptr, t, TECH_KNOWN);
   }
-  send_packet_player_info(server->conn(), &pi);
-  server->deliver();
   add_unit(8501, 10, 10, "Warband", 851);
   refresh_city_dialog(pcity);
   ASSERT_NE(can_upgrade_unittype(game.player_ptr, from), -1);
@@ -865,7 +812,7 @@ TEST_F(CityDialog, OneCityKeepsPrevAndNextOff)
 
 TEST_F(CityDialog, SettingsSendTheOptionBits)
 {
-  struct packet_city_info c = city_packet(1001, 0, 10, 10, TOWN);
+  struct packet_city_info c = town_packet(1001, 0, 10, 10, TOWN);
 
   c.city_options = (1 << CITYO_ATT_SEA) | (1 << CITYO_NEW_EINSTEIN);
   struct city *pcity = open(send_city(c));
@@ -942,7 +889,7 @@ TEST_F(CityDialog, TradeRoutesListKnownAndUnknownPartners)
 {
   add_city(1202, 20, 10, "Brindlewick Hollow");
   add_city(1203, 30, 10, "Caldermoor Vessanby", 1);
-  struct packet_city_info c = city_packet(1201, 0, 10, 10, TOWN);
+  struct packet_city_info c = town_packet(1201, 0, 10, 10, TOWN);
   struct city *pcity = open(send_city(c));
 
   EXPECT_EQ(label_text(city_dialog_part(pcity, CDP_TRADELIST)),
