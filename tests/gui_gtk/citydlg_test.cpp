@@ -21,6 +21,7 @@
 #include "cma_fe.h"
 #include "control.h"
 #include "city_fixture.h"
+#include "wldiplo_fixture.h"
 #include "fake_server.h"
 #include "game.h"
 #include "improvement.h"
@@ -77,39 +78,29 @@ bool sensitive(GtkWidget *w)
   return GTK_WIDGET_SENSITIVE(w);
 }
 
-std::vector<std::string> menu_items(GtkWidget *menu, bool only_sensitive)
+/* The labels with their mnemonics. */
+std::vector<std::string> item_labels(GtkWidget *menu, bool only_sensitive)
 {
   std::vector<std::string> out;
-  GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
 
-  for (GList *l = items; l; l = l->next) {
-    GtkWidget *item = GTK_WIDGET(l->data);
-
-    if (only_sensitive && !GTK_WIDGET_SENSITIVE(item)) {
-      continue;
+  for (GtkWidget *item : menu_items(menu)) {
+    if (!only_sensitive || GTK_WIDGET_SENSITIVE(item)) {
+      out.push_back(gtk_label_get_label(GTK_LABEL(GTK_BIN(item)->child)));
     }
-    out.push_back(gtk_label_get_label(GTK_LABEL(GTK_BIN(item)->child)));
   }
-  g_list_free(items);
   return out;
 }
 
 void activate_menu_item(GtkWidget *menu, const char *label)
 {
-  GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
-
-  for (GList *l = items; l; l = l->next) {
-    GtkWidget *item = GTK_WIDGET(l->data);
-
+  for (GtkWidget *item : menu_items(menu)) {
     if (strcmp(gtk_label_get_label(GTK_LABEL(GTK_BIN(item)->child)), label)
         == 0) {
       /* The item may close the menu's dialog: nothing after it. */
-      g_list_free(items);
       gtk_menu_item_activate(GTK_MENU_ITEM(item));
       return;
     }
   }
-  g_list_free(items);
 }
 
 std::vector<std::string> tab_labels(struct city *pcity)
@@ -642,7 +633,7 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
     gtk_widget_show_all(b);
     /* Order of the tile's list: find which is which by a menu. */
     ASSERT_TRUE(send_button(b, GDK_BUTTON_PRESS, 1));
-    auto on = menu_items(menu, true);
+    auto on = item_labels(menu, true);
 
     if (std::find(on.begin(), on.end(), "_Sentry unit") == on.end()) {
       sentried = b;
@@ -654,18 +645,18 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   ASSERT_NE(fortifying, nullptr);
 
   send_button(sentried, GDK_BUTTON_PRESS, 1);
-  EXPECT_EQ(menu_items(menu, false),
+  EXPECT_EQ(item_labels(menu, false),
             (std::vector<std::string>{
                 "_Activate unit", "Activate unit, _close dialog",
                 "_Sentry unit", "_Fortify unit", "_Disband unit",
                 "Make new _homecity", "_Upgrade unit"}));
   /* Already sentried, supported by this city, nothing to upgrade to. */
-  EXPECT_EQ(menu_items(menu, true),
+  EXPECT_EQ(item_labels(menu, true),
             (std::vector<std::string>{"_Activate unit",
                                       "Activate unit, _close dialog",
                                       "_Fortify unit", "_Disband unit"}));
   send_button(fortifying, GDK_BUTTON_PRESS, 1);
-  auto on = menu_items(menu, true);
+  auto on = item_labels(menu, true);
 
   EXPECT_EQ(std::count(on.begin(), on.end(), "_Fortify unit"), 0);
   EXPECT_EQ(std::count(on.begin(), on.end(), "Make new _homecity"), 1);
@@ -688,7 +679,7 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   send_button(sentried, GDK_2BUTTON_PRESS, 1);
   send_button(sentried, GDK_BUTTON_PRESS, 3);
   send_button(sentried, GDK_BUTTON_PRESS, 2);
-  EXPECT_TRUE(menu_items(menu, false).empty());
+  EXPECT_TRUE(item_labels(menu, false).empty());
 
   set_unit_focus(nullptr);
   EXPECT_TRUE(send_button(fortifying, GDK_BUTTON_RELEASE, 3));
@@ -707,7 +698,7 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   ASSERT_NE(supported, nullptr);
   ASSERT_TRUE(send_button(supported, GDK_BUTTON_PRESS, 1));
   menu = city_dialog_part(pcity, CDP_POPUP_MENU);
-  EXPECT_EQ(menu_items(menu, false),
+  EXPECT_EQ(item_labels(menu, false),
             (std::vector<std::string>{"Cen_ter", "_Activate unit",
                                       "Activate unit, _close dialog",
                                       "_Disband unit"}));
@@ -867,20 +858,11 @@ TEST_F(CityDialog, DefaultPageAndLastActivePage)
   EXPECT_EQ(current_page(mine), 2);
 
   /* Control with Left and Right turns the pages. */
-  GdkEventKey key = {};
-  gboolean handled = FALSE;
+  GtkWidget *shell = city_dialog_part(mine, CDP_SHELL);
 
-  key.type = GDK_KEY_PRESS;
-  key.window = city_dialog_part(mine, CDP_SHELL)->window;
-  key.state = GDK_CONTROL_MASK;
-  key.keyval = GDK_Right;
-  g_signal_emit_by_name(city_dialog_part(mine, CDP_SHELL), "key_press_event",
-                        &key, &handled);
-  EXPECT_TRUE(handled);
+  EXPECT_TRUE(press_key(shell, GDK_Right, GDK_CONTROL_MASK));
   EXPECT_EQ(current_page(mine), 3);
-  key.keyval = GDK_Left;
-  g_signal_emit_by_name(city_dialog_part(mine, CDP_SHELL), "key_press_event",
-                        &key, &handled);
+  EXPECT_TRUE(press_key(shell, GDK_Left, GDK_CONTROL_MASK));
   EXPECT_EQ(current_page(mine), 2);
   set_active(city_dialog_page_radio(mine, 0), true);
 }
