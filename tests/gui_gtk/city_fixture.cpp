@@ -9,6 +9,7 @@
 #include "game.h"
 #include "map.h"
 #include "fake_game.h"
+#include "options.h"
 #include "support.h"
 #include "team.h"
 #include "tech.h"
@@ -32,6 +33,9 @@ void CityGame::SetUp()
   }
   client_game_free();
   client_game_init();
+  /* No city dialog opens by itself: it would hold pages of its own. */
+  saved_popup_new_cities = popup_new_cities;
+  popup_new_cities = false;
   server = std::make_unique<FakeServer>();
 
   send_login_accepted(server.get());
@@ -103,6 +107,7 @@ void CityGame::TearDown()
   client_game_free();
   client_game_init();
   pump_gtk();
+  popup_new_cities = saved_popup_new_cities;
 }
 
 struct packet_city_info CityGame::city_packet(int id, int x, int y,

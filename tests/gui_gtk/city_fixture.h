@@ -31,6 +31,7 @@ protected:
   std::vector<FakeServer::Received> sent(enum packet_type type);
 
   std::unique_ptr<FakeServer> server;
+  bool saved_popup_new_cities = false;
 };
 
 /* Runs what is pending in the GTK main loop. */
