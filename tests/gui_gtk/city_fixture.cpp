@@ -52,13 +52,7 @@ void CityGame::SetUp()
   send_packet_game_info(server->conn(), &gi);
   server->deliver();
 
-  struct conn_list dest;
-
-  load_default_rules();
-  conn_list_insert_back(&dest, server->conn());
-  send_rules_to(&dest);
-  conn_list_unlink_all(&dest);
-  ruleset_data_free();
+  send_default_rules(server->conn());
 
   for (int p = 0; p < 2; p++) {
     struct packet_player_info pi = {};
