@@ -5,7 +5,6 @@
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
-#include "rules_dump.h"
 #include "support.h"
 #include "team.h"
 #include "tech.h"
