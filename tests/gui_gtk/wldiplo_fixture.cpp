@@ -141,15 +141,11 @@ struct city *GtkGameTest::send_city(int id, int owner, int x, int y,
                                     const char *name, bool capital)
 {
   if (owner != 0) {
-    struct packet_short_city c = {};
+    /* Size 3, neither happy nor unhappy, no walls, not occupied. */
+    struct packet_short_city c = {id,    owner, x,       y,     "",    3,
+                                  false, false, capital, false, false, 0};
 
-    c.id = id;
-    c.owner = owner;
-    c.x = x;
-    c.y = y;
     sz_strlcpy(c.name, name);
-    c.size = 3;
-    c.capital = capital;
     send_packet_short_city(server->conn(), &c);
     server->deliver();
     return find_city_by_id(id);
