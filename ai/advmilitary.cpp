@@ -937,7 +937,7 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
   if (unit_type >= 0) {
     ai_unit_consider_bodyguard(pcity, unit_type, choice);
   }
-  ai_choose_attacker_air(pplayer, pcity, choice);
+  (void) ai_choose_attacker_air(pplayer, pcity, choice);
 
   unit_type = ai_choose_attacker(pcity, SEA_MOVING);
   if (unit_type >= 0) {

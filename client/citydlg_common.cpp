@@ -241,7 +241,15 @@ void get_city_citizen_types(struct city *pcity, int index,
       citizens[i++] = g.kind;
     }
   }
-  qv_assert(i == pcity->size);
+  if (i < pcity->size) {
+    /* The counts come from the server's city packet: a city whose groups
+     * fall short of its size shows the rest as content. */
+    freelog(LOG_ERROR, "%s: %d citizens in stage %d for size %d",
+            pcity->name, i, index, pcity->size);
+    while (i < pcity->size) {
+      citizens[i++] = CITIZEN_CONTENT;
+    }
+  }
 }
 
 void city_rotate_specialist(struct city *pcity, int citizen_index)

@@ -58,10 +58,75 @@ PlayerRecord record_of(const packet_player_info &info, int nplayers)
   r.luxury = info.luxury;
   r.techs = info.techs_researched;
   r.gold = info.gold;
+  r.embassy = static_cast<unsigned int>(info.embassy);
   for (int i = 0; i < nplayers && i < MAX_NUM_PLAYER_SLOTS; i++) {
     r.diplstates.push_back(static_cast<int>(info.diplstates[i].type));
   }
   return r;
+}
+
+/* Land ('.') and ocean (' ') by row, as the game log draws the map. */
+using LandRows = std::vector<std::string>;
+
+/* Continent numbers of the land tiles (0 for ocean), adjacent land tiles
+ * (diagonals too) sharing one; the map wraps east to west. */
+std::vector<std::vector<int>> number_continents(const LandRows &rows)
+{
+  const int ysize = static_cast<int>(rows.size());
+  const int xsize = ysize > 0 ? static_cast<int>(rows[0].size()) : 0;
+  std::vector<std::vector<int>> number(
+      static_cast<size_t>(ysize), std::vector<int>(static_cast<size_t>(xsize), 0));
+  int next = 0;
+
+  for (int y0 = 0; y0 < ysize; y0++) {
+    for (int x0 = 0; x0 < xsize; x0++) {
+      if (rows[y0][x0] != '.' || number[y0][x0] != 0) {
+        continue;
+      }
+      std::vector<std::pair<int, int>> stack = {{x0, y0}};
+
+      number[y0][x0] = ++next;
+      while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+
+        stack.pop_back();
+        for (int dy = -1; dy <= 1; dy++) {
+          for (int dx = -1; dx <= 1; dx++) {
+            const int nx = (x + dx + xsize) % xsize;
+            const int ny = y + dy;
+
+            if (ny < 0 || ny >= ysize || rows[ny][nx] != '.' || number[ny][nx] != 0) {
+              continue;
+            }
+            number[ny][nx] = next;
+            stack.emplace_back(nx, ny);
+          }
+        }
+      }
+    }
+  }
+  return number;
+}
+
+bool is_map_row(const std::string &line)
+{
+  return !line.empty()
+         && line.find_first_not_of(" .") == std::string::npos;
+}
+
+/* The text between a prefix and a suffix found after it, or empty. */
+std::string between(const std::string &text, const std::string &prefix,
+                    const std::string &suffix)
+{
+  const size_t from = text.find(prefix);
+
+  if (from == std::string::npos) {
+    return "";
+  }
+  const size_t start = from + prefix.size();
+  const size_t to = text.find(suffix, start);
+
+  return to == std::string::npos ? "" : text.substr(start, to - start);
 }
 
 }  // namespace
@@ -126,6 +191,148 @@ int AiGameResult::gamelog_count(const std::string &text) const
   return n;
 }
 
+namespace {
+
+/* Stops the server and takes its logs and saved games. */
+void collect_logs(Server &server, const AiGameOptions &options,
+                  AiGameResult &result)
+{
+  result.exit_status = server.stop();
+  result.server_output = server.output();
+  result.gamelog = read_file(server.workdir() + "/zyrgame.log");
+  result.scorelog = read_file(server.workdir() + "/zyrscore.log");
+  if (!options.log_dir.empty()) {
+    const std::string stem = options.log_dir + "/seed" + std::to_string(options.seed)
+                             + "-turns" + std::to_string(options.turns)
+                             + (options.load_file.empty() ? "" : "-loaded");
+
+    std::ofstream(stem + ".gamelog") << result.gamelog;
+    std::ofstream(stem + ".scorelog") << result.scorelog;
+    std::ofstream(stem + ".output") << result.server_output;
+  }
+  if (options.save_dir.empty()) {
+    return;
+  }
+  std::vector<std::filesystem::path> saves;
+
+  for (const auto &entry : std::filesystem::directory_iterator(server.workdir())) {
+    const std::string name = entry.path().filename().string();
+
+    if (name.rfind("zyrsave", 0) == 0 && entry.path().extension() == ".sav") {
+      saves.push_back(entry.path());
+    }
+  }
+  /* Named by year: the modification time gives the order. */
+  std::sort(saves.begin(), saves.end(), [](const auto &a, const auto &b) {
+    return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
+  });
+  for (const auto &from : saves) {
+    const std::filesystem::path to =
+        std::filesystem::path(options.save_dir) / from.filename();
+
+    std::filesystem::copy_file(from, to,
+                               std::filesystem::copy_options::overwrite_existing);
+    result.saved_files.push_back(to.string());
+  }
+}
+
+}  // namespace
+
+std::map<std::string, std::set<int>>
+AiGameResult::founding_continents(int up_to_year) const
+{
+  std::map<std::string, std::set<int>> found;
+  std::istringstream in(gamelog);
+  std::string line;
+  LandRows rows;
+  std::vector<std::vector<int>> number;
+  bool changed = true;
+
+  while (std::getline(in, line)) {
+    if (is_map_row(line)) {
+      rows.push_back(line);
+      changed = true;
+      continue;
+    }
+    int year = 0, x = 0, y = 0;
+    char what[16] = "";
+
+    /* "<year> (x,y) land created from ocean" and the reverse. */
+    if (std::sscanf(line.c_str(), "%d (%d,%d) %15s", &year, &x, &y, what) == 4
+        && y >= 0 && y < static_cast<int>(rows.size()) && x >= 0
+        && x < static_cast<int>(rows[y].size())) {
+      if (std::string(what) == "land") {
+        rows[y][x] = '.';
+        changed = true;
+      } else if (std::string(what) == "ocean") {
+        rows[y][x] = ' ';
+        changed = true;
+      }
+      continue;
+    }
+    /* "<year> <city> (x, y) founded by the <nation plural>" */
+    const std::string tag = " founded by the ";
+    const size_t at = line.find(tag);
+
+    if (at == std::string::npos || rows.empty()) {
+      continue;
+    }
+    year = std::atoi(line.c_str());
+    if (year > up_to_year) {
+      break;
+    }
+    const size_t open = line.rfind('(', at);
+
+    if (open == std::string::npos
+        || std::sscanf(line.c_str() + open, "(%d, %d)", &x, &y) != 2
+        || y < 0 || y >= static_cast<int>(rows.size()) || x < 0
+        || x >= static_cast<int>(rows[y].size())) {
+      continue;
+    }
+    if (changed) {
+      number = number_continents(rows);
+      changed = false;
+    }
+    if (number[y][x] != 0) {
+      found[line.substr(at + tag.size())].insert(number[y][x]);
+    }
+  }
+  return found;
+}
+
+std::string AiGameResult::wonder_built_with_help() const
+{
+  for (const std::string &built : wonders_built) {
+    /* "... have finished building <wonder> in <city>." */
+    const size_t at = built.find(" have finished building ");
+
+    if (at == std::string::npos || built.empty()) {
+      continue;
+    }
+    std::string what = built.substr(at + 24);
+
+    if (!what.empty() && what.back() == '.') {
+      what.pop_back();
+    }
+    for (const std::string &help : wonder_help) {
+      /* "Your <unit> helps build the <wonder> in <city> (...)." */
+      if (between(help, " helps build the ", " (") == what) {
+        return what;
+      }
+    }
+  }
+  return "";
+}
+
+bool AiGameResult::ended_by_conquest_or_spaceship() const
+{
+  if (turns.empty() || turns.back().year >= end_year) {
+    return false;
+  }
+  return gamelog_count("SINGLEWINNER") > 0
+         || gamelog_count(" spaceship has arrived at ") > 0;
+}
+
 AiGameResult play_ai_game(const AiGameOptions &options)
 {
   AiGameResult result;
@@ -139,35 +346,48 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   const std::string script = scratch + "/settings";
   /* The game's last turn is the one whose year is the end year. */
   const int end_year = year_after_turns(options.turns);
+  const bool loading = !options.load_file.empty();
 
+  result.end_year = end_year;
   {
     std::ofstream out(script);
 
-    out << "set seed " << options.seed << "\n"
-        << "set randseed " << options.seed << "\n"
-        << "set xsize " << options.xsize << "\n"
-        << "set ysize " << options.ysize << "\n"
-        << "set timeout -1\n"
+    if (!loading) {
+      out << "set seed " << options.seed << "\n"
+          << "set randseed " << options.seed << "\n"
+          << "set xsize " << options.xsize << "\n"
+          << "set ysize " << options.ysize << "\n";
+    }
+    out << "set timeout -1\n"
         << "set endyear " << end_year << "\n"
-        << "set saveturns 0\n"
+        << "set saveturns " << options.save_turns << "\n"
+        << "set savename zyrsave\n"
+        << "set compress 0\n"
         << "set scorelog 1\n"
         << "set gamelog 40\n"
         /* Space parts would speed up the calendar, and the game would
          * end before its last turn. */
-        << "set spacerace 0\n";
-    for (int i = 0; i < options.players; i++) {
-      char name[32];
+        << "set spacerace " << (options.spacerace ? 1 : 0) << "\n";
+    if (!loading) {
+      for (int i = 0; i < options.players; i++) {
+        char name[32];
 
-      std::snprintf(name, sizeof(name), "Computer%02d", i + 1);
-      out << "create " << name << "\n";
+        std::snprintf(name, sizeof(name), "Computer%02d", i + 1);
+        out << "create " << name << "\n";
+      }
+      out << options.level << "\n";
     }
-    out << options.level << "\n";
     for (const std::string &line : options.settings) {
       out << line << "\n";
     }
   }
 
   std::vector<std::string> args = {"-r", script, "-g", "zyrgame.log"};
+
+  if (loading) {
+    args.push_back("-f");
+    args.push_back(options.load_file);
+  }
 
   if (options.no_observer) {
     args.push_back("-d");
@@ -229,10 +449,7 @@ AiGameResult play_ai_game(const AiGameOptions &options)
     if (server->running()) {
       result.error = "the game did not end in time";
     }
-    result.exit_status = server->stop();
-    result.server_output = server->output();
-    result.gamelog = read_file(server->workdir() + "/zyrgame.log");
-    result.scorelog = read_file(server->workdir() + "/zyrscore.log");
+    collect_logs(*server, options, result);
 
     const std::string tag = "End/start-turn server/ai activities: ";
     std::istringstream in(result.server_output);
@@ -293,6 +510,16 @@ AiGameResult play_ai_game(const AiGameOptions &options)
           }
           break;
         }
+        case PACKET_CHAT_MSG: {
+          const std::string text = p->text();
+
+          if (text.find(" have finished building ") != std::string::npos) {
+            result.wonders_built.insert(text);
+          } else if (text.find(" helps build the ") != std::string::npos) {
+            result.wonder_help.push_back(text);
+          }
+          break;
+        }
         case PACKET_NEW_YEAR: {
           const int turn = p->as<packet_new_year>().turn;
           TurnRecord &t = turns[turn];
@@ -350,10 +577,7 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   if (!over && result.error.empty()) {
     result.error = "the game did not end in time";
   }
-  result.exit_status = server->stop();
-  result.server_output = server->output();
-  result.gamelog = read_file(server->workdir() + "/zyrgame.log");
-  result.scorelog = read_file(server->workdir() + "/zyrscore.log");
+  collect_logs(*server, options, result);
   std::filesystem::remove_all(scratch);
   return result;
 }

@@ -7,12 +7,16 @@
  * by itself at the end year; the server then quits.
  *
  * Diplomacy is the server's default: the computer players negotiate,
- * ally and declare their wars themselves.  The space race is off, so that the game's last turn is known from the start.  No test framework
- * here: the tests, the soak script and the benchmark share it.
+ * ally and declare their wars themselves.  The space race is off unless
+ * asked for, so that the game's last turn is known from the start.  A game
+ * may be saved on its way (autosaves, copied out before the server's
+ * directory goes) and a saved game played on.  No test framework here:
+ * the tests, the soak script and the benchmark share it.
  */
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,20 @@ struct AiGameOptions {
   bool no_observer = false;
   /* Extra settings lines, written after the harness's own. */
   std::vector<std::string> settings;
+  /* With the space race on, a spaceship that arrives ends the game (and
+   * its parts speed up the calendar: the end year stays as set). */
+  bool spacerace = false;
+  /* Every this many turns the server saves the game ("saveturns"); the
+   * saved files are copied into save_dir (which must exist) at the end. */
+  int save_turns = 0;
+  std::string save_dir;
+  /* Where the game log, the score log and the server's output are kept
+   * after the game (for a soak run's failures); empty: not kept. */
+  std::string log_dir;
+  /* A saved game to play on instead of a new one: its players, map and
+   * settings are kept; the seed, the size, the players and the level
+   * above are not used, `turns` is still the turn the game ends after. */
+  std::string load_file;
   int timeout_ms = 15 * 60 * 1000; /* the whole game */
 };
 
@@ -51,6 +69,7 @@ struct PlayerRecord {
   int techs = 0;
   int gold = 0;
   std::vector<int> diplstates; /* by player number */
+  unsigned int embassy = 0;    /* one bit per player it has one with */
 };
 
 struct TurnRecord {
@@ -65,6 +84,7 @@ struct TurnRecord {
 struct AiGameResult {
   std::string error;     /* empty when the game was played to its end */
   int exit_status = -1;  /* the server's */
+  int end_year = 0;      /* the year set as the game's last */
   std::vector<TurnRecord> turns;
   /* Every time a player's record said tax + science + luxury != 100. */
   std::vector<std::string> rate_faults;
@@ -75,6 +95,12 @@ struct AiGameResult {
   /* Seconds of CPU of each turn's end and the next turn's start, as the
    * server logs them at the verbose level (only with no_observer). */
   std::vector<double> turn_seconds;
+  /* Messages the observers were sent: wonders finished (to everybody,
+   * kept once) and caravans that helped build one (to their owner). */
+  std::set<std::string> wonders_built;
+  std::vector<std::string> wonder_help;
+  /* The saved games copied into save_dir, in the order they were made. */
+  std::vector<std::string> saved_files;
 
   /* Game log lines "INFO <name> cities N, ..." by the year they carry. */
   std::map<int, std::map<std::string, int>> city_counts() const;
@@ -82,6 +108,17 @@ struct AiGameResult {
   int year_of_turn(int turn) const;
   /* Lines of the game log that contain the text. */
   int gamelog_count(const std::string &text) const;
+  /* By nation (plural name): the continents on which it founded cities up
+   * to the year, from the map at the start of the game log (land and
+   * ocean, wrapping east to west as the harness's maps do) and the
+   * founding lines.  Empty when the log has no map (a loaded game). */
+  std::map<std::string, std::set<int>> founding_continents(int up_to_year) const;
+  /* A wonder that was finished in a city where a caravan had helped to
+   * build it ("<wonder> in <city>"), or empty. */
+  std::string wonder_built_with_help() const;
+  /* The game ended before its end year by conquest (a single winner) or
+   * by a spaceship's arrival. */
+  bool ended_by_conquest_or_spaceship() const;
 };
 
 /* The year after `turns` turns from the start year, on the calendar

@@ -286,7 +286,9 @@ protected:
     c.y = y;
     sz_strlcpy(c.name, name);
     c.size = 3;
-    c.ppl_content[4] = 3;
+    for (int stage = 0; stage < 5; stage++) {
+      c.ppl_content[stage] = 3;
+    }
     c.is_building_unit = true;
     c.currently_building = 0;
     for (int i = 0; i < 25; i++) {
