@@ -246,12 +246,14 @@ TEST_F(Players, CommandsOfTheSelectedPlayerAndTheMeetKey)
   EXPECT_EQ(sent[1].as<packet_generic_values>().value1, 8);
   EXPECT_EQ(sent[2].as<packet_generic_values>().value1, 5);
 
-  /* The intelligence report of the selected player. */
+  /* The intelligence report of the selected player (its gold set here:
+   * other tests of this program leave theirs). */
+  game.players[1].economic.gold = 37;
   gtk_menu_item_activate(GTK_MENU_ITEM(players_dialog_command('i')));
   pump();
   ASSERT_NE(intel_dialog(), nullptr);
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(intel_dialog_label(2))),
-               "Gold: 0");
+               "Gold: 37");
 
   popdown_players_dialog();
   pump();

@@ -12,13 +12,6 @@
 #include "terrain.h"
 #include "zyrclient.h"
 
-void pump_gtk()
-{
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
-}
-
 std::vector<int> model_ints(GtkTreeModel *model)
 {
   std::vector<int> out;
