@@ -152,6 +152,7 @@ ReportRules::ReportRules() : saved_(std::make_unique<Saved>())
   game.nplayers = 2;
   for (int p = 0; p < 2; p++) {
     player_init(&game.players[p]);
+    game.players[p].economic.gold = 0;
   }
   sz_strlcpy(game.players[0].name, "Isembard Varrowcombe");
   sz_strlcpy(game.players[1].name, "Thessaly Okonkwo");
