@@ -316,6 +316,19 @@ void set_alteration_cell(GtkWidget *label, int t, int result, int incr,
   }
 }
 
+/* A terrain special's name and figures, both blank without a special. */
+void set_special_cells(GtkWidget *name_label, GtkWidget *value_label,
+                       const char *name, int food, int shield, int trade)
+{
+  if (name[0] != '\0') {
+    set_cell(name_label, "%s F/R/T:", name);
+    set_cell(value_label, "%d/%d/%d", food, shield, trade);
+  } else {
+    set_cell(name_label, "%s", "");
+    set_cell(value_label, "%s", "");
+  }
+}
+
 void help_update_terrain(const struct help_item *pitem, int t)
 {
   GtkWidget *(&l)[4][5] = help_tlabel;
@@ -326,22 +339,12 @@ void help_update_terrain(const struct help_item *pitem, int t)
     set_cell(l[0][1], "%d/%d.%d", tt->movement_cost, tt->defense_bonus / 10,
              tt->defense_bonus % 10);
     set_cell(l[0][4], "%d/%d/%d", tt->food, tt->shield, tt->trade);
-    if (tt->special_1_name[0] != '\0') {
-      set_cell(l[1][0], "%s F/R/T:", tt->special_1_name);
-      set_cell(l[1][1], "%d/%d/%d", tt->food_special_1,
-               tt->shield_special_1, tt->trade_special_1);
-    } else {
-      set_cell(l[1][0], "%s", "");
-      set_cell(l[1][1], "%s", "");
-    }
-    if (tt->special_2_name[0] != '\0') {
-      set_cell(l[1][3], "%s F/R/T:", tt->special_2_name);
-      set_cell(l[1][4], "%d/%d/%d", tt->food_special_2,
-               tt->shield_special_2, tt->trade_special_2);
-    } else {
-      set_cell(l[1][3], "%s", "");
-      set_cell(l[1][4], "%s", "");
-    }
+    set_special_cells(l[1][0], l[1][1], tt->special_1_name,
+                      tt->food_special_1, tt->shield_special_1,
+                      tt->trade_special_1);
+    set_special_cells(l[1][3], l[1][4], tt->special_2_name,
+                      tt->food_special_2, tt->shield_special_2,
+                      tt->trade_special_2);
     if (tt->road_trade_incr > 0) {
       set_cell(l[2][1], "+%d Trade / %d", tt->road_trade_incr,
                tt->road_time);
