@@ -15,13 +15,6 @@
 #include "terrain.h"
 #include "zyrclient.h"
 
-void pump_gtk()
-{
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
-}
-
 void CityGame::SetUp()
 {
   static bool once = false;

@@ -104,6 +104,8 @@ protected:
     me->nturns_idle = 1;
     ai->ai.control = true;
     ai->nturns_idle = 5;
+    /* Not what a game of an earlier test left. */
+    ai->economic.gold = 0;
     me->embassy |= 1u << 1;
     for (struct player *p : {me, ai}) {
       struct player *other = p == me ? ai : me;

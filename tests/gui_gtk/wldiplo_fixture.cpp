@@ -12,6 +12,13 @@
 #include "terrain.h"
 #include "zyrclient.h"
 
+void pump_gtk()
+{
+  while (gtk_events_pending()) {
+    gtk_main_iteration();
+  }
+}
+
 std::vector<int> model_ints(GtkTreeModel *model)
 {
   std::vector<int> out;

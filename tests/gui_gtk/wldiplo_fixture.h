@@ -37,7 +37,7 @@ protected:
   std::unique_ptr<FakeServer> server;
 };
 
-/* Runs what is pending in the GTK main loop (city_fixture.cpp). */
+/* Runs what is pending in the GTK main loop. */
 void pump_gtk();
 /* The integers of column 0 of a list model, in order. */
 std::vector<int> model_ints(GtkTreeModel *model);
