@@ -329,8 +329,14 @@ bool AiGameResult::ended_by_conquest_or_spaceship() const
   if (turns.empty() || turns.back().year >= end_year) {
     return false;
   }
-  return gamelog_count("SINGLEWINNER") > 0
-         || gamelog_count(" spaceship has arrived at ") > 0;
+  if (gamelog_count(" spaceship has arrived at ") > 0
+      || gamelog_count("SINGLEWINNER") > 0) {
+    return true;
+  }
+  /* The players left all allied (or of one team) after others were
+   * conquered: the conquest of an alliance. */
+  return (gamelog_count("ALLIEDVICTORY") > 0 || gamelog_count("TEAMVICTORY") > 0)
+         && gamelog_count(" civilization destroyed") > 0;
 }
 
 AiGameResult play_ai_game(const AiGameOptions &options)

@@ -116,8 +116,9 @@ struct AiGameResult {
   /* A wonder that was finished in a city where a caravan had helped to
    * build it ("<wonder> in <city>"), or empty. */
   std::string wonder_built_with_help() const;
-  /* The game ended before its end year by conquest (a single winner) or
-   * by a spaceship's arrival. */
+  /* The game ended before its end year by conquest (a single winner, or
+   * allies or a team left after other players' civilizations were
+   * destroyed) or by a spaceship's arrival. */
   bool ended_by_conquest_or_spaceship() const;
 };
 

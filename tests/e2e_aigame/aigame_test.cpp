@@ -45,11 +45,11 @@ bool is_computer_player(const std::string &name)
 
 /* Checks of the islands games that wait for parts of the computer players
  * still to come; they are reported, and enforced with ZYR_AIGAME_STRICT.
- * Embassies wait for the computer players' diplomats, caravan wonders for
- * their caravans: take a check out of the list once it passes. */
+ * Caravan wonders wait for the computer players to build wonders at all:
+ * take a check out of the list once it passes. */
 const std::set<std::string> &not_yet_enforced()
 {
-  static const std::set<std::string> checks = {"embassies", "caravan wonders"};
+  static const std::set<std::string> checks = {"caravan wonders"};
 
   return checks;
 }
@@ -301,8 +301,9 @@ TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
 INSTANTIATE_TEST_SUITE_P(Seeds, AiIslandsGame,
                          ::testing::Range(0, env_int("ZYR_AIGAME_ISLAND_GAMES", 5)));
 
-/* Small maps: of five games at least one ends before its end year with a
- * single player left or a spaceship arrived. */
+/* Small maps: of five games at least one ends before its end year by
+ * conquest (one player left, or allies after others were destroyed) or a
+ * spaceship's arrival. */
 TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 {
   const int games = env_int("ZYR_AIGAME_SMALL_GAMES", 5);
@@ -316,7 +317,7 @@ TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 
     o.seed = seed;
     o.turns = turns;
-    o.players = 3;
+    o.players = env_int("ZYR_AIGAME_SMALL_PLAYERS", 4);
     o.xsize = 40;
     o.ysize = 25;
     o.spacerace = true;
