@@ -70,7 +70,7 @@ void update_info_label(void)
   snprintf(buf, sizeof(buf),
            "Shows your progress in researching the current technology.\n"
            "%s: %d/%d.",
-           get_tech_name(pplayer, pplayer->research.researching),
+           researching_name(pplayer),
            pplayer->research.bulbs_researched,
            total_bulbs_required(pplayer));
   set_tip(bulb_ebox, buf);

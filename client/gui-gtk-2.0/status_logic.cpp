@@ -56,6 +56,16 @@ int units_below_for_tile_width(int tile_width)
   return n < 1 ? 1 : (n > 4 ? 4 : n);
 }
 
+const char *researching_name(const struct player *pplayer)
+{
+  const int research = pplayer->research.researching;
+
+  if (research == A_UNKNOWN || research == A_FUTURE || tech_exists(research)) {
+    return get_tech_name(pplayer, research);
+  }
+  return "None";
+}
+
 const char *info_label_text(void)
 {
   static char buffer[512];
@@ -81,9 +91,8 @@ const char *info_popup_text(void)
            game.turn, pplayer->economic.gold,
            player_get_expected_income(pplayer), pplayer->economic.tax,
            pplayer->economic.luxury, pplayer->economic.science,
-           get_tech_name(pplayer, pplayer->research.researching),
-           pplayer->research.bulbs_researched, total_bulbs_required(pplayer),
-           get_government_name(pplayer->government));
+           researching_name(pplayer), pplayer->research.bulbs_researched,
+           total_bulbs_required(pplayer), get_government_name(pplayer->government));
   return buffer;
 }
 

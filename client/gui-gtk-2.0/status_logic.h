@@ -1,6 +1,8 @@
 /* The status panel's texts and icon choices, without widgets. */
 #pragma once
 
+struct player;
+
 #include <cstddef>
 
 #include "tilespec.h"
@@ -20,6 +22,9 @@ int clamp_indicator_step(int step);
 int units_below_for_tile_width(int tile_width);
 
 /* The main info label of game.player_ptr (a static 512-byte buffer). */
+/* The name of what the player researches; "None" for an id the server
+ * sends when nothing is chosen (or any other that names no advance). */
+const char *researching_name(const struct player *pplayer);
 const char *info_label_text(void);
 /* The information popup's text (a static 512-byte buffer). */
 const char *info_popup_text(void);

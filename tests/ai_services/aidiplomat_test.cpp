@@ -8,6 +8,7 @@
  * grassland (three fragments a step), wrapping east to west. */
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -449,9 +450,10 @@ TEST_F(AiDiplomatTest, DefenceSearchWeighsNeedByDistance)
   far->ai.urgency = 8;
   EXPECT_EQ(defended_by(punit), far);
 
-  /* Another diplomat there divides by three: 8 / 3 / 4 = 0. */
+  /* Another diplomat there divides by three: 16 / 3 / 4 = 1, not more. */
   struct unit *other = add_diplomat(2, 4);
 
+  far->ai.urgency = 16;
   EXPECT_EQ(defended_by(punit), near);
 
   /* 19 / 3 = 6 there, undivided while no nearer city won; a threat where
@@ -579,6 +581,7 @@ TEST_F(AiDiplomatTest, CityActionsInTheirOrder)
     bool building;
     const char *action; /* nullptr: none */
     bool idle;          /* the task is given up */
+    int size = 1;
   };
   const Case cases[] = {
       {"embassy first", DS_WAR, false, false, 0, true, true, true,
@@ -595,6 +598,8 @@ TEST_F(AiDiplomatTest, CityActionsInTheirOrder)
        "DIPLOMAT_SABOTAGE", false},
       {"idle without buildings", DS_WAR, true, false, 0, false, false, false,
        nullptr, true},
+      {"a spy poisons a city of size 2", DS_WAR, true, true, 0, false, false,
+       false, "SPY_POISON", false, 2},
       {"no sabotage at peace", DS_PEACE, true, false, 0, false, false, true,
        nullptr, false},
       {"nothing against an ally", DS_ALLIANCE, true, false, 0, true, true,
@@ -602,15 +607,26 @@ TEST_F(AiDiplomatTest, CityActionsInTheirOrder)
       {"an embassy with an ally", DS_ALLIANCE, false, false, 0, true, true,
        true, "DIPLOMAT_EMBASSY", false},
   };
-  int x = 0;
+  /* Each case has a city of its own and a diplomat next to it, next to no
+   * other city. */
+  struct Spot {
+    map_position city, diplomat;
+  };
+  std::vector<Spot> spots;
+
+  for (int x = 0; x < map.xsize; x += 2) {
+    spots.push_back({{x, 5}, {x, 4}});
+    spots.push_back({{x, 1}, {x, 2}});
+  }
+  spots.push_back({{1, 7}, {0, 7}});
+  ASSERT_LE(std::size(cases), spots.size());
+  size_t next = 0;
 
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    /* Each case has a city of its own, on alternating rows. */
-    const int cy = (x / map.xsize) == 0 ? 5 : 1;
-    const int cx = x % map.xsize;
+    const Spot spot = spots[next++];
+    const int cx = spot.city.x, cy = spot.city.y;
 
-    x += 2;
     fixture_set_diplstate(me(), enemy(), c.state);
     me()->embassy = c.embassy ? 1u << enemy()->player_no : 0;
     make_spy(c.spy);
@@ -620,13 +636,15 @@ TEST_F(AiDiplomatTest, CityActionsInTheirOrder)
     struct city *target = place_city(enemy(), cx, cy);
 
     target->steal = c.steal;
+    target->size = c.size;
+    target->ppl_elvis = c.size;
     if (c.building) {
       fixture_give_building(target, B_TEMPLE);
     }
     const int cost = city_incite_cost(me(), target);
 
     me()->economic.gold = c.can_incite ? cost : cost - 1;
-    struct unit *punit = add_diplomat(cx, cy == 5 ? 4 : 2);
+    struct unit *punit = add_diplomat(spot.diplomat.x, spot.diplomat.y);
 
     ai_unit_new_role(punit, AIUNIT_ATTACK, target->x, target->y);
     const int id = punit->id;

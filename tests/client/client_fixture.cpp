@@ -1,6 +1,8 @@
 /* The fixture of the client tests. */
 #include "client_fixture.h"
 
+#include "fake_game.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -44,27 +46,12 @@ void ClientTest::TearDown()
 
 void ClientTest::login()
 {
-  struct packet_login_reply reply = {};
-
-  reply.you_can_login = true;
-  sz_strlcpy(reply.message, "welcome");
-  sz_strlcpy(reply.capability, aconnection.capability);
-  reply.conn_id = 1;
-  send_packet_login_reply(server->conn(), &reply);
-  server->deliver();
+  send_login_accepted(server.get());
 }
 
 void ClientTest::send_rules()
 {
-  struct conn_list dest;
-
-  load_default_rules();
-  conn_list_insert_back(&dest, server->conn());
-  send_rules_to(&dest);
-  conn_list_unlink_all(&dest);
-  /* The client's tables are filled from the packets alone. */
-  ruleset_data_free();
-  server->deliver();
+  send_default_rules(server.get());
 }
 
 void ClientTest::tile(int x, int y, int terrain, int known, int special)
@@ -187,20 +174,6 @@ void ClientTest::start_game()
     send_packet_player_info(server->conn(), &pi);
   }
 
-  struct packet_map_info mi = {};
-
-  mi.xsize = 40;
-  mi.ysize = 25;
-  mi.topology_id = TF_WRAPX;
-  send_packet_map_info(server->conn(), &mi);
-
-  struct packet_generic_integer state = {};
-
-  /* As the server does, the start of the game comes between a freeze and
-   * a thaw hint (which also sets the agents going). */
-  send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
-  state.value = CLIENT_GAME_RUNNING_STATE;
-  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
-  send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
-  server->deliver();
+  send_map_info(server.get(), 40, 25);
+  send_game_running(server.get());
 }

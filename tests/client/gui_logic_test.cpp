@@ -346,6 +346,19 @@ TEST_F(MenuLogicTest, StatusTextsOfTheRunningGame)
   EXPECT_NE(std::string(info_label_text()).find("\nGold: "),
             std::string::npos);
 
+  /* The research as the server names it, and the ids that name none
+   * (nothing chosen) shown as none, not a stop of the client. */
+  for (const auto &[research, shown] :
+       std::vector<std::pair<int, std::string>>{
+           {A_UNKNOWN, "(Unknown)"}, {A_UNSET, "None"}, {A_NONE, "None"},
+           {A_LAST + 5, "None"}}) {
+    game.player_ptr->research.researching = research;
+    EXPECT_EQ(researching_name(game.player_ptr), shown) << research;
+    EXPECT_NE(std::string(info_popup_text()).find("Researching " + shown),
+              std::string::npos)
+        << research;
+  }
+
   const char *title, *label;
 
   unit_info_texts(nullptr, &title, &label);

@@ -8,19 +8,12 @@
 #include "cityrepdata.h"
 #include "game.h"
 #include "map.h"
-#include "rules_dump.h"
+#include "fake_game.h"
 #include "support.h"
 #include "team.h"
 #include "tech.h"
 #include "terrain.h"
 #include "zyrclient.h"
-
-void pump_gtk()
-{
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
-}
 
 void CityGame::SetUp()
 {
@@ -34,12 +27,7 @@ void CityGame::SetUp()
   client_game_init();
   server = std::make_unique<FakeServer>();
 
-  struct packet_login_reply reply = {};
-
-  reply.you_can_login = true;
-  sz_strlcpy(reply.capability, aconnection.capability);
-  reply.conn_id = 1;
-  send_packet_login_reply(server->conn(), &reply);
+  send_login_accepted(server.get());
 
   struct packet_game_info gi = {};
 
@@ -52,13 +40,7 @@ void CityGame::SetUp()
   send_packet_game_info(server->conn(), &gi);
   server->deliver();
 
-  struct conn_list dest;
-
-  load_default_rules();
-  conn_list_insert_back(&dest, server->conn());
-  send_rules_to(&dest);
-  conn_list_unlink_all(&dest);
-  ruleset_data_free();
+  send_default_rules(server.get());
 
   for (int p = 0; p < 2; p++) {
     struct packet_player_info pi = {};
@@ -83,13 +65,7 @@ void CityGame::SetUp()
     send_packet_player_info(server->conn(), &pi);
   }
 
-  struct packet_map_info mi = {};
-
-  mi.xsize = 40;
-  mi.ysize = 25;
-  mi.topology_id = TF_WRAPX;
-  send_packet_map_info(server->conn(), &mi);
-  server->deliver();
+  send_map_info(server.get(), 40, 25);
 
   for (int y = 0; y < 25; y++) {
     for (int x = 0; x < 40; x++) {
@@ -104,13 +80,7 @@ void CityGame::SetUp()
     }
   }
 
-  struct packet_generic_integer state = {};
-
-  send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
-  state.value = CLIENT_GAME_RUNNING_STATE;
-  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
-  send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
-  server->deliver();
+  send_game_running(server.get());
   pump_gtk();
   server->received();
 }

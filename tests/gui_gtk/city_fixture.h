@@ -33,5 +33,6 @@ protected:
   std::unique_ptr<FakeServer> server;
 };
 
-/* Runs what is pending in the GTK main loop. */
+/* Runs what is pending in the GTK main loop (the one of the worklist and
+ * diplomacy fixture, in the same binary). */
 void pump_gtk();

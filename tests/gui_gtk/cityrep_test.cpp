@@ -128,9 +128,10 @@ protected:
 
   struct city_report_widgets w() { return city_report_get_widgets(); }
 
-  std::vector<int> row_ids()
+  /* Calls fn(city id, iter) for each row in the table's order. */
+  template <typename Fn>
+  void for_each_row(Fn &&fn)
   {
-    std::vector<int> ids;
     GtkTreeModel *model = GTK_TREE_MODEL(w().model);
     GtkTreeIter it;
 
@@ -139,44 +140,38 @@ protected:
       gint id;
 
       gtk_tree_model_get(model, &it, 1, &id, -1);
-      ids.push_back(id);
+      fn(id, &it);
     }
+  }
+
+  std::vector<int> row_ids()
+  {
+    std::vector<int> ids;
+
+    for_each_row([&](int id, GtkTreeIter *) { ids.push_back(id); });
     return ids;
   }
 
   std::set<int> selected()
   {
     std::set<int> ids;
-    GtkTreeModel *model = GTK_TREE_MODEL(w().model);
-    GtkTreeIter it;
 
-    for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
-         ok = gtk_tree_model_iter_next(model, &it)) {
-      if (gtk_tree_selection_iter_is_selected(w().selection, &it)) {
-        gint id;
-
-        gtk_tree_model_get(model, &it, 1, &id, -1);
+    for_each_row([&](int id, GtkTreeIter *it) {
+      if (gtk_tree_selection_iter_is_selected(w().selection, it)) {
         ids.insert(id);
       }
-    }
+    });
     return ids;
   }
 
   void select(const std::set<int> &ids)
   {
-    GtkTreeModel *model = GTK_TREE_MODEL(w().model);
-    GtkTreeIter it;
-
     gtk_tree_selection_unselect_all(w().selection);
-    for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok;
-         ok = gtk_tree_model_iter_next(model, &it)) {
-      gint id;
-
-      gtk_tree_model_get(model, &it, 1, &id, -1);
+    for_each_row([&](int id, GtkTreeIter *it) {
       if (ids.count(id)) {
-        gtk_tree_selection_select_iter(w().selection, &it);
+        gtk_tree_selection_select_iter(w().selection, it);
       }
-    }
+    });
   }
 
   /* Three cities: 101 builds unit A, 102 unit B, 103 an improvement. */

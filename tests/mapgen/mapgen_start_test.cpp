@@ -194,7 +194,8 @@ TEST_F(MapgenStartTest, TooFewSlotsIsAFatalAssertion)
   islands.assign(map.num_continents + 1, isledata{0, 0});
   islands[1].starters = 2;
 
-  EXPECT_DEATH(create_start_positions(), "game.nplayers<=nr\\+sum");
+  EXPECT_DEATH(create_start_positions(),
+               "game.nplayers *<= *nr *\\+ *sum");
 }
 
 TEST_F(MapgenStartTest, EndlessPlacementSavesTheMapAndStops)

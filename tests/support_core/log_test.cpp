@@ -105,6 +105,15 @@ TEST_F(LogTest, FilterLookup)
   }
 }
 
+// Two debug lines, the first on the line it notes.
+int in_range_line = 0;
+void log_in_range_then_out()
+{
+  in_range_line = __LINE__ + 1;
+  freelog(LOG_DEBUG, "in range");
+  freelog(LOG_DEBUG, "out of range");
+}
+
 TEST_F(LogTest, DebugOutputFollowsThisFilesFilter)
 {
   ASSERT_EQ(log_parse_level_str("4:log_test"), 4);
@@ -114,11 +123,12 @@ TEST_F(LogTest, DebugOutputFollowsThisFilesFilter)
   // Other levels never pass the filter.
   freelog(LOG_NORMAL, "normal");
 
-  int line = __LINE__ + 3;
-  std::string range = "4:log_test," + std::to_string(line) + "," + std::to_string(line);
+  // A first run outside the filter only finds the line of its first call.
+  log_in_range_then_out();
+  const std::string range = "4:log_test," + std::to_string(in_range_line)
+                            + "," + std::to_string(in_range_line);
   ASSERT_EQ(log_parse_level_str(range.c_str()), 4);
-  freelog(LOG_DEBUG, "in range");
-  freelog(LOG_DEBUG, "out of range");
+  log_in_range_then_out();
 
   EXPECT_EQ(captured, (Lines{{4, "mine"}, {2, "normal"}, {4, "in range"}}));
 }
