@@ -4,8 +4,7 @@
  * game (scripts/ai-soak); the defaults keep the suite bounded.  The
  * islands games, the small-map games and the saved game are bounded the
  * same way: ZYR_AIGAME_ISLAND_GAMES, ZYR_AIGAME_SMALL_GAMES and their
- * _TURNS.  ZYR_AIGAME_STRICT=1 also enforces the checks listed as not yet
- * enforced below. */
+ * _TURNS, ZYR_AIGAME_WONDER_TURNS for the wonder games. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,23 +40,6 @@ e2e::AiGameOptions options_from_env()
 bool is_computer_player(const std::string &name)
 {
   return name.rfind("Computer", 0) == 0;
-}
-
-/* Checks of the islands games that wait for parts of the computer players
- * still to come; they are reported, and enforced with ZYR_AIGAME_STRICT.
- * Caravan wonders wait for the computer players to build wonders at all:
- * take a check out of the list once it passes. */
-const std::set<std::string> &not_yet_enforced()
-{
-  static const std::set<std::string> checks = {"caravan wonders"};
-
-  return checks;
-}
-
-bool enforced(const std::string &check)
-{
-  return !not_yet_enforced().count(check)
-         || env_int("ZYR_AIGAME_STRICT", 0) != 0;
 }
 
 /* Where a soak run keeps the logs of its games (none in the suite). */
@@ -148,17 +130,9 @@ std::vector<std::string> overseas_nations(const e2e::AiGameResult &r, int year)
   return nations;
 }
 
-/* A failed check that is not enforced yet is only reported. */
-#define EXPECT_OR_NOTE(check, condition, what)                                \
-  do {                                                                        \
-    const bool ok_ = (condition);                                             \
-    if (enforced(check)) {                                                    \
-      EXPECT_TRUE(ok_) << (what);                                             \
-    } else if (!ok_) {                                                        \
-      std::printf("not yet enforced: %s: %s\n", check,                        \
-                  std::string(what).c_str());                                 \
-    }                                                                         \
-  } while (false)
+/* A check of a game, named in its failure. */
+#define EXPECT_CHECK(check, condition, what)                                  \
+  EXPECT_TRUE(condition) << check << ": " << (what)
 
 class AiGame : public ::testing::Test {
 protected:
@@ -272,7 +246,7 @@ TEST_F(AiGame, SameSeedPlaysTheSameGame)
 class AiIslandsGame : public AiGame,
                       public ::testing::WithParamInterface<int> {};
 
-TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
+TEST_P(AiIslandsGame, PlayersTreatEmbassiesAndSettleOverseas)
 {
   const int turns = env_int("ZYR_AIGAME_ISLAND_TURNS", 150);
   const int seed = env_int("ZYR_AIGAME_SEED", 11) + GetParam();
@@ -287,20 +261,15 @@ TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
 
   const std::string label = "islands seed " + std::to_string(seed);
 
-  EXPECT_OR_NOTE("treaties", r.gamelog_count(" agree ") > 0,
+  EXPECT_CHECK("treaties", r.gamelog_count(" agree ") > 0,
                  label + ": no treaty agreed");
-  EXPECT_OR_NOTE("embassies", players_with_embassies(r) > 0,
+  EXPECT_CHECK("embassies", players_with_embassies(r) > 0,
                  label + ": no embassy");
   if (turns >= 150) {
-    EXPECT_OR_NOTE("overseas cities",
+    EXPECT_CHECK("overseas cities",
                    !overseas_nations(r, r.year_of_turn(150)).empty(),
                    label + ": no cities on a second island by turn 150");
   }
-  EXPECT_OR_NOTE("caravan wonders", !r.wonder_built_with_help().empty(),
-                 label + ": " + std::to_string(r.wonders_built.size())
-                     + " wonders built, "
-                     + std::to_string(r.wonder_help.size())
-                     + " caravans helped, none both");
 }
 
 /* Seeds ZYR_AIGAME_SEED and on, each a test of its own (they run side by
@@ -308,6 +277,34 @@ TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
 INSTANTIATE_TEST_SUITE_P(Seeds, AiIslandsGame,
                          ::testing::Range(0, env_int("ZYR_AIGAME_ISLAND_GAMES",
                                                      5)));
+
+/* Islands games of the five seeds, longer ones (wonders come late): in at
+ * least one a wonder is completed that caravans helped to build.  Stops at
+ * the first such game. */
+TEST_F(AiGame, AWonderIsCompletedWithCaravanHelp)
+{
+  const int games = env_int("ZYR_AIGAME_ISLAND_GAMES", 5);
+  const int turns = env_int("ZYR_AIGAME_WONDER_TURNS", 300);
+  const int first = env_int("ZYR_AIGAME_SEED", 11);
+  std::string seen;
+  bool helped = false;
+
+  for (int seed = first; seed < first + games && !helped; seed++) {
+    const e2e::AiGameResult r =
+        e2e::play_ai_game(islands_options(seed, turns));
+
+    ASSERT_EQ(r.error, "") << "seed " << seed << "\n"
+                           << r.server_output.substr(0, 20000);
+    expect_clean_output(r);
+    helped = !r.wonder_built_with_help().empty();
+    seen += "seed " + std::to_string(seed) + ": "
+            + std::to_string(r.wonders_built.size()) + " wonders built, "
+            + std::to_string(r.wonder_help.size()) + " caravans helped\n";
+  }
+  EXPECT_TRUE(helped) << "no wonder completed with caravan help in "
+                      << turns << " turns:\n"
+                      << seen;
+}
 
 /* Small maps: of five games at least one ends before its end year by
  * conquest (one player left, or allies after others were destroyed) or a
@@ -348,7 +345,7 @@ TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
   for (const std::string &e : endings) {
     all += e + "\n";
   }
-  EXPECT_OR_NOTE("early end", ended, "no game ended early:\n" + all);
+  EXPECT_CHECK("early end", ended, "no game ended early:\n" + all);
 }
 
 /* An islands game saved at turn 100 and loaded plays 25 more turns: it
@@ -414,19 +411,19 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
   }
   EXPECT_GE(players_with_embassies(after), players_with_embassies(before))
       << "embassies lost on loading";
-  EXPECT_OR_NOTE("embassies", players_with_embassies(after) > 0,
+  EXPECT_CHECK("embassies", players_with_embassies(after) > 0,
                  "no embassy after loading");
-  EXPECT_OR_NOTE(
+  EXPECT_CHECK(
       "treaties",
       before.gamelog_count(" agree ") + after.gamelog_count(" agree ") > 0,
       "no treaty agreed before or after the save");
   /* The loaded game's log draws the map again; the cities founded before
    * the save are in the first log. */
-  EXPECT_OR_NOTE("overseas cities",
+  EXPECT_CHECK("overseas cities",
                  !overseas_nations(before, before.end_year).empty()
                      || !overseas_nations(after, after.end_year).empty(),
                  "no cities on a second island");
-  EXPECT_OR_NOTE("caravan wonders",
+  EXPECT_CHECK("caravan wonders",
                  !before.wonder_built_with_help().empty()
                      || !after.wonder_built_with_help().empty(),
                  "no wonder built with caravan help before or after the save");
