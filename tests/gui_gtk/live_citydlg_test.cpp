@@ -120,6 +120,8 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
 
   /* Only cities of size 5 and more have scientists. */
   ASSERT_GE(pcity->size, 5);
+  /* What the server still sends about the new city comes first. */
+  live::settle(500);
 
   popup_city_dialog(pcity, false);
   live::pump();
@@ -137,6 +139,8 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     } city_map_iterate_end;
     ASSERT_GE(worked_x, 0);
 
+    const int elvis = pcity->ppl_elvis;
+
     int cx, cy;
 
     city_to_canvas_pos(&cx, &cy, worked_x, worked_y);
@@ -144,7 +148,7 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
                 cx + NORMAL_TILE_WIDTH / 2, cy + NORMAL_TILE_HEIGHT / 2);
     ASSERT_TRUE(live::wait_until([&] {
       pcity = find_city_by_id(city_id);
-      return pcity && pcity->ppl_elvis == 1;
+      return pcity && pcity->ppl_elvis == elvis + 1;
     })) << g.server().output();
   }
 
@@ -272,7 +276,8 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
                               "set dispersion 0", "set explorer 0",
                               "set landmass 85", "set huts 0",
                               "set barbarians 0", "set diplomacy 3",
-                              "set seed 4242", "set saveturns 0"}))
+                              "set seed 4242", "set randseed 3",
+                              "set saveturns 0"}))
       << g.server().output();
   ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
       << g.server().output();
@@ -317,9 +322,10 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
   go.y = target.y;
   send_packet_unit_request(&aconnection, &go, PACKET_UNIT_GOTO_TILE);
 
-  /* Open the city's dialog as soon as we see it.  Next to the city the
-   * warband stops and walks in on a turn of its own: taking the other
-   * player's last city ends the game. */
+  /* With these seeds both start on one continent.  Open the city's dialog
+   * as soon as we see it.  Next to the city the warband stops and walks in
+   * on a turn of its own: taking the other player's last city ends the
+   * game. */
   bool destroyed = false;
   GtkWidget *shell = nullptr;
   auto taken = [&target] {
@@ -344,7 +350,11 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
     struct unit *punit = player_find_unit_by_id(game.player_ptr, attacker_id);
 
     ASSERT_NE(punit, nullptr) << "the warband is gone";
-    if (is_tiles_adjacent(punit->x, punit->y, target.x, target.y)) {
+    if (!is_tiles_adjacent(punit->x, punit->y, target.x, target.y)
+        && punit->activity != ACTIVITY_GOTO) {
+      /* A goto that stopped short goes on. */
+      send_packet_unit_request(&aconnection, &go, PACKET_UNIT_GOTO_TILE);
+    } else if (is_tiles_adjacent(punit->x, punit->y, target.x, target.y)) {
       if (punit->activity == ACTIVITY_GOTO) {
         request_new_unit_activity(punit, ACTIVITY_IDLE);
         ASSERT_TRUE(live::wait_until(
@@ -360,7 +370,12 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
     ASSERT_TRUE(g.end_turn()) << g.server().output();
   }
 
-  ASSERT_TRUE(taken()) << g.server().output();
+  struct unit *punit = player_find_unit_by_id(game.player_ptr, attacker_id);
+
+  ASSERT_TRUE(taken()) << "the warband at (" << (punit ? punit->x : -1)
+                       << "," << (punit ? punit->y : -1) << "), the city at ("
+                       << target.x << "," << target.y << ")\n"
+                       << g.server().output();
   ASSERT_NE(shell, nullptr) << "the city was taken before it was seen";
   EXPECT_TRUE(live::wait_until([&] { return destroyed; }));
   popdown_all_city_dialogs();
