@@ -423,10 +423,8 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
                  !overseas_nations(before, before.end_year).empty()
                      || !overseas_nations(after, after.end_year).empty(),
                  "no cities on a second island");
-  EXPECT_CHECK("caravan wonders",
-                 !before.wonder_built_with_help().empty()
-                     || !after.wonder_built_with_help().empty(),
-                 "no wonder built with caravan help before or after the save");
+  /* Wonders come later than turn 125: AWonderIsCompletedWithCaravanHelp
+   * plays longer games. */
 }
 
 } // namespace
