@@ -367,7 +367,7 @@ static struct entry *section_file_lookup_internal(const struct section_file *fil
 
   const struct secfile_store *store = file->store;
   if (store != nullptr && store->indexed) {
-    const std::uint32_t h = secfile_path_hash(SECFILE_PATH_HASH_START, fullpath, len);
+    const std::uint32_t h = secfile_path_hash(fullpath, len);
     const size_t n = store->slots.size();
 
     for (size_t i = home_slot(h, n); store->slots[i].ref != 0; i = i + 1 == n ? 0 : i + 1) {

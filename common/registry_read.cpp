@@ -58,8 +58,7 @@ namespace {
 
 struct section_info {
   struct section *psection;
-  size_t namelen;
-  std::uint32_t pathhash; // hash of "name." (secfile_path_hash)
+  std::string prefix;      // "name."
 };
 
 // The entry names of a file, each kept once: the same names come back in
@@ -71,7 +70,7 @@ public:
   // The kept copy of the name (of length len, followed by a NUL).
   char *intern(const char *name, size_t len)
   {
-    const std::uint32_t h = secfile_path_hash(SECFILE_PATH_HASH_START, name, len);
+    const std::uint32_t h = secfile_path_hash(name, len);
     if (slots_.empty()) {
       slots_.assign(1024, slot{0, 0, nullptr});
     }
@@ -130,8 +129,10 @@ struct secfile_reader {
   // The hash of the path of every entry made, by ordinal, for the index.
   std::vector<std::uint32_t> hashes;
   name_pool names;
-  // The name of the entry being made (kept for its capacity).
+  // The name of the entry being made, and its path (kept for their
+  // capacity).
   std::string name;
+  std::string path;
 };
 
 // The value of an integer token: an optional '-' and digits (what the
@@ -181,7 +182,11 @@ bool reader_add_entry(secfile_reader &r, const std::string &name, const char *to
 {
   struct section *psection = r.current->psection;
 
-  if (r.current->namelen + 1 + name.size() > SECFILE_MAX_PATH_LEN) {
+  std::string &path = r.path;
+
+  path.assign(r.current->prefix);
+  path += name;
+  if (path.size() > SECFILE_MAX_PATH_LEN) {
     std::string message = "Entry path longer than "
                           + std::to_string(SECFILE_MAX_PATH_LEN)
                           + " characters: " + psection->name + "." + name.substr(0, 40)
@@ -192,7 +197,7 @@ bool reader_add_entry(secfile_reader &r, const std::string &name, const char *to
   struct entry *pentry = secfile_new_entry_named(r.file, psection,
                                                  r.names.intern(name.c_str(), name.size()));
 
-  r.hashes.push_back(secfile_path_hash(r.current->pathhash, name.data(), name.size()));
+  r.hashes.push_back(secfile_path_hash(path.data(), path.size()));
   if (tok[0] == '"') {
     pentry->svalue = unescaped_copy(secfile_sb(r.file), tok + 1);
   } else {
@@ -234,7 +239,7 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
     freelog(LOG_VERBOSE, "Reading registry");
   }
 
-  secfile_reader r{file, inf, {}, nullptr, {}, name_pool(file), {}};
+  secfile_reader r{file, inf, {}, nullptr, {}, name_pool(file), {}, {}};
   struct section *psection = nullptr;
   bool table_state = false;
   std::string base_name;
@@ -269,12 +274,8 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
       std::string name(tok);
       auto found = r.by_name.find(name);
       if (found == r.by_name.end()) {
-        const section_info info{
-            secfile_new_section(file, name.c_str()), name.size(),
-            secfile_path_hash(secfile_path_hash(SECFILE_PATH_HASH_START, name.data(),
-                                                name.size()),
-                              ".", 1)};
-        found = r.by_name.emplace(name, info).first;
+        section_info info{secfile_new_section(file, name.c_str()), name + "."};
+        found = r.by_name.emplace(name, std::move(info)).first;
       }
       r.current = &found->second;
       psection = r.current->psection;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -55,15 +56,28 @@ struct entry *secfile_new_entry_named(struct section_file *file, struct section 
 // The comment written after the entry, or none.
 const char *secfile_entry_comment(const struct section_file *file, const struct entry *pentry);
 
-// FNV-1a of the bytes, continued from h (start with SECFILE_PATH_HASH_START).
-constexpr std::uint32_t SECFILE_PATH_HASH_START = 2166136261u;
-inline std::uint32_t secfile_path_hash(std::uint32_t h, const char *bytes, size_t len)
+// A hash of the bytes, eight at a time.
+inline std::uint32_t secfile_path_hash(const char *bytes, size_t len)
 {
-  for (size_t i = 0; i < len; i++) {
-    h ^= static_cast<unsigned char>(bytes[i]);
-    h *= 16777619u;
+  constexpr std::uint64_t K1 = 0xbf58476d1ce4e5b9u;
+  constexpr std::uint64_t K2 = 0x94d049bb133111ebu;
+  std::uint64_t h = 0x9e3779b97f4a7c15u ^ len;
+
+  for (; len >= 8; bytes += 8, len -= 8) {
+    std::uint64_t w;
+    memcpy(&w, bytes, 8);
+    h = (h ^ w) * K1;
+    h ^= h >> 31;
   }
-  return h;
+  if (len > 0) {
+    std::uint64_t w = 0;
+    memcpy(&w, bytes, len);
+    h = (h ^ w) * K1;
+    h ^= h >> 31;
+  }
+  h *= K2;
+  h ^= h >> 32;
+  return static_cast<std::uint32_t>(h);
 }
 
 // Builds the index of every "section.entry" path, from the hash of each
