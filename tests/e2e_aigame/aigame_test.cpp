@@ -45,18 +45,19 @@ bool is_computer_player(const std::string &name)
 
 /* Checks of the islands games that wait for parts of the computer players
  * still to come; they are reported, and enforced with ZYR_AIGAME_STRICT.
- * Embassies wait for the computer players' diplomats, caravan wonders for
- * their caravans: take a check out of the list once it passes. */
+ * Caravan wonders wait for the computer players to build wonders at all:
+ * take a check out of the list once it passes. */
 const std::set<std::string> &not_yet_enforced()
 {
-  static const std::set<std::string> checks = {"embassies", "caravan wonders"};
+  static const std::set<std::string> checks = {"caravan wonders"};
 
   return checks;
 }
 
 bool enforced(const std::string &check)
 {
-  return !not_yet_enforced().count(check) || env_int("ZYR_AIGAME_STRICT", 0) != 0;
+  return !not_yet_enforced().count(check)
+         || env_int("ZYR_AIGAME_STRICT", 0) != 0;
 }
 
 /* Where a soak run keeps the logs of its games (none in the suite). */
@@ -83,19 +84,23 @@ e2e::AiGameOptions islands_options(int seed, int turns)
 /* A sanitizer report, a failed assertion or a fatal error. */
 void expect_clean_output(const e2e::AiGameResult &r)
 {
-  for (const char *bad : {"AddressSanitizer", "LeakSanitizer", "runtime error:",
-                          "assertion \"", "Detected fatal error"}) {
+  for (const char *bad :
+       {"AddressSanitizer", "LeakSanitizer", "runtime error:", "assertion \"",
+        "Detected fatal error"}) {
     EXPECT_EQ(r.server_output.find(bad), std::string::npos)
-        << bad << "\n" << r.server_output.substr(0, 20000);
+        << bad << "\n"
+        << r.server_output.substr(0, 20000);
   }
 }
 
 /* Rates add up and no computer player loses an advance; `techs` carries
  * what each had from an earlier part of the same game. */
-void expect_steady_records(const e2e::AiGameResult &r, std::map<int, int> &techs)
+void expect_steady_records(const e2e::AiGameResult &r,
+                           std::map<int, int> &techs)
 {
-  EXPECT_TRUE(r.rate_faults.empty()) << r.rate_faults.size() << " faults, first: "
-                                     << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
+  EXPECT_TRUE(r.rate_faults.empty())
+      << r.rate_faults.size()
+      << " faults, first: " << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
   for (const e2e::TurnRecord &t : r.turns) {
     for (const auto &[no, p] : t.players) {
       if (!is_computer_player(p.name)) {
@@ -104,7 +109,8 @@ void expect_steady_records(const e2e::AiGameResult &r, std::map<int, int> &techs
       const auto it = techs.find(no);
 
       if (it != techs.end()) {
-        EXPECT_GE(p.techs, it->second) << p.name << " lost advances at turn " << t.turn;
+        EXPECT_GE(p.techs, it->second)
+            << p.name << " lost advances at turn " << t.turn;
       }
       techs[no] = p.techs;
     }
@@ -143,23 +149,20 @@ std::vector<std::string> overseas_nations(const e2e::AiGameResult &r, int year)
 }
 
 /* A failed check that is not enforced yet is only reported. */
-#define EXPECT_OR_NOTE(check, condition, what)                               \
+#define EXPECT_OR_NOTE(check, condition, what)                                \
   do {                                                                        \
     const bool ok_ = (condition);                                             \
     if (enforced(check)) {                                                    \
       EXPECT_TRUE(ok_) << (what);                                             \
     } else if (!ok_) {                                                        \
-      std::printf("not yet enforced: %s: %s\n", check,                       \
+      std::printf("not yet enforced: %s: %s\n", check,                        \
                   std::string(what).c_str());                                 \
     }                                                                         \
   } while (false)
 
 class AiGame : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
-  }
+  void SetUp() override { setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1); }
 };
 
 TEST_F(AiGame, ExpandsResearchesKeepsItsRatesAndGoesToWar)
@@ -191,8 +194,9 @@ TEST_F(AiGame, ExpandsResearchesKeepsItsRatesAndGoesToWar)
   }
 
   /* Rates always add up; advances never fall and reach 15 by turn 150. */
-  EXPECT_TRUE(r.rate_faults.empty()) << r.rate_faults.size() << " faults, first: "
-                                     << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
+  EXPECT_TRUE(r.rate_faults.empty())
+      << r.rate_faults.size()
+      << " faults, first: " << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
   std::map<int, int> techs;
   std::set<int> changed_government;
   std::map<int, int> first_government;
@@ -206,7 +210,8 @@ TEST_F(AiGame, ExpandsResearchesKeepsItsRatesAndGoesToWar)
       auto it = techs.find(no);
 
       if (it != techs.end()) {
-        EXPECT_GE(p.techs, it->second) << p.name << " lost advances at turn " << t.turn;
+        EXPECT_GE(p.techs, it->second)
+            << p.name << " lost advances at turn " << t.turn;
       }
       techs[no] = p.techs;
       if (!first_government.count(no)) {
@@ -264,7 +269,8 @@ TEST_F(AiGame, SameSeedPlaysTheSameGame)
 /* Islands maps, one game per seed: the computer players agree treaties,
  * send embassies, settle other islands by turn 150 and help wonders with
  * caravans. */
-class AiIslandsGame : public AiGame, public ::testing::WithParamInterface<int> {};
+class AiIslandsGame : public AiGame,
+                      public ::testing::WithParamInterface<int> {};
 
 TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
 {
@@ -292,17 +298,20 @@ TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
   }
   EXPECT_OR_NOTE("caravan wonders", !r.wonder_built_with_help().empty(),
                  label + ": " + std::to_string(r.wonders_built.size())
-                     + " wonders built, " + std::to_string(r.wonder_help.size())
+                     + " wonders built, "
+                     + std::to_string(r.wonder_help.size())
                      + " caravans helped, none both");
 }
 
 /* Seeds ZYR_AIGAME_SEED and on, each a test of its own (they run side by
  * side). */
 INSTANTIATE_TEST_SUITE_P(Seeds, AiIslandsGame,
-                         ::testing::Range(0, env_int("ZYR_AIGAME_ISLAND_GAMES", 5)));
+                         ::testing::Range(0, env_int("ZYR_AIGAME_ISLAND_GAMES",
+                                                     5)));
 
-/* Small maps: of five games at least one ends before its end year with a
- * single player left or a spaceship arrived. */
+/* Small maps: of five games at least one ends before its end year by
+ * conquest (one player left, or allies after others were destroyed) or a
+ * spaceship's arrival. */
 TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 {
   const int games = env_int("ZYR_AIGAME_SMALL_GAMES", 5);
@@ -316,7 +325,7 @@ TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 
     o.seed = seed;
     o.turns = turns;
-    o.players = 3;
+    o.players = env_int("ZYR_AIGAME_SMALL_PLAYERS", 4);
     o.xsize = 40;
     o.ysize = 25;
     o.spacerace = true;
@@ -325,12 +334,14 @@ TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 
     const e2e::AiGameResult r = e2e::play_ai_game(o);
 
-    ASSERT_EQ(r.error, "") << "seed " << seed << "\n" << r.server_output.substr(0, 20000);
+    ASSERT_EQ(r.error, "") << "seed " << seed << "\n"
+                           << r.server_output.substr(0, 20000);
     expect_clean_output(r);
     ended = r.ended_by_conquest_or_spaceship();
-    endings.push_back("seed " + std::to_string(seed) + ": last year "
-                      + (r.turns.empty() ? "none" : std::to_string(r.turns.back().year))
-                      + " of " + std::to_string(r.end_year));
+    endings.push_back(
+        "seed " + std::to_string(seed) + ": last year "
+        + (r.turns.empty() ? "none" : std::to_string(r.turns.back().year))
+        + " of " + std::to_string(r.end_year));
   }
   std::string all;
 
@@ -362,7 +373,8 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
 
   ASSERT_EQ(before.error, "") << before.server_output.substr(0, 20000);
   expect_clean_output(before);
-  ASSERT_FALSE(before.saved_files.empty()) << before.server_output.substr(0, 20000);
+  ASSERT_FALSE(before.saved_files.empty())
+      << before.server_output.substr(0, 20000);
 
   e2e::AiGameOptions on = islands_options(seed, saved_at + more);
 
@@ -404,9 +416,10 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
       << "embassies lost on loading";
   EXPECT_OR_NOTE("embassies", players_with_embassies(after) > 0,
                  "no embassy after loading");
-  EXPECT_OR_NOTE("treaties",
-                 before.gamelog_count(" agree ") + after.gamelog_count(" agree ") > 0,
-                 "no treaty agreed before or after the save");
+  EXPECT_OR_NOTE(
+      "treaties",
+      before.gamelog_count(" agree ") + after.gamelog_count(" agree ") > 0,
+      "no treaty agreed before or after the save");
   /* The loaded game's log draws the map again; the cities founded before
    * the save are in the first log. */
   EXPECT_OR_NOTE("overseas cities",
@@ -419,4 +432,4 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
                  "no wonder built with caravan help before or after the save");
 }
 
-}  // namespace
+} // namespace

@@ -13,6 +13,7 @@
 #include "control.h"
 #include "improvement.h"
 #include "citydlg.h"
+#include "citydlg_events.h"
 #include "citydlg_common.h"
 #include "game.h"
 #include "gtkpixcomm.h"
@@ -27,41 +28,6 @@
 #include "zyrclient.h"
 
 namespace {
-
-/* Runs `act` once a modal question of the city dialog is running. */
-void inside_next_question(std::function<void()> act)
-{
-  auto *held = new std::function<void()>(std::move(act));
-
-  g_timeout_add(
-      20,
-      [](gpointer data) -> gboolean {
-        auto *f = static_cast<std::function<void()> *>(data);
-
-        if (!city_dialog_running_question()) {
-          return TRUE;
-        }
-        (*f)();
-        delete f;
-        return FALSE;
-      },
-      held);
-}
-
-gboolean press(GtkWidget *w, guint button, double x, double y)
-{
-  GdkEventButton ev = {};
-  gboolean handled = FALSE;
-
-  ev.type = GDK_BUTTON_PRESS;
-  ev.window = w->window;
-  ev.button = button;
-  ev.x = x;
-  ev.y = y;
-  ev.time = GDK_CURRENT_TIME;
-  g_signal_emit_by_name(w, "button_press_event", &ev, &handled);
-  return handled;
-}
 
 struct unit *first_founder(struct player *pplayer)
 {
@@ -174,8 +140,8 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     int cx, cy;
 
     city_to_canvas_pos(&cx, &cy, worked_x, worked_y);
-    press(city_dialog_part(pcity, CDP_MAP_EBOX), 1, cx + NORMAL_TILE_WIDTH / 2,
-          cy + NORMAL_TILE_HEIGHT / 2);
+    send_button(city_dialog_part(pcity, CDP_MAP_EBOX), GDK_BUTTON_PRESS, 1,
+                cx + NORMAL_TILE_WIDTH / 2, cy + NORMAL_TILE_HEIGHT / 2);
     ASSERT_TRUE(live::wait_until([&] {
       pcity = find_city_by_id(city_id);
       return pcity && pcity->ppl_elvis == 1;
@@ -194,8 +160,8 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     ASSERT_GT(elvis, 0);
     ASSERT_TRUE(pixcomm_shows(
         citizens, get_citizen_sprite(CITIZEN_ELVIS, first, pcity)));
-    EXPECT_TRUE(press(city_dialog_part(pcity, CDP_CITIZENS_EBOX), 1,
-                      first * spacing + 1, 1));
+    EXPECT_TRUE(send_button(city_dialog_part(pcity, CDP_CITIZENS_EBOX),
+                            GDK_BUTTON_PRESS, 1, first * spacing + 1, 1));
     /* Nothing changes before the server answers. */
     EXPECT_EQ(pcity->ppl_elvis, elvis);
     ASSERT_TRUE(live::wait_until([&] {
@@ -292,8 +258,6 @@ bool found_enemy_city(e2e::Client *c, struct packet_city_info *city)
   req.city_id = city->id;
   req.build_id = B_CAPITAL;
   req.is_build_id_unit_id = false;
-  req.worker_x = req.worker_y = -1;
-  req.specialist_from = req.specialist_to = -1;
   send_packet_city_request(c->conn(), &req, PACKET_CITY_CHANGE);
   c->flush();
   return true;
