@@ -123,13 +123,9 @@ struct entry *secfile_new_entry_named(struct section_file *file, struct section 
         qv_malloc(SECFILE_ENTRY_BLOCK * sizeof(struct entry))));
   }
   struct entry *pentry = store->blocks.back() + ordinal % SECFILE_ENTRY_BLOCK;
+  // No value, never looked up, no comment.
   new (pentry) entry{};
   pentry->name = name;
-  pentry->svalue = nullptr;
-  pentry->ivalue = 0;
-  pentry->used = 0;
-  pentry->bad_integer = false;
-  pentry->has_comment = false;
 
   // The section's last run goes on when this entry lies right after it.
   struct entry_list &list = psection->entries;
