@@ -3,13 +3,14 @@
 
 #include "registry.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "log.h"
@@ -18,28 +19,14 @@
 #include "sbuffer.h"
 #include "support.h"
 
-// The index of a loaded file: an open-addressed table of the entries by
-// the hash of their path "section.entry".  No path is stored: a slot names
-// the entry and its section, and a lookup compares the path it is given
-// with the two names.
-struct hash_data {
-  struct slot {
-    std::uint32_t hash;
-    std::uint32_t section; // index into sections
-    struct entry *pentry;  // none: the slot is free
-  };
-  std::vector<slot> slots;                // a power of two of them
-  std::vector<struct section *> sections; // in file order
-  int num_entries_hashbuild;              // num_entries when built
-  bool allow_duplicates;
-  int num_duplicates;
-};
-
 namespace {
 
 // Paths are formatted into buffers of this size.
 constexpr size_t PATH_BUFFER_SIZE = 1024;
 static_assert(SECFILE_MAX_PATH_LEN < PATH_BUFFER_SIZE);
+
+// An entry stays this small: a loaded file holds hundreds of thousands.
+static_assert(sizeof(struct entry) <= 3 * sizeof(void *));
 
 [[noreturn]] void secfile_fatal_exit()
 {
@@ -57,41 +44,48 @@ void section_file_init(struct section_file *file)
 {
   file->filename = nullptr;
   file->num_entries = 0;
-  section_list_init(&file->sections);
-  file->hashd = nullptr;
-  // The block allocator is made on first use, so that a file that stays
-  // empty (a failed load) holds no memory.
-  file->sb = nullptr;
+  file->sections = section_list{nullptr, nullptr, 0};
+  // The store is made on first use, so that a file that stays empty (a
+  // failed load) holds no memory.
+  file->store = nullptr;
+}
+
+struct secfile_store *secfile_store_of(struct section_file *file)
+{
+  if (file->store == nullptr) {
+    file->store = new secfile_store;
+  }
+  return file->store;
 }
 
 struct sbuffer *secfile_sb(struct section_file *file)
 {
-  if (file->sb == nullptr) {
-    file->sb = sbuf_new();
+  struct secfile_store *store = secfile_store_of(file);
+
+  if (store->sb == nullptr) {
+    store->sb = sbuf_new();
   }
-  return file->sb;
+  return store->sb;
 }
 
 void section_file_free(struct section_file *file)
 {
-  if (file->hashd != nullptr) {
-    if (file->num_entries != file->hashd->num_entries_hashbuild) {
+  struct secfile_store *store = file->store;
+
+  if (store != nullptr) {
+    if (store->indexed && file->num_entries != store->num_entries_hashbuild) {
       die("sectionfile %s has more entries than when hash built",
           secfile_filename(file));
     }
-    delete file->hashd;
-    file->hashd = nullptr;
+    for (struct entry *block : store->blocks) {
+      qv_free(block);
+    }
+    // Sections and runs live in the block allocator.
+    sbuf_free(store->sb);
+    delete store;
+    file->store = nullptr;
   }
-
-  section_list_iterate(file->sections, psection) {
-    // The links live in the block allocator with their entries.
-    genlist_forget_all(&psection->entries.list);
-    psection->~section();
-  } section_list_iterate_end;
-  section_list_unlink_all(&file->sections);
-
-  sbuf_free(file->sb);
-  file->sb = nullptr;
+  file->sections = section_list{nullptr, nullptr, 0};
   qv_free(file->filename);
   file->filename = nullptr;
   file->num_entries = 0;
@@ -102,32 +96,75 @@ struct section *secfile_new_section(struct section_file *file, const char *name)
   void *mem = sbuf_malloc(secfile_sb(file), sizeof(struct section));
   struct section *psection = new (mem) section{};
   psection->name = sbuf_strdup(secfile_sb(file), name);
-  section_list_insert_back(&file->sections, psection);
+  psection->entries = entry_list{nullptr, nullptr, 0};
+  psection->next = nullptr;
+  struct section_list &list = file->sections;
+  if (list.tail == nullptr) {
+    list.head = psection;
+  } else {
+    list.tail->next = psection;
+  }
+  list.tail = psection;
+  list.count++;
   return psection;
 }
 
-struct entry *secfile_new_entry(struct section_file *file, struct section *psection,
-                                const char *name)
+struct entry *secfile_new_entry_named(struct section_file *file, struct section *psection,
+                                      char *name)
 {
-  // The entry and its list link in one block.
-  struct entry_node {
-    struct entry e;
-    struct genlist_link link;
-  };
-  struct entry_node *node = static_cast<struct entry_node *>(
-      sbuf_malloc(secfile_sb(file), sizeof(struct entry_node)));
-  struct entry *pentry = &node->e;
-  pentry->name = sbuf_strdup(secfile_sb(file), name);
-  pentry->ivalue = 0;
-  pentry->bad_integer = false;
-  pentry->svalue = nullptr;
-  pentry->used = 0;
-  pentry->comment = nullptr;
-  genlist_append_link(&psection->entries.list, &node->link, pentry);
+  struct secfile_store *store = secfile_store_of(file);
+  const std::uint32_t ordinal = store->num_made;
+
+  if (ordinal == UINT32_MAX) {
+    die("sectionfile %s has too many entries", secfile_filename(file));
+  }
+  if (ordinal % SECFILE_ENTRY_BLOCK == 0) {
+    store->blocks.push_back(static_cast<struct entry *>(
+        qv_malloc(SECFILE_ENTRY_BLOCK * sizeof(struct entry))));
+  }
+  struct entry *pentry = store->blocks.back() + ordinal % SECFILE_ENTRY_BLOCK;
+  // No value, never looked up, no comment.
+  new (pentry) entry{};
+  pentry->name = name;
+
+  // The section's last run goes on when this entry lies right after it.
+  struct entry_list &list = psection->entries;
+  struct entry_run *tail = list.tail;
+  if (tail != nullptr && tail->ordinal + tail->count == ordinal
+      && ordinal % SECFILE_ENTRY_BLOCK != 0) {
+    tail->count++;
+  } else {
+    struct entry_run *run =
+        static_cast<struct entry_run *>(sbuf_malloc(secfile_sb(file), sizeof(struct entry_run)));
+    *run = entry_run{pentry, 1, ordinal, nullptr};
+    if (tail == nullptr) {
+      list.head = run;
+    } else {
+      tail->next = run;
+    }
+    list.tail = run;
+    store->run_starts.push_back(secfile_store::run_start{ordinal, psection});
+  }
+  list.count++;
+  store->num_made++;
   file->num_entries++;
   return pentry;
 }
 
+// A new entry at the end of the section, named by a copy of the text.
+static struct entry *secfile_new_entry(struct section_file *file, struct section *psection,
+                                       const char *name)
+{
+  return secfile_new_entry_named(file, psection, sbuf_strdup(secfile_sb(file), name));
+}
+
+// Counts a lookup of the entry.
+static void mark_used(struct entry *pentry)
+{
+  if (pentry->used < (1u << 30) - 1) {
+    pentry->used++;
+  }
+}
 
 /**************************************************************************
   Index
@@ -135,145 +172,146 @@ struct entry *secfile_new_entry(struct section_file *file, struct section *psect
 
 namespace {
 
-std::uint32_t path_hash(std::uint32_t h, const char *bytes, size_t len)
+// The entry of an ordinal.
+inline struct entry *entry_at(const struct secfile_store &store, std::uint32_t ordinal)
 {
-  return secfile_path_hash(h, bytes, len);
+  return store.blocks[ordinal / SECFILE_ENTRY_BLOCK] + ordinal % SECFILE_ENTRY_BLOCK;
 }
 
-constexpr std::uint32_t PATH_HASH_START = SECFILE_PATH_HASH_START;
-
-// Is the path "section.entry" the one of the slot?
-bool slot_has_path(const struct hash_data &index, const hash_data::slot &s,
-                   const char *path)
+// The section of the entry with an ordinal.
+const struct section *section_at(const struct secfile_store &store, std::uint32_t ordinal)
 {
-  const char *secname = index.sections[s.section]->name;
-  const size_t seclen = strlen(secname);
-
-  return strncmp(path, secname, seclen) == 0 && path[seclen] == '.'
-         && strcmp(path + seclen + 1, s.pentry->name) == 0;
+  auto after = std::upper_bound(
+      store.run_starts.begin(), store.run_starts.end(), ordinal,
+      [](std::uint32_t o, const secfile_store::run_start &r) { return o < r.ordinal; });
+  return (after - 1)->psection;
 }
 
-// Is the slot's path the one of the entry in the section?
-bool same_path(const struct hash_data &index, const hash_data::slot &s,
-               const struct section *psection, const struct entry *pentry)
+// The slot a hash starts its search at, in a table of n slots: the hash
+// is mixed so that the high bits depend on all of it, then scaled to n.
+inline size_t home_slot(std::uint32_t hash, size_t n)
 {
-  if (index.sections[s.section] == psection) {
-    return strcmp(s.pentry->name, pentry->name) == 0;
+  std::uint32_t h = hash;
+  h ^= h >> 16;
+  h *= 0x85ebca6bu;
+  h ^= h >> 13;
+  return static_cast<size_t>((static_cast<std::uint64_t>(h) * n) >> 32);
+}
+
+// Is the path "section.entry" (of length len) the one of the entry in the
+// section?  A section name may hold a '.', so the path is split where the
+// entry's name would start.
+bool has_path(const struct section *psection, const struct entry *pentry, const char *path,
+              size_t len)
+{
+  const size_t namelen = strlen(pentry->name);
+  if (namelen + 1 > len) {
+    return false;
   }
-  std::string path(psection->name);
+  const size_t seclen = len - namelen - 1;
+  return path[seclen] == '.' && memcmp(path + seclen + 1, pentry->name, namelen) == 0
+         && strncmp(path, psection->name, seclen) == 0 && psection->name[seclen] == '\0';
+}
+
+// Do the two entries of the sections have the same path?
+bool same_path(const struct section *s1, const struct entry *e1, const struct section *s2,
+               const struct entry *e2)
+{
+  if (s1 == s2) {
+    return strcmp(e1->name, e2->name) == 0;
+  }
+  std::string path(s2->name);
 
   path += '.';
-  path += pentry->name;
-  return slot_has_path(index, s, path.c_str());
+  path += e2->name;
+  return has_path(s1, e1, path.c_str(), path.size());
 }
 
 }  // namespace
 
 void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
-                            std::vector<secfile_index_record> records)
+                            const std::vector<std::uint32_t> &hashes)
 {
-  struct hash_data *hashd = new hash_data;
-  size_t nslots = 16;
+  struct secfile_store &store = *secfile_store_of(file);
+  // Two thirds full at most: short searches, also for paths that are
+  // missing.
+  const size_t n = std::max<size_t>(16, hashes.size() + hashes.size() / 2);
+  int num_duplicates = 0;
 
-  while (nslots < records.size() * 2) {
-    nslots *= 2;
-  }
-  hashd->slots.assign(nslots, hash_data::slot{0, 0, nullptr});
-  hashd->num_entries_hashbuild = file->num_entries;
-  hashd->allow_duplicates = allow_duplicates;
-  hashd->num_duplicates = 0;
-  file->hashd = hashd;
-  section_list_iterate(file->sections, psection) {
-    hashd->sections.push_back(psection);
-  } section_list_iterate_end;
+  store.slots.assign(n, secfile_store::slot{0, 0});
+  store.indexed = true;
+  store.num_entries_hashbuild = file->num_entries;
 
-  // In list order (sections, then their entries), which decides which of
-  // the entries of one path wins: a stable sort by section, needed only
-  // when a section was opened again after another.
-  std::vector<secfile_index_record> ordered;
+  // In file order (sections, then their entries), which decides which of
+  // the entries of one path wins.  That is the order of making unless a
+  // section was opened again after another.
+  const size_t count = hashes.size();
+  std::vector<std::uint32_t> order;
   bool in_order = true;
+  std::uint32_t expect = 0;
 
-  for (size_t k = 1; k < records.size() && in_order; k++) {
-    in_order = records[k - 1].section <= records[k].section;
-  }
-  if (in_order) {
-    ordered.swap(records);
-  } else {
-    std::vector<size_t> first(hashd->sections.size() + 1, 0);
-
-    for (const secfile_index_record &r : records) {
-      first[r.section + 1]++;
-    }
-    for (size_t i = 1; i < first.size(); i++) {
-      first[i] += first[i - 1];
-    }
-    ordered.resize(records.size());
-    for (const secfile_index_record &r : records) {
-      ordered[first[r.section]++] = r;
-    }
-    std::vector<secfile_index_record>().swap(records);
-  }
-
-  const size_t mask = nslots - 1;
-
-  for (size_t k = 0; k < ordered.size(); k++) {
-    const secfile_index_record &r = ordered[k];
-    const struct section *psection = hashd->sections[r.section];
-    size_t i = r.hash & mask;
-
-    // The slots are met at random: ask for a later one ahead.
-    constexpr size_t AHEAD = 16;
-    if (k + AHEAD < ordered.size()) {
-      __builtin_prefetch(&hashd->slots[ordered[k + AHEAD].hash & mask]);
-    }
-
-    // The same path may come from another section too (a section name
-    // with a '.' in it): paths are compared whole.
-    while (hashd->slots[i].pentry != nullptr
-           && !(hashd->slots[i].hash == r.hash
-                && same_path(*hashd, hashd->slots[i], psection, r.pentry))) {
-      i = (i + 1) & mask;
-    }
-    hash_data::slot &slot = hashd->slots[i];
-
-    if (slot.pentry == nullptr) {
-      slot = hash_data::slot{r.hash, r.section, r.pentry};
-    } else if (allow_duplicates) {
-      // The earlier entry is shadowed: never report it as unused.
-      slot.pentry->used = 1;
-      slot.pentry = r.pentry;
-      slot.section = r.section;
-      hashd->num_duplicates++;
-    } else {
-      freelog(LOG_FATAL, "Tried to insert same value twice: %s.%s (sectionfile %s)",
-              psection->name, r.pentry->name, secfile_filename(file));
-      secfile_fatal_exit();
-    }
-  }
-
-  if (hashd->num_duplicates > 0) {
-    freelog(LOG_DEBUG, "Hash duplicates during build: %d", hashd->num_duplicates);
-  }
-}
-
-void secfilehash_build(struct section_file *file, bool allow_duplicates)
-{
-  std::vector<secfile_index_record> records;
-  std::uint32_t secindex = 0;
-
-  records.reserve(static_cast<size_t>(file->num_entries));
+  qv_assert(count == store.num_made);
   section_list_iterate(file->sections, psection) {
-    const std::uint32_t sechash =
-        path_hash(path_hash(PATH_HASH_START, psection->name, strlen(psection->name)),
-                  ".", 1);
-
-    entry_list_iterate(psection->entries, pentry) {
-      records.push_back(secfile_index_record{
-          path_hash(sechash, pentry->name, strlen(pentry->name)), secindex, pentry});
-    } entry_list_iterate_end;
-    secindex++;
+    for (const struct entry_run *run = psection->entries.head; run != nullptr && in_order;
+         run = run->next) {
+      in_order = run->ordinal == expect;
+      expect += run->count;
+    }
   } section_list_iterate_end;
-  secfilehash_build_from(file, allow_duplicates, std::move(records));
+  if (!in_order) {
+    order.reserve(count);
+    section_list_iterate(file->sections, psection) {
+      for (const struct entry_run *run = psection->entries.head; run != nullptr;
+           run = run->next) {
+        for (std::uint32_t k = 0; k < run->count; k++) {
+          order.push_back(run->ordinal + k);
+        }
+      }
+    } section_list_iterate_end;
+  }
+  auto ordinal_at = [&](size_t k) {
+    return in_order ? static_cast<std::uint32_t>(k) : order[k];
+  };
+
+  // The slots are met in no order: ask for the slot of an entry a little
+  // ahead of the one being placed.
+  constexpr size_t AHEAD = 16;
+  for (size_t k = 0; k < count; k++) {
+    if (k + AHEAD < count) {
+      __builtin_prefetch(&store.slots[home_slot(hashes[ordinal_at(k + AHEAD)], n)], 1);
+    }
+    const std::uint32_t ordinal = ordinal_at(k);
+    const std::uint32_t hash = hashes[ordinal];
+    size_t i = home_slot(hash, n);
+
+    for (;;) {
+      secfile_store::slot &slot = store.slots[i];
+      if (slot.ref == 0) {
+        slot = secfile_store::slot{hash, ordinal + 1};
+        break;
+      }
+      if (slot.hash == hash
+          && same_path(section_at(store, slot.ref - 1), entry_at(store, slot.ref - 1),
+                       section_at(store, ordinal), entry_at(store, ordinal))) {
+        const struct entry *pentry = entry_at(store, ordinal);
+        if (!allow_duplicates) {
+          freelog(LOG_FATAL, "Tried to insert same value twice: %s.%s (sectionfile %s)",
+                  section_at(store, ordinal)->name, pentry->name, secfile_filename(file));
+          secfile_fatal_exit();
+        }
+        // The earlier entry is shadowed: never report it as unused.
+        entry_at(store, slot.ref - 1)->used = 1;
+        slot.ref = ordinal + 1;
+        num_duplicates++;
+        break;
+      }
+      i = i + 1 == n ? 0 : i + 1;
+    }
+  }
+
+  if (num_duplicates > 0) {
+    freelog(LOG_DEBUG, "Hash duplicates during build: %d", num_duplicates);
+  }
 }
 
 /**************************************************************************
@@ -316,42 +354,42 @@ static bool format_path(const struct section_file *file, char *buf, const char *
 static struct entry *section_file_lookup_internal(const struct section_file *file,
                                                   const char *fullpath)
 {
-  char stripped[PATH_BUFFER_SIZE];
   size_t len = strlen(fullpath);
 
   // The first element of a vector is the plain entry.
-  if (len >= 2 && fullpath[len - 2] == ',' && fullpath[len - 1] == '0'
-      && len < sizeof(stripped)) {
-    memcpy(stripped, fullpath, len - 2);
-    stripped[len - 2] = '\0';
-    fullpath = stripped;
+  if (len >= 2 && fullpath[len - 2] == ',' && fullpath[len - 1] == '0') {
+    len -= 2;
   }
 
-  if (file->hashd != nullptr) {
-    const struct hash_data &index = *file->hashd;
-    const std::uint32_t h = path_hash(PATH_HASH_START, fullpath, strlen(fullpath));
-    const size_t mask = index.slots.size() - 1;
+  const struct secfile_store *store = file->store;
+  if (store != nullptr && store->indexed) {
+    const std::uint32_t h = secfile_path_hash(fullpath, len);
+    const size_t n = store->slots.size();
 
-    for (size_t i = h & mask; index.slots[i].pentry != nullptr; i = (i + 1) & mask) {
-      if (index.slots[i].hash == h && slot_has_path(index, index.slots[i], fullpath)) {
-        return index.slots[i].pentry;
+    for (size_t i = home_slot(h, n); store->slots[i].ref != 0; i = i + 1 == n ? 0 : i + 1) {
+      const secfile_store::slot &slot = store->slots[i];
+      if (slot.hash == h) {
+        struct entry *pentry = entry_at(*store, slot.ref - 1);
+        if (has_path(section_at(*store, slot.ref - 1), pentry, fullpath, len)) {
+          return pentry;
+        }
       }
     }
     return nullptr;
   }
 
   // A file being built by inserts: split at the first '.'.
-  const char *dot = strchr(fullpath, '.');
+  const char *dot = static_cast<const char *>(memchr(fullpath, '.', len));
   if (dot == nullptr) {
     return nullptr;
   }
-  size_t seclen = static_cast<size_t>(dot - fullpath);
+  const size_t seclen = static_cast<size_t>(dot - fullpath);
   const char *ename = dot + 1;
+  const size_t enamelen = len - seclen - 1;
   section_list_iterate(file->sections, psection) {
-    if (strlen(psection->name) == seclen
-        && strncmp(psection->name, fullpath, seclen) == 0) {
+    if (strncmp(psection->name, fullpath, seclen) == 0 && psection->name[seclen] == '\0') {
       entry_list_iterate(psection->entries, pentry) {
-        if (strcmp(pentry->name, ename) == 0) {
+        if (strncmp(pentry->name, ename, enamelen) == 0 && pentry->name[enamelen] == '\0') {
           return pentry;
         }
       } entry_list_iterate_end;
@@ -414,7 +452,7 @@ static struct entry *lookup_checked(struct section_file *file, const char *buf, 
     }
     return nullptr;
   }
-  pentry->used++;
+  mark_used(pentry);
   bool is_string = (pentry->svalue != nullptr);
   if ((rule.type == want::INT && is_string) || (rule.type == want::STR && !is_string)) {
     log_wrong_type(rule, secfile_filename(file), buf);
@@ -655,15 +693,18 @@ static struct entry *section_file_insert_internal(struct section_file *file,
   const char *secname = fullpath;
   const char *ename = dot + 1;
 
-  // Inserts mostly go to the newest section: search from the back.
+  // Inserts mostly go to the newest section: try it first.  Section names
+  // are unique, so the order of the search decides nothing else.
   struct section *psection = nullptr;
-  for (const struct genlist_link *l = file->sections.list.tail_link;
-       l->dataptr != nullptr; l = l->prev) {
-    struct section *s = static_cast<struct section *>(l->dataptr);
-    if (strcmp(s->name, secname) == 0) {
-      psection = s;
-      break;
-    }
+  if (file->sections.tail != nullptr && strcmp(file->sections.tail->name, secname) == 0) {
+    psection = file->sections.tail;
+  } else {
+    section_list_iterate(file->sections, s) {
+      if (strcmp(s->name, secname) == 0) {
+        psection = s;
+        break;
+      }
+    } section_list_iterate_end;
   }
   if (psection == nullptr) {
     psection = secfile_new_section(file, secname);
@@ -680,7 +721,19 @@ static void set_entry(struct section_file *file, struct entry *pentry, int ival,
   }
   pentry->ivalue = ival;
   pentry->svalue = sval != nullptr ? sbuf_strdup(secfile_sb(file), sval) : nullptr;
-  pentry->comment = comment != nullptr ? sbuf_strdup(secfile_sb(file), comment) : nullptr;
+  if (comment != nullptr) {
+    secfile_store_of(file)->comments[pentry] = sbuf_strdup(secfile_sb(file), comment);
+    pentry->has_comment = true;
+  }
+}
+
+const char *secfile_entry_comment(const struct section_file *file, const struct entry *pentry)
+{
+  if (!pentry->has_comment || file->store == nullptr) {
+    return nullptr;
+  }
+  auto found = file->store->comments.find(pentry);
+  return found != file->store->comments.end() ? found->second : nullptr;
 }
 
 void secfile_insert_int(struct section_file *file, int val, const char *path, ...)

@@ -7,44 +7,97 @@
 // values past the last column make a vector of it.
 #pragma once
 
-#include "ioz.h"
-#include "speclist.h"
+#include <cstdint>
 
-struct sbuffer;
-struct hash_data;
+#include "ioz.h"
 
 // Longest "section.entry" path, in characters.  Longer paths are refused,
 // never cut into another entry's key.
 #define SECFILE_MAX_PATH_LEN 255
 
 struct entry {
-  char *name;     // the part of the path after the first '.'
+  char *name;             // the part of the path after the first '.'
+  char *svalue;           // the string, or none for an integer entry
   int ivalue;
-  bool bad_integer; // its token was no int (logged when read); ivalue 0
-  char *svalue;   // the string, or none for an integer entry
-  int used;       // how often looked up
-  char *comment;  // written after the entry, or none
+  unsigned used : 30;     // how often looked up (stops at its largest value)
+  bool bad_integer : 1;   // its token was no int (logged when read); ivalue 0
+  bool has_comment : 1;   // a comment is written after it
 };
 
-SPECLIST_DECLARE(entry, struct entry)
-#define entry_list_iterate(list, p) TYPED_LIST_ITERATE(struct entry, list, p)
-#define entry_list_iterate_end LIST_ITERATE_END
+// A stretch of a section's entries that lie one after another in memory.
+struct entry_run {
+  struct entry *first;
+  std::uint32_t count;    // never 0
+  std::uint32_t ordinal;  // of first, among the file's entries in order of making
+  struct entry_run *next;
+};
+
+// The entries of a section, in order of reading or insertion.
+struct entry_list {
+  struct entry_run *head;
+  struct entry_run *tail;
+  int count;
+};
+
+// A place in an entry_list: the walk of entry_list_iterate, and the
+// writer's look-ahead.
+struct entry_list_cursor {
+  const struct entry_run *run;
+  std::uint32_t i;
+
+  explicit entry_list_cursor(const struct entry_list &list) : run(list.head), i(0) {}
+  bool done() const { return run == nullptr; }
+  struct entry *get() const { return run->first + i; }
+  void advance()
+  {
+    if (++i == run->count) {
+      run = run->next;
+      i = 0;
+    }
+  }
+};
+
+// The walk steps on before the body runs, as the list walks do.
+#define entry_list_iterate(list, p)                                          \
+  {                                                                          \
+    entry_list_cursor p##_entry_cursor_(list);                               \
+    while (!p##_entry_cursor_.done()) {                                      \
+      struct entry *p = p##_entry_cursor_.get();                             \
+      p##_entry_cursor_.advance();
+#define entry_list_iterate_end                                               \
+    }                                                                        \
+  }
 
 struct section {
   char *name;
-  struct entry_list entries;  // in order of reading or insertion
+  struct entry_list entries;
+  struct section *next;   // in the file's list
 };
 
-SPECLIST_DECLARE(section, struct section)
-#define section_list_iterate(list, p) TYPED_LIST_ITERATE(struct section, list, p)
-#define section_list_iterate_end LIST_ITERATE_END
+struct section_list {
+  struct section *head;
+  struct section *tail;
+  int count;
+};
+
+#define section_list_iterate(list, p)                                        \
+  {                                                                          \
+    struct section *p##_section_next_ = (list).head;                         \
+    while (p##_section_next_ != nullptr) {                                   \
+      struct section *p = p##_section_next_;                                 \
+      p##_section_next_ = p->next;
+#define section_list_iterate_end                                             \
+    }                                                                        \
+  }
+
+// Private to registry*.cpp: the entries, strings, comments and index.
+struct secfile_store;
 
 struct section_file {
   char *filename;               // owned copy, or none: "(anonymous)"
   int num_entries;              // entries read or inserted
   struct section_list sections; // in order of first appearance
-  struct hash_data *hashd;      // the index, present after loading
-  struct sbuffer *sb;           // holds every name, value and record
+  struct secfile_store *store;  // made on first use
 };
 
 void section_file_init(struct section_file *file);

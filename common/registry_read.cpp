@@ -25,7 +25,13 @@
 // that character.
 static char *unescaped_copy(struct sbuffer *sb, const char *raw)
 {
-  char *dest = static_cast<char *>(sbuf_malloc(sb, strlen(raw) + 1));
+  const size_t len = strlen(raw);
+
+  if (memchr(raw, '\\', len) == nullptr) {
+    // Most strings have no escapes: a plain copy, packed.
+    return sbuf_strdup(sb, raw);
+  }
+  char *dest = static_cast<char *>(sbuf_malloc(sb, len + 1));
   char *d = dest;
   while (*raw != '\0') {
     if (*raw != '\\') {
@@ -52,9 +58,65 @@ namespace {
 
 struct section_info {
   struct section *psection;
-  size_t namelen;
-  std::uint32_t index;    // place in the file's list
-  std::uint32_t pathhash; // hash of "name." (secfile_path_hash)
+  std::string prefix;      // "name."
+};
+
+// The entry names of a file, each kept once: the same names come back in
+// many sections (one per player, unit type, city...).
+class name_pool {
+public:
+  explicit name_pool(struct section_file *file) : file_(file) {}
+
+  // The kept copy of the name (of length len, followed by a NUL).
+  char *intern(const char *name, size_t len)
+  {
+    const std::uint32_t h = secfile_path_hash(name, len);
+    if (slots_.empty()) {
+      slots_.assign(1024, slot{0, 0, nullptr});
+    }
+    size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+
+    for (; slots_[i].name != nullptr; i = (i + 1) & mask) {
+      if (slots_[i].hash == h && slots_[i].len == len
+          && memcmp(slots_[i].name, name, len) == 0) {
+        return slots_[i].name;
+      }
+    }
+    char *copy = sbuf_strdup(secfile_sb(file_), name);
+    slots_[i] = slot{h, static_cast<std::uint32_t>(len), copy};
+    if (++count_ * 2 > slots_.size()) {
+      grow();
+    }
+    return copy;
+  }
+
+private:
+  struct slot {
+    std::uint32_t hash;
+    std::uint32_t len;
+    char *name;
+  };
+
+  void grow()
+  {
+    std::vector<slot> old(slots_.size() * 2, slot{0, 0, nullptr});
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const slot &s : old) {
+      if (s.name != nullptr) {
+        size_t i = s.hash & mask;
+        while (slots_[i].name != nullptr) {
+          i = (i + 1) & mask;
+        }
+        slots_[i] = s;
+      }
+    }
+  }
+
+  struct section_file *file_;
+  std::vector<slot> slots_;  // a power of two of them, or none yet
+  size_t count_ = 0;
 };
 
 struct secfile_reader {
@@ -64,29 +126,53 @@ struct secfile_reader {
   // without walking the whole list.
   std::unordered_map<std::string, section_info> by_name;
   const section_info *current = nullptr;
-  // One per entry made, for the index.
-  std::vector<secfile_index_record> records;
-  // The name of the entry being made (kept for its capacity).
+  // The hash of the path of every entry made, by ordinal, for the index.
+  std::vector<std::uint32_t> hashes;
+  name_pool names;
+  // The name of the entry being made, and its path (kept for their
+  // capacity).
   std::string name;
+  std::string path;
 };
 
-// The value of an integer token: an optional '-' and digits.  A token that
-// is no int (a lone '-', or out of range) is logged, reads as 0 and sets
-// *bad.
+// The value of an integer token: an optional '-' and digits (what the
+// tokenizer hands out as a number).  A token that is no int (a lone '-',
+// or out of range) is logged, reads as 0 and sets *bad.
 int token_integer(struct inputfile *inf, const char *tok, bool *bad)
 {
-  char *end = nullptr;
-  errno = 0;
-  long value = strtol(tok, &end, 10);
-  *bad = false;
-  if (end == tok || *end != '\0' || errno == ERANGE || value < INT_MIN
-      || value > INT_MAX) {
+  const char *c = tok;
+  const bool negative = (*c == '-');
+  // The magnitude of the largest int of the sign.
+  const std::uint64_t limit =
+      negative ? static_cast<std::uint64_t>(INT_MAX) + 1 : static_cast<std::uint64_t>(INT_MAX);
+  std::uint64_t value = 0;
+  bool ok = true;
+
+  if (negative) {
+    c++;
+  }
+  if (*c < '0' || *c > '9') {
+    ok = false;
+  }
+  for (; *c >= '0' && *c <= '9'; c++) {
+    value = value * 10 + static_cast<std::uint64_t>(*c - '0');
+    if (value > limit) {
+      ok = false;
+      // The digits are read on, so that the check below sees the end.
+      value = limit + 1;
+    }
+  }
+  if (*c != '\0') {
+    ok = false;
+  }
+  *bad = !ok;
+  if (!ok) {
     std::string message = std::string("'") + tok + "' isn't an integer";
     inf_log(inf, LOG_ERROR, message.c_str());
-    *bad = true;
     return 0;
   }
-  return static_cast<int>(value);
+  return negative ? static_cast<int>(-static_cast<std::int64_t>(value))
+                  : static_cast<int>(value);
 }
 
 // Adds the entry named name with the value of the token to the current
@@ -96,7 +182,11 @@ bool reader_add_entry(secfile_reader &r, const std::string &name, const char *to
 {
   struct section *psection = r.current->psection;
 
-  if (r.current->namelen + 1 + name.size() > SECFILE_MAX_PATH_LEN) {
+  std::string &path = r.path;
+
+  path.assign(r.current->prefix);
+  path += name;
+  if (path.size() > SECFILE_MAX_PATH_LEN) {
     std::string message = "Entry path longer than "
                           + std::to_string(SECFILE_MAX_PATH_LEN)
                           + " characters: " + psection->name + "." + name.substr(0, 40)
@@ -104,15 +194,16 @@ bool reader_add_entry(secfile_reader &r, const std::string &name, const char *to
     inf_log(r.inf, LOG_ERROR, message.c_str());
     return false;
   }
-  struct entry *pentry = secfile_new_entry(r.file, psection, name.c_str());
+  struct entry *pentry = secfile_new_entry_named(r.file, psection,
+                                                 r.names.intern(name.c_str(), name.size()));
 
-  r.records.push_back(secfile_index_record{
-      secfile_path_hash(r.current->pathhash, name.data(), name.size()), r.current->index,
-      pentry});
+  r.hashes.push_back(secfile_path_hash(path.data(), path.size()));
   if (tok[0] == '"') {
     pentry->svalue = unescaped_copy(secfile_sb(r.file), tok + 1);
   } else {
-    pentry->ivalue = token_integer(r.inf, tok, &pentry->bad_integer);
+    bool bad = false;
+    pentry->ivalue = token_integer(r.inf, tok, &bad);
+    pentry->bad_integer = bad;
   }
   return true;
 }
@@ -148,10 +239,11 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
     freelog(LOG_VERBOSE, "Reading registry");
   }
 
-  secfile_reader r{file, inf, {}, nullptr, {}, {}};
+  secfile_reader r{file, inf, {}, nullptr, {}, name_pool(file), {}, {}};
   struct section *psection = nullptr;
   bool table_state = false;
   std::string base_name;
+  std::string row_prefix;  // "<base><row>." of the row being read
   std::vector<std::string> columns;
   std::string entry_name_buf;
   int table_lineno = 0;
@@ -182,13 +274,8 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
       std::string name(tok);
       auto found = r.by_name.find(name);
       if (found == r.by_name.end()) {
-        const section_info info{
-            secfile_new_section(file, name.c_str()), name.size(),
-            static_cast<std::uint32_t>(r.by_name.size()),
-            secfile_path_hash(secfile_path_hash(SECFILE_PATH_HASH_START, name.data(),
-                                                name.size()),
-                              ".", 1)};
-        found = r.by_name.emplace(name, info).first;
+        section_info info{secfile_new_section(file, name.c_str()), name + "."};
+        found = r.by_name.emplace(name, std::move(info)).first;
       }
       r.current = &found->second;
       psection = r.current->psection;
@@ -219,11 +306,12 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
     if (table_state) {
       // One row: the columns in order, then more values as a vector of the
       // last column.
+      row_prefix.assign(base_name);
+      row_prefix += std::to_string(table_lineno);
+      row_prefix += '.';
       int n = read_values(inf, [&](int i, const char *value) {
         std::string &name = r.name;
-        name.assign(base_name);
-        name += std::to_string(table_lineno);
-        name += '.';
+        name.assign(row_prefix);
         if (static_cast<size_t>(i) < columns.size()) {
           name += columns[i];
         } else {
@@ -318,7 +406,7 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
 
   inf_close(inf);
   if (ok) {
-    secfilehash_build_from(file, allow_duplicates, std::move(r.records));
+    secfilehash_build_from(file, allow_duplicates, r.hashes);
   }
   return ok;
 }

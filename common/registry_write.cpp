@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "genlist.h"
 #include "ioz.h"
 #include "log.h"
+#include "registry_store.h"
 #include "support.h"
 
 namespace {
@@ -50,11 +50,6 @@ size_t table_base_len(const char *name)
   return n;
 }
 
-struct entry *link_entry(const struct genlist_link *link)
-{
-  return static_cast<struct entry *>(link->dataptr);
-}
-
 }  // namespace
 
 bool section_file_save(struct section_file *file, const char *filename,
@@ -76,9 +71,9 @@ bool section_file_save(struct section_file *file, const char *filename,
   section_list_iterate(file->sections, psection) {
     check(fz_fprintf(fs, "\n[%s]\n", psection->name));
 
-    const struct genlist_link *link = psection->entries.list.head_link;
-    while (link->dataptr != nullptr) {
-      struct entry *pentry = link_entry(link);
+    entry_list_cursor link(psection->entries);
+    while (!link.done()) {
+      struct entry *pentry = link.get();
       size_t blen = table_base_len(pentry->name);
 
       if (blen > 0) {
@@ -87,8 +82,8 @@ bool section_file_save(struct section_file *file, const char *filename,
         std::string base(pentry->name, blen);
         std::string first = base + "0.";
         std::vector<const char *> columns;
-        for (const struct genlist_link *l = link; l->dataptr != nullptr; l = l->next) {
-          const char *name = link_entry(l)->name;
+        for (entry_list_cursor l = link; !l.done(); l.advance()) {
+          const char *name = l.get()->name;
           if (strncmp(name, first.c_str(), first.size()) != 0) {
             break;
           }
@@ -106,16 +101,15 @@ bool section_file_save(struct section_file *file, const char *filename,
         std::string expect;
         for (;;) {
           expect = base + std::to_string(irow) + "." + columns[icol];
-          if (link->dataptr == nullptr || expect != link_entry(link)->name) {
+          if (link.done() || expect != link.get()->name) {
             if (icol != 0) {
               freelog(LOG_ERROR, "unexpected exit from tabular at %s (%s)",
-                      link->dataptr != nullptr ? link_entry(link)->name : expect.c_str(),
-                      filename);
+                      !link.done() ? link.get()->name : expect.c_str(), filename);
               check(fz_fprintf(fs, "\n"));
             }
             break;
           }
-          struct entry *cell = link_entry(link);
+          struct entry *cell = link.get();
           if (icol > 0) {
             check(fz_fprintf(fs, ","));
           }
@@ -124,7 +118,7 @@ bool section_file_save(struct section_file *file, const char *filename,
           } else {
             check(fz_fprintf(fs, "%d", cell->ivalue));
           }
-          link = link->next;
+          link.advance();
           icol++;
           if (icol == columns.size()) {
             check(fz_fprintf(fs, "\n"));
@@ -142,12 +136,13 @@ bool section_file_save(struct section_file *file, const char *filename,
       } else {
         check(fz_fprintf(fs, "%s=%d", pentry->name, pentry->ivalue));
       }
-      if (pentry->comment != nullptr) {
-        check(fz_fprintf(fs, "  # %s\n", pentry->comment));
+      const char *comment = secfile_entry_comment(file, pentry);
+      if (comment != nullptr) {
+        check(fz_fprintf(fs, "  # %s\n", comment));
       } else {
         check(fz_fprintf(fs, "\n"));
       }
-      link = link->next;
+      link.advance();
     }
   } section_list_iterate_end;
 
