@@ -193,6 +193,9 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     SCOPED_TRACE("buying spends the gold");
     /* No buying in a city founded this turn. */
     ASSERT_TRUE(g.end_turn()) << g.server().output();
+    /* The new turn's city and player updates may still be on their way:
+     * the gold and the cost are read once they are in. */
+    live::settle(1500);
     pcity = find_city_by_id(city_id);
     ASSERT_NE(pcity, nullptr);
     ASSERT_TRUE(city_dialog_is_open(pcity));
