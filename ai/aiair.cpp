@@ -3,9 +3,9 @@
  */
 #include "aiair.h"
 
+#include "airgoto.h"
 #include "aitools.h"
 #include "aiunit.h"
-#include "airgoto.h"
 #include "city.h"
 #include "combat.h"
 #include "game.h"
@@ -45,7 +45,7 @@ bool can_see_tile(const struct player *pplayer, int x, int y)
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool air_iterate_outward(int x0, int y0, int dist,
                          const std::function<bool(int x, int y)> &visit)
@@ -129,9 +129,10 @@ int ai_evaluate_tile_for_air_attack(struct unit *punit, int x, int y)
   const int profit = kill_desire(benefit, chance, loss, 100 - chance, 1) + 7;
 
   if (profit > 0) {
-    const int result = military_amortize(
-        unit_owner(punit), find_city_by_id(punit->homecity), profit,
-        unit_flag(punit, F_ONEATTACK) ? 1 : 0, build_cost_balanced(punit->type));
+    const int result =
+        military_amortize(unit_owner(punit), find_city_by_id(punit->homecity),
+                          profit, unit_flag(punit, F_ONEATTACK) ? 1 : 0,
+                          build_cost_balanced(punit->type));
 
     freelog(LOG_DEBUG, "%s at (%d, %d) is a worthy target with profit %d",
             unit_type(pdefender)->name, x, y, result);
@@ -149,7 +150,7 @@ int find_something_to_bomb(struct unit *punit, int x, int y)
   const struct unit_type *ptype = unit_type(punit);
   /* A strike planned from another base starts with full moves. */
   int reach = same_pos(x, y, punit->x, punit->y) ? punit->moves_left / 3
-                                                  : ptype->move_rate / 3;
+                                                 : ptype->move_rate / 3;
   int best = 0;
 
   if (punit->fuel < 2) {
@@ -170,8 +171,8 @@ int find_something_to_bomb(struct unit *punit, int x, int y)
         best = profit;
         punit->goto_dest.x = tx;
         punit->goto_dest.y = ty;
-        freelog(LOG_DEBUG, "%s wants to attack tile (%d, %d)", ptype->name,
-                tx, ty);
+        freelog(LOG_DEBUG, "%s wants to attack tile (%d, %d)", ptype->name, tx,
+                ty);
       }
     }
     return false;
@@ -198,10 +199,10 @@ bool find_nearest_airbase(int x, int y, struct unit *punit, int *dest_x,
 
 bool ai_find_strategic_airbase(struct unit *punit, int *dest_x, int *dest_y)
 {
-  struct pqueue *rp_queue = refuel_iterate_init(
-      unit_owner(punit), punit->x, punit->y, punit->x, punit->y, true,
-      punit->moves_left / 3, unit_move_rate(punit) / 3,
-      unit_type(punit)->fuel);
+  struct pqueue *rp_queue =
+      refuel_iterate_init(unit_owner(punit), punit->x, punit->y, punit->x,
+                          punit->y, true, punit->moves_left / 3,
+                          unit_move_rate(punit) / 3, unit_type(punit)->fuel);
   struct refuel *point;
   int best_profit = 0;
   int best_turns = 0;
@@ -261,7 +262,7 @@ void ai_manage_airunit(struct player *pplayer, struct unit *punit)
                                 punit->goto_dest.x, punit->goto_dest.y,
                                 pplayer)
                >= 0) {
-      (void) ai_unit_gothere(punit);
+      (void)ai_unit_gothere(punit);
     } else {
       int x, y;
 
@@ -274,7 +275,7 @@ void ai_manage_airunit(struct player *pplayer, struct unit *punit)
       punit->goto_dest.x = x;
       punit->goto_dest.y = y;
       freelog(LOG_DEBUG, "Sent %s to refuel", ptype->name);
-      (void) ai_unit_gothere(punit);
+      (void)ai_unit_gothere(punit);
     }
   } else if (!is_fully_fuelled(punit)) {
     /* Refuelling here. */
@@ -288,7 +289,7 @@ void ai_manage_airunit(struct player *pplayer, struct unit *punit)
     }
     set_unit_activity(punit, ACTIVITY_IDLE);
     if (is_tiles_adjacent(punit->x, punit->y, target_x, target_y)) {
-      (void) handle_unit_move_request(punit, target_x, target_y, true, false);
+      (void)handle_unit_move_request(punit, target_x, target_y, true, false);
     }
   } else {
     int x, y;
@@ -300,7 +301,7 @@ void ai_manage_airunit(struct player *pplayer, struct unit *punit)
               ptype->name, x, y, pcity ? pcity->name : "");
       punit->goto_dest.x = x;
       punit->goto_dest.y = y;
-      (void) ai_unit_gothere(punit);
+      (void)ai_unit_gothere(punit);
     } else {
       freelog(LOG_DEBUG, "%s cannot find anything to kill and is staying put",
               ptype->name);
@@ -332,7 +333,8 @@ bool ai_choose_attacker_air(struct player *pplayer, struct city *pcity,
     }
     struct unit *virtual_unit = create_unit_virtual(
         pplayer, pcity, type, do_make_unit_veteran(pcity, type));
-    const int profit = find_something_to_bomb(virtual_unit, pcity->x, pcity->y);
+    const int profit =
+        find_something_to_bomb(virtual_unit, pcity->x, pcity->y);
 
     if (profit > choice->want) {
       choice->choice = type;

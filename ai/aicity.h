@@ -1,9 +1,6 @@
 /*
  * aicity: city management of the computer players: production choice,
  * buying, upgrades and emergencies.
- *
- * The city worth is complete; managing the cities is still a
- * PLACEHOLDER that leaves them as they are.
  */
 #pragma once
 

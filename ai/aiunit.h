@@ -1,9 +1,6 @@
 /*
  * aiunit: the computer players' unit dispatcher, unit roles and the
  * strength ratings that every military decision uses.
- *
- * The ratings, the list of plain combat types and the change of role are
- * complete; moving a player's units is still a PLACEHOLDER.
  */
 #pragma once
 

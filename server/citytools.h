@@ -145,6 +145,6 @@ bool built_elsewhere(struct city *pcity, int wonder);
 
 /* ---- added with the land changes ---------------------------------------- */
 
-/* PLACEHOLDER until city tiles are written: after the tile (x, y) turned
- * from ocean to land, nothing is sold yet. */
+/* After the tile (x, y) turned from ocean to land: each neighbouring city
+ * left without ocean sells the improvements that needed it. */
 void city_landlocked_sell_coastal_improvements(int x, int y);

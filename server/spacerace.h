@@ -42,6 +42,6 @@ void spaceship_lost(struct player *pplayer);
  * and ends the game. */
 void check_spaceship_arrivals(void);
 
-/* PLACEHOLDER until the space race is written (added with the city
- * rules): the ship is lost, so its state goes back to none. */
+/* The ship is lost with the capital: everyone is told, and the ship goes
+ * back to none with all its parts. */
 void spaceship_lost(struct player *pplayer);

@@ -21,6 +21,7 @@
 #include "climisc.h"
 #include "climisc_items.h"
 #include "cma_core.h"
+#include "cma_fe.h"
 #include "colors.h"
 #include "control.h"
 #include "dialogs.h"
@@ -254,7 +255,9 @@ void switch_city_callback(GtkWidget *w, gpointer data)
                        TRUE, 0);
     gtk_widget_show_all(display);
   }
-  /* The governor page follows the city here once it is built. */
+  if (pdialog->cma_editor) {
+    pdialog->cma_editor->pcity = new_pcity;
+  }
   reset_worklist(pdialog->production.worklist, &new_pcity->worklist,
                  new_pcity);
   center_tile_mapcanvas(new_pcity->x, new_pcity->y);
@@ -292,7 +295,7 @@ void city_destroy_callback(GtkWidget *, gpointer data)
   gtk_widget_hide(pdialog->shell);
   if (pdialog->happiness.widget) {
     close_happiness_dialog(pdialog->pcity);
-    /* The governor page is closed here once it is built. */
+    close_cma_dialog(pdialog->pcity);
   }
 
   citydialog_width = pdialog->shell->allocation.width;
@@ -542,6 +545,15 @@ bool on_canvas(int canvas_x, int canvas_y)
          && canvas_y < canvas_height;
 }
 
+void put_tile_output(GdkDrawable *store, struct city *pcity, int city_x,
+                     int city_y, int canvas_x, int canvas_y)
+{
+  put_city_tile_output(store, canvas_x, canvas_y,
+                       city_get_food_tile(city_x, city_y, pcity),
+                       city_get_shields_tile(city_x, city_y, pcity),
+                       city_get_trade_tile(city_x, city_y, pcity));
+}
+
 void city_dialog_update_map_iso(city_dialog *pdialog)
 {
   struct city *pcity = pdialog->pcity;
@@ -562,32 +574,27 @@ void city_dialog_update_map_iso(city_dialog *pdialog)
     }
   }
 
-  city_map_iterate_outwards(x, y) {
-    int map_x, map_y, canvas_x, canvas_y;
+  /* The outputs of all worked tiles, then the frames of all unavailable
+   * ones, each pass from the centre outwards. */
+  for (const enum city_tile_type kind : {C_TILE_WORKER, C_TILE_UNAVAILABLE}) {
+    city_map_iterate_outwards(x, y) {
+      int map_x, map_y, canvas_x, canvas_y;
 
-    if (city_pos_known(pcity, x, y, &map_x, &map_y)) {
-      city_to_canvas_pos(&canvas_x, &canvas_y, x, y);
-      if (on_canvas(canvas_x, canvas_y)
-          && get_worker_city(pcity, x, y) == C_TILE_WORKER) {
-        put_city_tile_output(store, canvas_x, canvas_y,
-                             city_get_food_tile(x, y, pcity),
-                             city_get_shields_tile(x, y, pcity),
-                             city_get_trade_tile(x, y, pcity));
+      if (!city_pos_known(pcity, x, y, &map_x, &map_y)) {
+        continue;
       }
-    }
-  } city_map_iterate_outwards_end;
-
-  city_map_iterate_outwards(x, y) {
-    int map_x, map_y, canvas_x, canvas_y;
-
-    if (city_pos_known(pcity, x, y, &map_x, &map_y)) {
       city_to_canvas_pos(&canvas_x, &canvas_y, x, y);
-      if (on_canvas(canvas_x, canvas_y)
-          && get_worker_city(pcity, x, y) == C_TILE_UNAVAILABLE) {
+      if (!on_canvas(canvas_x, canvas_y)
+          || get_worker_city(pcity, x, y) != kind) {
+        continue;
+      }
+      if (kind == C_TILE_WORKER) {
+        put_tile_output(store, pcity, x, y, canvas_x, canvas_y);
+      } else {
         pixmap_frame_tile_red(store, canvas_x, canvas_y);
       }
-    }
-  } city_map_iterate_outwards_end;
+    } city_map_iterate_outwards_end;
+  }
 }
 
 void city_dialog_update_map_ovh(city_dialog *pdialog)
@@ -608,10 +615,7 @@ void city_dialog_update_map_ovh(city_dialog *pdialog)
       put_one_tile(&store, map_x, map_y, canvas_x, canvas_y, true);
       switch (get_worker_city(pcity, x, y)) {
       case C_TILE_WORKER:
-        put_city_tile_output(store.pixmap, canvas_x, canvas_y,
-                             city_get_food_tile(x, y, pcity),
-                             city_get_shields_tile(x, y, pcity),
-                             city_get_trade_tile(x, y, pcity));
+        put_tile_output(store.pixmap, pcity, x, y, canvas_x, canvas_y);
         break;
       case C_TILE_UNAVAILABLE:
         pixmap_frame_tile_red(store.pixmap, canvas_x, canvas_y);
@@ -842,8 +846,9 @@ void buy_callback(GtkWidget *, gpointer data)
   char text[512];
 
   if (gold < value) {
-    my_snprintf(text, sizeof(text), "%s costs %d gold.\nTreasury contains %d gold.",
-                name, value, gold);
+    my_snprintf(text, sizeof(text),
+                "%s costs %d gold.\nTreasury contains %d gold.", name, value,
+                gold);
     popup_info(GTK_WINDOW(pdialog->shell), "Buy It!", text);
     return;
   }
@@ -1034,10 +1039,12 @@ void unit_center_callback(GtkWidget *, gpointer data)
   }
 }
 
-void unit_activate_callback(GtkWidget *, gpointer data)
+/* A menu item that gives one order to its unit. */
+template <void (*order)(struct unit *)>
+void unit_order_callback(GtkWidget *, gpointer data)
 {
   if (struct unit *punit = my_unit(data)) {
-    set_unit_focus(punit);
+    order(punit);
   }
 }
 
@@ -1067,34 +1074,6 @@ void present_unit_activate_close_callback(GtkWidget *, gpointer data)
   activate_and_close(data, true);
 }
 
-void unit_sentry_callback(GtkWidget *, gpointer data)
-{
-  if (struct unit *punit = my_unit(data)) {
-    request_unit_sentry(punit);
-  }
-}
-
-void unit_fortify_callback(GtkWidget *, gpointer data)
-{
-  if (struct unit *punit = my_unit(data)) {
-    request_unit_fortify(punit);
-  }
-}
-
-void unit_disband_callback(GtkWidget *, gpointer data)
-{
-  if (struct unit *punit = my_unit(data)) {
-    request_unit_disband(punit);
-  }
-}
-
-void unit_homecity_callback(GtkWidget *, gpointer data)
-{
-  if (struct unit *punit = my_unit(data)) {
-    request_unit_change_homecity(punit);
-  }
-}
-
 void unit_upgrade_callback(GtkWidget *, gpointer data)
 {
   struct unit *punit = my_unit(data);
@@ -1122,7 +1101,8 @@ void unit_upgrade_callback(GtkWidget *, gpointer data)
     my_snprintf(text, sizeof(text),
                 "Upgrading %s to %s costs %d gold.\n"
                 "Treasury contains %d gold.",
-                get_unit_type(ut1)->name, get_unit_type(ut2)->name, value, gold);
+                get_unit_type(ut1)->name, get_unit_type(ut2)->name, value,
+                gold);
     popup_info(nullptr, "Upgrade Unit!", text);
     return;
   }
@@ -1183,26 +1163,29 @@ gboolean unit_press(GtkWidget *w, GdkEventButton *ev, gpointer data,
   if (!present) {
     add_menu_item(menu, "Cen_ter", G_CALLBACK(unit_center_callback), id);
   }
-  add_menu_item(menu, "_Activate unit", G_CALLBACK(unit_activate_callback),
-                id);
+  add_menu_item(menu, "_Activate unit",
+                G_CALLBACK(unit_order_callback<set_unit_focus>), id);
   add_menu_item(menu, "Activate unit, _close dialog",
                 present ? G_CALLBACK(present_unit_activate_close_callback)
                         : G_CALLBACK(supported_unit_activate_close_callback),
                 id);
   if (present) {
-    add_menu_item(menu, "_Sentry unit", G_CALLBACK(unit_sentry_callback), id,
+    add_menu_item(menu, "_Sentry unit",
+                  G_CALLBACK(unit_order_callback<request_unit_sentry>), id,
                   punit->activity != ACTIVITY_SENTRY
                       && can_unit_do_activity(punit, ACTIVITY_SENTRY));
-    add_menu_item(menu, "_Fortify unit", G_CALLBACK(unit_fortify_callback),
-                  id,
+    add_menu_item(menu, "_Fortify unit",
+                  G_CALLBACK(unit_order_callback<request_unit_fortify>), id,
                   punit->activity != ACTIVITY_FORTIFYING
                       && can_unit_do_activity(punit, ACTIVITY_FORTIFYING));
   }
-  add_menu_item(menu, "_Disband unit", G_CALLBACK(unit_disband_callback), id);
+  add_menu_item(menu, "_Disband unit",
+                G_CALLBACK(unit_order_callback<request_unit_disband>), id);
   if (present) {
-    add_menu_item(menu, "Make new _homecity",
-                  G_CALLBACK(unit_homecity_callback), id,
-                  punit->homecity != pcity->id);
+    add_menu_item(
+        menu, "Make new _homecity",
+        G_CALLBACK(unit_order_callback<request_unit_change_homecity>), id,
+        punit->homecity != pcity->id);
     add_menu_item(menu, "_Upgrade unit", G_CALLBACK(unit_upgrade_callback),
                   id, can_upgrade_unittype(game.player_ptr, punit->type) != -1);
   }
@@ -1339,9 +1322,10 @@ void update_unit_strip(city_dialog *pdialog, bool present)
 
   my_snprintf(buf, sizeof(buf), present ? "Present units %d"
                                         : "Supported units %d", n);
-  gtk_frame_set_label(GTK_FRAME(present ? pdialog->overview.present_units_frame
-                                        : pdialog->overview.supported_units_frame),
-                      buf);
+  GtkWidget *frame = present ? pdialog->overview.present_units_frame
+                            : pdialog->overview.supported_units_frame;
+
+  gtk_frame_set_label(GTK_FRAME(frame), buf);
 }
 
 void show_units_callback(GtkWidget *, gpointer data)
@@ -1574,7 +1558,7 @@ void refresh_city_dialog(struct city *pcity)
     refresh_worklist(pdialog->production.worklist);
     city_dialog_update_information(pdialog->happiness.info_label, pdialog);
     refresh_happiness_dialog(pcity);
-    /* The governor page is refreshed here once it is built. */
+    refresh_cma_dialog(pcity, REFRESH_ALL);
 
     const bool units_here =
         unit_list_size(&map_get_tile(pcity->x, pcity->y)->units) > 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct city;
+struct cma_dialog;
 
 namespace citydlg {
 
@@ -61,8 +62,8 @@ struct city_dialog {
     GtkWidget *info_label[NUM_INFO_FIELDS];
   } happiness;
 
-  /* The governor page's top box (own cities only). */
-  GtkWidget *cma_editor;
+  /* The governor page (own cities only). */
+  struct cma_dialog *cma_editor;
 
   struct {
     GtkWidget *rename_command;

@@ -6,6 +6,7 @@
 #include "city.h"
 #include "citydlg_common.h"
 #include "climisc_items.h"
+#include "cma_fe.h"
 #include "game.h"
 #include "gui_stuff.h"
 #include "happiness.h"
@@ -237,8 +238,8 @@ void create_and_append_happiness_page(city_dialog *pdialog)
 
 void create_and_append_cma_page(city_dialog *pdialog)
 {
-  /* PLACEHOLDER: the governor page is not built yet; its tab is empty. */
-  pdialog->cma_editor = append_page(pdialog, gtk_vbox_new(FALSE, 0), "C_MA");
+  pdialog->cma_editor = create_cma_dialog(pdialog->pcity);
+  append_page(pdialog, pdialog->cma_editor->shell, "C_MA");
 }
 
 /* ---- trade routes ----------------------------------------------------- */

@@ -635,6 +635,25 @@ static void destroy_on_response(GtkWidget *w, gint, gpointer)
   gtk_widget_destroy(w);
 }
 
+/* An etched scrolled window around the child, scrolling only up and
+ * down; a child that cannot scroll itself goes in a viewport. */
+static GtkWidget *vertical_scroller(GtkWidget *child, GtkPolicyType vpolicy,
+                                    bool viewport)
+{
+  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
+                                      GTK_SHADOW_ETCHED_IN);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
+                                 vpolicy);
+  if (viewport) {
+    gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(sw), child);
+  } else {
+    gtk_container_add(GTK_CONTAINER(sw), child);
+  }
+  return sw;
+}
+
 static GtkWidget *notify_label(const char *text)
 {
   GtkWidget *label = gtk_label_new(text);
@@ -662,15 +681,10 @@ void popup_notify_dialog(char *caption, char *headline, char *lines)
 
   gtk_box_pack_start(GTK_BOX(vbox), notify_label(headline), FALSE, FALSE, 0);
 
-  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
-
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
-                                      GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
-                                 GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(sw),
-                                        notify_label(lines));
-  gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(vbox),
+                     vertical_scroller(notify_label(lines),
+                                       GTK_POLICY_AUTOMATIC, true),
+                     TRUE, TRUE, 0);
 
   gtk_widget_set_size_request(shell, -1, 265);
   gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_CENTER_ON_PARENT);
@@ -778,41 +792,36 @@ static void close_diplomat_dialog(void)
   }
 }
 
-/* The acting unit and the target city, looked up again by id: either may
- * have gone while the player was choosing.  When one has, the whole
- * diplomat dialog closes and nothing is sent. */
-static bool diplomat_and_city(struct unit **pdiplomat, struct city **pcity)
+/* Whether the acting unit and its target, looked up again by id, are
+ * still there: either may have gone while the player was choosing.  When
+ * one has, the whole diplomat dialog closes and nothing is sent. */
+static bool diplomat_target_present(bool city_target)
 {
-  *pdiplomat = find_unit_by_id(diplomat_id);
-  *pcity = find_city_by_id(diplomat_target_id);
-  if (*pdiplomat && *pcity) {
-    return true;
+  const bool present =
+      find_unit_by_id(diplomat_id)
+      && (city_target ? find_city_by_id(diplomat_target_id) != nullptr
+                      : find_unit_by_id(diplomat_target_id) != nullptr);
+
+  if (!present) {
+    close_diplomat_dialog();
   }
-  close_diplomat_dialog();
-  return false;
+  return present;
 }
 
-static bool diplomat_and_unit(struct unit **pdiplomat, struct unit **ptarget)
+/* Sends an action against the target (a city or a unit) and ends the
+ * dialog. */
+static void diplomat_action(bool city_target, enum diplomat_actions action,
+                            int value)
 {
-  *pdiplomat = find_unit_by_id(diplomat_id);
-  *ptarget = find_unit_by_id(diplomat_target_id);
-  if (*pdiplomat && *ptarget) {
-    return true;
-  }
-  close_diplomat_dialog();
-  return false;
-}
-
-/* Sends an action against the target city and ends the dialog. */
-static void diplomat_city_action(enum diplomat_actions action, int value)
-{
-  struct unit *pdiplomat;
-  struct city *pcity;
-
-  if (diplomat_and_city(&pdiplomat, &pcity)) {
+  if (diplomat_target_present(city_target)) {
     request_diplomat_action(action, diplomat_id, diplomat_target_id, value);
     close_diplomat_dialog();
   }
+}
+
+static void diplomat_city_action(enum diplomat_actions action, int value)
+{
+  diplomat_action(true, action, value);
 }
 
 static void send_incite_inq(int target)
@@ -852,10 +861,7 @@ static void diplomat_steal_callback(GtkWidget *, gpointer)
  * sabotage dialog; the action dialog stays hidden meanwhile. */
 static void spy_request_sabotage_list(GtkWidget *, gpointer)
 {
-  struct unit *pdiplomat;
-  struct city *pcity;
-
-  if (diplomat_and_city(&pdiplomat, &pcity)) {
+  if (diplomat_target_present(true)) {
     request_diplomat_action(SPY_GET_SABOTAGE_LIST, diplomat_id,
                             diplomat_target_id, 0);
   }
@@ -863,20 +869,17 @@ static void spy_request_sabotage_list(GtkWidget *, gpointer)
 
 static void diplomat_incite_callback(GtkWidget *, gpointer)
 {
-  struct unit *pdiplomat;
-  struct city *pcity;
-
-  if (diplomat_and_city(&pdiplomat, &pcity)) {
+  if (diplomat_target_present(true)) {
     send_incite_inq(diplomat_target_id);
   }
 }
 
 static void diplomat_keep_moving_callback(GtkWidget *, gpointer)
 {
-  struct unit *pdiplomat;
-  struct city *pcity;
+  if (diplomat_target_present(true)) {
+    const struct unit *pdiplomat = find_unit_by_id(diplomat_id);
+    const struct city *pcity = find_city_by_id(diplomat_target_id);
 
-  if (diplomat_and_city(&pdiplomat, &pcity)) {
     if (!same_pos(pdiplomat->x, pdiplomat->y, pcity->x, pcity->y)) {
       request_diplomat_action(DIPLOMAT_MOVE, diplomat_id, diplomat_target_id,
                               0);
@@ -892,24 +895,14 @@ static void diplomat_cancel_callback(GtkWidget *, gpointer)
 
 static void diplomat_bribe_callback(GtkWidget *, gpointer)
 {
-  struct unit *pdiplomat;
-  struct unit *ptarget;
-
-  if (diplomat_and_unit(&pdiplomat, &ptarget)) {
+  if (diplomat_target_present(false)) {
     send_incite_inq(diplomat_target_id);
   }
 }
 
 static void spy_sabotage_unit_callback(GtkWidget *, gpointer)
 {
-  struct unit *pdiplomat;
-  struct unit *ptarget;
-
-  if (diplomat_and_unit(&pdiplomat, &ptarget)) {
-    request_diplomat_action(SPY_SABOTAGE_UNIT, diplomat_id,
-                            diplomat_target_id, 0);
-    close_diplomat_dialog();
-  }
+  diplomat_action(false, SPY_SABOTAGE_UNIT, 0);
 }
 
 static void diplomat_destroy_callback(GtkWidget *, gpointer)
@@ -1077,13 +1070,7 @@ static void end_diplomat_question(GtkWidget *w)
 static void bribe_response(GtkWidget *w, gint response, gpointer)
 {
   if (response == GTK_RESPONSE_YES) {
-    struct unit *pdiplomat;
-    struct unit *ptarget;
-
-    if (diplomat_and_unit(&pdiplomat, &ptarget)) {
-      request_diplomat_action(DIPLOMAT_BRIBE, diplomat_id, diplomat_target_id,
-                              0);
-    }
+    diplomat_action(false, DIPLOMAT_BRIBE, 0);
   }
   if (diplomat_question_shell == w) {
     end_diplomat_question(w);
@@ -1222,14 +1209,9 @@ static GtkWidget *create_choice_dialog(const char *title, const char *accept,
   gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
   gtk_box_pack_start(GTK_BOX(vbox), label, FALSE, FALSE, 0);
 
-  GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
+  GtkWidget *sw = vertical_scroller(view, GTK_POLICY_ALWAYS, false);
 
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
-                                      GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER,
-                                 GTK_POLICY_ALWAYS);
   gtk_widget_set_size_request(sw, -1, 200);
-  gtk_container_add(GTK_CONTAINER(sw), view);
   gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
 
   gtk_dialog_set_response_sensitive(GTK_DIALOG(shell), GTK_RESPONSE_ACCEPT,
@@ -1327,13 +1309,11 @@ static void spy_tech_destroy(GtkWidget *, gpointer)
 
 static void spy_steal_popup(GtkWidget *, gpointer)
 {
-  struct unit *pdiplomat;
-  struct city *pcity;
-
-  if (spy_tech_shell || !game.player_ptr
-      || !diplomat_and_city(&pdiplomat, &pcity)) {
+  if (spy_tech_shell || !game.player_ptr || !diplomat_target_present(true)) {
     return;
   }
+  struct city *pcity = find_city_by_id(diplomat_target_id);
+
   steal_advance = 0;
   spy_tech_shell = create_choice_dialog(
       "Steal Technology", "_Steal", "Select Advance to Steal", "_Advances:",

@@ -273,7 +273,9 @@ void create_overlay_unit(GtkWidget *pixcomm, int i)
   }
   gtk_pixcomm_fill(GTK_PIXCOMM(pixcomm), colors_standard[bg_color]);
 
-  if (!solid_color_behind_units && game.player_ptr) {
+  /* Before a nation is chosen there is no flag to draw behind. */
+  if (!solid_color_behind_units && game.player_ptr
+      && game.player_ptr->nation != NO_NATION_SELECTED) {
     struct Sprite *flag = get_nation_by_plr(game.player_ptr)->flag_sprite;
 
     if (flag) {

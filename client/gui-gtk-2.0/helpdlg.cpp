@@ -226,49 +226,38 @@ void set_text(const char *text)
 
 /* ---- the pages ---------------------------------------------------------- */
 
-void help_update_improvement(const struct help_item *pitem, int which)
+/* The improvement or wonder page: its table (cost, upkeep and requirement
+ * of an improvement; cost, requirement and what makes it obsolete of a
+ * wonder) and text. */
+void help_update_building(const struct help_item *pitem, int which,
+                          bool wonder)
 {
-  GtkWidget *(&l)[6] = help_ilabel[0];
+  GtkWidget *(&l)[6] = wonder ? help_wlabel[0] : help_ilabel[0];
 
   if (which >= 0 && which < B_LAST && which < game.num_impr_types) {
     const struct impr_type *imp = get_improvement_type(which);
 
     set_cell(l[1], "%d", imp->build_cost);
-    set_cell(l[3], "%d", imp->upkeep);
-    set_cell(l[5], "%s", required_tech_name(imp->tech_req));
-    helptext_improvement(long_buffer, sizeof(long_buffer), which,
-                         pitem->text);
+    if (wonder) {
+      set_cell(l[3], "%s", required_tech_name(imp->tech_req));
+      set_cell(l[5], "%s",
+               tech_exists(imp->obsolete_by) ? advances[imp->obsolete_by].name
+                                             : "(Never)");
+      helptext_wonder(long_buffer, sizeof(long_buffer), which, pitem->text);
+    } else {
+      set_cell(l[3], "%d", imp->upkeep);
+      set_cell(l[5], "%s", required_tech_name(imp->tech_req));
+      helptext_improvement(long_buffer, sizeof(long_buffer), which,
+                           pitem->text);
+    }
   } else {
     set_cell(l[1], "0");
-    set_cell(l[3], "0");
-    set_cell(l[5], "(Never)");
-    /* The improvement texts need a real improvement. */
+    set_cell(l[3], "%s", wonder ? "(Never)" : "0");
+    set_cell(l[5], "%s", wonder ? "None" : "(Never)");
+    /* The building texts need a real building. */
     sz_strlcpy(long_buffer, pitem->text);
   }
-  gtk_widget_show_all(help_itable);
-  set_text(long_buffer);
-}
-
-void help_update_wonder(const struct help_item *pitem, int which)
-{
-  GtkWidget *(&l)[6] = help_wlabel[0];
-
-  if (which >= 0 && which < B_LAST && which < game.num_impr_types) {
-    const struct impr_type *imp = get_improvement_type(which);
-
-    set_cell(l[1], "%d", imp->build_cost);
-    set_cell(l[3], "%s", required_tech_name(imp->tech_req));
-    set_cell(l[5], "%s",
-             tech_exists(imp->obsolete_by) ? advances[imp->obsolete_by].name
-                                           : "(Never)");
-    helptext_wonder(long_buffer, sizeof(long_buffer), which, pitem->text);
-  } else {
-    set_cell(l[1], "0");
-    set_cell(l[3], "(Never)");
-    set_cell(l[5], "None");
-    sz_strlcpy(long_buffer, pitem->text);
-  }
-  gtk_widget_show_all(help_wtable);
+  gtk_widget_show_all(wonder ? help_wtable : help_itable);
   set_text(long_buffer);
 }
 
@@ -327,6 +316,19 @@ void set_alteration_cell(GtkWidget *label, int t, int result, int incr,
   }
 }
 
+/* A terrain special's name and figures, both blank without a special. */
+void set_special_cells(GtkWidget *name_label, GtkWidget *value_label,
+                       const char *name, int food, int shield, int trade)
+{
+  if (name[0] != '\0') {
+    set_cell(name_label, "%s F/R/T:", name);
+    set_cell(value_label, "%d/%d/%d", food, shield, trade);
+  } else {
+    set_cell(name_label, "%s", "");
+    set_cell(value_label, "%s", "");
+  }
+}
+
 void help_update_terrain(const struct help_item *pitem, int t)
 {
   GtkWidget *(&l)[4][5] = help_tlabel;
@@ -337,22 +339,12 @@ void help_update_terrain(const struct help_item *pitem, int t)
     set_cell(l[0][1], "%d/%d.%d", tt->movement_cost, tt->defense_bonus / 10,
              tt->defense_bonus % 10);
     set_cell(l[0][4], "%d/%d/%d", tt->food, tt->shield, tt->trade);
-    if (tt->special_1_name[0] != '\0') {
-      set_cell(l[1][0], "%s F/R/T:", tt->special_1_name);
-      set_cell(l[1][1], "%d/%d/%d", tt->food_special_1,
-               tt->shield_special_1, tt->trade_special_1);
-    } else {
-      set_cell(l[1][0], "%s", "");
-      set_cell(l[1][1], "%s", "");
-    }
-    if (tt->special_2_name[0] != '\0') {
-      set_cell(l[1][3], "%s F/R/T:", tt->special_2_name);
-      set_cell(l[1][4], "%d/%d/%d", tt->food_special_2,
-               tt->shield_special_2, tt->trade_special_2);
-    } else {
-      set_cell(l[1][3], "%s", "");
-      set_cell(l[1][4], "%s", "");
-    }
+    set_special_cells(l[1][0], l[1][1], tt->special_1_name,
+                      tt->food_special_1, tt->shield_special_1,
+                      tt->trade_special_1);
+    set_special_cells(l[1][3], l[1][4], tt->special_2_name,
+                      tt->food_special_2, tt->shield_special_2,
+                      tt->trade_special_2);
     if (tt->road_trade_incr > 0) {
       set_cell(l[2][1], "+%d Trade / %d", tt->road_trade_incr,
                tt->road_time);
@@ -569,7 +561,7 @@ void help_update_dialog(const struct help_item *pitem)
     if (i != B_LAST && is_wonder(i)) {
       i = B_LAST;
     }
-    help_update_improvement(pitem, i);
+    help_update_building(pitem, i, false);
     break;
   }
   case HELP_WONDER: {
@@ -578,7 +570,7 @@ void help_update_dialog(const struct help_item *pitem)
     if (i != B_LAST && !is_wonder(i)) {
       i = B_LAST;
     }
-    help_update_wonder(pitem, i);
+    help_update_building(pitem, i, true);
     break;
   }
   case HELP_TECH:

@@ -88,9 +88,9 @@ TEST_F(AiAirTest, StrikeReachCountsTheWayBackOnTheLastTurnOfFuel)
     bool found;
   };
   const Case cases[] = {
-      {7, 1, 3, true},  /* (7 - 1) / 2 = 3 */
+      {7, 1, 3, true}, /* (7 - 1) / 2 = 3 */
       {7, 1, 4, false},
-      {7, 2, 4, true},  /* fuel for another turn: all 7 moves */
+      {7, 2, 4, true}, /* fuel for another turn: all 7 moves */
       {7, 2, 7, true},
       {7, 2, 8, false},
       {3, 1, 1, true},  /* (3 - 1) / 2 = 1 */
@@ -109,8 +109,8 @@ TEST_F(AiAirTest, StrikeReachCountsTheWayBackOnTheLastTurnOfFuel)
 
     const int profit = find_something_to_bomb(plane, plane->x, plane->y);
 
-    EXPECT_EQ(profit > 0, c.found)
-        << c.moves << " moves, fuel " << c.fuel << ", " << c.distance << " tiles";
+    EXPECT_EQ(profit > 0, c.found) << c.moves << " moves, fuel " << c.fuel
+                                   << ", " << c.distance << " tiles";
     if (c.found) {
       EXPECT_EQ(plane->goto_dest.x, target->x);
       EXPECT_EQ(plane->goto_dest.y, target->y);
@@ -138,18 +138,18 @@ TEST_F(AiAirTest, RingsGoOutwardRowsFirstThenColumns)
 
   EXPECT_FALSE(air_iterate_outward(5, 5, 1, collect));
   const std::vector<std::pair<int, int>> ring1 = {
-      {5, 5},                         /* the centre */
-      {4, 6}, {5, 6}, {6, 6},         /* the row below */
-      {4, 4}, {5, 4}, {6, 4},         /* the row above */
-      {6, 5},                         /* the east column */
-      {4, 5}};                        /* the west column */
+      {5, 5},                 /* the centre */
+      {4, 6}, {5, 6}, {6, 6}, /* the row below */
+      {4, 4}, {5, 4}, {6, 4}, /* the row above */
+      {6, 5},                 /* the east column */
+      {4, 5}};                /* the west column */
   EXPECT_EQ(seen, ring1);
 
   /* In a corner: the row above is off the map, the west wraps round. */
   seen.clear();
   air_iterate_outward(0, 0, 1, collect);
-  const std::vector<std::pair<int, int>> corner = {
-      {0, 0}, {15, 1}, {0, 1}, {1, 1}, {1, 0}, {15, 0}};
+  const std::vector<std::pair<int, int>> corner = {{0, 0}, {15, 1}, {0, 1},
+                                                   {1, 1}, {1, 0},  {15, 0}};
   EXPECT_EQ(seen, corner);
 
   /* A visit that says stop ends the walk. */
@@ -295,8 +295,8 @@ TEST_F(AiAirTest, FuelledAircraftStrikesAndComesBack)
   plane = find_unit_by_id(id);
   EXPECT_TRUE(!plane || !find_unit_by_id(target_id));
   if (plane) {
-    EXPECT_TRUE(is_airunit_refuel_point(plane->x, plane->y, me(), plane->type,
-                                        false));
+    EXPECT_TRUE(
+        is_airunit_refuel_point(plane->x, plane->y, me(), plane->type, false));
   }
 }
 
@@ -340,4 +340,4 @@ TEST_F(AiAirTest, AircraftAreBuiltWhenATargetIsInReach)
   EXPECT_FALSE(ai_choose_attacker_air(me(), pcity, &choice));
 }
 
-}  // namespace
+} // namespace

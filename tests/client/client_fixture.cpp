@@ -79,18 +79,7 @@ void ClientTest::land_around(int cx, int cy, int radius)
 struct packet_unit_info ClientTest::unit(int id, int owner, int x, int y,
                                          int type)
 {
-  struct packet_unit_info u = {};
-
-  u.id = id;
-  u.owner = owner;
-  u.x = x;
-  u.y = y;
-  u.type = type;
-  u.hp = 10;
-  u.movesleft = 3;
-  u.activity = ACTIVITY_IDLE;
-  u.homecity = 0;
-  return u;
+  return unit_info_packet(id, owner, x, y, type);
 }
 
 struct unit *ClientTest::add_unit(const struct packet_unit_info &u)

@@ -6,6 +6,7 @@
 #include "map.h"
 #include "rules_dump.h"
 #include "support.h"
+#include "unit.h"
 #include "zyrclient.h"
 
 void send_login_accepted(FakeServer *server)
@@ -52,4 +53,21 @@ void send_game_running(FakeServer *server)
   send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
   send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
   server->deliver();
+}
+
+struct packet_unit_info unit_info_packet(int id, int owner, int x, int y,
+                                         int type, int homecity)
+{
+  struct packet_unit_info u = {};
+
+  u.id = id;
+  u.owner = owner;
+  u.x = x;
+  u.y = y;
+  u.type = type;
+  u.hp = 10;
+  u.movesleft = 3;
+  u.activity = ACTIVITY_IDLE;
+  u.homecity = homecity;
+  return u;
 }

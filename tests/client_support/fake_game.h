@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fake_server.h"
+#include "packets.h"
 
 /* The login accepted, connection id 1 (delivered). */
 void send_login_accepted(FakeServer *server);
@@ -14,3 +15,6 @@ void send_map_info(FakeServer *server, int xsize, int ysize);
 /* The game running, between a freeze and a thaw hint as the server does
  * it (which also sets the agents going) (delivered). */
 void send_game_running(FakeServer *server);
+/* An idle unit at full health (10 hit points) with 3 moves left. */
+struct packet_unit_info unit_info_packet(int id, int owner, int x, int y,
+                                         int type, int homecity = 0);

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "city.h"
-#include "conn_list.h"
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
@@ -29,17 +28,6 @@ void load_default_rules()
 void send_rules_to(struct conn_list *dest)
 {
   send_rulesets(dest);
-}
-
-void send_default_rules(struct connection *pc)
-{
-  struct conn_list dest;
-
-  load_default_rules();
-  conn_list_insert_back(&dest, pc);
-  send_rules_to(&dest);
-  conn_list_unlink_all(&dest);
-  ruleset_data_free();
 }
 
 std::string dump_rules()

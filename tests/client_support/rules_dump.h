@@ -12,10 +12,5 @@ struct conn_list;
 
 /* The loaded rules as the server sends them at game start. */
 void send_rules_to(struct conn_list *dest);
-struct connection;
-/* Loads the default rules, sends them on the connection (held there until
- * it is flushed) and frees the tables again, so that a client in this
- * process fills them from the packets alone. */
-void send_default_rules(struct connection *pc);
 /* Every field of the ruleset tables that travels to clients, as text. */
 std::string dump_rules();

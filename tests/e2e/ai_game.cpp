@@ -75,7 +75,8 @@ std::vector<std::vector<int>> number_continents(const LandRows &rows)
   const int ysize = static_cast<int>(rows.size());
   const int xsize = ysize > 0 ? static_cast<int>(rows[0].size()) : 0;
   std::vector<std::vector<int>> number(
-      static_cast<size_t>(ysize), std::vector<int>(static_cast<size_t>(xsize), 0));
+      static_cast<size_t>(ysize),
+      std::vector<int>(static_cast<size_t>(xsize), 0));
   int next = 0;
 
   for (int y0 = 0; y0 < ysize; y0++) {
@@ -95,7 +96,8 @@ std::vector<std::vector<int>> number_continents(const LandRows &rows)
             const int nx = (x + dx + xsize) % xsize;
             const int ny = y + dy;
 
-            if (ny < 0 || ny >= ysize || rows[ny][nx] != '.' || number[ny][nx] != 0) {
+            if (ny < 0 || ny >= ysize || rows[ny][nx] != '.'
+                || number[ny][nx] != 0) {
               continue;
             }
             number[ny][nx] = next;
@@ -110,8 +112,7 @@ std::vector<std::vector<int>> number_continents(const LandRows &rows)
 
 bool is_map_row(const std::string &line)
 {
-  return !line.empty()
-         && line.find_first_not_of(" .") == std::string::npos;
+  return !line.empty() && line.find_first_not_of(" .") == std::string::npos;
 }
 
 /* The text between a prefix and a suffix found after it, or empty. */
@@ -129,7 +130,7 @@ std::string between(const std::string &text, const std::string &prefix,
   return to == std::string::npos ? "" : text.substr(start, to - start);
 }
 
-}  // namespace
+} // namespace
 
 int year_after_turns(int turns)
 {
@@ -156,7 +157,8 @@ std::map<int, std::map<std::string, int>> AiGameResult::city_counts() const
     const size_t info = line.find(" INFO ");
     const size_t cities = line.find(" cities ");
 
-    if (info == std::string::npos || cities == std::string::npos || cities < info) {
+    if (info == std::string::npos || cities == std::string::npos
+        || cities < info) {
       continue;
     }
     const int year = std::atoi(line.c_str());
@@ -202,8 +204,9 @@ void collect_logs(Server &server, const AiGameOptions &options,
   result.gamelog = read_file(server.workdir() + "/zyrgame.log");
   result.scorelog = read_file(server.workdir() + "/zyrscore.log");
   if (!options.log_dir.empty()) {
-    const std::string stem = options.log_dir + "/seed" + std::to_string(options.seed)
-                             + "-turns" + std::to_string(options.turns)
+    const std::string stem = options.log_dir + "/seed"
+                             + std::to_string(options.seed) + "-turns"
+                             + std::to_string(options.turns)
                              + (options.load_file.empty() ? "" : "-loaded");
 
     std::ofstream(stem + ".gamelog") << result.gamelog;
@@ -215,7 +218,8 @@ void collect_logs(Server &server, const AiGameOptions &options,
   }
   std::vector<std::filesystem::path> saves;
 
-  for (const auto &entry : std::filesystem::directory_iterator(server.workdir())) {
+  for (const auto &entry :
+       std::filesystem::directory_iterator(server.workdir())) {
     const std::string name = entry.path().filename().string();
 
     if (name.rfind("zyrsave", 0) == 0 && entry.path().extension() == ".sav") {
@@ -224,19 +228,20 @@ void collect_logs(Server &server, const AiGameOptions &options,
   }
   /* Named by year: the modification time gives the order. */
   std::sort(saves.begin(), saves.end(), [](const auto &a, const auto &b) {
-    return std::filesystem::last_write_time(a) < std::filesystem::last_write_time(b);
+    return std::filesystem::last_write_time(a)
+           < std::filesystem::last_write_time(b);
   });
   for (const auto &from : saves) {
     const std::filesystem::path to =
         std::filesystem::path(options.save_dir) / from.filename();
 
-    std::filesystem::copy_file(from, to,
-                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        from, to, std::filesystem::copy_options::overwrite_existing);
     result.saved_files.push_back(to.string());
   }
 }
 
-}  // namespace
+} // namespace
 
 std::map<std::string, std::set<int>>
 AiGameResult::founding_continents(int up_to_year) const
@@ -284,8 +289,8 @@ AiGameResult::founding_continents(int up_to_year) const
     const size_t open = line.rfind('(', at);
 
     if (open == std::string::npos
-        || std::sscanf(line.c_str() + open, "(%d, %d)", &x, &y) != 2
-        || y < 0 || y >= static_cast<int>(rows.size()) || x < 0
+        || std::sscanf(line.c_str() + open, "(%d, %d)", &x, &y) != 2 || y < 0
+        || y >= static_cast<int>(rows.size()) || x < 0
         || x >= static_cast<int>(rows[y].size())) {
       continue;
     }
@@ -329,8 +334,15 @@ bool AiGameResult::ended_by_conquest_or_spaceship() const
   if (turns.empty() || turns.back().year >= end_year) {
     return false;
   }
-  return gamelog_count("SINGLEWINNER") > 0
-         || gamelog_count(" spaceship has arrived at ") > 0;
+  if (gamelog_count(" spaceship has arrived at ") > 0
+      || gamelog_count("SINGLEWINNER") > 0) {
+    return true;
+  }
+  /* The players left all allied (or of one team) after others were
+   * conquered: the conquest of an alliance. */
+  return (gamelog_count("ALLIEDVICTORY") > 0
+          || gamelog_count("TEAMVICTORY") > 0)
+         && gamelog_count(" civilization destroyed") > 0;
 }
 
 AiGameResult play_ai_game(const AiGameOptions &options)
@@ -402,8 +414,9 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   }
 
   /* Observer i watches player i (or only the first one). */
-  const int nobservers =
-      options.no_observer ? 0 : options.observe_all ? options.players : 1;
+  const int nobservers = options.no_observer   ? 0
+                         : options.observe_all ? options.players
+                                               : 1;
   std::vector<std::unique_ptr<Client>> observers;
 
   for (int i = 0; i < nobservers; i++) {
@@ -443,8 +456,9 @@ AiGameResult play_ai_game(const AiGameOptions &options)
     const long long end = now_ms() + options.timeout_ms;
 
     while (server->running() && now_ms() < end) {
-      result.peak_kb = std::max(result.peak_kb, peak_resident_kb(server->pid()));
-      (void) poll(nullptr, 0, 100);
+      result.peak_kb =
+          std::max(result.peak_kb, peak_resident_kb(server->pid()));
+      (void)poll(nullptr, 0, 100);
     }
     if (server->running()) {
       result.error = "the game did not end in time";
@@ -459,7 +473,8 @@ AiGameResult play_ai_game(const AiGameOptions &options)
       const size_t at = line.find(tag);
 
       if (at != std::string::npos) {
-        result.turn_seconds.push_back(std::atof(line.c_str() + at + tag.size()));
+        result.turn_seconds.push_back(
+            std::atof(line.c_str() + at + tag.size()));
       }
     }
     std::filesystem::remove_all(scratch);
@@ -504,8 +519,9 @@ AiGameResult play_ai_game(const AiGameOptions &options)
           if (info.is_alive && info.tax + info.science + info.luxury != 100) {
             char line[160];
 
-            std::snprintf(line, sizeof(line), "%s: tax %d science %d luxury %d",
-                          info.name, info.tax, info.science, info.luxury);
+            std::snprintf(line, sizeof(line),
+                          "%s: tax %d science %d luxury %d", info.name,
+                          info.tax, info.science, info.luxury);
             result.rate_faults.push_back(line);
           }
           break;
@@ -529,7 +545,8 @@ AiGameResult play_ai_game(const AiGameOptions &options)
             t.year = p->as<packet_new_year>().year;
             t.server_cpu = server->cpu_seconds();
             t.at_ms = now_ms();
-            result.peak_kb = std::max(result.peak_kb, peak_resident_kb(server->pid()));
+            result.peak_kb =
+                std::max(result.peak_kb, peak_resident_kb(server->pid()));
           }
           if (have_latest[i]) {
             t.players[latest[i].playerno] = record_of(latest[i], nplayers);
@@ -553,7 +570,7 @@ AiGameResult play_ai_game(const AiGameOptions &options)
         const long long grace = now_ms() + 30000;
 
         while (server->running() && now_ms() < grace) {
-          (void) poll(nullptr, 0, 50);
+          (void)poll(nullptr, 0, 50);
         }
         if (server->running()) {
           result.error = "the server cut an observer off: " + server->output();
@@ -567,7 +584,7 @@ AiGameResult play_ai_game(const AiGameOptions &options)
         for (auto &c : observers) {
           fds.push_back({c->conn()->sock, POLLIN, 0});
         }
-        (void) poll(fds.data(), fds.size(), 50);
+        (void)poll(fds.data(), fds.size(), 50);
       }
     }
   }
@@ -582,4 +599,4 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   return result;
 }
 
-}  // namespace e2e
+} // namespace e2e

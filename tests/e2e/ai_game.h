@@ -29,7 +29,7 @@ struct AiGameOptions {
   int players = 5;
   int xsize = 80;
   int ysize = 50;
-  int turns = 150;          /* the game ends after this turn */
+  int turns = 150; /* the game ends after this turn */
   std::string level = "hard";
   /* One observer per player (each sees its own player's whole record);
    * else one observer of the first player only, which changes the
@@ -82,9 +82,9 @@ struct TurnRecord {
 };
 
 struct AiGameResult {
-  std::string error;     /* empty when the game was played to its end */
-  int exit_status = -1;  /* the server's */
-  int end_year = 0;      /* the year set as the game's last */
+  std::string error;    /* empty when the game was played to its end */
+  int exit_status = -1; /* the server's */
+  int end_year = 0;     /* the year set as the game's last */
   std::vector<TurnRecord> turns;
   /* Every time a player's record said tax + science + luxury != 100. */
   std::vector<std::string> rate_faults;
@@ -112,12 +112,14 @@ struct AiGameResult {
    * to the year, from the map at the start of the game log (land and
    * ocean, wrapping east to west as the harness's maps do) and the
    * founding lines.  Empty when the log has no map (a loaded game). */
-  std::map<std::string, std::set<int>> founding_continents(int up_to_year) const;
+  std::map<std::string, std::set<int>>
+  founding_continents(int up_to_year) const;
   /* A wonder that was finished in a city where a caravan had helped to
    * build it ("<wonder> in <city>"), or empty. */
   std::string wonder_built_with_help() const;
-  /* The game ended before its end year by conquest (a single winner) or
-   * by a spaceship's arrival. */
+  /* The game ended before its end year by conquest (a single winner, or
+   * allies or a team left after other players' civilizations were
+   * destroyed) or by a spaceship's arrival. */
   bool ended_by_conquest_or_spaceship() const;
 };
 
@@ -127,4 +129,4 @@ int year_after_turns(int turns);
 
 AiGameResult play_ai_game(const AiGameOptions &options);
 
-}  // namespace e2e
+} // namespace e2e

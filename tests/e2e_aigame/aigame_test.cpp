@@ -4,8 +4,7 @@
  * game (scripts/ai-soak); the defaults keep the suite bounded.  The
  * islands games, the small-map games and the saved game are bounded the
  * same way: ZYR_AIGAME_ISLAND_GAMES, ZYR_AIGAME_SMALL_GAMES and their
- * _TURNS.  ZYR_AIGAME_STRICT=1 also enforces the checks listed as not yet
- * enforced below. */
+ * _TURNS, ZYR_AIGAME_WONDER_TURNS for the wonder games. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,22 +42,6 @@ bool is_computer_player(const std::string &name)
   return name.rfind("Computer", 0) == 0;
 }
 
-/* Checks of the islands games that wait for parts of the computer players
- * still to come; they are reported, and enforced with ZYR_AIGAME_STRICT.
- * Embassies wait for the computer players' diplomats, caravan wonders for
- * their caravans: take a check out of the list once it passes. */
-const std::set<std::string> &not_yet_enforced()
-{
-  static const std::set<std::string> checks = {"embassies", "caravan wonders"};
-
-  return checks;
-}
-
-bool enforced(const std::string &check)
-{
-  return !not_yet_enforced().count(check) || env_int("ZYR_AIGAME_STRICT", 0) != 0;
-}
-
 /* Where a soak run keeps the logs of its games (none in the suite). */
 std::string log_dir_from_env()
 {
@@ -83,19 +66,23 @@ e2e::AiGameOptions islands_options(int seed, int turns)
 /* A sanitizer report, a failed assertion or a fatal error. */
 void expect_clean_output(const e2e::AiGameResult &r)
 {
-  for (const char *bad : {"AddressSanitizer", "LeakSanitizer", "runtime error:",
-                          "assertion \"", "Detected fatal error"}) {
+  for (const char *bad :
+       {"AddressSanitizer", "LeakSanitizer", "runtime error:", "assertion \"",
+        "Detected fatal error"}) {
     EXPECT_EQ(r.server_output.find(bad), std::string::npos)
-        << bad << "\n" << r.server_output.substr(0, 20000);
+        << bad << "\n"
+        << r.server_output.substr(0, 20000);
   }
 }
 
 /* Rates add up and no computer player loses an advance; `techs` carries
  * what each had from an earlier part of the same game. */
-void expect_steady_records(const e2e::AiGameResult &r, std::map<int, int> &techs)
+void expect_steady_records(const e2e::AiGameResult &r,
+                           std::map<int, int> &techs)
 {
-  EXPECT_TRUE(r.rate_faults.empty()) << r.rate_faults.size() << " faults, first: "
-                                     << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
+  EXPECT_TRUE(r.rate_faults.empty())
+      << r.rate_faults.size()
+      << " faults, first: " << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
   for (const e2e::TurnRecord &t : r.turns) {
     for (const auto &[no, p] : t.players) {
       if (!is_computer_player(p.name)) {
@@ -104,7 +91,8 @@ void expect_steady_records(const e2e::AiGameResult &r, std::map<int, int> &techs
       const auto it = techs.find(no);
 
       if (it != techs.end()) {
-        EXPECT_GE(p.techs, it->second) << p.name << " lost advances at turn " << t.turn;
+        EXPECT_GE(p.techs, it->second)
+            << p.name << " lost advances at turn " << t.turn;
       }
       techs[no] = p.techs;
     }
@@ -142,24 +130,13 @@ std::vector<std::string> overseas_nations(const e2e::AiGameResult &r, int year)
   return nations;
 }
 
-/* A failed check that is not enforced yet is only reported. */
-#define EXPECT_OR_NOTE(check, condition, what)                               \
-  do {                                                                        \
-    const bool ok_ = (condition);                                             \
-    if (enforced(check)) {                                                    \
-      EXPECT_TRUE(ok_) << (what);                                             \
-    } else if (!ok_) {                                                        \
-      std::printf("not yet enforced: %s: %s\n", check,                       \
-                  std::string(what).c_str());                                 \
-    }                                                                         \
-  } while (false)
+/* A check of a game, named in its failure. */
+#define EXPECT_CHECK(check, condition, what)                                  \
+  EXPECT_TRUE(condition) << check << ": " << (what)
 
 class AiGame : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
-  }
+  void SetUp() override { setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1); }
 };
 
 TEST_F(AiGame, ExpandsResearchesKeepsItsRatesAndGoesToWar)
@@ -191,8 +168,9 @@ TEST_F(AiGame, ExpandsResearchesKeepsItsRatesAndGoesToWar)
   }
 
   /* Rates always add up; advances never fall and reach 15 by turn 150. */
-  EXPECT_TRUE(r.rate_faults.empty()) << r.rate_faults.size() << " faults, first: "
-                                     << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
+  EXPECT_TRUE(r.rate_faults.empty())
+      << r.rate_faults.size()
+      << " faults, first: " << (r.rate_faults.empty() ? "" : r.rate_faults[0]);
   std::map<int, int> techs;
   std::set<int> changed_government;
   std::map<int, int> first_government;
@@ -206,7 +184,8 @@ TEST_F(AiGame, ExpandsResearchesKeepsItsRatesAndGoesToWar)
       auto it = techs.find(no);
 
       if (it != techs.end()) {
-        EXPECT_GE(p.techs, it->second) << p.name << " lost advances at turn " << t.turn;
+        EXPECT_GE(p.techs, it->second)
+            << p.name << " lost advances at turn " << t.turn;
       }
       techs[no] = p.techs;
       if (!first_government.count(no)) {
@@ -264,9 +243,10 @@ TEST_F(AiGame, SameSeedPlaysTheSameGame)
 /* Islands maps, one game per seed: the computer players agree treaties,
  * send embassies, settle other islands by turn 150 and help wonders with
  * caravans. */
-class AiIslandsGame : public AiGame, public ::testing::WithParamInterface<int> {};
+class AiIslandsGame : public AiGame,
+                      public ::testing::WithParamInterface<int> {};
 
-TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
+TEST_P(AiIslandsGame, PlayersTreatEmbassiesAndSettleOverseas)
 {
   const int turns = env_int("ZYR_AIGAME_ISLAND_TURNS", 150);
   const int seed = env_int("ZYR_AIGAME_SEED", 11) + GetParam();
@@ -281,28 +261,54 @@ TEST_P(AiIslandsGame, PlayersTreatEmbassiesSettleOverseasAndHelpWonders)
 
   const std::string label = "islands seed " + std::to_string(seed);
 
-  EXPECT_OR_NOTE("treaties", r.gamelog_count(" agree ") > 0,
+  EXPECT_CHECK("treaties", r.gamelog_count(" agree ") > 0,
                  label + ": no treaty agreed");
-  EXPECT_OR_NOTE("embassies", players_with_embassies(r) > 0,
+  EXPECT_CHECK("embassies", players_with_embassies(r) > 0,
                  label + ": no embassy");
   if (turns >= 150) {
-    EXPECT_OR_NOTE("overseas cities",
+    EXPECT_CHECK("overseas cities",
                    !overseas_nations(r, r.year_of_turn(150)).empty(),
                    label + ": no cities on a second island by turn 150");
   }
-  EXPECT_OR_NOTE("caravan wonders", !r.wonder_built_with_help().empty(),
-                 label + ": " + std::to_string(r.wonders_built.size())
-                     + " wonders built, " + std::to_string(r.wonder_help.size())
-                     + " caravans helped, none both");
 }
 
 /* Seeds ZYR_AIGAME_SEED and on, each a test of its own (they run side by
  * side). */
 INSTANTIATE_TEST_SUITE_P(Seeds, AiIslandsGame,
-                         ::testing::Range(0, env_int("ZYR_AIGAME_ISLAND_GAMES", 5)));
+                         ::testing::Range(0, env_int("ZYR_AIGAME_ISLAND_GAMES",
+                                                     5)));
 
-/* Small maps: of five games at least one ends before its end year with a
- * single player left or a spaceship arrived. */
+/* Islands games of the five seeds, longer ones (wonders come late): in at
+ * least one a wonder is completed that caravans helped to build.  Stops at
+ * the first such game. */
+TEST_F(AiGame, AWonderIsCompletedWithCaravanHelp)
+{
+  const int games = env_int("ZYR_AIGAME_ISLAND_GAMES", 5);
+  const int turns = env_int("ZYR_AIGAME_WONDER_TURNS", 300);
+  const int first = env_int("ZYR_AIGAME_SEED", 11);
+  std::string seen;
+  bool helped = false;
+
+  for (int seed = first; seed < first + games && !helped; seed++) {
+    const e2e::AiGameResult r =
+        e2e::play_ai_game(islands_options(seed, turns));
+
+    ASSERT_EQ(r.error, "") << "seed " << seed << "\n"
+                           << r.server_output.substr(0, 20000);
+    expect_clean_output(r);
+    helped = !r.wonder_built_with_help().empty();
+    seen += "seed " + std::to_string(seed) + ": "
+            + std::to_string(r.wonders_built.size()) + " wonders built, "
+            + std::to_string(r.wonder_help.size()) + " caravans helped\n";
+  }
+  EXPECT_TRUE(helped) << "no wonder completed with caravan help in "
+                      << turns << " turns:\n"
+                      << seen;
+}
+
+/* Small maps: of five games at least one ends before its end year by
+ * conquest (one player left, or allies after others were destroyed) or a
+ * spaceship's arrival. */
 TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 {
   const int games = env_int("ZYR_AIGAME_SMALL_GAMES", 5);
@@ -316,7 +322,7 @@ TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 
     o.seed = seed;
     o.turns = turns;
-    o.players = 3;
+    o.players = env_int("ZYR_AIGAME_SMALL_PLAYERS", 4);
     o.xsize = 40;
     o.ysize = 25;
     o.spacerace = true;
@@ -325,19 +331,21 @@ TEST_F(AiGame, SmallMapGameEndsByConquestOrSpaceship)
 
     const e2e::AiGameResult r = e2e::play_ai_game(o);
 
-    ASSERT_EQ(r.error, "") << "seed " << seed << "\n" << r.server_output.substr(0, 20000);
+    ASSERT_EQ(r.error, "") << "seed " << seed << "\n"
+                           << r.server_output.substr(0, 20000);
     expect_clean_output(r);
     ended = r.ended_by_conquest_or_spaceship();
-    endings.push_back("seed " + std::to_string(seed) + ": last year "
-                      + (r.turns.empty() ? "none" : std::to_string(r.turns.back().year))
-                      + " of " + std::to_string(r.end_year));
+    endings.push_back(
+        "seed " + std::to_string(seed) + ": last year "
+        + (r.turns.empty() ? "none" : std::to_string(r.turns.back().year))
+        + " of " + std::to_string(r.end_year));
   }
   std::string all;
 
   for (const std::string &e : endings) {
     all += e + "\n";
   }
-  EXPECT_OR_NOTE("early end", ended, "no game ended early:\n" + all);
+  EXPECT_CHECK("early end", ended, "no game ended early:\n" + all);
 }
 
 /* An islands game saved at turn 100 and loaded plays 25 more turns: it
@@ -362,7 +370,8 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
 
   ASSERT_EQ(before.error, "") << before.server_output.substr(0, 20000);
   expect_clean_output(before);
-  ASSERT_FALSE(before.saved_files.empty()) << before.server_output.substr(0, 20000);
+  ASSERT_FALSE(before.saved_files.empty())
+      << before.server_output.substr(0, 20000);
 
   e2e::AiGameOptions on = islands_options(seed, saved_at + more);
 
@@ -402,21 +411,20 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
   }
   EXPECT_GE(players_with_embassies(after), players_with_embassies(before))
       << "embassies lost on loading";
-  EXPECT_OR_NOTE("embassies", players_with_embassies(after) > 0,
+  EXPECT_CHECK("embassies", players_with_embassies(after) > 0,
                  "no embassy after loading");
-  EXPECT_OR_NOTE("treaties",
-                 before.gamelog_count(" agree ") + after.gamelog_count(" agree ") > 0,
-                 "no treaty agreed before or after the save");
+  EXPECT_CHECK(
+      "treaties",
+      before.gamelog_count(" agree ") + after.gamelog_count(" agree ") > 0,
+      "no treaty agreed before or after the save");
   /* The loaded game's log draws the map again; the cities founded before
    * the save are in the first log. */
-  EXPECT_OR_NOTE("overseas cities",
+  EXPECT_CHECK("overseas cities",
                  !overseas_nations(before, before.end_year).empty()
                      || !overseas_nations(after, after.end_year).empty(),
                  "no cities on a second island");
-  EXPECT_OR_NOTE("caravan wonders",
-                 !before.wonder_built_with_help().empty()
-                     || !after.wonder_built_with_help().empty(),
-                 "no wonder built with caravan help before or after the save");
+  /* Wonders come later than turn 125: AWonderIsCompletedWithCaravanHelp
+   * plays longer games. */
 }
 
-}  // namespace
+} // namespace

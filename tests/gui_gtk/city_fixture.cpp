@@ -9,11 +9,19 @@
 #include "game.h"
 #include "map.h"
 #include "fake_game.h"
+#include "options.h"
 #include "support.h"
 #include "team.h"
 #include "tech.h"
 #include "terrain.h"
 #include "zyrclient.h"
+
+void pump_gtk()
+{
+  while (gtk_events_pending()) {
+    gtk_main_iteration();
+  }
+}
 
 void CityGame::SetUp()
 {
@@ -25,6 +33,9 @@ void CityGame::SetUp()
   }
   client_game_free();
   client_game_init();
+  /* No city dialog opens by itself: it would hold pages of its own. */
+  saved_popup_new_cities = popup_new_cities;
+  popup_new_cities = false;
   server = std::make_unique<FakeServer>();
 
   send_login_accepted(server.get());
@@ -96,6 +107,7 @@ void CityGame::TearDown()
   client_game_free();
   client_game_init();
   pump_gtk();
+  popup_new_cities = saved_popup_new_cities;
 }
 
 struct packet_city_info CityGame::city_packet(int id, int x, int y,
@@ -110,7 +122,11 @@ struct packet_city_info CityGame::city_packet(int id, int x, int y,
   c.y = y;
   sz_strlcpy(c.name, name);
   c.size = size;
-  c.ppl_content[4] = size;
+  /* Content at every stage of the happiness rules, as the server sends
+   * a city. */
+  for (int &content : c.ppl_content) {
+    content = size;
+  }
   c.is_building_unit = is_unit;
   c.currently_building = build_id;
   c.food_surplus = size;

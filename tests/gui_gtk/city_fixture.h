@@ -31,8 +31,8 @@ protected:
   std::vector<FakeServer::Received> sent(enum packet_type type);
 
   std::unique_ptr<FakeServer> server;
+  bool saved_popup_new_cities = false;
 };
 
-/* Runs what is pending in the GTK main loop (the one of the worklist and
- * diplomacy fixture, in the same binary). */
+/* Runs what is pending in the GTK main loop. */
 void pump_gtk();

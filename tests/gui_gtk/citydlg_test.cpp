@@ -15,9 +15,13 @@
 
 #include "city.h"
 #include "citydlg.h"
+#include "citydlg_events.h"
 #include "citydlg_common.h"
 #include "clinet.h"
+#include "cma_fe.h"
 #include "control.h"
+#include "city_fixture.h"
+#include "wldiplo_fixture.h"
 #include "fake_server.h"
 #include "game.h"
 #include "improvement.h"
@@ -25,10 +29,8 @@
 #include "options.h"
 #include "packets.h"
 #include "player.h"
-#include "rules_dump.h"
 #include "shared.h"
 #include "support.h"
-#include "team.h"
 #include "tech.h"
 #include "terrain.h"
 #include "tilespec.h"
@@ -43,25 +45,6 @@ void pump()
   while (gtk_events_pending()) {
     gtk_main_iteration();
   }
-}
-
-/* Runs `act` from inside the next nested loop (a modal question). */
-void inside_next_loop(std::function<void()> act)
-{
-  auto *held = new std::function<void()>(std::move(act));
-
-  g_idle_add(
-      [](gpointer data) -> gboolean {
-        auto *f = static_cast<std::function<void()> *>(data);
-
-        if (!city_dialog_running_question()) {
-          return TRUE; /* not yet */
-        }
-        (*f)();
-        delete f;
-        return FALSE;
-      },
-      held);
 }
 
 void answer_question(gint response)
@@ -95,63 +78,29 @@ bool sensitive(GtkWidget *w)
   return GTK_WIDGET_SENSITIVE(w);
 }
 
-GdkEventButton button_event(GtkWidget *w, GdkEventType type, guint button,
-                            double x = 1, double y = 1)
-{
-  GdkEventButton ev = {};
-
-  ev.type = type;
-  ev.window = w->window;
-  ev.button = button;
-  ev.x = x;
-  ev.y = y;
-  ev.time = GDK_CURRENT_TIME;
-  return ev;
-}
-
-gboolean send_button(GtkWidget *w, GdkEventType type, guint button,
-                     double x = 1, double y = 1)
-{
-  GdkEventButton ev = button_event(w, type, button, x, y);
-  gboolean handled = FALSE;
-
-  g_signal_emit_by_name(w,
-                        type == GDK_BUTTON_RELEASE ? "button_release_event"
-                                                   : "button_press_event",
-                        &ev, &handled);
-  return handled;
-}
-
-std::vector<std::string> menu_items(GtkWidget *menu, bool only_sensitive)
+/* The labels with their mnemonics. */
+std::vector<std::string> item_labels(GtkWidget *menu, bool only_sensitive)
 {
   std::vector<std::string> out;
-  GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
 
-  for (GList *l = items; l; l = l->next) {
-    GtkWidget *item = GTK_WIDGET(l->data);
-
-    if (only_sensitive && !GTK_WIDGET_SENSITIVE(item)) {
-      continue;
+  for (GtkWidget *item : menu_items(menu)) {
+    if (!only_sensitive || GTK_WIDGET_SENSITIVE(item)) {
+      out.push_back(gtk_label_get_label(GTK_LABEL(GTK_BIN(item)->child)));
     }
-    out.push_back(gtk_label_get_label(GTK_LABEL(GTK_BIN(item)->child)));
   }
-  g_list_free(items);
   return out;
 }
 
 void activate_menu_item(GtkWidget *menu, const char *label)
 {
-  GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
-
-  for (GList *l = items; l; l = l->next) {
-    GtkWidget *item = GTK_WIDGET(l->data);
-
+  for (GtkWidget *item : menu_items(menu)) {
     if (strcmp(gtk_label_get_label(GTK_LABEL(GTK_BIN(item)->child)), label)
         == 0) {
+      /* The item may close the menu's dialog: nothing after it. */
       gtk_menu_item_activate(GTK_MENU_ITEM(item));
+      return;
     }
   }
-  g_list_free(items);
 }
 
 std::vector<std::string> tab_labels(struct city *pcity)
@@ -185,18 +134,16 @@ void close_dialog(struct city *pcity)
   pump();
 }
 
-class CityDialog : public ::testing::Test {
+class CityDialog : public CityGame {
 protected:
-  static constexpr int WIDTH = 40, HEIGHT = 25;
+  static constexpr const char *TOWN = "Ostrevanka Thulmere";
 
   void SetUp() override
   {
-    /* Dialogs open when a test says so. */
-    saved_popup = popup_new_cities;
-    popup_new_cities = false;
-    server = std::make_unique<FakeServer>();
-    login();
-    start_game();
+    CityGame::SetUp();
+    /* Granaries of the usual size. */
+    saved_foodbox = game.foodbox;
+    game.foodbox = 100;
     received();
   }
 
@@ -204,126 +151,22 @@ protected:
   {
     popdown_all_city_dialogs();
     pump();
-    if (aconnection.used) {
-      disconnect_from_server();
-    }
-    server.reset();
-    set_client_state(CLIENT_PRE_GAME_STATE);
-    client_game_free();
-    client_game_init();
-    pump();
-    popup_new_cities = saved_popup;
+    game.foodbox = saved_foodbox;
+    CityGame::TearDown();
   }
 
-  void login()
-  {
-    struct packet_login_reply reply = {};
+  /* What the dialog reads of the treasury. */
+  static void set_gold(int gold) { game.player_ptr->economic.gold = gold; }
 
-    reply.you_can_login = true;
-    sz_strlcpy(reply.message, "welcome");
-    sz_strlcpy(reply.capability, aconnection.capability);
-    reply.conn_id = 1;
-    send_packet_login_reply(server->conn(), &reply);
-    server->deliver();
-  }
-
-  static struct packet_player_info player(int p, int gold)
-  {
-    struct packet_player_info pi = {};
-
-    pi.playerno = p;
-    my_snprintf(pi.name, sizeof(pi.name), "Thessaly Okonkwo-Varrow %d", p);
-    pi.nation = p;
-    pi.government = game.default_government;
-    pi.is_alive = true;
-    pi.is_connected = p == 0;
-    pi.team = TEAM_NONE;
-    pi.gold = gold;
-    pi.researching = A_NONE;
-    pi.tech_goal = A_UNSET;
-    for (int t = 0; t < game.num_tech_types; t++) {
-      pi.inventions[t] = t == 0 ? '1' : '0';
-    }
-    return pi;
-  }
-
-  void start_game()
-  {
-    struct packet_game_info gi = {};
-
-    gi.nplayers = 2;
-    gi.player_idx = 0;
-    gi.year = -4000;
-    gi.turn = 1;
-    gi.unhappysize = 4;
-    gi.foodbox = 100;
-    send_packet_game_info(server->conn(), &gi);
-    server->deliver();
-
-    struct conn_list dest;
-
-    load_default_rules();
-    conn_list_insert_back(&dest, server->conn());
-    send_rules_to(&dest);
-    conn_list_unlink_all(&dest);
-    ruleset_data_free();
-    server->deliver();
-
-    for (int p = 0; p < 2; p++) {
-      struct packet_player_info pi = player(p, 500);
-
-      send_packet_player_info(server->conn(), &pi);
-    }
-
-    struct packet_map_info mi = {};
-
-    mi.xsize = WIDTH;
-    mi.ysize = HEIGHT;
-    mi.topology_id = TF_WRAPX;
-    send_packet_map_info(server->conn(), &mi);
-
-    struct packet_generic_integer state = {};
-
-    send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
-    state.value = CLIENT_GAME_RUNNING_STATE;
-    send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
-    send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
-    for (int y = 0; y < HEIGHT; y++) {
-      for (int x = 0; x < WIDTH; x++) {
-        struct packet_tile_info t = {};
-
-        t.x = x;
-        t.y = y;
-        t.type = T_GRASSLAND;
-        t.known = TILE_KNOWN;
-        t.owner = 65535;
-        send_packet_tile_info(server->conn(), &t);
-      }
-    }
-    server->deliver();
-  }
-
-  void set_gold(int gold)
-  {
-    struct packet_player_info pi = player(0, gold);
-
-    send_packet_player_info(server->conn(), &pi);
-    server->deliver();
-  }
-
-  /* A city of size 3, its centre worked, two content citizens and one
-   * entertainer, building warband. */
-  static struct packet_city_info city_packet(int id, int owner, int x, int y,
+  /* A city of size 3, only its centre worked, two content citizens and
+   * one entertainer, building a warband. */
+  static struct packet_city_info town_packet(int id, int owner, int x, int y,
                                              const char *name)
   {
-    struct packet_city_info c = {};
+    struct packet_city_info c =
+        city_packet(id, x, y, name, 3, true, find_unit_type_by_name("Warband"));
 
-    c.id = id;
     c.owner = owner;
-    c.x = x;
-    c.y = y;
-    sz_strlcpy(c.name, name);
-    c.size = 3;
     for (int i = 0; i < NUM_CITIZEN_STAGES; i++) {
       c.ppl_content[i] = 2;
     }
@@ -333,31 +176,16 @@ protected:
     c.food_stock = 5;
     c.shield_prod = 2;
     c.shield_surplus = 1;
-    c.is_building_unit = true;
-    c.currently_building = find_unit_type_by_name("Warband");
     for (int i = 0; i < 25; i++) {
       c.city_map[i] = i == 12 ? '1' : '0';
     }
-    c.city_map[25] = '\0';
-    for (int i = 0; i < B_LAST; i++) {
-      c.improvements[i] = '0';
-    }
-    c.improvements[B_LAST] = '\0';
-    c.worklist.wlefs[0] = WEF_END;
     return c;
-  }
-
-  struct city *send_city(const struct packet_city_info &c)
-  {
-    send_packet_city_info(server->conn(), &c);
-    server->deliver();
-    return find_city_by_id(c.id);
   }
 
   struct city *add_city(int id, int x, int y, const char *name,
                         int owner = 0)
   {
-    return send_city(city_packet(id, owner, x, y, name));
+    return send_city(town_packet(id, owner, x, y, name));
   }
 
   struct unit *add_unit(int id, int x, int y, const char *type,
@@ -411,10 +239,8 @@ protected:
   {
     std::vector<struct packet_city_request> out;
 
-    for (const auto &r : received()) {
-      if (r.type == type) {
-        out.push_back(r.as<struct packet_city_request>());
-      }
+    for (const auto &r : sent(type)) {
+      out.push_back(r.as<struct packet_city_request>());
     }
     return out;
   }
@@ -423,19 +249,16 @@ protected:
   {
     std::vector<int> out;
 
-    for (const auto &r : received()) {
-      if (r.type == PACKET_CITY_OPTIONS) {
-        const auto &p = r.as<struct packet_generic_values>();
+    for (const auto &r : sent(PACKET_CITY_OPTIONS)) {
+      const auto &p = r.as<struct packet_generic_values>();
 
-        EXPECT_EQ(p.id, 0);
-        out.push_back(p.value2);
-      }
+      EXPECT_EQ(p.id, 0);
+      out.push_back(p.value2);
     }
     return out;
   }
 
-  std::unique_ptr<FakeServer> server;
-  bool saved_popup = false;
+  int saved_foodbox = 0;
 };
 
 TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
@@ -479,7 +302,7 @@ TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
   refresh_city_dialog(mine);
   EXPECT_EQ(sets, 0);
 
-  struct packet_city_info c = city_packet(101, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = town_packet(101, 0, 10, 10, TOWN);
 
   c.ppl_content[4] = 0;
   c.ppl_happy[4] = 2;
@@ -495,9 +318,17 @@ TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
   EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(shell)), title + " - DISORDER");
   EXPECT_EQ(sets, 3);
 
+  /* The governor page is the city's, and goes with the dialog. */
+  ASSERT_NE(get_cma_dialog(mine), nullptr);
+  EXPECT_EQ(gtk_notebook_get_nth_page(
+                GTK_NOTEBOOK(city_dialog_part(mine, CDP_NOTEBOOK)), 3),
+            get_cma_dialog(mine)->shell);
+  EXPECT_EQ(get_cma_dialog(theirs), nullptr);
+
   popdown_city_dialog(mine);
   pump();
   EXPECT_FALSE(city_dialog_is_open(mine));
+  EXPECT_EQ(get_cma_dialog(mine), nullptr);
   EXPECT_TRUE(city_dialog_is_open(theirs));
 }
 
@@ -512,7 +343,7 @@ TEST_F(CityDialog, CitizenSpacingAndClicksRotateSpecialistsThroughTheServer)
   };
 
   for (const auto &row : rows) {
-    struct packet_city_info c = city_packet(201, 0, 8, 8, "Brindlewick Hollow");
+    struct packet_city_info c = town_packet(201, 0, 8, 8, "Brindlewick Hollow");
 
     c.size = row.size;
     for (int i = 0; i < NUM_CITIZEN_STAGES; i++) {
@@ -543,7 +374,8 @@ TEST_F(CityDialog, CitizenSpacingAndClicksRotateSpecialistsThroughTheServer)
 
   /* A worker, and a click right of the last citizen: nothing. */
   send_button(ebox, GDK_BUTTON_PRESS, 1, 1, 2);
-  EXPECT_FALSE(send_button(ebox, GDK_BUTTON_PRESS, 1, 2 * w + SMALL_TILE_WIDTH + 2, 2));
+  EXPECT_FALSE(send_button(ebox, GDK_BUTTON_PRESS, 1,
+                           2 * w + SMALL_TILE_WIDTH + 2, 2));
   EXPECT_TRUE(requests(PACKET_CITY_CHANGE_SPECIALIST).empty());
 }
 
@@ -560,7 +392,7 @@ TEST_F(CityDialog, FiguresAndTheirWarnings)
   };
 
   for (const auto &row : rows) {
-    struct packet_city_info c = city_packet(301, 0, 10, 10, "Ostrevanka Thulmere");
+    struct packet_city_info c = town_packet(301, 0, 10, 10, TOWN);
 
     c.food_surplus = row.food_surplus;
     c.food_stock = row.food_stock;
@@ -596,7 +428,7 @@ TEST_F(CityDialog, FiguresAndTheirWarnings)
 
 TEST_F(CityDialog, ProductionBarsAndBuyButton)
 {
-  struct packet_city_info c = city_packet(401, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = town_packet(401, 0, 10, 10, TOWN);
 
   c.worklist.is_valid = true;
   c.worklist.wlefs[0] = WEF_UNIT;
@@ -636,7 +468,7 @@ TEST_F(CityDialog, BuyQuestionDefaultsToNoAndSurvivesTheCityGoing)
   std::string text;
 
   received();
-  inside_next_loop([&text] {
+  inside_next_question([&text] {
     GtkWidget *q = city_dialog_running_question();
 
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(q)), "Buy It!");
@@ -647,7 +479,7 @@ TEST_F(CityDialog, BuyQuestionDefaultsToNoAndSurvivesTheCityGoing)
   gtk_button_clicked(GTK_BUTTON(buy));
   EXPECT_TRUE(requests(PACKET_CITY_BUY).empty());
 
-  inside_next_loop([] { answer_question(GTK_RESPONSE_YES); });
+  inside_next_question([] { answer_question(GTK_RESPONSE_YES); });
   gtk_button_clicked(GTK_BUTTON(buy));
   auto sent = requests(PACKET_CITY_BUY);
 
@@ -656,7 +488,7 @@ TEST_F(CityDialog, BuyQuestionDefaultsToNoAndSurvivesTheCityGoing)
 
   /* The city is taken while the question is open: the answer sends
    * nothing and touches no closed dialog. */
-  inside_next_loop([this] {
+  inside_next_question([this] {
     remove_city(501);
     if (city_dialog_running_question()) {
       answer_question(GTK_RESPONSE_YES);
@@ -687,7 +519,7 @@ TEST_F(CityDialog, SellingIsOfferedOnlyWhenAllowed)
   while (!is_wonder(wonder)) {
     wonder++;
   }
-  struct packet_city_info c = city_packet(601, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = town_packet(601, 0, 10, 10, TOWN);
 
   c.improvements[temple] = '1';
   c.improvements[wonder] = '1';
@@ -801,7 +633,7 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
     gtk_widget_show_all(b);
     /* Order of the tile's list: find which is which by a menu. */
     ASSERT_TRUE(send_button(b, GDK_BUTTON_PRESS, 1));
-    auto on = menu_items(menu, true);
+    auto on = item_labels(menu, true);
 
     if (std::find(on.begin(), on.end(), "_Sentry unit") == on.end()) {
       sentried = b;
@@ -813,18 +645,18 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   ASSERT_NE(fortifying, nullptr);
 
   send_button(sentried, GDK_BUTTON_PRESS, 1);
-  EXPECT_EQ(menu_items(menu, false),
+  EXPECT_EQ(item_labels(menu, false),
             (std::vector<std::string>{
                 "_Activate unit", "Activate unit, _close dialog",
                 "_Sentry unit", "_Fortify unit", "_Disband unit",
                 "Make new _homecity", "_Upgrade unit"}));
   /* Already sentried, supported by this city, nothing to upgrade to. */
-  EXPECT_EQ(menu_items(menu, true),
+  EXPECT_EQ(item_labels(menu, true),
             (std::vector<std::string>{"_Activate unit",
                                       "Activate unit, _close dialog",
                                       "_Fortify unit", "_Disband unit"}));
   send_button(fortifying, GDK_BUTTON_PRESS, 1);
-  auto on = menu_items(menu, true);
+  auto on = item_labels(menu, true);
 
   EXPECT_EQ(std::count(on.begin(), on.end(), "_Fortify unit"), 0);
   EXPECT_EQ(std::count(on.begin(), on.end(), "Make new _homecity"), 1);
@@ -847,7 +679,7 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   send_button(sentried, GDK_2BUTTON_PRESS, 1);
   send_button(sentried, GDK_BUTTON_PRESS, 3);
   send_button(sentried, GDK_BUTTON_PRESS, 2);
-  EXPECT_TRUE(menu_items(menu, false).empty());
+  EXPECT_TRUE(item_labels(menu, false).empty());
 
   set_unit_focus(nullptr);
   EXPECT_TRUE(send_button(fortifying, GDK_BUTTON_RELEASE, 3));
@@ -857,6 +689,24 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   send_button(fortifying, GDK_BUTTON_RELEASE, 2);
   EXPECT_NE(get_unit_in_focus(), nullptr);
   pump();
+  EXPECT_FALSE(city_dialog_is_open(pcity));
+
+  /* The supported strip's menu: centre, and focus with closing. */
+  open(pcity);
+  GtkWidget *supported = city_dialog_unit_button(pcity, false, 0);
+
+  ASSERT_NE(supported, nullptr);
+  ASSERT_TRUE(send_button(supported, GDK_BUTTON_PRESS, 1));
+  menu = city_dialog_part(pcity, CDP_POPUP_MENU);
+  EXPECT_EQ(item_labels(menu, false),
+            (std::vector<std::string>{"Cen_ter", "_Activate unit",
+                                      "Activate unit, _close dialog",
+                                      "_Disband unit"}));
+  set_unit_focus(nullptr);
+  activate_menu_item(menu, "Activate unit, _close dialog");
+  pump();
+  ASSERT_NE(get_unit_in_focus(), nullptr);
+  EXPECT_EQ(get_unit_in_focus()->homecity, 801);
   EXPECT_FALSE(city_dialog_is_open(pcity));
 }
 
@@ -868,13 +718,10 @@ TEST_F(CityDialog, UpgradeQuestionForAGoneUnitSendsNothing)
 
   ASSERT_GE(to, 0);
   /* Every advance: the newer type can be built. */
-  struct packet_player_info pi = player(0, 5000);
-
+  set_gold(5000);
   for (int t = 0; t < game.num_tech_types; t++) {
-    pi.inventions[t] = '1';
+    set_invention(game.player_ptr, t, TECH_KNOWN);
   }
-  send_packet_player_info(server->conn(), &pi);
-  server->deliver();
   add_unit(8501, 10, 10, "Warband", 851);
   refresh_city_dialog(pcity);
   ASSERT_NE(can_upgrade_unittype(game.player_ptr, from), -1);
@@ -884,7 +731,7 @@ TEST_F(CityDialog, UpgradeQuestionForAGoneUnitSendsNothing)
 
   ASSERT_TRUE(send_button(b, GDK_BUTTON_PRESS, 1));
   received();
-  inside_next_loop([this] {
+  inside_next_question([this] {
     GtkWidget *q = city_dialog_running_question();
 
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(q)),
@@ -924,6 +771,9 @@ TEST_F(CityDialog, NextAndPrevSkipCitiesWithDialogs)
   gtk_button_clicked(GTK_BUTTON(city_dialog_part(order[0], CDP_NEXT)));
   EXPECT_FALSE(city_dialog_is_open(order[0]));
   EXPECT_EQ(city_dialog_part(order[2], CDP_SHELL), shell);
+  /* Its governor page follows it. */
+  EXPECT_EQ(get_cma_dialog(order[0]), nullptr);
+  EXPECT_NE(get_cma_dialog(order[2]), nullptr);
   EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(shell))).rfind(
                 order[2]->name, 0),
             0u);
@@ -953,7 +803,7 @@ TEST_F(CityDialog, OneCityKeepsPrevAndNextOff)
 
 TEST_F(CityDialog, SettingsSendTheOptionBits)
 {
-  struct packet_city_info c = city_packet(1001, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = town_packet(1001, 0, 10, 10, TOWN);
 
   c.city_options = (1 << CITYO_ATT_SEA) | (1 << CITYO_NEW_EINSTEIN);
   struct city *pcity = open(send_city(c));
@@ -1008,20 +858,11 @@ TEST_F(CityDialog, DefaultPageAndLastActivePage)
   EXPECT_EQ(current_page(mine), 2);
 
   /* Control with Left and Right turns the pages. */
-  GdkEventKey key = {};
-  gboolean handled = FALSE;
+  GtkWidget *shell = city_dialog_part(mine, CDP_SHELL);
 
-  key.type = GDK_KEY_PRESS;
-  key.window = city_dialog_part(mine, CDP_SHELL)->window;
-  key.state = GDK_CONTROL_MASK;
-  key.keyval = GDK_Right;
-  g_signal_emit_by_name(city_dialog_part(mine, CDP_SHELL), "key_press_event",
-                        &key, &handled);
-  EXPECT_TRUE(handled);
+  EXPECT_TRUE(press_key(shell, GDK_Right, GDK_CONTROL_MASK));
   EXPECT_EQ(current_page(mine), 3);
-  key.keyval = GDK_Left;
-  g_signal_emit_by_name(city_dialog_part(mine, CDP_SHELL), "key_press_event",
-                        &key, &handled);
+  EXPECT_TRUE(press_key(shell, GDK_Left, GDK_CONTROL_MASK));
   EXPECT_EQ(current_page(mine), 2);
   set_active(city_dialog_page_radio(mine, 0), true);
 }
@@ -1030,7 +871,7 @@ TEST_F(CityDialog, TradeRoutesListKnownAndUnknownPartners)
 {
   add_city(1202, 20, 10, "Brindlewick Hollow");
   add_city(1203, 30, 10, "Caldermoor Vessanby", 1);
-  struct packet_city_info c = city_packet(1201, 0, 10, 10, "Ostrevanka Thulmere");
+  struct packet_city_info c = town_packet(1201, 0, 10, 10, TOWN);
   struct city *pcity = open(send_city(c));
 
   EXPECT_EQ(label_text(city_dialog_part(pcity, CDP_TRADELIST)),

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "city.h"
+#include "city_fixture.h"
 #include "climisc.h"
 #include "clinet.h"
 #include "control.h"
+#include "dialog_probe.h"
 #include "dialogs.h"
+#include "fake_game.h"
 #include "fake_server.h"
 #include "game.h"
 #include "government.h"
@@ -21,9 +24,7 @@
 #include "map.h"
 #include "packets.h"
 #include "player.h"
-#include "rules_dump.h"
 #include "support.h"
-#include "team.h"
 #include "tech.h"
 #include "terrain.h"
 #include "unit.h"
@@ -34,28 +35,17 @@ namespace {
 
 void pump()
 {
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
+  pump_gtk();
 }
 
 std::string button_label(GtkWidget *dshell, int n)
 {
-  char key[32];
-
-  my_snprintf(key, sizeof(key), "button%d", n);
-  GtkWidget *b = GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), key));
-
-  return b ? gtk_button_get_label(GTK_BUTTON(b)) : "";
+  return dialog_button_label(dshell, n);
 }
 
 bool button_sensitive(GtkWidget *dshell, int n)
 {
-  char key[32];
-
-  my_snprintf(key, sizeof(key), "button%d", n);
-  return GTK_WIDGET_SENSITIVE(
-      GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), key)));
+  return GTK_WIDGET_SENSITIVE(dialog_button(dshell, n));
 }
 
 int button_count(GtkWidget *dshell)
@@ -65,10 +55,7 @@ int button_count(GtkWidget *dshell)
 
 void click(GtkWidget *dshell, int n)
 {
-  char key[32];
-
-  my_snprintf(key, sizeof(key), "button%d", n);
-  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(dshell), key)));
+  gtk_button_clicked(GTK_BUTTON(dialog_button(dshell, n)));
   pump();
 }
 
@@ -154,176 +141,44 @@ constexpr int far_city_id = 303;
 constexpr int foreign_x = 20, foreign_y = 12;
 constexpr int home_x = 16, home_y = 12;
 
-class ActionDialogs : public ::testing::Test {
+class ActionDialogs : public CityGame {
 protected:
   void SetUp() override
   {
-    server = std::make_unique<FakeServer>();
-    login();
-    start_game();
+    CityGame::SetUp();
+    relation(DS_WAR, false);
+
+    struct packet_city_info theirs = city_packet(
+        foreign_city_id, foreign_x, foreign_y, "Ostrevanka Thulmere", 2, true,
+        0);
+
+    theirs.owner = 1;
+    send_city(theirs);
+    send_city(city_packet(home_city_id, home_x, home_y, "Varnholm Edgewater",
+                          2, true, 0));
     (void) server->received();
   }
 
-  void TearDown() override
+  /* How we and the other player stand, as both see it. */
+  static void relation(enum diplstate_type type, bool embassy)
   {
-    popdown_all_game_dialogs();
-    pump();
-    server.reset();
-    if (aconnection.used) {
-      disconnect_from_server();
-    }
-    set_client_state(CLIENT_PRE_GAME_STATE);
-    client_game_free();
-    client_game_init();
-    pump();
+    game.players[0].diplstates[1].type = type;
+    game.players[1].diplstates[0].type = type;
+    game.players[0].embassy = embassy ? 1u << 1 : 0u;
   }
 
-  void login()
+  static void knows(int player, int tech, bool known)
   {
-    struct packet_login_reply reply = {};
-
-    reply.you_can_login = true;
-    sz_strlcpy(reply.message, "welcome");
-    sz_strlcpy(reply.capability, aconnection.capability);
-    reply.conn_id = 1;
-    send_packet_login_reply(server->conn(), &reply);
-    server->deliver();
-  }
-
-  struct packet_player_info player(int p, enum diplstate_type with_other)
-  {
-    struct packet_player_info pi = {};
-
-    pi.playerno = p;
-    my_snprintf(pi.name, sizeof(pi.name), "Ostravelle%d", p);
-    pi.nation = p;
-    pi.government = game.default_government;
-    pi.is_alive = true;
-    pi.is_connected = p == 0;
-    pi.team = TEAM_NONE;
-    pi.researching = A_NONE;
-    pi.tech_goal = A_UNSET;
-    pi.gold = 150;
-    for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
-      pi.diplstates[i].type = DS_NO_CONTACT;
-    }
-    pi.diplstates[1 - p].type = with_other;
-    for (int t = 0; t < game.num_tech_types; t++) {
-      pi.inventions[t] = t == 0 ? '1' : '0';
-    }
-    return pi;
-  }
-
-  void send_player(const struct packet_player_info &pi)
-  {
-    send_packet_player_info(server->conn(), &pi);
-    server->deliver();
-  }
-
-  void start_game()
-  {
-    struct packet_game_info gi = {};
-
-    gi.nplayers = 2;
-    gi.player_idx = 0;
-    gi.year = -4000;
-    gi.turn = 1;
-    gi.unhappysize = 4;
-    send_packet_game_info(server->conn(), &gi);
-    server->deliver();
-
-    struct conn_list dest;
-
-    load_default_rules();
-    conn_list_insert_back(&dest, server->conn());
-    send_rules_to(&dest);
-    conn_list_unlink_all(&dest);
-    ruleset_data_free();
-    server->deliver();
-
-    send_player(player(0, DS_WAR));
-    send_player(player(1, DS_WAR));
-
-    struct packet_map_info mi = {};
-
-    mi.xsize = 40;
-    mi.ysize = 25;
-    mi.topology_id = TF_WRAPX;
-    send_packet_map_info(server->conn(), &mi);
-    for (int y = 5; y < 20; y++) {
-      for (int x = 5; x < 35; x++) {
-        struct packet_tile_info t = {};
-
-        t.x = x;
-        t.y = y;
-        t.type = T_GRASSLAND;
-        t.known = TILE_KNOWN;
-        t.owner = 65535;
-        send_packet_tile_info(server->conn(), &t);
-      }
-    }
-
-    struct packet_generic_integer state = {};
-
-    send_packet_generic_empty(server->conn(), PACKET_FREEZE_HINT);
-    state.value = CLIENT_GAME_RUNNING_STATE;
-    send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
-    send_packet_generic_empty(server->conn(), PACKET_THAW_HINT);
-    server->deliver();
-
-    city(foreign_city_id, 1, foreign_x, foreign_y, "Ostrevanka Thulmere");
-    city(home_city_id, 0, home_x, home_y, "Varnholm Edgewater");
-  }
-
-  struct packet_city_info city_packet(int id, int owner, int x, int y,
-                                      const char *name)
-  {
-    struct packet_city_info c = {};
-
-    c.id = id;
-    c.owner = owner;
-    c.x = x;
-    c.y = y;
-    sz_strlcpy(c.name, name);
-    c.size = 3;
-    for (int stage = 0; stage < 5; stage++) {
-      c.ppl_content[stage] = 3;
-    }
-    c.is_building_unit = true;
-    c.currently_building = 0;
-    for (int i = 0; i < 25; i++) {
-      c.city_map[i] = i == 12 ? '1' : '0';
-    }
-    c.city_map[25] = '\0';
-    for (int i = 0; i < game.num_impr_types; i++) {
-      c.improvements[i] = i == B_PALACE ? '1' : '0';
-    }
-    return c;
-  }
-
-  struct city *city(int id, int owner, int x, int y, const char *name)
-  {
-    struct packet_city_info c = city_packet(id, owner, x, y, name);
-
-    send_packet_city_info(server->conn(), &c);
-    server->deliver();
-    return find_city_by_id(id);
+    game.players[player].research.inventions[tech].state =
+        known ? TECH_KNOWN : TECH_UNKNOWN;
   }
 
   struct unit *unit(int id, int x, int y, const char *type, int owner = 0,
                     int homecity = 0)
   {
-    struct packet_unit_info u = {};
+    struct packet_unit_info u = unit_info_packet(
+        id, owner, x, y, find_unit_type_by_name(type), homecity);
 
-    u.id = id;
-    u.owner = owner;
-    u.x = x;
-    u.y = y;
-    u.type = find_unit_type_by_name(type);
-    u.hp = 10;
-    u.movesleft = 3;
-    u.activity = ACTIVITY_IDLE;
-    u.homecity = homecity;
     send_packet_unit_info(server->conn(), &u);
     server->deliver();
     return find_unit_by_id(id);
@@ -338,22 +193,27 @@ protected:
     server->deliver();
   }
 
+  /* Two envoys next to the city, both waiting for the player. */
+  void two_envoys_arrive(int first, int second)
+  {
+    unit(first, foreign_x - 1, foreign_y, "Envoy");
+    unit(second, foreign_x - 1, foreign_y + 1, "Envoy");
+    process_diplomat_arrival(find_unit_by_id(first), foreign_city_id);
+    process_diplomat_arrival(find_unit_by_id(second), foreign_city_id);
+  }
+
   /* The diplomat actions the client sent since the last look. */
   std::vector<packet_diplomat_action> actions()
   {
     std::vector<packet_diplomat_action> got;
 
-    for (const auto &r : server->received()) {
-      if (r.type == PACKET_DIPLOMAT_ACTION) {
-        got.push_back(r.as<packet_diplomat_action>());
-      }
+    for (const auto &r : sent(PACKET_DIPLOMAT_ACTION)) {
+      got.push_back(r.as<packet_diplomat_action>());
     }
     return got;
   }
 
-  std::vector<FakeServer::Received> sent() { return server->received(); }
-
-  std::unique_ptr<FakeServer> server;
+  std::vector<FakeServer::Received> all_sent() { return server->received(); }
 };
 
 void expect_action(const std::vector<packet_diplomat_action> &got, int action,
@@ -421,12 +281,7 @@ TEST_F(ActionDialogs, DiplomatButtonsAreThoseTheRulesAllow)
 
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.type) + (c.embassy ? " with embassy" : ""));
-    struct packet_player_info us = player(0, c.ds);
-    struct packet_player_info them = player(1, c.ds);
-
-    us.embassy = c.embassy ? 2 : 0;
-    send_player(us);
-    send_player(them);
+    relation(c.ds, c.embassy);
 
     struct unit *punit = unit(++id, foreign_x - 1, foreign_y, c.type);
 
@@ -468,11 +323,7 @@ TEST_F(ActionDialogs, AnActionGoesToTheServerAndEndsTheDialog)
 
 TEST_F(ActionDialogs, AVanishedDiplomatClosesItsDialogAndTheNextArrivalShows)
 {
-  unit(420, foreign_x - 1, foreign_y, "Envoy");
-  unit(421, foreign_x - 1, foreign_y + 1, "Envoy");
-
-  process_diplomat_arrival(find_unit_by_id(420), foreign_city_id);
-  process_diplomat_arrival(find_unit_by_id(421), foreign_city_id);
+  two_envoys_arrive(420, 421);
   ASSERT_TRUE(diplomat_dialog_is_open());
 
   /* Killed while the player was choosing: the click sends nothing, and the
@@ -490,10 +341,7 @@ TEST_F(ActionDialogs, AVanishedDiplomatClosesItsDialogAndTheNextArrivalShows)
 
 TEST_F(ActionDialogs, QueuedArrivalsDoNotOutliveTheGame)
 {
-  unit(425, foreign_x - 1, foreign_y, "Envoy");
-  unit(426, foreign_x - 1, foreign_y + 1, "Envoy");
-  process_diplomat_arrival(find_unit_by_id(425), foreign_city_id);
-  process_diplomat_arrival(find_unit_by_id(426), foreign_city_id);
+  two_envoys_arrive(425, 426);
   ASSERT_TRUE(diplomat_dialog_is_open());
 
   /* Leaving the game closes the dialog; the one waiting is not shown. */
@@ -588,14 +436,9 @@ TEST_F(ActionDialogs, StealListHoldsWhatTheOwnerKnowsAndWeDoNot)
   ASSERT_GT(alphabet, 0);
   ASSERT_GT(bronze, 0);
 
-  struct packet_player_info us = player(0, DS_WAR);
-  struct packet_player_info them = player(1, DS_WAR);
-
-  us.inventions[bronze] = '1';
-  them.inventions[bronze] = '1';
-  them.inventions[alphabet] = '1';
-  send_player(us);
-  send_player(them);
+  knows(0, bronze, true);
+  knows(1, bronze, true);
+  knows(1, alphabet, true);
 
   struct unit *spy = unit(440, foreign_x - 1, foreign_y, "Agent");
 
@@ -620,8 +463,7 @@ TEST_F(ActionDialogs, StealListHoldsWhatTheOwnerKnowsAndWeDoNot)
   EXPECT_FALSE(diplomat_dialog_is_open());
 
   /* An owner who knows nothing new: an empty list, nothing to press. */
-  them.inventions[alphabet] = '0';
-  send_player(them);
+  knows(1, alphabet, false);
   popup_diplomat_dialog(spy, foreign_x, foreign_y);
   click(diplomat_dialog, 4);
   ASSERT_NE(spy_tech_shell, nullptr);
@@ -649,7 +491,7 @@ TEST_F(ActionDialogs, BribeForExactlyTheTreasuryIsAQuestion)
   click(diplomat_dialog, 0);
   bool asked = false;
 
-  for (const auto &r : sent()) {
+  for (const auto &r : all_sent()) {
     if (r.type == PACKET_INCITE_INQ) {
       EXPECT_EQ(r.as<packet_generic_integer>().value, 451);
       asked = true;
@@ -681,8 +523,8 @@ TEST_F(ActionDialogs, InciteAnswersByCost)
     bool sends;
   } cases[] = {
       {1000000000, "City can't be incited!", false},
-      {151, "Traitors Demand Too Much!", false},
-      {150, "Incite a Revolt!", true},
+      {game.player_ptr->economic.gold + 1, "Traitors Demand Too Much!", false},
+      {game.player_ptr->economic.gold, "Incite a Revolt!", true},
   };
   int id = 460;
 
@@ -692,7 +534,7 @@ TEST_F(ActionDialogs, InciteAnswersByCost)
 
     popup_diplomat_dialog(diplomat, foreign_x, foreign_y);
     click(diplomat_dialog, 4);
-    (void) sent();
+    (void) all_sent();
 
     struct packet_generic_values cost = {};
 
@@ -722,13 +564,8 @@ TEST_F(ActionDialogs, CaravanBetweenNearCitiesCanOnlyHelpTheWonder)
   while (!is_wonder(wonder) || !improvement_exists(wonder)) {
     wonder++;
   }
-  struct packet_city_info near_city =
-      city_packet(far_city_id, 0, home_x + 3, home_y, "Kessendrift Upon Vale");
-
-  near_city.is_building_unit = false;
-  near_city.currently_building = wonder;
-  send_packet_city_info(server->conn(), &near_city);
-  server->deliver();
+  send_city(city_packet(far_city_id, home_x + 3, home_y,
+                        "Kessendrift Upon Vale", 2, false, wonder));
 
   struct unit *caravan =
       unit(470, home_x + 3, home_y, "Trade Wagon", 0, home_city_id);
@@ -745,13 +582,13 @@ TEST_F(ActionDialogs, CaravanBetweenNearCitiesCanOnlyHelpTheWonder)
   EXPECT_TRUE(button_sensitive(caravan_dialog, 1));
   EXPECT_EQ(button_label(caravan_dialog, 2), "_Keep moving");
 
-  (void) sent();
+  (void) all_sent();
   click(caravan_dialog, 1);
   EXPECT_FALSE(caravan_dialog_is_open());
 
   int helped = 0;
 
-  for (const auto &r : sent()) {
+  for (const auto &r : all_sent()) {
     if (r.type == PACKET_UNIT_HELP_BUILD_WONDER) {
       EXPECT_EQ(r.as<packet_unit_request>().unit_id, 470);
       EXPECT_EQ(r.as<packet_unit_request>().city_id, far_city_id);
@@ -799,7 +636,7 @@ TEST_F(ActionDialogs, RevolutionQuestion)
 
     int revolutions = 0;
 
-    for (const auto &r : sent()) {
+    for (const auto &r : all_sent()) {
       revolutions += r.type == PACKET_PLAYER_REVOLUTION;
     }
     EXPECT_EQ(revolutions, c.revolts ? 1 : 0);
@@ -843,7 +680,7 @@ TEST_F(ActionDialogs, GovernmentChoiceLeavesOutAnarchy)
 
   int choices = 0;
 
-  for (const auto &r : sent()) {
+  for (const auto &r : all_sent()) {
     if (r.type == PACKET_PLAYER_GOVERNMENT) {
       const int gov = r.as<packet_player_request>().government;
 
@@ -884,13 +721,13 @@ TEST_F(ActionDialogs, PillageOffersEachInfrastructureOnce)
       EXPECT_EQ(button_label(pillage_dialog_shell, static_cast<int>(i)),
                 c.labels[i]);
     }
-    (void) sent();
+    (void) all_sent();
     click(pillage_dialog_shell, 0);
     EXPECT_EQ(pillage_dialog_shell, nullptr);
 
     int pillages = 0;
 
-    for (const auto &r : sent()) {
+    for (const auto &r : all_sent()) {
       if (r.type == PACKET_UNIT_INFO) {
         EXPECT_EQ(r.as<packet_unit_info>().activity, ACTIVITY_PILLAGE);
         EXPECT_EQ(r.as<packet_unit_info>().activity_target,
@@ -913,13 +750,13 @@ TEST_F(ActionDialogs, ConnectOffersWhatTheWorkerCanLay)
   EXPECT_EQ(button_label(unit_connect_dialog_shell, 0), "Road");
   EXPECT_EQ(button_label(unit_connect_dialog_shell, 1), "Irrigation");
   EXPECT_EQ(button_label(unit_connect_dialog_shell, 2), "gtk-cancel");
-  (void) sent();
+  (void) all_sent();
   click(unit_connect_dialog_shell, 0);
   EXPECT_EQ(unit_connect_dialog_shell, nullptr);
 
   int connects = 0;
 
-  for (const auto &r : sent()) {
+  for (const auto &r : all_sent()) {
     if (r.type == PACKET_UNIT_CONNECT) {
       const auto &c = r.as<packet_unit_connect>();
 
@@ -935,7 +772,7 @@ TEST_F(ActionDialogs, ConnectOffersWhatTheWorkerCanLay)
   /* Cancel sends nothing. */
   popup_unit_connect_dialog(punit, home_x + 6, home_y);
   click(unit_connect_dialog_shell, 2);
-  EXPECT_TRUE(sent().empty());
+  EXPECT_TRUE(all_sent().empty());
 }
 
 /* The notification window with a position: its Goto and Popup City
@@ -986,44 +823,55 @@ TEST_F(ActionDialogs, NotificationWithAPositionOffersOnlyWhatIsThere)
   }
 }
 
-TEST_F(ActionDialogs, UnitSelectionGridAndTooltips)
+guint table_rows()
 {
+  guint rows = 0;
+
+  g_object_get(unit_select_table, "n-rows", &rows, nullptr);
+  return rows;
+}
+
+TEST_F(ActionDialogs, UnitSelectionFollowsTheTileItShows)
+{
+  struct tile *stack = map_get_tile(home_x + 1, home_y + 1);
+  struct tile *few = map_get_tile(home_x + 2, home_y + 1);
+
   for (int i = 0; i < 7; i++) {
     unit(490 + i, home_x + 1, home_y + 1, i % 2 ? "Warband" : "Founders");
   }
-  popup_unit_select_dialog(map_get_tile(home_x + 1, home_y + 1));
+  for (int i = 0; i < 3; i++) {
+    unit(500 + i, home_x + 2, home_y + 1, "Warband");
+  }
+  popup_unit_select_dialog(stack);
   pump();
   ASSERT_NE(unit_select_dialog_shell, nullptr);
-  guint rows, cols;
+  EXPECT_EQ(table_rows(), 2u);
+  EXPECT_EQ(unit_select_tooltips(), unit_descriptions(stack));
 
-  g_object_get(unit_select_table, "n-rows", &rows, "n-columns", &cols,
-               nullptr);
-  EXPECT_EQ(rows, 2u);
-  EXPECT_EQ(cols, 6u);
+  /* Opened again for three units: the surplus buttons go. */
+  GtkWidget *shell = unit_select_dialog_shell;
 
-  /* Every unit's button tells what the unit is. */
-  GList *children =
-      gtk_container_get_children(GTK_CONTAINER(unit_select_table));
-  int described = 0;
-
-  for (GList *l = children; l; l = l->next) {
-    GtkTooltipsData *tip = gtk_tooltips_data_get(GTK_WIDGET(l->data));
-
-    ASSERT_NE(tip, nullptr);
-    ASSERT_NE(tip->tip_text, nullptr);
-    bool matches = false;
-
-    unit_list_iterate(&map_get_tile(home_x + 1, home_y + 1)->units, punit) {
-      matches = matches || unit_description(punit) == std::string(tip->tip_text);
-    } unit_list_iterate_end;
-    EXPECT_TRUE(matches) << tip->tip_text;
-    described++;
-  }
-  g_list_free(children);
-  EXPECT_EQ(described, 7);
-  gtk_widget_destroy(unit_select_dialog_shell);
+  popup_unit_select_dialog(few);
   pump();
+  EXPECT_EQ(unit_select_dialog_shell, shell);
+  EXPECT_EQ(table_rows(), 1u);
+  EXPECT_EQ(unit_select_tooltips(), unit_descriptions(few));
+
+  /* A unit gone meanwhile: its button only closes the window. */
+  GList *buttons =
+      gtk_container_get_children(GTK_CONTAINER(unit_select_table));
+  GtkWidget *button = GTK_WIDGET(g_list_last(buttons)->data);
+
+  g_list_free(buttons);
+  for (int i = 0; i < 3; i++) {
+    remove_unit(500 + i);
+  }
+  set_unit_focus(nullptr);
+  gtk_button_clicked(GTK_BUTTON(button));
+  pump();
+  EXPECT_EQ(unit_select_dialog_shell, nullptr);
   EXPECT_EQ(unit_select_tips, nullptr);
+  EXPECT_EQ(get_unit_in_focus(), nullptr);
 }
 
 }  // namespace

@@ -20,17 +20,8 @@
 
 namespace {
 
-void pump()
-{
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
-}
-
-std::string label_text(GtkWidget *w)
-{
-  return gtk_label_get_text(GTK_LABEL(w));
-}
+using probe::label_text;
+using probe::pump;
 
 std::string buffer_text(GtkTextBuffer *buf)
 {
@@ -61,18 +52,7 @@ std::string shown_topic()
 
 bool response_sensitive(int response)
 {
-  for (GList *l = gtk_container_get_children(
-           GTK_CONTAINER(GTK_DIALOG(help_dialog())->action_area));
-       l; l = l->next) {
-    auto *w = static_cast<GtkWidget *>(l->data);
-
-    if (gtk_dialog_get_response_for_widget(GTK_DIALOG(help_dialog()), w)
-        == response) {
-      return GTK_WIDGET_SENSITIVE(w);
-    }
-  }
-  ADD_FAILURE() << "no button for response " << response;
-  return false;
+  return probe::response_sensitive(GTK_DIALOG(help_dialog()), response);
 }
 
 /* The row of the tree store as "name/steps" lines, indented by depth. */

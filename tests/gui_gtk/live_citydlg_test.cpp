@@ -13,6 +13,7 @@
 #include "control.h"
 #include "improvement.h"
 #include "citydlg.h"
+#include "citydlg_events.h"
 #include "citydlg_common.h"
 #include "game.h"
 #include "gtkpixcomm.h"
@@ -27,41 +28,6 @@
 #include "zyrclient.h"
 
 namespace {
-
-/* Runs `act` once a modal question of the city dialog is running. */
-void inside_next_question(std::function<void()> act)
-{
-  auto *held = new std::function<void()>(std::move(act));
-
-  g_timeout_add(
-      20,
-      [](gpointer data) -> gboolean {
-        auto *f = static_cast<std::function<void()> *>(data);
-
-        if (!city_dialog_running_question()) {
-          return TRUE;
-        }
-        (*f)();
-        delete f;
-        return FALSE;
-      },
-      held);
-}
-
-gboolean press(GtkWidget *w, guint button, double x, double y)
-{
-  GdkEventButton ev = {};
-  gboolean handled = FALSE;
-
-  ev.type = GDK_BUTTON_PRESS;
-  ev.window = w->window;
-  ev.button = button;
-  ev.x = x;
-  ev.y = y;
-  ev.time = GDK_CURRENT_TIME;
-  g_signal_emit_by_name(w, "button_press_event", &ev, &handled);
-  return handled;
-}
 
 struct unit *first_founder(struct player *pplayer)
 {
@@ -154,6 +120,8 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
 
   /* Only cities of size 5 and more have scientists. */
   ASSERT_GE(pcity->size, 5);
+  /* What the server still sends about the new city comes first. */
+  live::settle(500);
 
   popup_city_dialog(pcity, false);
   live::pump();
@@ -171,14 +139,16 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     } city_map_iterate_end;
     ASSERT_GE(worked_x, 0);
 
+    const int elvis = pcity->ppl_elvis;
+
     int cx, cy;
 
     city_to_canvas_pos(&cx, &cy, worked_x, worked_y);
-    press(city_dialog_part(pcity, CDP_MAP_EBOX), 1, cx + NORMAL_TILE_WIDTH / 2,
-          cy + NORMAL_TILE_HEIGHT / 2);
+    send_button(city_dialog_part(pcity, CDP_MAP_EBOX), GDK_BUTTON_PRESS, 1,
+                cx + NORMAL_TILE_WIDTH / 2, cy + NORMAL_TILE_HEIGHT / 2);
     ASSERT_TRUE(live::wait_until([&] {
       pcity = find_city_by_id(city_id);
-      return pcity && pcity->ppl_elvis == 1;
+      return pcity && pcity->ppl_elvis == elvis + 1;
     })) << g.server().output();
   }
 
@@ -194,8 +164,8 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     ASSERT_GT(elvis, 0);
     ASSERT_TRUE(pixcomm_shows(
         citizens, get_citizen_sprite(CITIZEN_ELVIS, first, pcity)));
-    EXPECT_TRUE(press(city_dialog_part(pcity, CDP_CITIZENS_EBOX), 1,
-                      first * spacing + 1, 1));
+    EXPECT_TRUE(send_button(city_dialog_part(pcity, CDP_CITIZENS_EBOX),
+                            GDK_BUTTON_PRESS, 1, first * spacing + 1, 1));
     /* Nothing changes before the server answers. */
     EXPECT_EQ(pcity->ppl_elvis, elvis);
     ASSERT_TRUE(live::wait_until([&] {
@@ -292,8 +262,6 @@ bool found_enemy_city(e2e::Client *c, struct packet_city_info *city)
   req.city_id = city->id;
   req.build_id = B_CAPITAL;
   req.is_build_id_unit_id = false;
-  req.worker_x = req.worker_y = -1;
-  req.specialist_from = req.specialist_to = -1;
   send_packet_city_request(c->conn(), &req, PACKET_CITY_CHANGE);
   c->flush();
   return true;
@@ -308,7 +276,8 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
                               "set dispersion 0", "set explorer 0",
                               "set landmass 85", "set huts 0",
                               "set barbarians 0", "set diplomacy 3",
-                              "set seed 4242", "set saveturns 0"}))
+                              "set seed 4242", "set randseed 3",
+                              "set saveturns 0"}))
       << g.server().output();
   ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
       << g.server().output();
@@ -353,9 +322,10 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
   go.y = target.y;
   send_packet_unit_request(&aconnection, &go, PACKET_UNIT_GOTO_TILE);
 
-  /* Open the city's dialog as soon as we see it.  Next to the city the
-   * warband stops and walks in on a turn of its own: taking the other
-   * player's last city ends the game. */
+  /* With these seeds both start on one continent.  Open the city's dialog
+   * as soon as we see it.  Next to the city the warband stops and walks in
+   * on a turn of its own: taking the other player's last city ends the
+   * game. */
   bool destroyed = false;
   GtkWidget *shell = nullptr;
   auto taken = [&target] {
@@ -380,7 +350,11 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
     struct unit *punit = player_find_unit_by_id(game.player_ptr, attacker_id);
 
     ASSERT_NE(punit, nullptr) << "the warband is gone";
-    if (is_tiles_adjacent(punit->x, punit->y, target.x, target.y)) {
+    if (!is_tiles_adjacent(punit->x, punit->y, target.x, target.y)
+        && punit->activity != ACTIVITY_GOTO) {
+      /* A goto that stopped short goes on. */
+      send_packet_unit_request(&aconnection, &go, PACKET_UNIT_GOTO_TILE);
+    } else if (is_tiles_adjacent(punit->x, punit->y, target.x, target.y)) {
       if (punit->activity == ACTIVITY_GOTO) {
         request_new_unit_activity(punit, ACTIVITY_IDLE);
         ASSERT_TRUE(live::wait_until(
@@ -396,7 +370,12 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
     ASSERT_TRUE(g.end_turn()) << g.server().output();
   }
 
-  ASSERT_TRUE(taken()) << g.server().output();
+  struct unit *punit = player_find_unit_by_id(game.player_ptr, attacker_id);
+
+  ASSERT_TRUE(taken()) << "the warband at (" << (punit ? punit->x : -1)
+                       << "," << (punit ? punit->y : -1) << "), the city at ("
+                       << target.x << "," << target.y << ")\n"
+                       << g.server().output();
   ASSERT_NE(shell, nullptr) << "the city was taken before it was seen";
   EXPECT_TRUE(live::wait_until([&] { return destroyed; }));
   popdown_all_city_dialogs();

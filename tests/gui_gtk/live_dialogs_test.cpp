@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "city.h"
+#include "citydlg.h"
 #include "climap.h"
 #include "climisc.h"
 #include "control.h"
+#include "dialog_probe.h"
 #include "dialogs.h"
 #include "game.h"
 #include "game_session.h"
@@ -27,6 +29,7 @@
 #include "terrain.h"
 #include "unit.h"
 #include "unittype.h"
+#include "zyrclient.h"
 
 namespace {
 
@@ -56,17 +59,22 @@ int own_units_doing(enum unit_activity activity)
   return n;
 }
 
+/* Starts the server with the settings (on a 40 x 25 map without huts)
+ * and logs the GTK client in; the other players then join. */
+bool serve_and_log_in(live::Game &g, std::vector<std::string> settings)
+{
+  settings.insert(settings.end(),
+                  {"set xsize 40", "set ysize 25", "set huts 0"});
+  return g.start_server(settings)
+         && g.log_in(e2e::full_length_name("Quillamire"), "amber-falcon-17");
+}
+
 TEST(LiveUnitSelect, SevenStackedUnitsFillTwoRowsOfSix)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"set xsize 40", "set ysize 25",
-                              "set settlers 4", "set explorer 3",
-                              "set dispersion 0", "set huts 0",
-                              "set aifill 2"}))
-      << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                       "amber-falcon-17"))
+  ASSERT_TRUE(serve_and_log_in(g, {"set settlers 4", "set explorer 3",
+                                   "set dispersion 0", "set aifill 2"}))
       << g.server().output();
   ASSERT_TRUE(g.start_game()) << g.server().output();
   ASSERT_TRUE(live::wait_until([] {
@@ -88,11 +96,10 @@ TEST(LiveUnitSelect, SevenStackedUnitsFillTwoRowsOfSix)
   EXPECT_EQ(rows, 2u);
   EXPECT_EQ(cols, 6u);
 
-  /* Seven buttons, each with its unit's description; the eighth place of
-   * the second row stays empty. */
+  /* Seven buttons in the first places, each with its unit's
+   * description. */
   GList *children =
       gtk_container_get_children(GTK_CONTAINER(unit_select_table));
-  std::vector<std::string> tips;
 
   for (GList *l = children; l; l = l->next) {
     guint top = 0, left = 0;
@@ -101,48 +108,15 @@ TEST(LiveUnitSelect, SevenStackedUnitsFillTwoRowsOfSix)
                             GTK_WIDGET(l->data), "top-attach", &top,
                             "left-attach", &left, nullptr);
     EXPECT_LT(top * 6 + left, 7u);
-    GtkTooltipsData *tip = gtk_tooltips_data_get(GTK_WIDGET(l->data));
-
-    if (tip && tip->tip_text) {
-      tips.emplace_back(tip->tip_text);
-    }
   }
   g_list_free(children);
-  EXPECT_EQ(tips.size(), 7u);
-
-  std::vector<std::string> descriptions;
-
-  unit_list_iterate(&map_get_tile(x, y)->units, punit) {
-    descriptions.emplace_back(unit_description(punit));
-  } unit_list_iterate_end;
-  std::sort(tips.begin(), tips.end());
-  std::sort(descriptions.begin(), descriptions.end());
-  EXPECT_EQ(tips, descriptions);
+  EXPECT_EQ(unit_select_tooltips(), unit_descriptions(map_get_tile(x, y)));
 
   /* "Sentry idle": the server puts every unit to sentry. */
   gtk_dialog_response(GTK_DIALOG(unit_select_dialog_shell), 2);
   EXPECT_EQ(unit_select_dialog_shell, nullptr);
   EXPECT_TRUE(live::wait_until([] { return own_units_doing(ACTIVITY_SENTRY) == 7; }))
       << g.server().output();
-}
-
-/* The label of a message dialog's button. */
-std::string button_label(GtkWidget *dshell, int n)
-{
-  char key[32];
-
-  snprintf(key, sizeof(key), "button%d", n);
-  GtkWidget *b = GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), key));
-
-  return b ? gtk_button_get_label(GTK_BUTTON(b)) : "";
-}
-
-GtkWidget *dialog_button(GtkWidget *dshell, int n)
-{
-  char key[32];
-
-  snprintf(key, sizeof(key), "button%d", n);
-  return GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), key));
 }
 
 using pos = std::pair<int, int>;
@@ -183,18 +157,10 @@ bool first_step(int fx, int fy, int gx, int gy, const std::set<pos> &blocked,
   return false;
 }
 
-/* The default rules with the starting explorer made a diplomat. */
-class LiveDiplomat : public ::testing::Test {
+/* A game on the default rules with changes to units.ruleset, in a scratch
+ * directory of its own. */
+class LiveRules : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    rules_dir = e2e::units_variant_rules(
-        "zyr-live-dipl", "livedipl", ZYR_SOURCE_DIR "/data",
-        "[unit_pathfinder]",
-        {{"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
-          "flags = \"Diplomat\", \"IgTer\", \"IgZOC\", \"NonMil\""}});
-    ASSERT_FALSE(rules_dir.empty());
-  }
   void TearDown() override
   {
     if (!rules_dir.empty()) {
@@ -202,22 +168,39 @@ protected:
     }
   }
 
+  void use_units(const std::string &ruleset,
+                 const std::vector<e2e::RulesetEdit> &edits)
+  {
+    rules_dir = e2e::ruleset_variant("zyr-live-" + ruleset, ruleset,
+                                     ZYR_SOURCE_DIR "/data",
+                                     {{"units", edits}});
+    ASSERT_FALSE(rules_dir.empty());
+  }
+
   std::string rules_dir;
+};
+
+/* The starting explorer is a diplomat here. */
+class LiveDiplomat : public LiveRules {
+protected:
+  void SetUp() override
+  {
+    use_units("livedipl",
+              {{"[unit_pathfinder]",
+                {{"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+                  "flags = \"Diplomat\", \"IgTer\", \"IgZOC\", "
+                  "\"NonMil\""}}}});
+  }
 };
 
 TEST_F(LiveDiplomat, ReachingAForeignCityOffersTheActionsAndSendsTheChoice)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"rulesetdir livedipl", "set xsize 40",
-                              "set ysize 25", "set landmass 60",
-                              "set seed 31", "set randseed 2718",
-                              "set dispersion 0", "set settlers 1",
-                              "set explorer 1", "set huts 0",
-                              "set barbarians 0", "set timeout 0"}))
-      << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                       "amber-falcon-17"))
+  ASSERT_TRUE(serve_and_log_in(
+      g, {"rulesetdir livedipl", "set landmass 60", "set seed 31",
+          "set randseed 2718", "set dispersion 0", "set settlers 1",
+          "set explorer 1", "set barbarians 0", "set timeout 0"}))
       << g.server().output();
   e2e::Client *other =
       g.add_player(e2e::full_length_name("Ostravel"), "brass-otter-93");
@@ -333,7 +316,7 @@ TEST_F(LiveDiplomat, ReachingAForeignCityOffersTheActionsAndSendsTheChoice)
       << g.server().output();
   EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(diplomat_dialog)),
             std::string(" Choose Your Diplomat's Strategy"));
-  ASSERT_EQ(button_label(diplomat_dialog, 0), "Establish _Embassy");
+  ASSERT_EQ(dialog_button_label(diplomat_dialog, 0), "Establish _Embassy");
   ASSERT_TRUE(GTK_WIDGET_IS_SENSITIVE(dialog_button(diplomat_dialog, 0)));
 
   struct city *pcity = map_get_city(cx, cy);
@@ -356,6 +339,150 @@ TEST_F(LiveDiplomat, ReachingAForeignCityOffersTheActionsAndSendsTheChoice)
       },
       5000))
       << g.server().output();
+}
+
+/* The starting explorer can become a spear guard from the start. */
+class LiveUpgrade : public LiveRules {
+protected:
+  void SetUp() override
+  {
+    use_units("liveupg",
+              {{"[unit_pathfinder]",
+                {{"obsolete_by = \"Irregulars\"",
+                  "obsolete_by = \"Spear Guard\""}}},
+               {"[unit_spear_guard]",
+                {{"tech_req = \"Copperwork\"", "tech_req = \"None\""}}}});
+  }
+};
+
+/* Set from inside the upgrade question's own loop. */
+struct question_seen {
+  bool asked = false;
+  bool yes_is_default = false;
+};
+
+gboolean answer_with_enter(gpointer data)
+{
+  GtkWidget *q = city_dialog_running_question();
+
+  if (!q) {
+    return TRUE;
+  }
+  auto *seen = static_cast<question_seen *>(data);
+  GList *buttons =
+      gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(q)->action_area));
+
+  seen->asked = true;
+  for (GList *l = buttons; l; l = l->next) {
+    if (gtk_dialog_get_response_for_widget(GTK_DIALOG(q), GTK_WIDGET(l->data))
+        == GTK_RESPONSE_YES) {
+      seen->yes_is_default = GTK_WIDGET_HAS_DEFAULT(GTK_WIDGET(l->data));
+    }
+  }
+  g_list_free(buttons);
+  /* What Enter does. */
+  gtk_window_activate_default(GTK_WINDOW(q));
+  return FALSE;
+}
+
+GtkWidget *menu_item(GtkWidget *menu, const std::string &label)
+{
+  GList *items = gtk_container_get_children(GTK_CONTAINER(menu));
+  GtkWidget *found = nullptr;
+
+  for (GList *l = items; l; l = l->next) {
+    GtkWidget *child = gtk_bin_get_child(GTK_BIN(l->data));
+
+    if (child && GTK_IS_LABEL(child)
+        && label == gtk_label_get_label(GTK_LABEL(child))) {
+      found = GTK_WIDGET(l->data);
+    }
+  }
+  g_list_free(items);
+  return found;
+}
+
+TEST_F(LiveUpgrade, TheUpgradeQuestionDefaultsToYes)
+{
+  live::Game g;
+
+  ASSERT_TRUE(serve_and_log_in(
+      g, {"rulesetdir liveupg", "set gold 1000", "set settlers 1",
+          "set explorer 1", "set dispersion 0", "set barbarians 0",
+          "set aifill 2"}))
+      << g.server().output();
+  ASSERT_TRUE(g.start_game()) << g.server().output();
+
+  /* The founders build a city on the square the explorer shares. */
+  struct unit *founders = nullptr;
+  int explorer = -1;
+
+  unit_list_iterate(&game.player_ptr->units, punit) {
+    if (can_unit_build_city(punit)) {
+      founders = punit;
+    } else {
+      explorer = punit->id;
+    }
+  } unit_list_iterate_end;
+  ASSERT_NE(founders, nullptr);
+  ASSERT_GE(explorer, 0);
+
+  const int x = founders->x, y = founders->y;
+  struct packet_unit_request req = {};
+
+  req.unit_id = founders->id;
+  snprintf(req.name, sizeof(req.name), "%s", "Vellmarsh on the Tarrow");
+  send_packet_unit_request(&aconnection, &req, PACKET_UNIT_BUILD_CITY);
+  ASSERT_TRUE(live::wait_until([&] { return map_get_city(x, y); }))
+      << g.server().output();
+
+  struct city *pcity = map_get_city(x, y);
+  const int from = find_unit_by_id(explorer)->type;
+  const int to = find_unit_type_by_name("Spear Guard");
+
+  ASSERT_EQ(can_upgrade_unittype(game.player_ptr, from), to);
+  const int gold = game.player_ptr->economic.gold;
+  const int price = unit_upgrade_price(game.player_ptr, from, to);
+
+  ASSERT_LE(price, gold);
+
+  popup_city_dialog(pcity, false);
+  ASSERT_TRUE(live::wait_until([&] {
+    return city_dialog_unit_count(pcity, true) == 1;
+  }));
+
+  /* A click on the explorer in the city's units opens its menu. */
+  GtkWidget *button = city_dialog_unit_button(pcity, true, 0);
+  GdkEventButton ev = {};
+  gboolean handled = FALSE;
+
+  ev.type = GDK_BUTTON_PRESS;
+  ev.window = button->window;
+  ev.button = 1;
+  ev.time = GDK_CURRENT_TIME;
+  g_signal_emit_by_name(button, "button_press_event", &ev, &handled);
+  ASSERT_TRUE(handled);
+
+  GtkWidget *upgrade =
+      menu_item(city_dialog_part(pcity, CDP_POPUP_MENU), "_Upgrade unit");
+
+  ASSERT_NE(upgrade, nullptr);
+  ASSERT_TRUE(GTK_WIDGET_IS_SENSITIVE(upgrade));
+
+  /* Enter in the question upgrades: Yes is its default. */
+  question_seen seen;
+
+  g_timeout_add(20, answer_with_enter, &seen);
+  gtk_menu_item_activate(GTK_MENU_ITEM(upgrade));
+  EXPECT_TRUE(seen.asked);
+  EXPECT_TRUE(seen.yes_is_default);
+  EXPECT_TRUE(live::wait_until([&] {
+    struct unit *punit = find_unit_by_id(explorer);
+
+    return punit && punit->type == to
+           && game.player_ptr->economic.gold == gold - price;
+  })) << g.server().output();
+  popdown_all_city_dialogs();
 }
 
 }  // namespace

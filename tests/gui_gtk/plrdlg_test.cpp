@@ -20,12 +20,7 @@
 
 namespace {
 
-void pump()
-{
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
-}
+using probe::pump;
 
 struct shown_row {
   std::string name, dipl, state;

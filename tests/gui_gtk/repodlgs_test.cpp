@@ -26,17 +26,9 @@
 
 namespace {
 
-void pump()
-{
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
-}
-
-std::string label_text(GtkWidget *w)
-{
-  return gtk_label_get_text(GTK_LABEL(w));
-}
+using probe::column_texts;
+using probe::label_text;
+using probe::pump;
 
 /* The labels of an option menu's entries. */
 std::vector<std::string> entries(GtkWidget *option_menu)
@@ -74,23 +66,6 @@ std::string shown(GtkWidget *option_menu)
     s = label_text(child);
   }
   return s;
-}
-
-std::vector<std::string> column_texts(GtkTreeView *view, int column)
-{
-  std::vector<std::string> out;
-  GtkTreeModel *model = gtk_tree_view_get_model(view);
-  GtkTreeIter it;
-
-  for (bool more = gtk_tree_model_get_iter_first(model, &it); more;
-       more = gtk_tree_model_iter_next(model, &it)) {
-    gchar *s;
-
-    gtk_tree_model_get(model, &it, column, &s, -1);
-    out.push_back(s);
-    g_free(s);
-  }
-  return out;
 }
 
 /* The client plays: orders may be issued.  Going back to pre-game
@@ -319,18 +294,7 @@ TEST_F(Reports, UnitsRowsTotalsAndWhichRowsTakeCommands)
   GtkDialog *dlg = GTK_DIALOG(activeunits_report_dialog());
   GtkTreeSelection *sel = gtk_tree_view_get_selection(view);
   auto sensitive = [dlg](int response) {
-    bool s = false;
-    GList *buttons = gtk_container_get_children(GTK_CONTAINER(dlg->action_area));
-
-    for (GList *l = buttons; l; l = l->next) {
-      auto *w = static_cast<GtkWidget *>(l->data);
-
-      if (gtk_dialog_get_response_for_widget(dlg, w) == response) {
-        s = GTK_WIDGET_SENSITIVE(w);
-      }
-    }
-    g_list_free(buttons);
-    return s;
+    return probe::response_sensitive(dlg, response);
   };
   auto select = [sel](int n) {
     GtkTreePath *path = gtk_tree_path_new_from_indices(n, -1);
@@ -421,19 +385,7 @@ TEST_F(Reports, EconomySellsWhereACityMayAndSaysWhatWasSold)
 
   GtkDialog *dlg = GTK_DIALOG(economy_report_dialog());
   auto sensitive = [dlg](int response) {
-    bool s = false;
-    GList *buttons =
-        gtk_container_get_children(GTK_CONTAINER(dlg->action_area));
-
-    for (GList *l = buttons; l; l = l->next) {
-      auto *w = static_cast<GtkWidget *>(l->data);
-
-      if (gtk_dialog_get_response_for_widget(dlg, w) == response) {
-        s = GTK_WIDGET_SENSITIVE(w);
-      }
-    }
-    g_list_free(buttons);
-    return s;
+    return probe::response_sensitive(dlg, response);
   };
 
   /* Nothing selected: nothing to sell. */

@@ -1,6 +1,8 @@
 /* The small ruleset of the help, report and players tests. */
 #include "report_rules.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "game.h"
@@ -150,6 +152,7 @@ ReportRules::ReportRules() : saved_(std::make_unique<Saved>())
   game.nplayers = 2;
   for (int p = 0; p < 2; p++) {
     player_init(&game.players[p]);
+    game.players[p].economic.gold = 0;
   }
   sz_strlcpy(game.players[0].name, "Isembard Varrowcombe");
   sz_strlcpy(game.players[1].name, "Thessaly Okonkwo");
@@ -178,3 +181,56 @@ void ReportRules::knows(int p, int first, int last)
   }
   update_research(pplayer);
 }
+
+namespace probe {
+
+void pump()
+{
+  while (gtk_events_pending()) {
+    gtk_main_iteration();
+  }
+}
+
+std::string label_text(GtkWidget *label)
+{
+  return gtk_label_get_text(GTK_LABEL(label));
+}
+
+std::vector<std::string> column_texts(GtkTreeView *view, int column)
+{
+  std::vector<std::string> out;
+  GtkTreeModel *model = gtk_tree_view_get_model(view);
+  GtkTreeIter it;
+
+  for (bool more = gtk_tree_model_get_iter_first(model, &it); more;
+       more = gtk_tree_model_iter_next(model, &it)) {
+    gchar *s;
+
+    gtk_tree_model_get(model, &it, column, &s, -1);
+    out.push_back(s ? s : "");
+    g_free(s);
+  }
+  return out;
+}
+
+bool response_sensitive(GtkDialog *dialog, int response)
+{
+  bool sensitive = false;
+  bool found = false;
+  GList *buttons =
+      gtk_container_get_children(GTK_CONTAINER(dialog->action_area));
+
+  for (GList *l = buttons; l; l = l->next) {
+    auto *w = static_cast<GtkWidget *>(l->data);
+
+    if (gtk_dialog_get_response_for_widget(dialog, w) == response) {
+      sensitive = GTK_WIDGET_SENSITIVE(w);
+      found = true;
+    }
+  }
+  g_list_free(buttons);
+  EXPECT_TRUE(found) << "no button for response " << response;
+  return sensitive;
+}
+
+} // namespace probe

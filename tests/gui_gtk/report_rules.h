@@ -5,7 +5,11 @@
  * Airport: cost 120, upkeep 3) and two players. */
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 /* Ids of the advances. */
 constexpr int CHAIN_LENGTH = 25; /* "Stage 01" .. "Stage 25", each needs the one before */
@@ -39,3 +43,16 @@ private:
   struct Saved;
   std::unique_ptr<Saved> saved_;
 };
+
+/* Small probes of the widgets under test. */
+namespace probe {
+
+/* Runs what is pending in the GTK main loop. */
+void pump();
+std::string label_text(GtkWidget *label);
+/* The text column of every top-level row. */
+std::vector<std::string> column_texts(GtkTreeView *view, int column);
+/* Whether the dialog's button of the response is sensitive. */
+bool response_sensitive(GtkDialog *dialog, int response);
+
+} // namespace probe

@@ -5,19 +5,11 @@
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
-#include "rules_dump.h"
 #include "support.h"
 #include "team.h"
 #include "tech.h"
 #include "terrain.h"
 #include "zyrclient.h"
-
-void pump_gtk()
-{
-  while (gtk_events_pending()) {
-    gtk_main_iteration();
-  }
-}
 
 std::vector<int> model_ints(GtkTreeModel *model)
 {
@@ -89,70 +81,16 @@ bool press_key(GtkWidget *w, unsigned keyval, unsigned state)
 
 void GtkGameTest::SetUp()
 {
-  server = std::make_unique<FakeServer>();
-
-  struct packet_login_reply reply = {true, "Welcome to the meeting hall", "",
-                                     1};
-
-  sz_strlcpy(reply.capability, aconnection.capability);
-  send_packet_login_reply(server->conn(), &reply);
-  server->deliver();
-
-  struct packet_game_info gi = {};
-
-  gi.nplayers = 2;
-  gi.player_idx = 0;
-  gi.year = -4000;
-  gi.turn = 1;
-  gi.unhappysize = 4;
-  send_packet_game_info(server->conn(), &gi);
-  server->deliver();
-
-  /* The client's tables come from the rule packets alone. */
-  send_default_rules(server->conn());
-  server->deliver();
-
+  CityGame::SetUp();
   send_player(player(0, 150, {"Copperwork", "Glyphs"}));
   send_player(player(1, 75, {"Glyphs", "Ancestor Rites"}));
-
-  struct packet_map_info mi = {};
-
-  mi.xsize = 40;
-  mi.ysize = 25;
-  mi.topology_id = TF_WRAPX;
-  send_packet_map_info(server->conn(), &mi);
-  for (int y = 0; y < mi.ysize; y++) {
-    for (int x = 0; x < mi.xsize; x++) {
-      struct packet_tile_info t = {};
-
-      t.x = x;
-      t.y = y;
-      t.type = T_GRASSLAND;
-      t.known = TILE_KNOWN;
-      t.owner = 65535;
-      send_packet_tile_info(server->conn(), &t);
-    }
-  }
-
-  struct packet_generic_integer state = {CLIENT_GAME_RUNNING_STATE};
-
-  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &state);
-  server->deliver();
-  pump_gtk();
   ASSERT_EQ(get_client_state(), CLIENT_GAME_RUNNING_STATE);
   ASSERT_EQ(game.player_ptr, &game.players[0]);
-  sent(PACKET_LAST);
   /* No global worklists of an options file. */
   for (auto &wl : game.player_ptr->worklists) {
     wl.is_valid = false;
     wl.name[0] = '\0';
   }
-}
-
-void GtkGameTest::TearDown()
-{
-  server.reset();
-  pump_gtk();
 }
 
 struct packet_player_info
@@ -199,65 +137,22 @@ void GtkGameTest::send_player(const struct packet_player_info &pi)
   server->deliver();
 }
 
-namespace {
-
-/* What the full and the short city packet share. */
-template <typename Packet>
-void place_city(Packet *c, int id, int owner, int x, int y, const char *name)
-{
-  c->id = id;
-  c->owner = owner;
-  c->x = x;
-  c->y = y;
-  sz_strlcpy(c->name, name);
-  c->size = 3;
-}
-
-} // namespace
-
 struct city *GtkGameTest::send_city(int id, int owner, int x, int y,
                                     const char *name, bool capital)
 {
   if (owner != 0) {
-    struct packet_short_city c = {};
+    /* Size 3, neither happy nor unhappy, no walls, not occupied. */
+    struct packet_short_city c = {id,    owner, x,       y,     "",    3,
+                                  false, false, capital, false, false, 0};
 
-    place_city(&c, id, owner, x, y, name);
-    c.capital = capital;
+    sz_strlcpy(c.name, name);
     send_packet_short_city(server->conn(), &c);
     server->deliver();
     return find_city_by_id(id);
   }
 
-  struct packet_city_info c = {};
+  struct packet_city_info c = city_packet(id, x, y, name, 3, true, 0);
 
-  place_city(&c, id, owner, x, y, name);
-  c.ppl_content[4] = 3;
-  c.food_surplus = 2;
-  c.shield_prod = c.shield_surplus = 4;
-  c.is_building_unit = true;
-  c.currently_building = 0;
-  for (int i = 0; i < 25; i++) {
-    c.city_map[i] = i == 12 ? '1' : '0';
-  }
-  c.city_map[25] = '\0';
-  for (int i = 0; i < game.num_impr_types; i++) {
-    c.improvements[i] = capital && i == B_PALACE ? '1' : '0';
-  }
-  c.improvements[game.num_impr_types] = '\0';
-  init_worklist(&c.worklist);
-  send_packet_city_info(server->conn(), &c);
-  server->deliver();
-  return find_city_by_id(id);
-}
-
-std::vector<FakeServer::Received> GtkGameTest::sent(enum packet_type type)
-{
-  std::vector<FakeServer::Received> out;
-
-  for (auto &r : server->received()) {
-    if (r.type == type) {
-      out.push_back(r);
-    }
-  }
-  return out;
+  c.improvements[B_PALACE] = capital ? '1' : '0';
+  return CityGame::send_city(c);
 }

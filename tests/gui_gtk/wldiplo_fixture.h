@@ -1,6 +1,6 @@
-/* A running game for the worklist and diplomacy widget tests: the GTK
- * client in-process with a fake server end, fed the default rules, two
- * players and a map through its real input path. */
+/* A running game for the worklist and diplomacy widget tests: the city
+ * tests' game, with players that know a few advances each and hold
+ * different treasuries. */
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,17 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "fake_server.h"
+#include "city_fixture.h"
 #include "packets.h"
 
 struct city;
 
-class GtkGameTest : public ::testing::Test {
+class GtkGameTest : public CityGame {
 protected:
   void SetUp() override;
-  /* Closing the server end takes the client back to the pre-game state,
-   * which frees the game. */
-  void TearDown() override;
 
   /* Player p knowing None and the named advances. */
   static struct packet_player_info
@@ -30,15 +27,8 @@ protected:
   /* A city of ours (owner 0, full information) or another player's. */
   struct city *send_city(int id, int owner, int x, int y, const char *name,
                          bool capital);
-
-  /* What the client sent since the last call, of one type. */
-  std::vector<FakeServer::Received> sent(enum packet_type type);
-
-  std::unique_ptr<FakeServer> server;
 };
 
-/* Runs what is pending in the GTK main loop. */
-void pump_gtk();
 /* The integers of column 0 of a list model, in order. */
 std::vector<int> model_ints(GtkTreeModel *model);
 std::vector<std::string> model_strings(GtkTreeModel *model);
