@@ -230,25 +230,13 @@ void free_socket_packet_buffer(struct socket_packet_buffer *buf)
   }
 }
 
-void socket_packet_buffer_consume(struct socket_packet_buffer *buf, int len)
+void socket_packet_buffer_compact(struct socket_packet_buffer *buf)
 {
-  len = MIN(len, buf->ndata);
-  if (len <= 0) {
-    return;
-  }
-  buf->ndata -= len;
-  if (buf->ndata == 0) {
-    buf->nsize += static_cast<int>(buf->data - buf->base);
-    buf->data = buf->base;
-    return;
-  }
-  buf->data += len;
-  buf->nsize -= len;
-  if (buf->nsize < MAX_LEN_PACKET) {
+  if (buf->ndata > 0) {
     memmove(buf->base, buf->data, static_cast<size_t>(buf->ndata));
-    buf->nsize += static_cast<int>(buf->data - buf->base);
-    buf->data = buf->base;
   }
+  buf->nsize += static_cast<int>(buf->data - buf->base);
+  buf->data = buf->base;
 }
 
 int read_socket_data(int sock, struct socket_packet_buffer *buffer)
@@ -300,7 +288,19 @@ void send_connection_data(struct connection *pc, const unsigned char *data,
   if (!pc || !pc->used || !pc->send_buffer) {
     return;
   }
-  if (pc->send_buffer->do_buffer_sends > 0) {
+
+  struct socket_packet_buffer *buf = pc->send_buffer;
+
+  /* The common case of a burst: buffered, and the frame fits without
+   * reaching a frame's worth, so neither flush below would write and
+   * add_connection_data would only append. */
+  if (buf->do_buffer_sends > 0 && !pc->delayed_disconnect && len > 0
+      && buf->ndata + len < MAX_LEN_PACKET && buf->nsize - buf->ndata >= len) {
+    memcpy(buf->data + buf->ndata, data, static_cast<size_t>(len));
+    buf->ndata += len;
+    return;
+  }
+  if (buf->do_buffer_sends > 0) {
     flush_connection_send_buffer_packets(pc);
     if (!add_connection_data(pc, data, len)) {
       freelog(LOG_ERROR, "cut connection %s due to huge send buffer (1)",
@@ -444,21 +444,13 @@ const char *conn_description(const struct connection *pconn)
   return buffer;
 }
 
-void conn_capability_check(struct connection *pc)
+void conn_capability_refresh(struct connection *pc)
 {
   auto &cache = pc->cap_cache;
 
-  /* The same string: the same bytes up to and with the cached one's NUL
-   * (a memcmp of known length, which is cheaper than strcmp).  A record
-   * still zero has an empty cache and matches an empty string. */
-  const size_t n = static_cast<size_t>(cache.caplen) + 1;
-
-  if (cache.caplen < 0 || n > sizeof(cache.capstr)
-      || memcmp(cache.capstr, pc->capability, n) != 0) {
-    mystrlcpy(cache.capstr, pc->capability, sizeof(cache.capstr));
-    cache.caplen = static_cast<int>(strlen(cache.capstr));
-    cache.count = 0;
-  }
+  mystrlcpy(cache.capstr, pc->capability, sizeof(cache.capstr));
+  cache.caplen = static_cast<int>(strlen(cache.capstr));
+  cache.count = 0;
 }
 
 /* The cached answer for the word, found by its text. */
@@ -483,15 +475,8 @@ static bool capability_answer_by_text(struct connection *pc, const char *word)
   return answer;
 }
 
-bool conn_capability_answer(struct connection *pc, const char *word)
+bool conn_capability_answer_new(struct connection *pc, const char *word)
 {
-  auto &cache = pc->cap_cache;
-
-  for (int i = 0; i < cache.count; i++) {
-    if (cache.asked[i] == word) {
-      return cache.answers[i];
-    }
-  }
   return capability_answer_by_text(pc, word);
 }
 

@@ -6,6 +6,7 @@
  */
 #pragma once
 
+#include <cstring>
 #include <ctime>
 
 #include "conn_list.h"
@@ -71,8 +72,26 @@ struct socket_packet_buffer {
   unsigned char *base;
 };
 
-/* Takes len bytes (at most ndata) from the front of an input buffer. */
-void socket_packet_buffer_consume(struct socket_packet_buffer *buf, int len);
+/* Moves the held bytes back to the start of the allocation (the rare
+ * step of socket_packet_buffer_consume). */
+void socket_packet_buffer_compact(struct socket_packet_buffer *buf);
+
+/* Takes len bytes (at most ndata) from the front of an input buffer
+ * (inline: every received frame is taken). */
+inline void socket_packet_buffer_consume(struct socket_packet_buffer *buf,
+                                         int len)
+{
+  len = len < buf->ndata ? len : buf->ndata;
+  if (len <= 0) {
+    return;
+  }
+  buf->ndata -= len;
+  buf->data += len;
+  buf->nsize -= len;
+  if (buf->ndata == 0 || buf->nsize < MAX_LEN_PACKET) {
+    socket_packet_buffer_compact(buf);
+  }
+}
 
 /* Capability words remembered per connection, and their longest length. */
 #define CONN_CAP_CACHE_SIZE 16
@@ -166,8 +185,38 @@ bool conn_has_capability(struct connection *pc, const char *word);
  * string), then conn_capability_answer for each word.  The words given to
  * conn_capability_answer are texts that never change (literals): they
  * are found again by their address. */
-void conn_capability_check(struct connection *pc);
-bool conn_capability_answer(struct connection *pc, const char *word);
+/* Forgets the remembered answers of a connection whose capability string
+ * changed (conn_capability_check calls it). */
+void conn_capability_refresh(struct connection *pc);
+/* The answer for a word not yet asked by its address. */
+bool conn_capability_answer_new(struct connection *pc, const char *word);
+
+/* Inline: every frame with an optional field asks. */
+inline void conn_capability_check(struct connection *pc)
+{
+  auto &cache = pc->cap_cache;
+
+  /* The same string: the same bytes up to and with the cached one's NUL
+   * (a memcmp of known length, which is cheaper than strcmp).  A record
+   * still zero has an empty cache and matches an empty string. */
+  const size_t n = static_cast<size_t>(cache.caplen) + 1;
+
+  if (cache.caplen < 0 || n > sizeof(cache.capstr)
+      || memcmp(cache.capstr, pc->capability, n) != 0) {
+    conn_capability_refresh(pc);
+  }
+}
+inline bool conn_capability_answer(struct connection *pc, const char *word)
+{
+  auto &cache = pc->cap_cache;
+
+  for (int i = 0; i < cache.count; i++) {
+    if (cache.asked[i] == word) {
+      return cache.answers[i];
+    }
+  }
+  return conn_capability_answer_new(pc, word);
+}
 
 struct socket_packet_buffer *new_socket_packet_buffer(void);
 void free_socket_packet_buffer(struct socket_packet_buffer *buf);

@@ -166,43 +166,6 @@ void dio_set_get_conv_callback(DIO_GET_CONV_FUN fun)
   get_conv_callback = fun;
 }
 
-/* ---- cursors ------------------------------------------------------------ */
-
-void dio_output_init(struct data_out *dout, void *destination,
-                     size_t dest_size)
-{
-  dout->dest = destination;
-  dout->dest_size = dest_size;
-  dout->current = 0;
-  dout->used = 0;
-  dout->too_short = false;
-}
-
-size_t dio_output_used(const struct data_out *dout)
-{
-  return dout->used;
-}
-
-void dio_output_rewind(struct data_out *dout)
-{
-  dout->current = 0;
-}
-
-void dio_input_init(struct data_in *din, const void *src, size_t src_size)
-{
-  din->src = src;
-  din->src_size = src_size;
-  din->current = 0;
-  din->too_short = false;
-  din->bad_string = false;
-  din->bad_bit_string = false;
-}
-
-void dio_input_rewind(struct data_in *din)
-{
-  din->current = 0;
-}
-
 /* ---- writers ------------------------------------------------------------ */
 
 /* A C++ bool holds only 0 or 1, so the "non-boolean" case of the wire

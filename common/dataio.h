@@ -58,14 +58,39 @@ void dio_set_get_conv_callback(DIO_GET_CONV_FUN fun);
  * true only when the whole text fitted. */
 bool get_conv(char *dst, size_t ndst, const char *src, size_t nsrc);
 
-/* Cursor set-up. */
-void dio_output_init(struct data_out *dout, void *destination,
-                     size_t dest_size);
-size_t dio_output_used(const struct data_out *dout);
-void dio_output_rewind(struct data_out *dout);
+/* Cursor set-up (inline: every frame sets up a cursor). */
+inline void dio_output_init(struct data_out *dout, void *destination,
+                            size_t dest_size)
+{
+  dout->dest = destination;
+  dout->dest_size = dest_size;
+  dout->current = 0;
+  dout->used = 0;
+  dout->too_short = false;
+}
+inline size_t dio_output_used(const struct data_out *dout)
+{
+  return dout->used;
+}
+inline void dio_output_rewind(struct data_out *dout)
+{
+  dout->current = 0;
+}
 
-void dio_input_init(struct data_in *din, const void *src, size_t src_size);
-void dio_input_rewind(struct data_in *din);
+inline void dio_input_init(struct data_in *din, const void *src,
+                           size_t src_size)
+{
+  din->src = src;
+  din->src_size = src_size;
+  din->current = 0;
+  din->too_short = false;
+  din->bad_string = false;
+  din->bad_bit_string = false;
+}
+inline void dio_input_rewind(struct data_in *din)
+{
+  din->current = 0;
+}
 inline size_t dio_input_remaining(const struct data_in *din)
 {
   return din->current >= din->src_size ? 0 : din->src_size - din->current;

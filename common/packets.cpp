@@ -107,19 +107,23 @@ void *get_packet_from_connection(struct connection *pc,
   const enum packet_type ptype_known = static_cast<enum packet_type>(type);
   struct data_in din;
 
+  /* The cursor starts after the header (len is at least its size). */
   dio_input_init(&din, buffer->data, static_cast<size_t>(len));
-  dio_get_uint16(&din, nullptr);
-  dio_get_uint8(&din, nullptr);
+  din.current = PACKET_HEADER_SIZE;
 
   void *packet = receive(pc, ptype_known, &din);
 
-  if (packet) {
+  /* check_packet reports nothing for a frame read exactly. */
+  if (packet
+      && (din.bad_string || din.bad_bit_string || din.too_short
+          || dio_input_remaining(&din) != 0)) {
     check_packet(&din, pc);
   }
   /* The decoder may have let the connection go (the buffer is then gone
-   * or empty); remove the frame only from a buffer that still holds it. */
+   * or empty); remove the frame only from a buffer that still holds it
+   * (its first bytes are then still this frame's header). */
   if (pc->buffer == buffer && buffer->ndata >= len) {
-    remove_packet_from_buffer(buffer);
+    socket_packet_buffer_consume(buffer, len);
   }
 
   if (packet && packet_validate_table[type]) {
@@ -215,24 +219,6 @@ void free_packet(enum packet_type type, void *packet)
     return;
   }
   freelog(LOG_ERROR, "no way to free a packet of type %d", type);
-}
-
-void packet_frame_begin(struct data_out *dout, unsigned char *buffer,
-                        enum packet_type type)
-{
-  dio_output_init(dout, buffer, MAX_LEN_PACKET);
-  dio_put_uint16(dout, 0); /* the length, written last */
-  dio_put_uint8(dout, type);
-}
-
-int packet_frame_send(struct connection *pc, struct data_out *dout)
-{
-  const size_t size = dio_output_used(dout);
-
-  dio_output_rewind(dout);
-  dio_put_uint16(dout, static_cast<int>(size));
-  return send_packet_data(pc, static_cast<unsigned char *>(dout->dest),
-                          static_cast<int>(size));
 }
 
 void conn_list_send_each(struct conn_list *dest,

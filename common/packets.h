@@ -134,12 +134,25 @@ using packet_ptr = std::unique_ptr<void, packet_deleter>;
 
 /* Starts a frame in buffer (MAX_LEN_PACKET bytes): the length placeholder
  * and the type. */
-void packet_frame_begin(struct data_out *dout, unsigned char *buffer,
-                        enum packet_type type);
+inline void packet_frame_begin(struct data_out *dout, unsigned char *buffer,
+                               enum packet_type type)
+{
+  dio_output_init(dout, buffer, MAX_LEN_PACKET);
+  dio_put_uint16(dout, 0); /* the length, written last */
+  dio_put_uint8(dout, type);
+}
 
 /* Writes the frame's length over the placeholder and sends it with
  * send_packet_data; returns the request id. */
-int packet_frame_send(struct connection *pc, struct data_out *dout);
+inline int packet_frame_send(struct connection *pc, struct data_out *dout)
+{
+  const size_t size = dio_output_used(dout);
+
+  dio_output_rewind(dout);
+  dio_put_uint16(dout, static_cast<int>(size));
+  return send_packet_data(pc, static_cast<unsigned char *>(dout->dest),
+                          static_cast<int>(size));
+}
 
 /* Calls send(pc, ctx) for every connection of dest in list order.  The
  * next element is taken before each send, so a connection that is cut and

@@ -98,6 +98,27 @@ inline uint64_t bv64_from_bytes(const unsigned char in[8])
   return v;
 }
 
+/* The capabilities of one frame's peer: the connection's remembered
+ * answers, checked against its capability string at the frame's first
+ * question (a frame without optional fields never looks). */
+class frame_caps {
+public:
+  bool has(struct connection *pc, const char *word)
+  {
+    if (pc == nullptr) {
+      return false;
+    }
+    if (!checked_) {
+      conn_capability_check(pc);
+      checked_ = true;
+    }
+    return conn_capability_answer(pc, word);
+  }
+
+private:
+  bool checked_ = false;
+};
+
 /* ---- encoding ----------------------------------------------------------- */
 
 class WireOut {
@@ -108,9 +129,6 @@ public:
   WireOut(struct connection *pc, enum packet_type type) : pc_(pc), type_(type)
   {
     packet_frame_begin(&dout_, buffer_, type);
-    if (pc_ != nullptr) {
-      conn_capability_check(pc_);
-    }
   }
   WireOut(const WireOut &) = delete;
   WireOut &operator=(const WireOut &) = delete;
@@ -120,9 +138,9 @@ public:
 
   enum packet_type type() const { return type_; }
   /* The receiver's capability (the layouts name it with a literal). */
-  bool has_cap(const char *word) const
+  bool has_cap(const char *word)
   {
-    return pc_ != nullptr && conn_capability_answer(pc_, word);
+    return caps_.has(pc_, word);
   }
   const struct connection *conn() const { return pc_; }
 
@@ -221,6 +239,7 @@ private:
 
   struct connection *pc_;
   enum packet_type type_;
+  frame_caps caps_;
   struct data_out dout_;
   unsigned char buffer_[MAX_LEN_PACKET];
 };
@@ -235,18 +254,15 @@ public:
   WireIn(struct connection *pc, enum packet_type type, struct data_in *din)
       : pc_(pc), type_(type), din_(din)
   {
-    if (pc_ != nullptr) {
-      conn_capability_check(pc_);
-    }
   }
   WireIn(const WireIn &) = delete;
   WireIn &operator=(const WireIn &) = delete;
 
   enum packet_type type() const { return type_; }
   /* The sender's capability (the layouts name it with a literal). */
-  bool has_cap(const char *word) const
+  bool has_cap(const char *word)
   {
-    return pc_ != nullptr && conn_capability_answer(pc_, word);
+    return caps_.has(pc_, word);
   }
   const struct connection *conn() const { return pc_; }
   size_t remaining() const { return dio_input_remaining(din_); }
@@ -394,6 +410,7 @@ private:
 
   struct connection *pc_;
   enum packet_type type_;
+  frame_caps caps_;
   struct data_in *din_;
   const char *bad_ = nullptr;
 };
