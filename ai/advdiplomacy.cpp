@@ -95,8 +95,8 @@ void ai_treaty_react(struct player *pplayer, struct player *aplayer,
   switch (pclause->type) {
   case CLAUSE_ALLIANCE:
     if (adip->is_allied_with_ally) {
-      notify(aplayer, "*%s (AI)* Welcome into our alliance %s!",
-             pplayer->name, aplayer->name);
+      notify(aplayer, "*%s (AI)* Welcome into our alliance %s!", pplayer->name,
+             aplayer->name);
     } else {
       notify(aplayer, "*%s (AI)* Yes, may we forever stand united, %s",
              pplayer->name, aplayer->name);
@@ -106,8 +106,8 @@ void ai_treaty_react(struct player *pplayer, struct player *aplayer,
     notify(aplayer, "*%s (AI)* Yes, peace in our time!", pplayer->name);
     break;
   case CLAUSE_CEASEFIRE:
-    notify(aplayer, "*%s (AI)* Agreed. No more hostilities, %s",
-           pplayer->name, aplayer->name);
+    notify(aplayer, "*%s (AI)* Agreed. No more hostilities, %s", pplayer->name,
+           aplayer->name);
     break;
   default:
     break;
@@ -179,8 +179,10 @@ void ai_go_to_war(struct player *pplayer, struct ai_data *ai,
     adip->love = -1;
   }
   if (gives_shared_vision(pplayer, target)) {
-    freelog(LOG_ERROR, "%s still gives shared vision to %s after going to "
-            "war", pplayer->name, target->name);
+    freelog(LOG_ERROR,
+            "%s still gives shared vision to %s after going to "
+            "war",
+            pplayer->name, target->name);
   }
 }
 
@@ -210,8 +212,10 @@ int pact_worth(struct player *pplayer, struct player *aplayer,
   const enum diplstate_type state = ds(pplayer, aplayer);
 
   if (leader && leader != pplayer && pplayers_at_war(aplayer, leader)) {
-    notify(aplayer, "*%s (AI)* %s leads our alliance. You must contact and "
-           "make peace with him first.", pplayer->name, leader->name);
+    notify(aplayer,
+           "*%s (AI)* %s leads our alliance. You must contact and "
+           "make peace with him first.",
+           pplayer->name, leader->name);
     return NOT_ACCEPTABLE;
   }
   if (adip->is_allied_with_enemy && type != CLAUSE_CEASEFIRE) {
@@ -221,8 +225,10 @@ int pact_worth(struct player *pplayer, struct player *aplayer,
   }
   if (aplayer->reputation < ai->diplomacy.acceptable_reputation
       && ai->diplomacy.strategy != WIN_SPACE) {
-    notify(aplayer, "*%s (AI)* Begone scroundel, we all know that you "
-           "cannot be trusted!", pplayer->name);
+    notify(aplayer,
+           "*%s (AI)* Begone scroundel, we all know that you "
+           "cannot be trusted!",
+           pplayer->name);
     return NOT_ACCEPTABLE;
   }
   if ((type == CLAUSE_CEASEFIRE && state > DS_CEASEFIRE)
@@ -236,8 +242,10 @@ int pact_worth(struct player *pplayer, struct player *aplayer,
   }
   if (leader && leader != pplayer && ds(aplayer, leader) == DS_CEASEFIRE
       && type == CLAUSE_CEASEFIRE) {
-    notify(aplayer, "*%s (AI)* %s recommended that I give you a ceasefire. "
-           "This is your lucky day.", pplayer->name, leader->name);
+    notify(aplayer,
+           "*%s (AI)* %s recommended that I give you a ceasefire. "
+           "This is your lucky day.",
+           pplayer->name, leader->name);
     if (ai->diplomacy.target == aplayer) {
       ai->diplomacy.target = nullptr;
       ai->diplomacy.timer = 0;
@@ -259,8 +267,8 @@ int pact_worth(struct player *pplayer, struct player *aplayer,
     required = ai->diplomacy.req_love_for_peace;
   } else if (type == CLAUSE_ALLIANCE) {
     if (!pplayers_in_peace(pplayer, aplayer)) {
-      notify(aplayer, "*%s (AI)* Let us first make peace, %s",
-             pplayer->name, aplayer->name);
+      notify(aplayer, "*%s (AI)* Let us first make peace, %s", pplayer->name,
+             aplayer->name);
       return NOT_ACCEPTABLE;
     }
     required = ai->diplomacy.req_love_for_alliance;
@@ -576,8 +584,10 @@ int ai_war_desire(struct player *pplayer, struct player *aplayer,
 void ai_diplomacy_calculate(struct player *pplayer, struct ai_data *ai)
 {
   if (!pplayer->ai.control) {
-    freelog(LOG_ERROR, "Diplomacy of %s computed, who is not under "
-            "computer control", pplayer->name);
+    freelog(LOG_ERROR,
+            "Diplomacy of %s computed, who is not under "
+            "computer control",
+            pplayer->name);
     return;
   }
   if (!pplayer->is_alive) {
@@ -659,8 +669,7 @@ void ai_diplomacy_calculate(struct player *pplayer, struct ai_data *ai)
 
     if (aplayer == pplayer || !aplayer->is_alive
         || ds(pplayer, aplayer) == DS_NO_CONTACT
-        || on_same_team(pplayer, aplayer)
-        || pplayers_allied(pplayer, aplayer)
+        || on_same_team(pplayer, aplayer) || pplayers_allied(pplayer, aplayer)
         || (adip->is_allied_with_ally && leader != pplayer)
         || (leader && leader != pplayer
             && ds(aplayer, leader) == DS_CEASEFIRE)) {
@@ -712,16 +721,17 @@ void ai_propose_pact(struct player *pplayer, struct ai_data *ai,
                      enum clause_type type)
 {
   struct player *target = ai->diplomacy.target;
-  std::int8_t *asked = type == CLAUSE_PEACE      ? &adip->asked_about_peace
-                       : type == CLAUSE_ALLIANCE ? &adip->asked_about_alliance
-                                                 : &adip->asked_about_ceasefire;
+  std::int8_t *asked = type == CLAUSE_PEACE ? &adip->asked_about_peace
+                       : type == CLAUSE_ALLIANCE
+                           ? &adip->asked_about_alliance
+                           : &adip->asked_about_ceasefire;
   struct Clause clause;
 
   clause.type = type;
   clause.from = pplayer;
   clause.value = 0;
-  if (ai_goldequiv_clause(pplayer, aplayer, &clause, ai, false) < 0
-      || !target || (!aplayer->ai.control && *asked != 0)) {
+  if (ai_goldequiv_clause(pplayer, aplayer, &clause, ai, false) < 0 || !target
+      || (!aplayer->ai.control && *asked != 0)) {
     return;
   }
   ai_diplomacy_suggest(pplayer, aplayer, type, 0);
@@ -732,16 +742,22 @@ void ai_propose_pact(struct player *pplayer, struct ai_data *ai,
   }
   switch (type) {
   case CLAUSE_PEACE:
-    notify(aplayer, "*%s (AI)* Greetings neighbour, may we suggest a joint "
-           "campaign against %s?", pplayer->name, target->name);
+    notify(aplayer,
+           "*%s (AI)* Greetings neighbour, may we suggest a joint "
+           "campaign against %s?",
+           pplayer->name, target->name);
     break;
   case CLAUSE_ALLIANCE:
-    notify(aplayer, "*%s (AI)* Greetings friend, may we suggest a joint "
-           "campaign against %s?", pplayer->name, target->name);
+    notify(aplayer,
+           "*%s (AI)* Greetings friend, may we suggest a joint "
+           "campaign against %s?",
+           pplayer->name, target->name);
     break;
   default:
-    notify(aplayer, "*%s (AI)* %s is threatening us both, may we suggest a "
-           "cessation of hostilities?", pplayer->name, target->name);
+    notify(aplayer,
+           "*%s (AI)* %s is threatening us both, may we suggest a "
+           "cessation of hostilities?",
+           pplayer->name, target->name);
     break;
   }
 }
@@ -775,19 +791,24 @@ void ai_ally_actions(struct player *pplayer, struct ai_data *ai,
              adip->is_allied_with_ally ? "allied_with_ally" : "");
   switch (adip->ally_patience--) {
   case 0:
-    notify(aplayer, "*%s (AI)* Greetings our most trustworthy ally, we call "
-           "upon you to destroy our enemy, %s", pplayer->name, target->name);
+    notify(aplayer,
+           "*%s (AI)* Greetings our most trustworthy ally, we call "
+           "upon you to destroy our enemy, %s",
+           pplayer->name, target->name);
     break;
   case -1:
-    notify(aplayer, "*%s (AI)* Greetings ally, I see you have not yet made "
+    notify(aplayer,
+           "*%s (AI)* Greetings ally, I see you have not yet made "
            "war with our enemy, %s. Why do I need to remind you of your "
-           "promises?", pplayer->name, target->name);
+           "promises?",
+           pplayer->name, target->name);
     break;
   case -2: {
-    notify(aplayer, "*%s (AI)* Dishonoured one, we made a pact of alliance, "
+    notify(aplayer,
+           "*%s (AI)* Dishonoured one, we made a pact of alliance, "
            "and yet you remain at peace with our mortal enemy, %s! This is "
-           "unacceptable, our alliance is no more!", pplayer->name,
-           target->name);
+           "unacceptable, our alliance is no more!",
+           pplayer->name, target->name);
     PLAYER_LOG(LOG_DEBUG, pplayer, ai, "breaking useless alliance with %s",
                aplayer->name);
     struct packet_generic_values packet;
@@ -812,8 +833,10 @@ void ai_ally_actions(struct player *pplayer, struct ai_data *ai,
 void ai_diplomacy_actions(struct player *pplayer)
 {
   if (!pplayer->ai.control) {
-    freelog(LOG_ERROR, "Diplomacy actions of %s, who is not under computer "
-            "control", pplayer->name);
+    freelog(LOG_ERROR,
+            "Diplomacy actions of %s, who is not under computer "
+            "control",
+            pplayer->name);
     return;
   }
   if (!pplayer->is_alive) {
@@ -833,8 +856,10 @@ void ai_diplomacy_actions(struct player *pplayer)
         && adip->love < 0 && reason_to_cancel(pplayer, aplayer) > 1) {
       PLAYER_LOG(LOG_DEBUG, pplayer, ai, "Declaring war on %s in revenge",
                  aplayer->name);
-      notify(aplayer, "*%s (AI)* I will NOT accept such behaviour! This "
-             "means WAR!", pplayer->name);
+      notify(aplayer,
+             "*%s (AI)* I will NOT accept such behaviour! This "
+             "means WAR!",
+             pplayer->name);
       ai_go_to_war(pplayer, ai, aplayer);
     }
   } players_iterate_end;
@@ -852,17 +877,23 @@ void ai_diplomacy_actions(struct player *pplayer)
       if (aplayer->spaceship.state == SSHIP_STARTED
           && adip->warned_about_space == 0) {
         adip->warned_about_space = static_cast<std::int8_t>(10 + myrand(6));
-        notify(aplayer, "*%s (AI)* Your attempt to unilaterally dominate "
-               "outer space is highly offensive.", pplayer->name);
-        notify(aplayer, "*%s (AI)* If you do not stop constructing your "
-               "spaceship, I may be forced to take action!", pplayer->name);
+        notify(aplayer,
+               "*%s (AI)* Your attempt to unilaterally dominate "
+               "outer space is highly offensive.",
+               pplayer->name);
+        notify(aplayer,
+               "*%s (AI)* If you do not stop constructing your "
+               "spaceship, I may be forced to take action!",
+               pplayer->name);
       }
       if (aplayer->spaceship.state == SSHIP_LAUNCHED
           && aplayer == ai->diplomacy.spacerace_leader) {
         if (pplayers_allied(pplayer, aplayer)) {
-          notify(aplayer, "*%s (AI)* Your attempt to conquer space for "
+          notify(aplayer,
+                 "*%s (AI)* Your attempt to conquer space for "
                  "yourself alone betray your true intentions, and I will "
-                 "have no more of our alliance!", pplayer->name);
+                 "have no more of our alliance!",
+                 pplayer->name);
           struct packet_generic_values packet;
 
           packet.id = aplayer->player_no;
@@ -890,10 +921,13 @@ void ai_diplomacy_actions(struct player *pplayer)
                    "Went to war against %s, who is an ally!", target->name);
       }
       if (reason_to_cancel(pplayer, target) > 0) {
-        notify(target, "*%s (AI)* Your despicable actions will not go "
-               "unpunished!", pplayer->name);
+        notify(target,
+               "*%s (AI)* Your despicable actions will not go "
+               "unpunished!",
+               pplayer->name);
       } else if (adip->love < 0) {
-        notify(target, "*%s (AI)* Finally I get around to you! Did you "
+        notify(target,
+               "*%s (AI)* Finally I get around to you! Did you "
                "really think you could get away with your crimes?",
                pplayer->name);
       } else {
@@ -913,8 +947,10 @@ void ai_diplomacy_actions(struct player *pplayer)
 
     if (adip->at_war_with_ally && !adip->is_allied_with_ally
         && !pplayers_at_war(pplayer, aplayer)) {
-      notify(aplayer, "*%s (AI)* Your aggression against my allies was "
-             "your your last mistake!", pplayer->name);
+      notify(aplayer,
+             "*%s (AI)* Your aggression against my allies was "
+             "your your last mistake!",
+             pplayer->name);
       ai_go_to_war(pplayer, ai, aplayer);
     }
   } players_iterate_end;

@@ -50,8 +50,10 @@ int assess_threat_land(const struct city *pcity, const struct ai_data *ai,
   if (ai_handicap(pplayer, H_DEFENSIVE)) {
     return 40;
   }
-  return city_exposed(pcity, ai) || (ai->threats.invasions && next_to_water(pcity))
-             ? 14 : 1;
+  return city_exposed(pcity, ai)
+                 || (ai->threats.invasions && next_to_water(pcity))
+             ? 14
+             : 1;
 }
 
 int assess_threat_sea(const struct ai_data *ai, const struct player *pplayer)
@@ -90,8 +92,10 @@ int assess_threat_nuclear(const struct city *pcity, const struct ai_data *ai,
 
 int assess_threat_missile(const struct city *pcity, const struct ai_data *ai)
 {
-  return ai->threats.missile && (city_exposed(pcity, ai) || next_to_water(pcity))
-             ? 13 : 1;
+  return ai->threats.missile
+                 && (city_exposed(pcity, ai) || next_to_water(pcity))
+             ? 13
+             : 1;
 }
 
 /* The best value of a tile a worker could be placed on, the corners of
@@ -147,8 +151,8 @@ int pollution_cost_of(int level, int base)
   }
   const int a = amortize(base, 100 / level);
 
-  return static_cast<int>(static_cast<long long>(a) * base
-                          / MAX(1, base - a) / 64);
+  return static_cast<int>(static_cast<long long>(a) * base / MAX(1, base - a)
+                          / 64);
 }
 
 bool has_or_is(const struct city *pcity, int have, int id)
@@ -160,10 +164,10 @@ bool has_or_is(const struct city *pcity, int have, int id)
 int military_estimate(struct city *pcity, int shield_estimate)
 {
   const struct player *pplayer = city_owner(pcity);
-  const bool helps_wonder = city_got_building(pcity, B_KELVARO)
-                            || (!pcity->is_building_unit
-                                && pcity->currently_building == B_KELVARO)
-                            || built_elsewhere(pcity, B_KELVARO);
+  const bool helps_wonder =
+      city_got_building(pcity, B_KELVARO)
+      || (!pcity->is_building_unit && pcity->currently_building == B_KELVARO)
+      || built_elsewhere(pcity, B_KELVARO);
   int count = 0;
 
   city_list_iterate(pplayer->cities, acity) {
@@ -182,14 +186,15 @@ int military_estimate(struct city *pcity, int shield_estimate)
         count++;
       }
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   const int cities = city_list_size(&pplayer->cities);
 
   return count == 0 || cities == 0 ? 0 : count * shield_estimate / cities;
 }
 
-}  // namespace
+} // namespace
 
 int impr_happy_val(struct city *pcity, int happy, int tile_value)
 {
@@ -204,8 +209,8 @@ int impr_happy_val(struct city *pcity, int happy, int tile_value)
             + 2 * pcity->ppl_angry[0];
   int v = 0;
 
-  freelog(LOG_DEBUG, "In %s, unh[0] = %d, unh[4] = %d, sad = %d",
-          pcity->name, pcity->ppl_unhappy[0], pcity->ppl_unhappy[4], sad);
+  freelog(LOG_DEBUG, "In %s, unh[0] = %d, unh[4] = %d, sad = %d", pcity->name,
+          pcity->ppl_unhappy[0], pcity->ppl_unhappy[4], sad);
 
   while (happy > 0 && elvis > 0) {
     v += tile_value;
@@ -286,10 +291,11 @@ void ai_eval_buildings(struct city *pcity)
   const int t = pcity->ai.trade_want;
   const int trade = pcity->trade_prod;
   const int sci = (trade * pplayer->economic.science + 50) / 100;
-  const int science_worth = ai_wants_no_science(pplayer) ? 0 : (trade + sci) * t / 2;
+  const int science_worth =
+      ai_wants_no_science(pplayer) ? 0 : (trade + sci) * t / 2;
   const int tax_worth = (2 * trade - sci) * t / 2;
-  const int est_food = pcity->food_surplus
-                       + 2 * (pcity->ppl_scientist + pcity->ppl_taxman);
+  const int est_food =
+      pcity->food_surplus + 2 * (pcity->ppl_scientist + pcity->ppl_taxman);
   const int shield_estimate =
       pcity->shield_prod * 1700 / MAX(1, city_shield_bonus(pcity));
   const int factory_level = city_got_building(pcity, B_MFG)       ? 2
@@ -302,9 +308,11 @@ void ai_eval_buildings(struct city *pcity)
   const int gw1 = food_weighting(s + 1);
   int hunger = 1;
   {
-    const int shortfall = 2 * pcity->size + settler_eats(pcity) - pcity->food_prod;
+    const int shortfall =
+        2 * pcity->size + settler_eats(pcity) - pcity->food_prod;
 
-    if (shortfall >= 0 && pcity->ppl_scientist == 0 && pcity->ppl_taxman == 0) {
+    if (shortfall >= 0 && pcity->ppl_scientist == 0
+        && pcity->ppl_taxman == 0) {
       hunger = shortfall + 2;
     }
   }
@@ -313,7 +321,8 @@ void ai_eval_buildings(struct city *pcity)
 
   city_list_iterate(pplayer->cities, acity) {
     empire_production += acity->shield_prod;
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   const int rivals = game.nplayers - team_count_members_alive(pplayer->team);
   const auto h = [pcity, best_tile](int n) {
@@ -337,8 +346,8 @@ void ai_eval_buildings(struct city *pcity)
       if (pcity->size >= l - 1 && est_food > 0) {
         v = city_happy(pcity) || pcity->size > l ? -100 : -66;
       } else {
-        const long long num = static_cast<long long>(l + 1) * gw * est_food
-                              * game.foodbox;
+        const long long num =
+            static_cast<long long>(l + 1) * gw * est_food * game.foodbox;
         const long long den =
             static_cast<long long>(l - MIN(pcity->size, l) + 1)
                 * (MAX(pcity->size, l) + 1) * game.foodbox
@@ -498,18 +507,17 @@ void ai_eval_buildings(struct city *pcity)
       v = h(1);
       break;
     case B_MOSKEL:
-      v = static_cast<int>(
-          (static_cast<long long>(game.researchcost)
-           + 2LL * total_bulbs_required(pplayer)
-           - pplayer->research.bulbs_researched)
-          * t / 24);
+      v = static_cast<int>((static_cast<long long>(game.researchcost)
+                            + 2LL * total_bulbs_required(pplayer)
+                            - pplayer->research.bulbs_researched)
+                           * t / 24);
       break;
     case B_GREAT:
       /* Worth nothing with two rivals or fewer (and no division by 0). */
       if (rivals > 2) {
-        v = static_cast<int>(static_cast<long long>(total_bulbs_required(pplayer))
-                             * (100 - game.freecost) * t * (rivals - 2)
-                             / (rivals * 200LL));
+        v = static_cast<int>(
+            static_cast<long long>(total_bulbs_required(pplayer))
+            * (100 - game.freecost) * t * (rivals - 2) / (rivals * 200LL));
       }
       break;
     case B_WALL:
@@ -543,7 +551,8 @@ void ai_eval_buildings(struct city *pcity)
         if (to >= 0) {
           v = MAX(v, 8 * unit_upgrade_price(pplayer, punit->type, to));
         }
-      } LIST_ITERATE_END;
+      }
+      LIST_ITERATE_END;
       break;
     case B_LIGHTHOUSE:
     case B_ORIVETH:
@@ -586,7 +595,8 @@ void ai_eval_buildings(struct city *pcity)
         if (punit->unhappiness != 0) {
           v += 2 * t;
         }
-      } LIST_ITERATE_END;
+      }
+      LIST_ITERATE_END;
       break;
     default: /* Pellorn, Manhatten, Quennet, Liberty */
       break;
@@ -603,13 +613,15 @@ void ai_eval_buildings(struct city *pcity)
     } else if (!is_wonder(id)) {
       const int net = v - improvement_upkeep(pcity, id) * t;
 
-      want = (net > 0 ? static_cast<int>(static_cast<long long>(net) * 1700 / 24) : 0)
-             / MAX(1, improvement_value(id));
+      want =
+          (net > 0 ? static_cast<int>(static_cast<long long>(net) * 1700 / 24)
+                   : 0)
+          / MAX(1, improvement_value(id));
     } else {
-      const long long scaled = empire_production <= 49
-                                   ? static_cast<long long>(v)
-                                         * (100 / (50 - empire_production))
-                                   : static_cast<long long>(v) * 100;
+      const long long scaled =
+          empire_production <= 49
+              ? static_cast<long long>(v) * (100 / (50 - empire_production))
+              : static_cast<long long>(v) * 100;
 
       want = static_cast<int>(scaled / MAX(1, improvement_value(id)));
     }
@@ -647,7 +659,8 @@ void ai_choose_help_wonder(struct player *pplayer, struct city *pcity,
         && map_get_continent(punit->x, punit->y) == continent) {
       caravans++;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   city_list_iterate(pplayer->cities, acity) {
     if (acity->is_building_unit
         && unit_type_flag(acity->currently_building, F_HELP_WONDER)
@@ -655,7 +668,8 @@ void ai_choose_help_wonder(struct player *pplayer, struct city *pcity,
         && map_get_continent(acity->x, acity->y) == continent) {
       caravans++;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   city_list_iterate(pplayer->cities, acity) {
     if (acity == pcity || acity->is_building_unit
@@ -683,17 +697,18 @@ void ai_choose_help_wonder(struct player *pplayer, struct city *pcity,
       ai_choose_role_unit(pplayer, pcity, choice, F_HELP_WONDER,
                           distance_term / 2);
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
-}  // namespace
+} // namespace
 
 void domestic_advisor_choose_build(struct player *pplayer, struct city *pcity,
                                    struct ai_choice *choice)
 {
   const struct government *gov = get_gov_pplayer(pplayer);
-  const int est_food = pcity->food_surplus
-                       + 2 * (pcity->ppl_scientist + pcity->ppl_taxman);
+  const int est_food =
+      pcity->food_surplus + 2 * (pcity->ppl_scientist + pcity->ppl_taxman);
 
   init_choice(choice);
 

@@ -6,27 +6,27 @@
 #include <climits>
 
 #include "advdomestic.h"
+#include "aiair.h"
 #include "aicity.h"
 #include "aidata.h"
 #include "aidiplomat.h"
 #include "aiguard.h"
-#include "movement.h"
-#include "aiair.h"
 #include "ailog.h"
 #include "aisettler.h"
 #include "aitools.h"
 #include "aiunit.h"
+#include "city.h"
 #include "citytools.h"
+#include "combat.h"
 #include "game.h"
 #include "gotohand.h"
 #include "improvement.h"
+#include "log.h"
+#include "map.h"
+#include "movement.h"
 #include "player.h"
 #include "tech.h"
 #include "terrain.h"
-#include "city.h"
-#include "combat.h"
-#include "log.h"
-#include "map.h"
 #include "unit.h"
 #include "unittype.h"
 
@@ -48,7 +48,7 @@ int clamp_int(long long v)
                                static_cast<long long>(INT_MAX)));
 }
 
-}  // namespace
+} // namespace
 
 int base_assess_defense_unit(struct city *pcity, struct unit *punit,
                              bool igwall, bool quadratic, int wall_value)
@@ -91,11 +91,12 @@ int defense_sum(struct city *pcity, bool igwall)
 
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
     sum += assess_defense_unit(pcity, punit, igwall);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return static_cast<int>(MIN(sum, static_cast<long long>(INT_MAX)));
 }
 
-}  // namespace
+} // namespace
 
 int assess_defense(struct city *pcity)
 {
@@ -118,10 +119,12 @@ int assess_defense_quadratic(struct city *pcity)
 
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
     s += base_assess_defense_unit(pcity, punit, false, false, w);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   if (s > DEFENSE_LARGE) {
-    freelog(LOG_VERBOSE, "Very large defense in assess_defense_quadratic: %lld in %s",
-            s, pcity->name);
+    freelog(LOG_VERBOSE,
+            "Very large defense in assess_defense_quadratic: %lld in %s", s,
+            pcity->name);
     s = MIN(s, static_cast<long long>(DEFENSE_CAP));
   }
   return static_cast<int>(s * s);
@@ -225,7 +228,6 @@ int ai_unit_attack_desirability(int type)
   return static_cast<int>(desire);
 }
 
-
 namespace {
 
 /* The threat of one enemy unit to the city. */
@@ -234,7 +236,8 @@ int assess_danger_unit(struct city *pcity, struct unit *punit)
   if (unit_flag(punit, F_NO_LAND_ATTACK)) {
     return 0;
   }
-  if (is_sailing_unit(punit) && !is_terrain_near_tile(pcity->x, pcity->y, T_OCEAN)) {
+  if (is_sailing_unit(punit)
+      && !is_terrain_near_tile(pcity->x, pcity->y, T_OCEAN)) {
     return 0;
   }
   int v = unit_att_rating(punit);
@@ -252,7 +255,7 @@ int assess_danger_unit(struct city *pcity, struct unit *punit)
  * map; never below 3 unless the unit is in the city. */
 int assess_distance(struct city *pcity, struct unit *punit, int move_rate)
 {
-  (void) move_rate;
+  (void)move_rate;
   if (same_pos(punit->x, punit->y, pcity->x, pcity->y)) {
     return 0;
   }
@@ -265,19 +268,21 @@ int assess_distance(struct city *pcity, struct unit *punit, int move_rate)
   if (is_sailing_unit(punit)) {
     distance = warmap.seacost[index];
   } else if (!is_ground_unit(punit)) {
-    distance = real_map_distance(punit->x, punit->y, pcity->x, pcity->y) * SINGLE_MOVE;
+    distance = real_map_distance(punit->x, punit->y, pcity->x, pcity->y)
+               * SINGLE_MOVE;
   } else if (punit->transported_by != -1) {
     /* The transporter shares the unit's tile. */
     distance = warmap.seacost[index];
   } else if (unit_flag(punit, F_IGTER)) {
-    distance = real_map_distance(punit->x, punit->y, pcity->x, pcity->y) * SINGLE_MOVE;
+    distance = real_map_distance(punit->x, punit->y, pcity->x, pcity->y)
+               * SINGLE_MOVE;
   } else {
     distance = warmap.cost[index];
   }
   return MAX(distance, SINGLE_MOVE);
 }
 
-}  // namespace
+} // namespace
 
 int assess_danger(struct city *pcity)
 {
@@ -301,7 +306,8 @@ int assess_danger(struct city *pcity)
     if (unit_flag(punit, F_PIKEMEN)) {
       pikemen = true;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   /* 0 total, 1 stopped by walls, 2 ships past walls, 3 aircraft past
    * walls, 4 missiles. */
@@ -319,10 +325,12 @@ int assess_danger(struct city *pcity)
       long long v = assess_danger_unit(pcity, punit);
       const int dist = assess_distance(pcity, punit, move_rate);
       const bool igwall = unit_really_ignores_citywalls(punit);
-      const int paratroopers_range =
-          unit_flag(punit, F_PARATROOPERS) ? unit_type(punit)->paratroopers_range : 0;
+      const int paratroopers_range = unit_flag(punit, F_PARATROOPERS)
+                                         ? unit_type(punit)->paratroopers_range
+                                         : 0;
 
-      if ((is_ground_unit(punit) && v > 0) || is_ground_units_transport(punit)) {
+      if ((is_ground_unit(punit) && v > 0)
+          || is_ground_units_transport(punit)) {
         if (dist <= 3 * move_rate || dist <= move_rate + paratroopers_range) {
           urgency++;
         }
@@ -337,8 +345,9 @@ int assess_danger(struct city *pcity)
         if (pikemen) {
           v /= 2;
         } else {
-          (void) ai_wants_role_unit(pplayer, pcity, F_PIKEMEN,
-                                    clamp_int(v * move_rate / MAX(1, 2 * dist)));
+          (void)ai_wants_role_unit(
+              pplayer, pcity, F_PIKEMEN,
+              clamp_int(v * move_rate / MAX(1, 2 * dist)));
         }
       }
       if (unit_flag(punit, F_DIPLOMAT) && dist <= 2 * move_rate) {
@@ -359,15 +368,15 @@ int assess_danger(struct city *pcity)
         danger[4] += v * move_rate / MAX(dist, MAX(move_rate, 1));
       }
       if (!unit_flag(punit, F_NUCLEAR)) {
-        const long long w =
-            dangerfunct(clamp_int(v), move_rate, dist);
+        const long long w = dangerfunct(clamp_int(v), move_rate, dist);
 
         danger[0] += w;
         if (igwall) {
           igwall_danger += w;
         }
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } players_iterate_end;
 
   pcity->ai.wallvalue =
@@ -377,7 +386,8 @@ int assess_danger(struct city *pcity)
 
   for (int i = 0; i < 5; i++) {
     if (danger[i] > DANGER_LIMIT) {
-      freelog(LOG_ERROR, "Dangerous danger[%d] (%lld) in %s.  Beware of overflow.", i,
+      freelog(LOG_ERROR,
+              "Dangerous danger[%d] (%lld) in %s.  Beware of overflow.", i,
               danger[i], pcity->name);
       danger[i] /= 4;
     }
@@ -392,12 +402,15 @@ int assess_danger(struct city *pcity)
 
   pcity->ai.building_want[B_CITY] = ai_reevaluate_building(
       pcity->ai.building_want[B_CITY], urgency, clamp_int(danger[1]), def);
-  pcity->ai.building_want[B_COASTAL] = ai_reevaluate_building(
-      pcity->ai.building_want[B_COASTAL], urgency, clamp_int(danger[2]), def_igwall);
-  pcity->ai.building_want[B_SAM] = ai_reevaluate_building(
-      pcity->ai.building_want[B_SAM], urgency, clamp_int(danger[3]), def_igwall);
-  pcity->ai.building_want[B_SDI] = ai_reevaluate_building(
-      pcity->ai.building_want[B_SDI], urgency, clamp_int(danger[4]), def_igwall);
+  pcity->ai.building_want[B_COASTAL] =
+      ai_reevaluate_building(pcity->ai.building_want[B_COASTAL], urgency,
+                             clamp_int(danger[2]), def_igwall);
+  pcity->ai.building_want[B_SAM] =
+      ai_reevaluate_building(pcity->ai.building_want[B_SAM], urgency,
+                             clamp_int(danger[3]), def_igwall);
+  pcity->ai.building_want[B_SDI] =
+      ai_reevaluate_building(pcity->ai.building_want[B_SDI], urgency,
+                             clamp_int(danger[4]), def_igwall);
 
   pcity->ai.danger = clamp_int(danger[0]);
   pcity->ai.urgency = urgency;
@@ -407,8 +420,9 @@ int assess_danger(struct city *pcity)
 void assess_danger_player(struct player *pplayer)
 {
   city_list_iterate(pplayer->cities, pcity) {
-    (void) assess_danger(pcity);
-  } LIST_ITERATE_END;
+    (void)assess_danger(pcity);
+  }
+  LIST_ITERATE_END;
 }
 
 namespace {
@@ -432,7 +446,8 @@ int best_type_of(struct city *pcity, enum unit_move_type which, int role,
                               : ai_unit_defence_desirability(type);
 
     if (rating > best_rating
-        || (best != -1 && rating == best_rating && ptype->build_cost <= best_cost)) {
+        || (best != -1 && rating == best_rating
+            && ptype->build_cost <= best_cost)) {
       best = type;
       best_rating = rating;
       best_cost = ptype->build_cost;
@@ -455,10 +470,11 @@ int research_cost_per_city(struct player *pplayer, int tech)
 
 bool is_real_tech(int tech)
 {
-  return tech >= 0 && tech < game.num_tech_types && tech != A_NONE && tech < A_LAST;
+  return tech >= 0 && tech < game.num_tech_types && tech != A_NONE
+         && tech < A_LAST;
 }
 
-}  // namespace
+} // namespace
 
 int ai_choose_attacker(struct city *pcity, enum unit_move_type which)
 {
@@ -503,14 +519,16 @@ void process_defender_want(struct player *pplayer, struct city *pcity,
         best_cost = ptype->build_cost;
       }
     } else if (is_real_tech(ptype->tech_requirement)
-               && num_unknown_techs_for_goal(pplayer, ptype->tech_requirement) > 0
+               && num_unknown_techs_for_goal(pplayer, ptype->tech_requirement)
+                      > 0
                && (ptype->move_type == LAND_MOVING
                    || (ptype->move_type == SEA_MOVING && shore))) {
       if (ptype->move_type == LAND_MOVING) {
         d = d * pcity->ai.wallvalue / 10;
       }
       const long long denom =
-          research_cost_per_city(pplayer, ptype->tech_requirement) + ptype->build_cost;
+          research_cost_per_city(pplayer, ptype->tech_requirement)
+          + ptype->build_cost;
 
       desire[type] = static_cast<long long>(danger) * d / MAX(denom, 1LL);
     }
@@ -530,9 +548,11 @@ void process_defender_want(struct player *pplayer, struct city *pcity,
       continue;
     }
     const int tech = get_unit_type(type)->tech_requirement;
-    const long long want = desire[type] * (best != -1 ? best_cost : 0) / best_d;
+    const long long want =
+        desire[type] * (best != -1 ? best_cost : 0) / best_d;
 
-    pplayer->ai.tech_want[tech] = clamp_int(pplayer->ai.tech_want[tech] + want);
+    pplayer->ai.tech_want[tech] =
+        clamp_int(pplayer->ai.tech_want[tech] + want);
     freelog(LOG_DEBUG, "%s wants %s for defense with desire %lld <%lld>",
             pcity->name, get_tech_name(pplayer, tech), want, desire[type]);
   }
@@ -543,20 +563,26 @@ void process_defender_want(struct player *pplayer, struct city *pcity,
 }
 
 void process_attacker_want(struct city *pcity, int value, int victim_unit_type,
-                           bool veteran, int x, int y, struct ai_choice *choice,
-                           struct unit *boat, int boattype)
+                           bool veteran, int x, int y,
+                           struct ai_choice *choice, struct unit *boat,
+                           int boattype)
 {
   struct player *pplayer = city_owner(pcity);
-  const enum unit_move_type orig_move_type = get_unit_type(choice->choice)->move_type;
+  const enum unit_move_type orig_move_type =
+      get_unit_type(choice->choice)->move_type;
 
   qv_assert(orig_move_type == SEA_MOVING || orig_move_type == LAND_MOVING);
 
-  const int needferry = (orig_move_type == LAND_MOVING && !boat && boattype < U_LAST)
-                            ? get_unit_type(boattype)->build_cost
-                            : 0;
+  const int needferry =
+      (orig_move_type == LAND_MOVING && !boat && boattype < U_LAST)
+          ? get_unit_type(boattype)->build_cost
+          : 0;
   const int victim_count =
-      is_stack_vulnerable(x, y) ? 1 : unit_list_size(&map_get_tile(x, y)->units) + 1;
-  const bool unhap = ai_assess_military_unhappiness(pcity, get_gov_pplayer(pplayer));
+      is_stack_vulnerable(x, y)
+          ? 1
+          : unit_list_size(&map_get_tile(x, y)->units) + 1;
+  const bool unhap =
+      ai_assess_military_unhappiness(pcity, get_gov_pplayer(pplayer));
   struct city *acity = map_get_city(x, y);
   const bool shore = is_at_coast(pcity->x, pcity->y);
 
@@ -565,7 +591,8 @@ void process_attacker_want(struct city *pcity, int value, int victim_unit_type,
     const struct unit_type *ptype = get_unit_type(type);
     const int tech_req = ptype->tech_requirement;
     const bool tech_missing =
-        is_real_tech(tech_req) && num_unknown_techs_for_goal(pplayer, tech_req) > 0;
+        is_real_tech(tech_req)
+        && num_unknown_techs_for_goal(pplayer, tech_req) > 0;
     const int successor = ptype->obsoleted_by;
     const bool successor_buildable =
         successor >= 0 && successor < U_LAST && unit_type_exists(successor)
@@ -573,7 +600,8 @@ void process_attacker_want(struct city *pcity, int value, int victim_unit_type,
 
     if (ptype->move_type != orig_move_type
         || (orig_move_type == SEA_MOVING && !shore) || !is_real_tech(tech_req)
-        || ptype->attack_strength <= 0 || (!tech_missing && successor_buildable)) {
+        || ptype->attack_strength <= 0
+        || (!tech_missing && successor_buildable)) {
       continue;
     }
     const int tech_cost = research_cost_per_city(pplayer, tech_req);
@@ -583,59 +611,66 @@ void process_attacker_want(struct city *pcity, int value, int victim_unit_type,
       move_rate *= 3;
     }
     const int bcost_balanced = build_cost_balanced(type);
-    const bool vet = ptype->move_type == LAND_MOVING
-                     || (improvement_exists(B_PORT)
-                         && get_invention(pplayer,
-                                          get_improvement_type(B_PORT)->tech_req)
-                                == TECH_KNOWN);
-    const long long att = static_cast<long long>(
-                              unittype_att_rating(type, vet, SINGLE_MOVE, ptype->hp))
+    const bool vet =
+        ptype->move_type == LAND_MOVING
+        || (improvement_exists(B_PORT)
+            && get_invention(pplayer, get_improvement_type(B_PORT)->tech_req)
+                   == TECH_KNOWN);
+    const long long att = static_cast<long long>(unittype_att_rating(
+                              type, vet, SINGLE_MOVE, ptype->hp))
                           + (acity ? acity->ai.attack : 0);
     const int attack = clamp_int(att * att);
     const int move_time =
-        acity ? turns_to_enemy_city(type, acity, move_rate, boattype < U_LAST, boat,
-                                    boattype)
+        acity ? turns_to_enemy_city(type, acity, move_rate, boattype < U_LAST,
+                                    boat, boattype)
               : turns_to_enemy_unit(type, move_rate, x, y, victim_unit_type);
-    const int vuln = unittype_def_rating_sq(type, victim_unit_type, x, y, false, veteran);
+    const int vuln =
+        unittype_def_rating_sq(type, victim_unit_type, x, y, false, veteran);
     long long desire;
 
     if (ptype->move_type == LAND_MOVING && acity && acity->ai.invasion == 2) {
       desire = static_cast<long long>(ptype->build_cost) * SHIELD_WEIGHTING;
     } else if (acity) {
-      const int city_attack_sq = clamp_int(static_cast<long long>(acity->ai.attack)
-                                           * acity->ai.attack);
+      const int city_attack_sq = clamp_int(
+          static_cast<long long>(acity->ai.attack) * acity->ai.attack);
 
-      desire = kill_desire(value, attack, ptype->build_cost + acity->ai.bcost, vuln,
-                           victim_count);
+      desire = kill_desire(value, attack, ptype->build_cost + acity->ai.bcost,
+                           vuln, victim_count);
       if (static_cast<long long>(value) * city_attack_sq
           > static_cast<long long>(vuln) * acity->ai.bcost) {
-        desire -= kill_desire(value, city_attack_sq, acity->ai.bcost, vuln, victim_count);
+        desire -= kill_desire(value, city_attack_sq, acity->ai.bcost, vuln,
+                              victim_count);
       }
     } else {
-      desire = kill_desire(value, attack, ptype->build_cost, vuln, victim_count);
+      desire =
+          kill_desire(value, attack, ptype->build_cost, vuln, victim_count);
     }
     if (ptype->move_type == SEA_MOVING && vuln == 0) {
       desire = 0;
     }
     desire -= static_cast<long long>(tech_cost) * SHIELD_WEIGHTING;
-    desire -= static_cast<long long>(move_time) * (unhap ? 41 : SHIELD_WEIGHTING);
+    desire -=
+        static_cast<long long>(move_time) * (unhap ? 41 : SHIELD_WEIGHTING);
 
-    const int want = military_amortize(pplayer, pcity, clamp_int(desire),
-                                       MAX(move_time, 1), bcost_balanced + needferry);
+    const int want =
+        military_amortize(pplayer, pcity, clamp_int(desire), MAX(move_time, 1),
+                          bcost_balanced + needferry);
 
     if (want > 0 && tech_missing) {
-      pplayer->ai.tech_want[tech_req] =
-          clamp_int(static_cast<long long>(pplayer->ai.tech_want[tech_req]) + want);
-      freelog(LOG_DEBUG, "%s wants %s to build %s to punish %s@(%d,%d) with desire %d",
+      pplayer->ai.tech_want[tech_req] = clamp_int(
+          static_cast<long long>(pplayer->ai.tech_want[tech_req]) + want);
+      freelog(LOG_DEBUG,
+              "%s wants %s to build %s to punish %s@(%d,%d) with desire %d",
               pplayer->name, get_tech_name(pplayer, tech_req), ptype->name,
               acity ? acity->name : "enemy", x, y, want);
     } else if (want > choice->want) {
       if (can_build_unit(pcity, type)) {
-        CITY_LOG(LOG_DEBUG, pcity,
-                 "overriding %s(%d) with %s(%d) [attack=%d,value=%d,move_time=%d,"
-                 "vuln=%d,bcost=%d]",
-                 get_unit_type(choice->choice)->name, choice->want, ptype->name, want,
-                 attack, value, move_time, vuln, bcost_balanced);
+        CITY_LOG(
+            LOG_DEBUG, pcity,
+            "overriding %s(%d) with %s(%d) [attack=%d,value=%d,move_time=%d,"
+            "vuln=%d,bcost=%d]",
+            get_unit_type(choice->choice)->name, choice->want, ptype->name,
+            want, attack, value, move_time, vuln, bcost_balanced);
         choice->choice = type;
         choice->type = CT_ATTACKER;
         choice->want = want;
@@ -665,8 +700,9 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
     return;
   }
   if (!is_ground_unit(myunit) && !is_sailing_unit(myunit)) {
-    freelog(LOG_ERROR, "ERROR: Attempting to deal with non-trivial unit_type in "
-                       "kill_something_with");
+    freelog(LOG_ERROR,
+            "ERROR: Attempting to deal with non-trivial unit_type in "
+            "kill_something_with");
     return;
   }
 
@@ -726,15 +762,16 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
     if (move_time > 1 && def_type >= 0 && def_type < U_LAST
         && unit_type_exists(def_type)) {
       def_vet = do_make_unit_veteran(acity, def_type);
-      vuln = unittype_def_rating_sq(myunit->type, def_type, x, y, false, def_vet);
+      vuln =
+          unittype_def_rating_sq(myunit->type, def_type, x, y, false, def_vet);
       benefit = get_unit_type(def_type)->build_cost;
     }
 
     struct unit *pdef = get_defender(myunit, x, y);
 
     if (pdef) {
-      const int m = unittype_def_rating_sq(myunit->type, pdef->type, x, y, false,
-                                           pdef->veteran);
+      const int m = unittype_def_rating_sq(myunit->type, pdef->type, x, y,
+                                           false, pdef->veteran);
 
       if (vuln < m) {
         benefit = unit_type(pdef)->build_cost;
@@ -742,7 +779,8 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
         def_type = pdef->type;
       }
     }
-    if ((is_ground_unit(myunit) || is_heli_unit(myunit)) && is_military_unit(myunit)) {
+    if ((is_ground_unit(myunit) || is_heli_unit(myunit))
+        && is_military_unit(myunit)) {
       benefit += 40;
     } else if (acity->ai.invasion & 1) {
       benefit += 40;
@@ -759,11 +797,11 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
   }
 
   if (!go_by_boat) {
-    process_attacker_want(pcity, benefit, def_type, def_vet, x, y, &best_choice,
-                          nullptr, U_LAST);
+    process_attacker_want(pcity, benefit, def_type, def_vet, x, y,
+                          &best_choice, nullptr, U_LAST);
   } else {
-    process_attacker_want(pcity, benefit, def_type, def_vet, x, y, &best_choice,
-                          ferryboat, boattype);
+    process_attacker_want(pcity, benefit, def_type, def_vet, x, y,
+                          &best_choice, ferryboat, boattype);
   }
 
   if (best_choice.want > choice->want) {
@@ -819,7 +857,8 @@ void adjust_ai_unit_choice(struct city *pcity, struct ai_choice *choice)
   }
   auto known = [pplayer](int id) {
     return improvement_exists(id)
-           && get_invention(pplayer, get_improvement_type(id)->tech_req) == TECH_KNOWN;
+           && get_invention(pplayer, get_improvement_type(id)->tech_req)
+                  == TECH_KNOWN;
   };
   int id = B_LAST;
 
@@ -840,7 +879,8 @@ void adjust_ai_unit_choice(struct city *pcity, struct ai_choice *choice)
     break;
   case HELI_MOVING:
   case AIR_MOVING:
-    if (known(B_AIRPORT) && pcity->shield_surplus > improvement_value(B_AIRPORT) / 10) {
+    if (known(B_AIRPORT)
+        && pcity->shield_surplus > improvement_value(B_AIRPORT) / 10) {
       id = B_AIRPORT;
     }
     break;
@@ -863,13 +903,15 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
   const int urgency = assess_danger(pcity);
   const int our_def = assess_defense_quadratic(pcity);
 
-  CITY_LOG(LOG_DEBUG, pcity, "%s: danger = %d, grave_danger = %d, our_def = %d",
-           pcity->name, pcity->ai.danger, pcity->ai.grave_danger, our_def);
+  CITY_LOG(LOG_DEBUG, pcity,
+           "%s: danger = %d, grave_danger = %d, our_def = %d", pcity->name,
+           pcity->ai.danger, pcity->ai.grave_danger, our_def);
 
   ai_choose_diplomat_defensive(pplayer, pcity, choice, our_def);
 
   if (pcity->ai.danger != 0) {
-    const int num_defenders = unit_list_size(&map_get_tile(pcity->x, pcity->y)->units);
+    const int num_defenders =
+        unit_list_size(&map_get_tile(pcity->x, pcity->y)->units);
     long long danger;
 
     if (pcity->ai.danger < our_def) {
@@ -886,7 +928,8 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
     }
     const int *want = pcity->ai.building_want;
 
-    if (want[B_CITY] != 0 && our_def != 0 && can_build_improvement(pcity, B_CITY)
+    if (want[B_CITY] != 0 && our_def != 0
+        && can_build_improvement(pcity, B_CITY)
         && (danger <= 100 || num_defenders > 1
             || (pcity->ai.grave_danger == 0
                 && pplayer->economic.gold > 2 * (80 - pcity->shield_stock)))
@@ -896,24 +939,30 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
       choice->type = CT_BUILDING;
     } else if (want[B_COASTAL] != 0 && our_def != 0
                && can_build_improvement(pcity, B_COASTAL)
-               && (danger <= 100 || num_defenders > 1) && ai_fuzzy(pplayer, true)) {
+               && (danger <= 100 || num_defenders > 1)
+               && ai_fuzzy(pplayer, true)) {
       choice->choice = B_COASTAL;
-      choice->want = urgency == 0 ? MIN(want[B_COASTAL], 100) : want[B_COASTAL];
+      choice->want =
+          urgency == 0 ? MIN(want[B_COASTAL], 100) : want[B_COASTAL];
       choice->type = CT_BUILDING;
-    } else if (want[B_SAM] != 0 && our_def != 0 && can_build_improvement(pcity, B_SAM)
-               && (danger <= 100 || num_defenders > 1) && ai_fuzzy(pplayer, true)) {
+    } else if (want[B_SAM] != 0 && our_def != 0
+               && can_build_improvement(pcity, B_SAM)
+               && (danger <= 100 || num_defenders > 1)
+               && ai_fuzzy(pplayer, true)) {
       choice->choice = B_SAM;
       choice->want = urgency == 0 ? MIN(want[B_SAM], 100) : want[B_SAM];
       choice->type = CT_BUILDING;
     } else if (danger > 0 && num_defenders <= urgency) {
       process_defender_want(pplayer, pcity, clamp_int(danger), choice);
-      if (urgency == 0 && get_unit_type(choice->choice)->defense_strength == 1) {
-        choice->want = clamp_int(MIN(danger, city_got_barracks(pcity) ? 49LL : 25LL));
+      if (urgency == 0
+          && get_unit_type(choice->choice)->defense_strength == 1) {
+        choice->want =
+            clamp_int(MIN(danger, city_got_barracks(pcity) ? 49LL : 25LL));
       } else {
         choice->want = clamp_int(danger);
       }
-      CITY_LOG(LOG_DEBUG, pcity, "%s wants %s to defend with desire %d.", pcity->name,
-               get_unit_type(choice->choice)->name, choice->want);
+      CITY_LOG(LOG_DEBUG, pcity, "%s wants %s to defend with desire %d.",
+               pcity->name, get_unit_type(choice->choice)->name, choice->want);
     }
   }
 
@@ -928,7 +977,8 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
     ai_unit_consider_bodyguard(pcity, unit_type, choice);
   }
   if (choice->want > 100 && pcity->ai.grave_danger != 0) {
-    CITY_LOG(LOG_DEBUG, pcity, "severe danger (want %d), force defender", choice->want);
+    CITY_LOG(LOG_DEBUG, pcity, "severe danger (want %d), force defender",
+             choice->want);
     return;
   }
   ai_choose_diplomat_offensive(pplayer, pcity, choice);
@@ -937,7 +987,7 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
   if (unit_type >= 0) {
     ai_unit_consider_bodyguard(pcity, unit_type, choice);
   }
-  (void) ai_choose_attacker_air(pplayer, pcity, choice);
+  (void)ai_choose_attacker_air(pplayer, pcity, choice);
 
   unit_type = ai_choose_attacker(pcity, SEA_MOVING);
   if (unit_type >= 0) {
@@ -951,7 +1001,8 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
   }
   unit_type = ai_choose_attacker(pcity, LAND_MOVING);
   if (unit_type >= 0) {
-    struct unit *virtualunit = create_unit_virtual(pplayer, pcity, unit_type, true);
+    struct unit *virtualunit =
+        create_unit_virtual(pplayer, pcity, unit_type, true);
 
     virtualunit->x = pcity->x;
     virtualunit->y = pcity->y;
@@ -962,8 +1013,9 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
 
   if (choice->want > 0) {
     CITY_LOG(LOG_DEBUG, pcity, "military advisor choice: %s (want %d)",
-             is_unit_choice_type(choice->type) ? get_unit_type(choice->choice)->name
-                                               : get_improvement_name(choice->choice),
+             is_unit_choice_type(choice->type)
+                 ? get_unit_type(choice->choice)->name
+                 : get_improvement_name(choice->choice),
              choice->want);
   } else {
     CITY_LOG(LOG_DEBUG, pcity, "military advisor has no advice");
@@ -975,10 +1027,13 @@ void establish_city_distances(struct player *pplayer, struct city *pcity)
   generate_warmap(pcity, nullptr);
 
   const int helper = best_role_unit(pcity, F_HELP_WONDER);
-  const int move_rate =
-      helper != U_LAST ? MAX(get_unit_type(helper)->move_rate, 1) : SINGLE_MOVE;
-  const bool wonder = !pcity->is_building_unit && is_wonder(pcity->currently_building);
-  const int wonder_continent = wonder ? map_get_continent(pcity->x, pcity->y) : -1;
+  const int move_rate = helper != U_LAST
+                            ? MAX(get_unit_type(helper)->move_rate, 1)
+                            : SINGLE_MOVE;
+  const bool wonder =
+      !pcity->is_building_unit && is_wonder(pcity->currently_building);
+  const int wonder_continent =
+      wonder ? map_get_continent(pcity->x, pcity->y) : -1;
 
   pcity->ai.downtown = 0;
   city_list_iterate(pplayer->cities, othercity) {
@@ -988,11 +1043,13 @@ void establish_city_distances(struct player *pplayer, struct city *pcity)
       othercity->ai.distance_to_wonder_city = dist;
     }
     pcity->ai.downtown += MAX(0, 5 - (dist + move_rate - 1) / move_rate);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
-void military_advisor_choose_tech(struct player *pplayer, struct ai_choice *choice)
+void military_advisor_choose_tech(struct player *pplayer,
+                                  struct ai_choice *choice)
 {
-  (void) pplayer;
+  (void)pplayer;
   init_choice(choice);
 }

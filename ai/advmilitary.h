@@ -58,8 +58,9 @@ void process_defender_want(struct player *pplayer, struct city *pcity,
 /* The attacker of the choice's move type most worth building against the
  * victim at (x, y). */
 void process_attacker_want(struct city *pcity, int value, int victim_unit_type,
-                           bool veteran, int x, int y, struct ai_choice *choice,
-                           struct unit *boat, int boattype);
+                           bool veteran, int x, int y,
+                           struct ai_choice *choice, struct unit *boat,
+                           int boattype);
 /* What the virtual unit would attack, and whether to build it. */
 void kill_something_with(struct player *pplayer, struct city *pcity,
                          struct unit *myunit, struct ai_choice *choice);
@@ -76,4 +77,5 @@ void military_advisor_choose_build(struct player *pplayer, struct city *pcity,
  * wonder. */
 void establish_city_distances(struct player *pplayer, struct city *pcity);
 /* Research is chosen elsewhere: an empty choice. */
-void military_advisor_choose_tech(struct player *pplayer, struct ai_choice *choice);
+void military_advisor_choose_tech(struct player *pplayer,
+                                  struct ai_choice *choice);

@@ -50,7 +50,6 @@ int ai_eval_calc_city(const struct city *pcity, const struct ai_data *ai)
   return v;
 }
 
-
 void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
                          struct ai_choice *choice)
 {
@@ -68,11 +67,12 @@ int ai_choose_defender_versus(struct city *pcity, int attacker_type)
     const struct unit_type *ptype = get_unit_type(type);
 
     if (!can_build_unit(pcity, type)
-        || (ptype->move_type != LAND_MOVING && ptype->move_type != SEA_MOVING)) {
+        || (ptype->move_type != LAND_MOVING
+            && ptype->move_type != SEA_MOVING)) {
       continue;
     }
-    const int defense = get_virtual_defense_power(attacker_type, type, pcity->x,
-                                                  pcity->y, false, false);
+    const int defense = get_virtual_defense_power(
+        attacker_type, type, pcity->x, pcity->y, false, false);
 
     if (defense > best_defense
         || (defense == best_defense && ptype->build_cost <= best_cost)) {
@@ -182,7 +182,8 @@ void resolve_city_emergency(struct player *pplayer, struct city *pcity)
 
     unit_list_iterate(pcity->units_supported, punit) {
       units.push_back(punit->id);
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
     for (int id : units) {
       struct unit *punit = player_find_unit_by_id(pplayer, id);
 
@@ -242,14 +243,16 @@ void ai_manage_buildings(struct player *pplayer)
     if (!has_palace && gov->corruption_level != 0) {
       palace_want += 8LL * pcity->corruption;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   unit_list_iterate(pplayer->units, punit) {
     if (is_sailing_unit(punit)) {
       totals[B_ORIVETH] += static_cast<long long>(unit_type(punit)->build_cost)
                            * 6 / MAX(1, unit_type(punit)->move_rate);
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   totals[B_ORIVETH] = totals[B_ORIVETH] * ORIVETH_SHIELDS
                       / MAX(1, 24 * improvement_value(B_ORIVETH));
 
@@ -262,7 +265,8 @@ void ai_manage_buildings(struct player *pplayer)
           || get_invention(pplayer, tech) == TECH_KNOWN) {
         continue;
       }
-      pplayer->ai.tech_want[tech] += static_cast<int>(MIN(totals[id], static_cast<long long>(INT_MAX / 4)));
+      pplayer->ai.tech_want[tech] += static_cast<int>(
+          MIN(totals[id], static_cast<long long>(INT_MAX / 4)));
       if (game.global_advances[tech] == 0 && tech_flag(tech, TF_BONUS_TECH)) {
         pplayer->ai.tech_want[tech] *= 2;
       }
@@ -273,8 +277,8 @@ void ai_manage_buildings(struct player *pplayer)
     return static_cast<int>(MIN(v, static_cast<long long>(INT_MAX)));
   };
   static constexpr int player_wide[] = {
-      B_ORIVETH, B_KORVELL, B_CURE, B_WALL, B_GASTREM, B_DREOLT, B_SARVENNE,
-      B_ORACLE, B_PYRAMIDS, B_SETI, B_KELVARO, B_WOMENS};
+      B_ORIVETH,  B_KORVELL, B_CURE,     B_WALL, B_GASTREM, B_DREOLT,
+      B_SARVENNE, B_ORACLE,  B_PYRAMIDS, B_SETI, B_KELVARO, B_WOMENS};
 
   city_list_iterate(pplayer->cities, pcity) {
     for (int id : player_wide) {
@@ -284,7 +288,8 @@ void ai_manage_buildings(struct player *pplayer)
     pcity->ai.building_want[B_PALACE] = clamp_int(palace_want);
     pcity->ai.building_want[B_HANGING] =
         clamp_int(pcity->ai.building_want[B_HANGING] + totals[B_CURE]);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   city_list_iterate(pplayer->cities, pcity) {
     if (!pcity->is_building_unit && is_wonder(pcity->currently_building)) {
@@ -294,9 +299,11 @@ void ai_manage_buildings(struct player *pplayer)
             acity->ai.building_want[id] += pcity->shield_stock / 2;
           }
         }
-      } LIST_ITERATE_END;
+      }
+      LIST_ITERATE_END;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
 void ai_city_choose_build(struct player *pplayer, struct city *pcity)
@@ -416,7 +423,8 @@ void ai_upgrade_units(struct city *pcity, int limit, bool military)
 
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
     ids.push_back(punit->id);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   for (int id : ids) {
     struct unit *punit = find_unit_by_id(id);
@@ -478,11 +486,14 @@ void ai_spend_gold(struct player *pplayer)
       continue;
     }
     unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
-      if (unit_has_role(punit->type, L_EXPLORER) && punit->homecity == pcity->id) {
+      if (unit_has_role(punit->type, L_EXPLORER)
+          && punit->homecity == pcity->id) {
         explorers.push_back(punit->id);
       }
-    } LIST_ITERATE_END;
-  } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   for (int id : explorers) {
     struct unit *punit = player_find_unit_by_id(pplayer, id);
 
@@ -507,7 +518,8 @@ void ai_spend_gold(struct player *pplayer)
         best_want = acity->ai.choice.want;
         pcity = acity;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
     if (!pcity) {
       break;
     }
@@ -520,7 +532,8 @@ void ai_spend_gold(struct player *pplayer)
 
     if (pcity->ai.urgency > 1) {
       if (!is_unit && is_wonder(bestchoice.choice)) {
-        CITY_LOG(LOG_DEBUG, pcity, "Wonder being built in dangerous position!");
+        CITY_LOG(LOG_DEBUG, pcity,
+                 "Wonder being built in dangerous position!");
       } else {
         ai_upgrade_units(pcity, 0, true);
       }
@@ -546,8 +559,8 @@ void ai_spend_gold(struct player *pplayer)
       }
       limit = reserve;
     }
-    const bool expensive = pcity->shield_stock == 0
-                           || pplayer->economic.gold - buycost < limit;
+    const bool expensive =
+        pcity->shield_stock == 0 || pplayer->economic.gold - buycost < limit;
 
     if (bestchoice.type == CT_ATTACKER
         && buycost > get_unit_type(bestchoice.choice)->build_cost * 2) {
@@ -565,8 +578,8 @@ void ai_spend_gold(struct player *pplayer)
     } else if (pcity->ai.grave_danger != 0 && bestchoice.type == CT_DEFENDER
                && assess_defense(pcity) == 0) {
       CITY_LOG(LOG_DEBUG, pcity, "must have %s but can't afford it (%d < %d)!",
-               get_unit_type(bestchoice.choice)->name,
-               pplayer->economic.gold, buycost);
+               get_unit_type(bestchoice.choice)->name, pplayer->economic.gold,
+               buycost);
       try_to_sell_stuff(pplayer, pcity);
       if (pplayer->economic.gold >= buycost) {
         CITY_LOG(LOG_DEBUG, pcity, "now we can afford it (sold something)");
@@ -578,7 +591,8 @@ void ai_spend_gold(struct player *pplayer)
 
   city_list_iterate(pplayer->cities, pcity) {
     ai_upgrade_units(pcity, reserve, false);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   freelog(LOG_DEBUG, "%s wants to keep %d in reserve (tax factor %d)",
           pplayer->name, reserve, pplayer->ai.maxbuycost);
@@ -602,9 +616,10 @@ void ai_government_tech_hints(struct player *pplayer)
       }
     } else {
       pplayer->ai.tech_want[hint->tech] +=
-          cities * (num_unknown_techs_for_goal(pplayer, hint->tech)
-                        * hint->turns_factor
-                    + hint->const_factor);
+          cities
+          * (num_unknown_techs_for_goal(pplayer, hint->tech)
+                 * hint->turns_factor
+             + hint->const_factor);
       if (hint->get_first) {
         break;
       }
@@ -612,7 +627,7 @@ void ai_government_tech_hints(struct player *pplayer)
   }
 }
 
-}  // namespace
+} // namespace
 
 void ai_manage_cities(struct player *pplayer)
 {
@@ -622,7 +637,8 @@ void ai_manage_cities(struct player *pplayer)
 
   city_list_iterate(pplayer->cities, pcity) {
     ids.push_back(pcity->id);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   for (int id : ids) {
     struct city *pcity = find_city_by_id(id);
@@ -643,11 +659,13 @@ void ai_manage_cities(struct player *pplayer)
     establish_city_distances(pplayer, pcity);
     contemplate_terrain_improvements(pcity);
     contemplate_new_city(pcity);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   city_list_iterate(pplayer->cities, pcity) {
     ai_city_choose_build(pplayer, pcity);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   ai_spend_gold(pplayer);
   ai_government_tech_hints(pplayer);

@@ -40,7 +40,8 @@ int continent_index(const struct ai_data *ai, int x, int y)
 /* Step 2 and 3 of the rebuild: what the dangerous players threaten. */
 void data_turn_threats(struct player *pplayer, struct ai_data *ai)
 {
-  const bool can_build_coastal = can_player_build_improvement(pplayer, B_COASTAL);
+  const bool can_build_coastal =
+      can_player_build_improvement(pplayer, B_COASTAL);
   const bool can_build_sam = can_player_build_improvement(pplayer, B_SAM);
   const bool can_build_sdi = can_player_build_improvement(pplayer, B_SDI);
   bool nuclear_seen = false;
@@ -65,7 +66,8 @@ void data_turn_threats(struct player *pplayer, struct ai_data *ai)
       if (c >= 0) {
         ai->threats.continent[c] = true;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
 
     unit_list_iterate(aplayer->units, punit) {
       const struct unit_type *ptype = unit_type(punit);
@@ -91,14 +93,14 @@ void data_turn_threats(struct player *pplayer, struct ai_data *ai)
       }
 
       /* Nothing more to learn from this player's units. */
-      if (ai->threats.invasions
-          && (ai->threats.air || !can_build_sam)
+      if (ai->threats.invasions && (ai->threats.air || !can_build_sam)
           && (ai->threats.missile || !can_build_sdi)
           && (nuclear_seen || !can_build_sdi)
           && (ai->threats.sea || !can_build_coastal)) {
         break;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
 
     for (int i = 0; i < num_role_units(F_NUCLEAR); i++) {
       if (can_player_build_unit_direct(aplayer, get_role_unit(F_NUCLEAR, i))) {
@@ -139,8 +141,8 @@ void data_turn_explore(struct player *pplayer, struct ai_data *ai)
       continue;
     }
 
-    const int c = ptile->continent <= ai->num_continents ? ptile->continent
-                                                         : -1;
+    const int c =
+        ptile->continent <= ai->num_continents ? ptile->continent : -1;
 
     if (c < 0 || ai->explore.continent[c]) {
       continue;
@@ -184,7 +186,8 @@ void data_turn_stats(struct player *pplayer, struct ai_data *ai)
     }
     ai->stats.average_production += pcity->shield_surplus;
     ncities++;
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   if (ncities > 0) {
     ai->stats.average_production /= ncities;
   }
@@ -212,8 +215,10 @@ void data_turn_stats(struct player *pplayer, struct ai_data *ai)
       /* The diplomat code always gives such a unit a destination; one
        * without is only logged, it must not stop the server. */
       if (!is_normal_map_pos(punit->goto_dest.x, punit->goto_dest.y)) {
-        freelog(LOG_ERROR, "diplomat %d with the attack role has no "
-                           "destination", punit->id);
+        freelog(LOG_ERROR,
+                "diplomat %d with the attack role has no "
+                "destination",
+                punit->id);
         continue;
       }
 
@@ -224,7 +229,8 @@ void data_turn_stats(struct player *pplayer, struct ai_data *ai)
         BV_SET(ai->stats.diplomat_reservations, pcity->id);
       }
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
 /* Step 6: diplomacy and the alliance records. */
@@ -242,7 +248,8 @@ void data_turn_diplomacy(struct player *pplayer, struct ai_data *ai)
   /* Unused slots hold nobody to be allied with, so the used ones are
    * enough. */
   players_iterate(aplayer) {
-    struct ai_dip_intel *adip = &ai->diplomacy.player_intel[aplayer->player_no];
+    struct ai_dip_intel *adip =
+        &ai->diplomacy.player_intel[aplayer->player_no];
 
     adip->is_allied_with_enemy = nullptr;
     adip->at_war_with_ally = nullptr;
@@ -309,7 +316,7 @@ template <typename T> void free_array(T *&array)
   }
 }
 
-}  // namespace
+} // namespace
 
 void ai_data_init(struct player *pplayer)
 {

@@ -33,8 +33,8 @@ struct ai_dip_intel {
   struct player *at_war_with_ally;     /* our ally it is at war with */
   struct player *is_allied_with_ally;  /* an ally of both */
 
-  std::int8_t spam;      /* turns until the next message to it */
-  int distance;          /* between the two empires */
+  std::int8_t spam; /* turns until the next message to it */
+  int distance;     /* between the two empires */
   std::int8_t ally_patience;
   int love;
   std::int8_t asked_about_peace;

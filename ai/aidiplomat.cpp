@@ -92,7 +92,8 @@ int count_own_diplomats(const struct player *pplayer, int x, int y)
     if (unit_owner(aunit) == pplayer && unit_flag(aunit, F_DIPLOMAT)) {
       count++;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return count;
 }
 
@@ -151,11 +152,12 @@ int best_defence_on_tile(int x, int y)
     const struct unit_type *ptype = unit_type(aunit);
 
     best = MAX(best, aunit->hp * ptype->defense_strength * ptype->firepower);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return best;
 }
 
-}  // namespace
+} // namespace
 
 int count_sabotagable_improvements(const struct city *pcity)
 {
@@ -246,19 +248,19 @@ void ai_choose_diplomat_offensive(struct player *pplayer, struct city *pcity,
 
   if (is_war_target(pplayer, aplayer)
       && is_incitable(pplayer, acity, incite_cost)) {
-    incite_gain = (INCITE_FOOD_WEIGHT * static_cast<long long>(acity->food_prod)
-                   + INCITE_SHIELD_WEIGHT
-                         * static_cast<long long>(acity->shield_prod)
-                   + INCITE_TRADE_WEIGHT
-                         * (static_cast<long long>(acity->luxury_total)
-                            + acity->tax_total + acity->science_total))
-                      * SHIELD_WEIGHTING
-                  - INCITE_TRADE_WEIGHT * static_cast<long long>(incite_cost);
+    incite_gain =
+        (INCITE_FOOD_WEIGHT * static_cast<long long>(acity->food_prod)
+         + INCITE_SHIELD_WEIGHT * static_cast<long long>(acity->shield_prod)
+         + INCITE_TRADE_WEIGHT
+               * (static_cast<long long>(acity->luxury_total)
+                  + acity->tax_total + acity->science_total))
+            * SHIELD_WEIGHTING
+        - INCITE_TRADE_WEIGHT * static_cast<long long>(incite_cost);
   }
   if (aplayer->research.techs_researched < pplayer->research.techs_researched
       && !pplayers_allied(pplayer, aplayer)) {
-    theft_gain =
-        THEFT_BULB_WEIGHT * static_cast<long long>(total_bulbs_required(pplayer));
+    theft_gain = THEFT_BULB_WEIGHT
+                 * static_cast<long long>(total_bulbs_required(pplayer));
   }
   const long long gain = MAX(incite_gain, theft_gain);
   const long long loss =
@@ -268,8 +270,9 @@ void ai_choose_diplomat_offensive(struct player *pplayer, struct city *pcity,
       unit_type_flag(utype, F_SPY) ? 100 - game.diplchance : 100;
   const int turns = (move_dist + move_rate - 1) / MAX(move_rate, 1);
   const int time_to_dest = turns * ((turns + 1) / 2);
-  long long raw_want = (p_success * gain - p_failure * loss) / 100
-                       - SHIELD_WEIGHTING * static_cast<long long>(time_to_dest);
+  long long raw_want =
+      (p_success * gain - p_failure * loss) / 100
+      - SHIELD_WEIGHTING * static_cast<long long>(time_to_dest);
 
   if (raw_want <= 0) {
     return;
@@ -323,10 +326,9 @@ void find_city_to_diplomat(struct player *pplayer, struct unit *punit,
       continue;
     }
     const int incite_cost = city_incite_cost(pplayer, acity);
-    const bool can_steal =
-        acity->steal == 0
-        && aplayer->research.techs_researched
-               > pplayer->research.techs_researched;
+    const bool can_steal = acity->steal == 0
+                           && aplayer->research.techs_researched
+                                  > pplayer->research.techs_researched;
 
     if (!has_embassy
         || (count_own_diplomats(pplayer, acity->x, acity->y) == 0
@@ -341,7 +343,7 @@ void find_city_to_diplomat(struct player *pplayer, struct unit *punit,
 struct city *ai_diplomat_defend(struct player *pplayer, struct unit *punit,
                                 int utype, struct pf_map *pfm)
 {
-  (void) utype; /* every diplomat type defends alike */
+  (void)utype; /* every diplomat type defends alike */
   struct city *pcity = map_get_city(punit->x, punit->y);
 
   if (pcity && city_owner(pcity) == pplayer
@@ -414,10 +416,9 @@ bool ai_diplomat_bribe_nearby(struct player *pplayer, struct unit *punit,
       continue;
     }
     const struct unit_type *vtype = unit_type(pvictim);
-    const bool threat =
-        pvictim->hp * vtype->attack_strength * vtype->firepower
-            > best_defence_on_tile(pos.x, pos.y)
-        && vtype->move_rate > pos.total_MC;
+    const bool threat = pvictim->hp * vtype->attack_strength * vtype->firepower
+                            > best_defence_on_tile(pos.x, pos.y)
+                        && vtype->move_rate > pos.total_MC;
 
     pvictim->bribe_cost = unit_bribe_cost(pvictim);
     if (threat ? pvictim->bribe_cost > pplayer->economic.gold
@@ -624,8 +625,7 @@ void ai_manage_diplomat(struct player *pplayer, struct unit *punit)
           ? map_get_city(punit->goto_dest.x, punit->goto_dest.y)
           : nullptr;
 
-  if (punit->moves_left <= 0 || !ctarget
-      || punit->ai.ai_role == AIUNIT_NONE) {
+  if (punit->moves_left <= 0 || !ctarget || punit->ai.ai_role == AIUNIT_NONE) {
     UNIT_LOG(LOG_ERROR, punit, "diplomat without moves, target or task");
     return;
   }

@@ -82,8 +82,8 @@ bool manage_explorer(struct unit *punit, int depth)
     if (desirable <= 0) {
       continue;
     }
-    const float value = static_cast<float>(
-        desirable * std::pow(DIST_FACTOR, pos.total_MC));
+    const float value =
+        static_cast<float>(desirable * std::pow(DIST_FACTOR, pos.total_MC));
 
     if (value > best_value) {
       best_value = value;
@@ -161,8 +161,7 @@ bool is_likely_coastline(int x, int y, struct player *pplayer)
 
 bool is_likely_trireme_loss(struct player *pplayer, int x, int y)
 {
-  if (likely_ocean(x, y, pplayer) < 50
-      || is_likely_coastline(x, y, pplayer)
+  if (likely_ocean(x, y, pplayer) < 50 || is_likely_coastline(x, y, pplayer)
       || player_owns_active_wonder(pplayer, B_LIGHTHOUSE)) {
     return false;
   }
@@ -175,14 +174,13 @@ int explorer_desirable(int x, int y, struct player *pplayer,
   const bool land = is_ground_unit(punit);
   const int land_score = land ? SAME_TER_SCORE : DIFF_TER_SCORE;
   const int ocean_score = land ? DIFF_TER_SCORE : SAME_TER_SCORE;
-  const int known_land_score = land ? KNOWN_SAME_TER_SCORE
-                                    : KNOWN_DIFF_TER_SCORE;
-  const int known_ocean_score = land ? KNOWN_DIFF_TER_SCORE
-                                     : KNOWN_SAME_TER_SCORE;
+  const int known_land_score =
+      land ? KNOWN_SAME_TER_SCORE : KNOWN_DIFF_TER_SCORE;
+  const int known_ocean_score =
+      land ? KNOWN_DIFF_TER_SCORE : KNOWN_SAME_TER_SCORE;
 
   if ((unit_flag(punit, F_TRIREME) && is_likely_trireme_loss(pplayer, x, y))
-      || map_get_city(x, y)
-      || (!land && map_get_continent(x, y) != 0)
+      || map_get_city(x, y) || (!land && map_get_continent(x, y) != 0)
       || (is_barbarian(pplayer) && (map_get_special(x, y) & S_HUT))) {
     return 0;
   }
@@ -267,8 +265,7 @@ void ai_airlift(struct player *pplayer)
       struct city *pcity = map_get_city(punit->x, punit->y);
       const struct unit_type *ptype = unit_type(punit);
 
-      if (pcity && pcity->owner == pplayer->player_no
-          && pcity->ai.urgency == 0
+      if (pcity && pcity->owner == pplayer->player_no && pcity->ai.urgency == 0
           && pcity->ai.danger - defence_rating(ptype) < comparison
           && unit_can_airlift_to(punit, most_needed)
           && defence_rating(ptype) > 2

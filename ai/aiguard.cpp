@@ -113,7 +113,8 @@ struct unit *appoint_passenger(struct unit *boat)
       return aunit;
     }
     escort = aunit;
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return escort;
 }
 
@@ -125,7 +126,8 @@ void link_to_charge(struct unit *guard, struct unit *charge)
     return;
   }
   if (charge->ai.bodyguard == -1
-      || (charge->ai.bodyguard > 0 && !find_unit_by_id(charge->ai.bodyguard))) {
+      || (charge->ai.bodyguard > 0
+          && !find_unit_by_id(charge->ai.bodyguard))) {
     charge->ai.bodyguard = guard->id;
     BODYGUARD_LOG(LOG_DEBUG, guard, "reached its charge");
   }
@@ -143,7 +145,7 @@ void ferry_no_work(struct unit *boat)
     /* In a city: wait there. */
     return;
   }
-  (void) ai_manage_explorer(boat);
+  (void)ai_manage_explorer(boat);
   boat = find_unit_by_id(id);
   if (!boat || boat->moves_left <= 0) {
     return;
@@ -154,7 +156,7 @@ void ferry_no_work(struct unit *boat)
     boat->goto_dest.x = safe->x;
     boat->goto_dest.y = safe->y;
     UNIT_LOG(LOG_DEBUG, boat, "No work, going home");
-    (void) ai_unit_goto(boat, safe->x, safe->y);
+    (void)ai_unit_goto(boat, safe->x, safe->y);
   }
 }
 
@@ -168,11 +170,11 @@ void send_unit_request(struct player *pplayer, const struct unit *punit,
   if (wonder) {
     handle_unit_help_build_wonder(pplayer, &req);
   } else {
-    (void) handle_unit_establish_trade(pplayer, &req);
+    (void)handle_unit_establish_trade(pplayer, &req);
   }
 }
 
-}  // namespace
+} // namespace
 
 int look_for_charge(struct player *pplayer, struct unit *punit,
                     struct unit **aunit, struct city **acity)
@@ -193,13 +195,15 @@ int look_for_charge(struct player *pplayer, struct unit *punit,
     long long val = def - unit_def_rating_basic_sq(buddy);
 
     if (get_transporter_capacity(buddy) == 0) {
-      val = shift_by_turns(val, unit_move_turns(punit, buddy->x, buddy->y) / 2);
+      val =
+          shift_by_turns(val, unit_move_turns(punit, buddy->x, buddy->y) / 2);
     }
     if (val > best) {
       best = val;
       *aunit = buddy;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   if (unit_type(punit)->move_type == LAND_MOVING) {
     city_list_iterate(pplayer->cities, mycity) {
@@ -207,10 +211,10 @@ int look_for_charge(struct player *pplayer, struct unit *punit,
           || !goto_is_sane(punit, mycity->x, mycity->y, true)) {
         continue;
       }
-      const long long val = shift_by_turns(
-          static_cast<long long>(mycity->ai.danger)
-              - assess_defense_quadratic(mycity),
-          unit_move_turns(punit, mycity->x, mycity->y));
+      const long long val =
+          shift_by_turns(static_cast<long long>(mycity->ai.danger)
+                             - assess_defense_quadratic(mycity),
+                         unit_move_turns(punit, mycity->x, mycity->y));
 
       /* The fuzzy draw comes only after the comparison: a city that is
        * not better costs no random number. */
@@ -218,7 +222,8 @@ int look_for_charge(struct player *pplayer, struct unit *punit,
         best = val;
         *acity = mycity;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   }
 
   const int want = static_cast<int>(best * 100 / def);
@@ -283,7 +288,7 @@ void ai_military_bodyguard(struct player *pplayer, struct unit *punit)
   if (aunit) {
     link_to_charge(punit, aunit);
   }
-  (void) ai_military_rampage(punit, ESCORT_RAMPAGE_ADJ, ESCORT_RAMPAGE_MOVE);
+  (void)ai_military_rampage(punit, ESCORT_RAMPAGE_ADJ, ESCORT_RAMPAGE_MOVE);
 }
 
 bool ai_ferry_findcargo(struct unit *punit)
@@ -316,7 +321,8 @@ bool ai_ferry_findcargo(struct unit *punit)
         cargo = aunit;
         break;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   }
   pf_destroy_map(search);
 
@@ -325,7 +331,8 @@ bool ai_ferry_findcargo(struct unit *punit)
             ai->stats.passengers);
     return false;
   }
-  UNIT_LOG(LOG_DEBUG, punit, "Found a potential cargo %s[%d](%d,%d), going there",
+  UNIT_LOG(LOG_DEBUG, punit,
+           "Found a potential cargo %s[%d](%d,%d), going there",
            unit_type(cargo)->name, cargo->id, cargo->x, cargo->y);
   punit->goto_dest.x = cargo->x;
   punit->goto_dest.y = cargo->y;
@@ -344,7 +351,8 @@ void ai_manage_ferryboat(struct player *pplayer, struct unit *punit)
   const struct city *here = map_get_city(punit->x, punit->y);
 
   if (here && punit->hp < unit_type(punit)->hp) {
-    UNIT_LOG(LOG_DEBUG, punit, "waiting in %s to recover hitpoints", here->name);
+    UNIT_LOG(LOG_DEBUG, punit, "waiting in %s to recover hitpoints",
+             here->name);
     return;
   }
   if (is_barbarian(pplayer)
@@ -411,7 +419,7 @@ void ai_manage_ferryboat(struct player *pplayer, struct unit *punit)
     ai_set_passenger(punit, nullptr);
     handle_unit_activity_request(punit, ACTIVITY_IDLE);
     if (ai_ferry_findcargo(punit)) {
-      (void) ai_unit_goto(punit, punit->goto_dest.x, punit->goto_dest.y);
+      (void)ai_unit_goto(punit, punit->goto_dest.x, punit->goto_dest.y);
       return;
     }
   }
@@ -426,7 +434,8 @@ struct city *wonder_on_continent(struct player *pplayer, int cont)
         && map_get_continent(pcity->x, pcity->y) == cont) {
       return pcity;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return nullptr;
 }
 
@@ -448,7 +457,7 @@ void ai_manage_caravan(struct player *pplayer, struct unit *punit)
       } else if (punit->moves_left > 0) {
         UNIT_LOG(LOG_DEBUG, punit, "going to help the wonder in %s",
                  pcity->name);
-        (void) ai_unit_goto(punit, pcity->x, pcity->y);
+        (void)ai_unit_goto(punit, pcity->x, pcity->y);
       }
       return;
     }
@@ -474,7 +483,8 @@ void ai_manage_caravan(struct player *pplayer, struct unit *punit)
       best = trade;
       best_city = pcity;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   if (!best_city) {
     return;
@@ -482,6 +492,6 @@ void ai_manage_caravan(struct player *pplayer, struct unit *punit)
   if (same_pos(punit->x, punit->y, best_city->x, best_city->y)) {
     send_unit_request(pplayer, punit, best_city, false);
   } else if (punit->moves_left > 0) {
-    (void) ai_unit_goto(punit, best_city->x, best_city->y);
+    (void)ai_unit_goto(punit, best_city->x, best_city->y);
   }
 }

@@ -18,8 +18,8 @@
 #include "game.h"
 #include "government.h"
 #include "log.h"
-#include "plrhand.h"
 #include "player.h"
+#include "plrhand.h"
 #include "spacerace.h"
 #include "spaceship.h"
 #include "tech.h"
@@ -60,7 +60,8 @@ void refresh_and_arrange(struct player *pplayer, bool trade_partners)
   city_list_iterate(pplayer->cities, pcity) {
     generic_city_refresh(pcity, trade_partners, nullptr);
     auto_arrange_workers(pcity);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
 /* Switches the player to each government in turn and stores the worth
@@ -84,14 +85,16 @@ void evaluate_governments(struct player *pplayer, struct ai_data *ai)
 
     city_list_iterate(pplayer->cities, pcity) {
       val += ai_eval_calc_city(pcity, ai);
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
 
     const int bonus = government_ability_bonus(gov, &val);
 
     val += gov->trade_bonus + gov->shield_bonus + gov->food_bonus;
     val += static_cast<int>(static_cast<long long>(val) * bonus / 100);
 
-    const int dist = MAX(num_unknown_techs_for_goal(pplayer, gov->required_tech), 1);
+    const int dist =
+        MAX(num_unknown_techs_for_goal(pplayer, gov->required_tech), 1);
 
     ai->government_want[i] = amortize(val, dist);
   }
@@ -101,7 +104,7 @@ void evaluate_governments(struct player *pplayer, struct ai_data *ai)
   refresh_and_arrange(pplayer, false);
 }
 
-}  // namespace
+} // namespace
 
 void ai_do_first_activities(struct player *pplayer)
 {
@@ -124,7 +127,8 @@ void ai_player_cities_refresh(struct player *pplayer)
 {
   city_list_iterate(pplayer->cities, pcity) {
     generic_city_refresh(pcity, true, nullptr);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
 void ai_manage_taxes(struct player *pplayer)

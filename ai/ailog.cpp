@@ -51,7 +51,7 @@ void finish_line(int level, const char *prefix, const char *msg, va_list ap)
   emit_line(level, buffer);
 }
 
-}  // namespace
+} // namespace
 
 int ai_log_effective_level(int level, bool debug_flag)
 {
@@ -145,7 +145,8 @@ void real_bodyguard_log(int level, const struct unit *punit, const char *msg)
     x = charge_city->x;
     y = charge_city->y;
   }
-  my_snprintf(buffer, sizeof(buffer), "%s's bodyguard %s[%d] (%d,%d){%s:%d@%d,%d} ",
+  my_snprintf(buffer, sizeof(buffer),
+              "%s's bodyguard %s[%d] (%d,%d){%s:%d@%d,%d} ",
               unit_owner(punit)->name, unit_type(punit)->name, punit->id,
               punit->x, punit->y, name, id, x, y);
   mystrlcat(buffer, msg, sizeof(buffer));

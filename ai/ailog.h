@@ -38,9 +38,9 @@ void real_bodyguard_log(int level, const struct unit *punit, const char *msg);
   } while (false)
 
 #define PLAYER_LOG(level, pplayer, ai, ...)                                   \
-  AI_LOG_DISPATCH_(level, (pplayer)->debug,                                   \
-                   real_player_log(ai_log_level_, (pplayer), (ai),            \
-                                   __VA_ARGS__))
+  AI_LOG_DISPATCH_(                                                           \
+      level, (pplayer)->debug,                                                \
+      real_player_log(ai_log_level_, (pplayer), (ai), __VA_ARGS__))
 #define CITY_LOG(level, pcity, ...)                                           \
   AI_LOG_DISPATCH_(level, (pcity)->debug,                                     \
                    real_city_log(ai_log_level_, (pcity), __VA_ARGS__))

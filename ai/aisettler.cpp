@@ -16,21 +16,21 @@
 #include "autosettlers.h"
 #include "city.h"
 #include "citytools.h"
-#include "gotohand.h"
-#include "improvement.h"
-#include "movement.h"
-#include "tech.h"
-#include "terrain.h"
-#include "unithand.h"
-#include "unittype.h"
-#include "government.h"
-#include "plrhand.h"
 #include "game.h"
+#include "gotohand.h"
+#include "government.h"
+#include "improvement.h"
 #include "log.h"
 #include "map.h"
 #include "mem.h"
+#include "movement.h"
 #include "player.h"
+#include "plrhand.h"
+#include "tech.h"
+#include "terrain.h"
 #include "unit.h"
+#include "unithand.h"
+#include "unittype.h"
 
 int *minimap = nullptr;
 std::uint32_t *territory = nullptr;
@@ -50,7 +50,8 @@ int *minimap_entry(int x, int y)
 
 /* A city appears or goes at (x, y): the work area's entries change by
  * work_area_change; cached site values nearby become stale. */
-template <typename Fn> void update_minimap_around(int x, int y, Fn work_area_change)
+template <typename Fn>
+void update_minimap_around(int x, int y, Fn work_area_change)
 {
   if (!minimap) {
     return;
@@ -67,13 +68,14 @@ template <typename Fn> void update_minimap_around(int x, int y, Fn work_area_cha
   } square_iterate_end;
 }
 
-}  // namespace
+} // namespace
 
 void init_settlers(void)
 {
   const size_t tiles = static_cast<size_t>(MAX(map_num_tiles(), 0));
 
-  minimap = static_cast<int *>(qv_realloc(minimap, MAX(tiles, 1) * sizeof(int)));
+  minimap =
+      static_cast<int *>(qv_realloc(minimap, MAX(tiles, 1) * sizeof(int)));
   territory = static_cast<std::uint32_t *>(
       qv_realloc(territory, MAX(tiles, 1) * sizeof(std::uint32_t)));
   for (size_t i = 0; i < tiles; i++) {
@@ -86,7 +88,8 @@ void init_settlers(void)
       city_map_checked_iterate(pcity->x, pcity->y, cx, cy, mx, my) {
         (*minimap_entry(mx, my))--;
       } city_map_checked_iterate_end;
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } players_iterate_end;
 }
 
@@ -142,10 +145,10 @@ struct unit *other_passengers(struct unit *punit)
     if (is_ground_unit(aunit) && aunit != punit) {
       return aunit;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return nullptr;
 }
-
 
 /* ---- reservations and danger ------------------------------------------ */
 
@@ -159,7 +162,8 @@ void assign_settlers_player(struct player *pplayer)
         qv_assert(punit->goto_dest.x != -1);
         qv_assert(punit->goto_dest.y != -1);
         if (is_normal_map_pos(punit->goto_dest.x, punit->goto_dest.y)) {
-          map_get_tile(punit->goto_dest.x, punit->goto_dest.y)->assigned |= mask;
+          map_get_tile(punit->goto_dest.x, punit->goto_dest.y)->assigned |=
+              mask;
         }
       } else {
         map_get_tile(punit->x, punit->y)->assigned = ~0;
@@ -167,7 +171,8 @@ void assign_settlers_player(struct player *pplayer)
     } else {
       map_get_tile(punit->x, punit->y)->assigned |= ~mask;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
 void assign_settlers(void)
@@ -210,15 +215,18 @@ void assign_territory_player(struct player *pplayer)
       assign_region(punit->x, punit->y, n, rate / SINGLE_MOVE + 1, true);
     } else if (is_ground_unit(punit)) {
       assign_region(punit->x, punit->y, n,
-                    unit_flag(punit, F_IGTER) ? rate + 1 : rate / SINGLE_MOVE + 1,
+                    unit_flag(punit, F_IGTER) ? rate + 1
+                                              : rate / SINGLE_MOVE + 1,
                     false);
     } else {
       assign_region(punit->x, punit->y, n, rate / SINGLE_MOVE + 1, false);
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   city_list_iterate(pplayer->cities, pcity) {
     assign_region(pcity->x, pcity->y, n, 3, false);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 }
 
 void assign_territory(void)
@@ -227,7 +235,8 @@ void assign_territory(void)
     return;
   }
   std::memset(territory, 0,
-              static_cast<size_t>(MAX(map_num_tiles(), 0)) * sizeof(*territory));
+              static_cast<size_t>(MAX(map_num_tiles(), 0))
+                  * sizeof(*territory));
   for (int i = 0; i < game.nplayers; i++) {
     assign_territory_player(get_player(i));
   }
@@ -251,7 +260,8 @@ bool is_tile_dangerous_for(const struct player *pplayer, int x, int y)
   if (!territory || pplayer->player_no >= 32) {
     return false;
   }
-  return (territory[map_pos_to_index(x, y)] & enemies[pplayer->player_no]) != 0;
+  return (territory[map_pos_to_index(x, y)] & enemies[pplayer->player_no])
+         != 0;
 }
 
 bool is_already_assigned(struct unit *myunit, struct player *pplayer, int x,
@@ -270,7 +280,8 @@ bool is_already_assigned(struct unit *myunit, struct player *pplayer, int x,
       if (unit_flag(myunit, F_SETTLERS) && unit_flag(punit, F_SETTLERS)) {
         return true;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
     return false;
   }
   return (map_get_tile(x, y)->assigned & (1 << pplayer->player_no)) != 0;
@@ -320,13 +331,15 @@ int find_boat(struct player *pplayer, int *x, int *y, int cap)
 
     if (cost < best
         && (cost == 0
-            || ground_unit_transporter_capacity(aunit->x, aunit->y, pplayer) >= cap)) {
+            || ground_unit_transporter_capacity(aunit->x, aunit->y, pplayer)
+                   >= cap)) {
       id = aunit->id;
       best = cost;
       *x = aunit->x;
       *y = aunit->y;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return id;
 }
 
@@ -367,7 +380,8 @@ void value_site_tile(site_tile *t, int x, int y, int x1, int y1, bool centre,
   const struct tile *ptile = map_get_tile(x1, y1);
   const enum tile_terrain_type terrain = ptile->terrain;
   const struct tile_type *ptype = get_tile_type(terrain);
-  const bool same_continent = map_get_continent(x1, y1) == map_get_continent(x, y);
+  const bool same_continent =
+      map_get_continent(x1, y1) == map_get_continent(x, y);
 
   t->food = get_tile_food_base(ptile) * FOOD_WEIGHT - 48;
   if (centre) {
@@ -412,7 +426,7 @@ void value_site_tile(site_tile *t, int x, int y, int x1, int y1, bool centre,
   }
 }
 
-}  // namespace
+} // namespace
 
 int city_desirability(struct player *pplayer, int x, int y)
 {
@@ -483,7 +497,8 @@ int city_desirability(struct player *pplayer, int x, int y)
         }
       }
     }
-    const int val = best_tile ? full_value(*best_tile) - amortize(1250, 12) : 0;
+    const int val =
+        best_tile ? full_value(*best_tile) - amortize(1250, 12) : 0;
 
     freelog(LOG_DEBUG, "Desire to add ourselves to city %s = %d -> %d",
             pcity->name, val, val * 100 / 1680);
@@ -500,13 +515,14 @@ int city_desirability(struct player *pplayer, int x, int y)
   int defense = ptype->defense_bonus;
 
   if (tile_has_special(ptile, S_RIVER)) {
-    defense += ptype->defense_bonus * terrain_control.river_defense_bonus / 100;
+    defense +=
+        ptype->defense_bonus * terrain_control.river_defense_bonus / 100;
   }
   long long value = 19LL * cfood + centre.shields + centre.mine + centre.trade
                     + centre.road + 68LL * defense - 488;
 
-  freelog(LOG_DEBUG, "City value (%d, %d) = %lld, harbour = %d, cfood = %d", x, y,
-          value, coastal, cfood);
+  freelog(LOG_DEBUG, "City value (%d, %d) = %lld, harbour = %d, cfood = %d", x,
+          y, value, coastal, cfood);
 
   long long f = cfood;
   long long amort_x = 0;
@@ -587,8 +603,9 @@ int city_desirability(struct player *pplayer, int x, int y)
   }
   value -= 1870;
 
-  const int result = static_cast<int>(CLIP(static_cast<long long>(INT_MIN), value,
-                                           static_cast<long long>(INT_MAX)));
+  const int result =
+      static_cast<int>(CLIP(static_cast<long long>(INT_MIN), value,
+                            static_cast<long long>(INT_MAX)));
 
   minimap[map_pos_to_index(x, y)] = result;
   return result;
@@ -625,15 +642,14 @@ int evaluate_city_building(struct unit *punit, int *gx, int *gy,
   }
 
   square_dxy_iterate(punit->x, punit->y, 11, x1, y1, dx, dy) {
-    (void) dx;
-    (void) dy;
+    (void)dx;
+    (void)dy;
     const int d = real_map_distance(punit->x, punit->y, x1, y1);
     const unsigned short cont = map_get_continent(x1, y1);
 
     if (is_already_assigned(punit, pplayer, x1, y1)
         || !city_can_be_built_here(x1, y1, punit)
-        || is_tile_dangerous_for(pplayer, x1, y1)
-        || (cont == ucont && d > 7)
+        || is_tile_dangerous_for(pplayer, x1, y1) || (cont == ucont && d > 7)
         || city_exists_within_city_radius(x1, y1, false)) {
       continue;
     }
@@ -662,7 +678,8 @@ int evaluate_city_building(struct unit *punit, int *gx, int *gy,
     }
     const int turns = static_cast<int>(2 * (moves / mv_rate));
     const int c = 456 * food_upkeep + (cont != ucont ? 408 : 0);
-    long long want = static_cast<long long>(amortize(city_desirability(pplayer, x1, y1), turns))
+    long long want = static_cast<long long>(
+                         amortize(city_desirability(pplayer, x1, y1), turns))
                      - (c - amortize(c, turns));
 
     want = want * 100 / 24 / (food_cost + (needs_boat ? 80 : 40));
@@ -686,13 +703,17 @@ int evaluate_city_building(struct unit *punit, int *gx, int *gy,
   } square_dxy_iterate_end;
 
   if (punit->id != 0) {
-    UNIT_LOG(LOG_DEBUG, punit, "%s %d(%d, %d) wants city at (%d, %d) with want %d, distance %d moves",
-             unit_type(punit)->name, punit->id, punit->x, punit->y, *gx, *gy,
-             best, best_turns);
+    UNIT_LOG(
+        LOG_DEBUG, punit,
+        "%s %d(%d, %d) wants city at (%d, %d) with want %d, distance %d moves",
+        unit_type(punit)->name, punit->id, punit->x, punit->y, *gx, *gy, best,
+        best_turns);
   } else if (mycity) {
-    freelog(LOG_DEBUG, "%s %d(%d, %d) wants city at (%d, %d) with want %d, distance %d moves",
-            mycity->name, mycity->id, punit->x, punit->y, *gx, *gy, best,
-            best_turns);
+    freelog(
+        LOG_DEBUG,
+        "%s %d(%d, %d) wants city at (%d, %d) with want %d, distance %d moves",
+        mycity->name, mycity->id, punit->x, punit->y, *gx, *gy, best,
+        best_turns);
   }
   return best;
 }
@@ -710,7 +731,8 @@ bool ai_do_build_city(struct player *pplayer, struct unit *punit)
   struct city *pcity = map_get_city(x, y);
 
   if (!pcity) {
-    freelog(LOG_ERROR, "%s: Failed to build city at (%d, %d)", pplayer->name, x, y);
+    freelog(LOG_ERROR, "%s: Failed to build city at (%d, %d)", pplayer->name,
+            x, y);
     return false;
   }
   std::vector<int> ids;

@@ -102,8 +102,7 @@ int structural_target(const struct player_spaceship *ship)
 bool ai_spaceship_autoplace(struct player *pplayer,
                             struct player_spaceship *ship)
 {
-  const bool nice =
-      government_has_hint(get_gov_pplayer(pplayer), G_IS_NICE);
+  const bool nice = government_has_hint(get_gov_pplayer(pplayer), G_IS_NICE);
   bool retval = false;
 
   while (modules_placed(ship) < ship->modules) {
@@ -111,9 +110,9 @@ bool ai_spaceship_autoplace(struct player *pplayer,
     const int l = ship->life_support;
     const int s = ship->solar_panels;
     const int action = next_module_action(h, l, s, nice);
-    const int placed = action == SSHIP_ACT_PLACE_HABITATION ? h
+    const int placed = action == SSHIP_ACT_PLACE_HABITATION     ? h
                        : action == SSHIP_ACT_PLACE_LIFE_SUPPORT ? l
-                                                                 : s;
+                                                                : s;
     const int num = placed + 1;
 
     if (num > NUM_SS_MODULES / 3) {

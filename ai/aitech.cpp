@@ -23,7 +23,7 @@ int cities_nonzero(const struct player *pplayer)
   return MAX(city_list_size(&pplayer->cities), 1);
 }
 
-}  // namespace
+} // namespace
 
 void ai_select_tech(struct player *pplayer, struct ai_tech_choice *choice,
                     struct ai_tech_choice *gol)
@@ -68,8 +68,8 @@ void ai_select_tech(struct player *pplayer, struct ai_tech_choice *choice,
     goal_values[k] = sum / steps[k];
     if (steps[k] < 6) {
       freelog(LOG_DEBUG, "%s: want = %d, value = %lld, goal_value = %lld",
-              get_tech_name(pplayer, k), pplayer->ai.tech_want[k],
-              values[k], goal_values[k]);
+              get_tech_name(pplayer, k), pplayer->ai.tech_want[k], values[k],
+              goal_values[k]);
     }
   }
 
@@ -123,8 +123,7 @@ int get_wonder_tech(struct player *pplayer)
   const int building = get_nation_by_plr(pplayer)->goals.wonder;
 
   if (improvement_exists(building) && is_wonder(building)
-      && game.global_wonders[building] == 0
-      && !wonder_obsolete(building)) {
+      && game.global_wonders[building] == 0 && !wonder_obsolete(building)) {
     const int tech = improvement_types[building].tech_req;
 
     if (tech >= 0 && tech < A_LAST && tech_is_available(pplayer, tech)
@@ -191,7 +190,8 @@ void ai_manage_tech(struct player *pplayer)
   }
 
   if (gol.choice != pplayer->ai.tech_goal) {
-    freelog(LOG_DEBUG, "%s changing goal from %s (want = %d) to %s (want = %d)",
+    freelog(LOG_DEBUG,
+            "%s changing goal from %s (want = %d) to %s (want = %d)",
             pplayer->name, get_tech_name(pplayer, pplayer->ai.tech_goal),
             gol.current_want, get_tech_name(pplayer, gol.choice), gol.want);
     choose_tech_goal(pplayer, gol.choice);

@@ -8,23 +8,23 @@
 #include "ailog.h"
 #include "aisettler.h"
 #include "aiunit.h"
-#include "gotohand.h"
-#include "combat.h"
-#include "government.h"
-#include "movement.h"
-#include "path_finding.h"
-#include "unithand.h"
-#include "unittools.h"
 #include "citytools.h"
-#include "log.h"
+#include "combat.h"
 #include "game.h"
+#include "gotohand.h"
+#include "government.h"
 #include "improvement.h"
+#include "log.h"
 #include "map.h"
 #include "maphand.h"
+#include "movement.h"
+#include "path_finding.h"
 #include "player.h"
 #include "plrhand.h"
 #include "tech.h"
 #include "unit.h"
+#include "unithand.h"
+#include "unittools.h"
 #include "unittype.h"
 
 /* The danger to a walking unit per whole move it makes a turn. */
@@ -37,8 +37,8 @@
 int could_unit_move_to_tile(struct unit *punit, int x, int y)
 {
   const enum unit_move_result result = test_unit_move_to_tile(
-      punit->type, unit_owner(punit), ACTIVITY_IDLE, false, punit->x,
-      punit->y, x, y, unit_flag(punit, F_IGZOC));
+      punit->type, unit_owner(punit), ACTIVITY_IDLE, false, punit->x, punit->y,
+      x, y, unit_flag(punit, F_IGZOC));
 
   if (result == MR_OK) {
     return 1;
@@ -70,7 +70,8 @@ struct city *dist_nearest_city(struct player *pplayer, int x, int y,
         dist = city_dist;
         pc = pcity;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } players_iterate_end;
 
   return pc;
@@ -147,10 +148,9 @@ const char *choice_name(const struct ai_choice *choice)
              : "(none)";
 }
 
-}  // namespace
+} // namespace
 
-void copy_if_better_choice(const struct ai_choice *cur,
-                           struct ai_choice *best)
+void copy_if_better_choice(const struct ai_choice *cur, struct ai_choice *best)
 {
   if (cur->want > best->want) {
     freelog(LOG_DEBUG, "Overriding choice (%s, %d) with (%s, %d)",
@@ -170,7 +170,8 @@ void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice)
     cities++;
     danger += acity->ai.danger;
     downtown += acity->ai.downtown;
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   const bool building_wonder =
       !pcity->is_building_unit && is_wonder(pcity->currently_building);
@@ -185,7 +186,8 @@ void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice)
       considered =
           (building_wonder && pcity->shield_stock * 2 >= improvement_value(i))
           || (!is_building_other_wonder(pcity) && pcity->ai.grave_danger == 0
-              && static_cast<long long>(pcity->ai.downtown) * cities >= downtown
+              && static_cast<long long>(pcity->ai.downtown) * cities
+                     >= downtown
               && static_cast<long long>(pcity->ai.danger) * cities <= danger);
     }
     if (!considered || pcity->ai.building_want[i] <= want) {
@@ -224,7 +226,7 @@ void send_move(struct unit *punit, int x, int y)
   handle_move_unit(unit_owner(punit), &pmove);
 }
 
-}  // namespace
+} // namespace
 
 bool has_bodyguard(struct unit *punit)
 {
@@ -267,7 +269,7 @@ void ai_unit_bodyguard_move(int unitid, int x, int y)
     return;
   }
   handle_unit_activity_request(bodyguard, ACTIVITY_IDLE);
-  (void) ai_unit_move(bodyguard, x, y);
+  (void)ai_unit_move(bodyguard, x, y);
 }
 
 bool ai_unit_move(struct unit *punit, int x, int y)
@@ -281,9 +283,10 @@ bool ai_unit_move(struct unit *punit, int x, int y)
   const struct tile *ptile = map_get_tile(x, y);
 
   /* Attacks go through ai_unit_attack. */
-  if (is_enemy_unit_tile(ptile, pplayer) || is_enemy_city_tile(ptile, pplayer)) {
-    UNIT_LOG(LOG_DEBUG, punit, "refusing to step into enemies at (%d, %d)",
-             x, y);
+  if (is_enemy_unit_tile(ptile, pplayer)
+      || is_enemy_city_tile(ptile, pplayer)) {
+    UNIT_LOG(LOG_DEBUG, punit, "refusing to step into enemies at (%d, %d)", x,
+             y);
     return false;
   }
   if (is_barbarian(pplayer) && tile_has_special(ptile, S_HUT)) {
@@ -358,7 +361,7 @@ bool ai_unit_execute_path(struct unit *punit, struct pf_path *path)
     if (i == path->length - 1) {
       alive = ai_unit_attack(punit, x, y);
     } else {
-      (void) ai_unit_move(punit, x, y);
+      (void)ai_unit_move(punit, x, y);
       alive = find_unit_by_id(id) != nullptr;
     }
     if (!alive) {
@@ -401,7 +404,8 @@ int stack_cost(struct unit *pdefender)
 
   unit_list_iterate(map_get_tile(pdefender->x, pdefender->y)->units, aunit) {
     cost += unit_type(aunit)->build_cost;
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return cost;
 }
 
@@ -409,9 +413,8 @@ int military_amortize(struct player *pplayer, struct city *pcity, int value,
                       int delay, int build_cost)
 {
   const struct ai_data *ai = ai_data_get(pplayer);
-  const int output = MAX(MAX(pcity ? pcity->shield_surplus : 1,
-                             ai->stats.average_production),
-                         1);
+  const int output = MAX(
+      MAX(pcity ? pcity->shield_surplus : 1, ai->stats.average_production), 1);
 
   if (value <= 0) {
     return 0;
@@ -460,7 +463,8 @@ void ai_gothere_bodyguard(struct unit *punit, int x, int y)
 
   unit_list_iterate(map_get_tile(x, y)->units, aunit) {
     danger += unit_att_rating(aunit);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   struct city *pcity = map_get_city(x, y);
 
@@ -484,8 +488,9 @@ void ai_gothere_bodyguard(struct unit *punit, int x, int y)
     return;
   }
 
-  const long long my_def = static_cast<long long>(unit_type(punit)->defense_strength)
-                           * punit->hp * (punit->veteran ? 15 : 10);
+  const long long my_def =
+      static_cast<long long>(unit_type(punit)->defense_strength) * punit->hp
+      * (punit->veteran ? 15 : 10);
 
   if (danger >= my_def) {
     UNIT_LOG(LOG_DEBUG, punit, "wants a bodyguard, danger=%lld, my_def=%lld",
@@ -515,11 +520,12 @@ bool ai_gothere_walk(struct unit *punit, int x, int y)
     return false;
   }
   punit = find_unit_by_id(id);
-  return punit && (same_pos(punit->x, punit->y, x, y)
-                   || is_tiles_adjacent(punit->x, punit->y, x, y));
+  return punit
+         && (same_pos(punit->x, punit->y, x, y)
+             || is_tiles_adjacent(punit->x, punit->y, x, y));
 }
 
-}  // namespace
+} // namespace
 
 bool ai_gothere(struct player *pplayer, struct unit *punit, int x, int y)
 {
@@ -566,8 +572,8 @@ bool ai_gothere(struct player *pplayer, struct unit *punit, int x, int y)
 
   if (!same_pos(punit->x, punit->y, boat_x, boat_y)) {
     if (!at_coast || is_tiles_adjacent(punit->x, punit->y, boat_x, boat_y)) {
-      UNIT_LOG(LOG_DEBUG, punit, "going to boat[%d](%d,%d).", boat_id,
-               boat_x, boat_y);
+      UNIT_LOG(LOG_DEBUG, punit, "going to boat[%d](%d,%d).", boat_id, boat_x,
+               boat_y);
       if (!ai_unit_goto(punit, boat_x, boat_y)) {
         return false;
       }
@@ -602,9 +608,8 @@ bool ai_gothere(struct player *pplayer, struct unit *punit, int x, int y)
   int beach_y = y;
   const bool coastal_target = is_at_coast(x, y);
   const struct city *tcity = map_get_city(x, y);
-  const bool hostile =
-      (tcity && !pplayers_allied(city_owner(tcity), pplayer))
-      || is_non_allied_unit_tile(map_get_tile(x, y), pplayer);
+  const bool hostile = (tcity && !pplayers_allied(city_owner(tcity), pplayer))
+                       || is_non_allied_unit_tile(map_get_tile(x, y), pplayer);
 
   if (!(coastal_target && (!hostile || unit_flag(punit, F_MARINES)))) {
     if (!find_beachhead(punit, x, y, &beach_x, &beach_y)) {
@@ -677,8 +682,7 @@ int unit_move_turns(struct unit *punit, int x, int y)
   return 0;
 }
 
-bool ai_assess_military_unhappiness(struct city *pcity,
-                                    struct government *g)
+bool ai_assess_military_unhappiness(struct city *pcity, struct government *g)
 {
   if (g->unit_happy_cost_factor == 0) {
     return false;
@@ -708,6 +712,7 @@ bool ai_assess_military_unhappiness(struct city *pcity,
     if (happy_cost > 0) {
       unhap += happy_cost;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return unhap > 0;
 }

@@ -13,22 +13,22 @@
 #include "aiexplorer.h"
 #include "aiguard.h"
 #include "ailog.h"
+#include "aisettler.h"
 #include "aitools.h"
 #include "autosettlers.h"
 #include "barbarian.h"
-#include "rand.h"
 #include "citytools.h"
-#include "gotohand.h"
-#include "tech.h"
-#include "unithand.h"
-#include "unittools.h"
-#include "aisettler.h"
 #include "combat.h"
 #include "game.h"
+#include "gotohand.h"
 #include "log.h"
 #include "map.h"
 #include "movement.h"
 #include "player.h"
+#include "rand.h"
+#include "tech.h"
+#include "unithand.h"
+#include "unittools.h"
 
 int simple_ai_types[U_LAST + 1];
 
@@ -100,8 +100,7 @@ int unit_def_rating_basic_sq(const struct unit *punit)
   return static_cast<int>(v * v);
 }
 
-void ai_unit_new_role(struct unit *punit, enum ai_unit_task task, int x,
-                      int y)
+void ai_unit_new_role(struct unit *punit, enum ai_unit_task task, int x, int y)
 {
   struct unit *charge = find_unit_by_id(punit->ai.charge);
   struct unit *bodyguard = find_unit_by_id(punit->ai.bodyguard);
@@ -193,11 +192,12 @@ std::vector<int> unit_id_snapshot(struct player *pplayer)
   ids.reserve(static_cast<size_t>(unit_list_size(&pplayer->units)));
   unit_list_iterate(pplayer->units, punit) {
     ids.push_back(punit->id);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return ids;
 }
 
-}  // namespace
+} // namespace
 
 void ai_manage_units(struct player *pplayer)
 {
@@ -235,7 +235,8 @@ bool unit_can_be_retired(struct unit *punit)
       if (pplayers_at_war(unit_owner(aunit), owner)) {
         return false;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } square_iterate_end;
   return true;
 }
@@ -270,7 +271,8 @@ void ai_manage_unit(struct player *pplayer, struct unit *punit)
     ai_manage_diplomat(pplayer, punit);
   } else if (unit_flag(punit, F_SETTLERS) || unit_flag(punit, F_CITIES)) {
     ai_manage_settler(pplayer, punit);
-  } else if (unit_flag(punit, F_TRADE_ROUTE) || unit_flag(punit, F_HELP_WONDER)) {
+  } else if (unit_flag(punit, F_TRADE_ROUTE)
+             || unit_flag(punit, F_HELP_WONDER)) {
     ai_manage_caravan(pplayer, punit);
   } else if (unit_has_role(punit->type, L_BARBARIAN_LEADER)) {
     ai_manage_barbarian_leader(pplayer, punit);
@@ -283,7 +285,7 @@ void ai_manage_unit(struct player *pplayer, struct unit *punit)
   } else if (is_military_unit(punit)) {
     ai_manage_military(pplayer, punit);
   } else {
-    (void) ai_manage_explorer(punit);
+    (void)ai_manage_explorer(punit);
   }
 }
 
@@ -316,7 +318,7 @@ void ai_manage_military(struct player *pplayer, struct unit *punit)
     ai_military_bodyguard(pplayer, punit);
     break;
   case AIUNIT_EXPLORE:
-    (void) ai_manage_explorer(punit);
+    (void)ai_manage_explorer(punit);
     break;
   case AIUNIT_PILLAGE:
     handle_unit_activity_request(punit, ACTIVITY_PILLAGE);
@@ -335,7 +337,8 @@ void ai_manage_military(struct player *pplayer, struct unit *punit)
   }
   const struct unit *boat = find_unit_by_id(punit->ai.ferryboat);
 
-  if (punit->ai.ferryboat > 0 && boat && same_pos(boat->x, boat->y, punit->x, punit->y)) {
+  if (punit->ai.ferryboat > 0 && boat
+      && same_pos(boat->x, boat->y, punit->x, punit->y)) {
     handle_unit_activity_request(punit, ACTIVITY_SENTRY);
   } else if (punit->activity == ACTIVITY_IDLE) {
     handle_unit_activity_request(punit, ACTIVITY_FORTIFYING);
@@ -355,9 +358,11 @@ bool stay_and_defend(struct unit *punit)
     if (pdefender != punit && pdefender->homecity == pcity->id) {
       has_defense = true;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
-  if (!has_defense && pcity->ai.danger > 0 && ai_unit_make_homecity(punit, pcity)) {
+  if (!has_defense && pcity->ai.danger > 0
+      && ai_unit_make_homecity(punit, pcity)) {
     ai_unit_new_role(punit, AIUNIT_DEFEND_HOME, pcity->x, pcity->y);
     return true;
   }
@@ -385,7 +390,8 @@ void ai_military_findjob(struct player *pplayer, struct unit *punit)
           && assess_defense_unit(pcity, aunit, false) >= val) {
         val = 0;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
 
     if (unit_def_rating_basic_sq(punit) != 0 && ptype->defense_strength != 0) {
       q = 2LL * pcity->ai.danger
@@ -407,7 +413,8 @@ void ai_military_findjob(struct player *pplayer, struct unit *punit)
   }
 
   if (punit->ai.charge != 0) {
-    struct unit *charge_unit = player_find_unit_by_id(pplayer, punit->ai.charge);
+    struct unit *charge_unit =
+        player_find_unit_by_id(pplayer, punit->ai.charge);
     struct city *charge_city = find_city_by_id(punit->ai.charge);
 
     if (charge_unit && charge_unit->ai.bodyguard != 0
@@ -458,7 +465,8 @@ void ai_military_findjob(struct player *pplayer, struct unit *punit)
   struct city *acity = nullptr;
   int val = 0;
 
-  if (ptype->move_type == LAND_MOVING && unit_has_role(punit->type, L_DEFEND_GOOD)) {
+  if (ptype->move_type == LAND_MOVING
+      && unit_has_role(punit->type, L_DEFEND_GOOD)) {
     val = look_for_charge(pplayer, punit, &aunit, &acity);
   }
 
@@ -492,7 +500,8 @@ void ai_military_gohome(struct player *pplayer, struct unit *punit)
   struct city *pcity = find_city_by_id(punit->homecity);
 
   if (!pcity) {
-    pcity = find_closest_owned_city(pplayer, punit->x, punit->y, false, nullptr);
+    pcity =
+        find_closest_owned_city(pplayer, punit->x, punit->y, false, nullptr);
   }
   if (!pcity) {
     return;
@@ -500,12 +509,12 @@ void ai_military_gohome(struct player *pplayer, struct unit *punit)
   UNIT_LOG(LOG_DEBUG, punit, "go home to %s(%d,%d)", pcity->name, pcity->x,
            pcity->y);
   if (!same_pos(punit->x, punit->y, pcity->x, pcity->y)) {
-    (void) ai_unit_goto(punit, pcity->x, pcity->y);
+    (void)ai_unit_goto(punit, pcity->x, pcity->y);
     return;
   }
   UNIT_LOG(LOG_DEBUG, punit, "go home successful; role AI_NONE");
   ai_unit_new_role(punit, AIUNIT_NONE, -1, -1);
-  (void) ai_military_rampage(punit, 1, 1);
+  (void)ai_military_rampage(punit, 1, 1);
 }
 
 void ai_manage_hitpoint_recovery(struct unit *punit)

@@ -81,8 +81,7 @@ int reinforcements_value(struct unit *punit, int x, int y);
  * reach. */
 int turns_to_enemy_city(int our_type, struct city *acity, int speed,
                         bool go_by_boat, struct unit *boat, int boat_type);
-int turns_to_enemy_unit(int our_type, int speed, int x, int y,
-                        int enemy_type);
+int turns_to_enemy_unit(int our_type, int speed, int x, int y, int enemy_type);
 /* The boat's type, else the best ferry type the player can build, else
  * the first ferry type of the ruleset (U_LAST when there is none). */
 int ai_boat_type(struct player *pplayer, const struct unit *ferryboat);
@@ -93,8 +92,8 @@ bool has_defense(struct city *pcity);
 void invasion_funct(struct unit *punit, bool dest, int radius, int which);
 /* The best target of the unit and its want; (x, y) is its own tile when
  * nothing is worth it. */
-int find_something_to_kill(struct player *pplayer, struct unit *punit,
-                           int *x, int *y);
+int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
+                           int *y);
 /* The rampage: attacks, free cities and huts within this turn's reach. */
 bool is_my_turn(struct unit *punit, struct unit *pdef);
 int ai_rampage_want(struct unit *punit, int x, int y);

@@ -19,9 +19,9 @@
 #include "combat.h"
 #include "game.h"
 #include "gotohand.h"
-#include "maphand.h"
 #include "log.h"
 #include "map.h"
+#include "maphand.h"
 #include "movement.h"
 #include "path_finding.h"
 #include "pf_tools.h"
@@ -74,15 +74,15 @@ bool is_target_player(const struct unit *punit, struct player *pplayer,
   return punit->id == 0 && ai_data_get(pplayer)->diplomacy.target == aplayer;
 }
 
-}  // namespace
+} // namespace
 
 int unit_def_rating(const struct unit *attacker, const struct unit *defender)
 {
   const int hp = attacker->id != 0 ? defender->hp : unit_type(defender)->hp;
 
-  return clamp_int(static_cast<long long>(
-                       get_total_defense_power(attacker, defender))
-                   * hp * unit_type(defender)->firepower / AI_RATING_DIVISOR);
+  return clamp_int(
+      static_cast<long long>(get_total_defense_power(attacker, defender)) * hp
+      * unit_type(defender)->firepower / AI_RATING_DIVISOR);
 }
 
 int unit_def_rating_sq(const struct unit *attacker,
@@ -95,26 +95,24 @@ int unittype_def_rating_sq(int att_type, int def_type, int x, int y,
                            bool fortified, bool veteran)
 {
   const struct unit_type *ptype = get_unit_type(def_type);
-  const long long v =
-      static_cast<long long>(get_virtual_defense_power(att_type, def_type, x,
-                                                       y, fortified, veteran))
-      * ptype->hp * ptype->firepower / AI_RATING_DIVISOR;
+  const long long v = static_cast<long long>(get_virtual_defense_power(
+                          att_type, def_type, x, y, fortified, veteran))
+                      * ptype->hp * ptype->firepower / AI_RATING_DIVISOR;
 
   return square_int(v);
 }
 
 int kill_desire(int benefit, int attack, int loss, int vuln, int victim_count)
 {
-  const long long denom =
-      static_cast<long long>(attack) + static_cast<long long>(vuln) * victim_count;
+  const long long denom = static_cast<long long>(attack)
+                          + static_cast<long long>(vuln) * victim_count;
 
   if (denom == 0) {
     return 0;
   }
-  const long long desire =
-      (static_cast<long long>(benefit) * attack
-       - static_cast<long long>(loss) * vuln)
-      * victim_count * SHIELD_WEIGHTING / denom;
+  const long long desire = (static_cast<long long>(benefit) * attack
+                            - static_cast<long long>(loss) * vuln)
+                           * victim_count * SHIELD_WEIGHTING / denom;
 
   return clamp_int(desire);
 }
@@ -147,7 +145,8 @@ void reinforcements_cost_and_value(struct unit *punit, int x, int y,
         *value += val;
         *cost += unit_type(aunit)->build_cost;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } square_iterate_end;
 }
 
@@ -168,7 +167,7 @@ int ceil_div(int a, int b)
   return (a + b - 1) / b;
 }
 
-}  // namespace
+} // namespace
 
 int turns_to_enemy_city(int our_type, struct city *acity, int speed,
                         bool go_by_boat, struct unit *boat, int boat_type)
@@ -186,8 +185,8 @@ int turns_to_enemy_city(int our_type, struct city *acity, int speed,
         return 999;
       }
       if (boat) {
-        turns += ceil_div(warmap.cost[map_pos_to_index(boat->x, boat->y)],
-                          speed);
+        turns +=
+            ceil_div(warmap.cost[map_pos_to_index(boat->x, boat->y)], speed);
       }
       if (!unit_type_flag(our_type, F_MARINES)) {
         turns++;
@@ -203,8 +202,7 @@ int turns_to_enemy_city(int our_type, struct city *acity, int speed,
   }
 }
 
-int turns_to_enemy_unit(int our_type, int speed, int x, int y,
-                        int enemy_type)
+int turns_to_enemy_unit(int our_type, int speed, int x, int y, int enemy_type)
 {
   const struct unit_type *ptype = get_unit_type(our_type);
   int dist;
@@ -249,7 +247,8 @@ bool has_defense(struct city *pcity)
         && punit->hp != 0) {
       return true;
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return false;
 }
 
@@ -272,16 +271,16 @@ void invasion_funct(struct unit *punit, bool dest, int radius, int which)
   square_iterate(x, y, radius, x1, y1) {
     struct city *acity = map_get_city(x1, y1);
 
-    if (acity && (pplayers_at_war(city_owner(acity), pplayer)
-                  || city_owner(acity) == target)
+    if (acity
+        && (pplayers_at_war(city_owner(acity), pplayer)
+            || city_owner(acity) == target)
         && (dest || !has_defense(acity))) {
       acity->ai.invasion |= which;
     }
   } square_iterate_end;
 }
 
-bool find_beachhead(struct unit *punit, int dest_x, int dest_y, int *x,
-                    int *y)
+bool find_beachhead(struct unit *punit, int dest_x, int dest_y, int *x, int *y)
 {
   int best = 0;
   struct player *owner = unit_owner(punit);
@@ -327,7 +326,8 @@ void find_city_beach(struct city *pc, struct unit *punit, int *x, int *y)
   int best_x = punit->x;
   int best_y = punit->y;
   int dist = 100;
-  const int search_dist = real_map_distance(pc->x, pc->y, punit->x, punit->y) - 1;
+  const int search_dist =
+      real_map_distance(pc->x, pc->y, punit->x, punit->y) - 1;
   const unsigned short city_continent = map_get_continent(pc->x, pc->y);
 
   square_iterate(punit->x, punit->y, search_dist, xx, yy) {
@@ -342,8 +342,8 @@ void find_city_beach(struct city *pc, struct unit *punit, int *x, int *y)
   *y = best_y;
 }
 
-int find_something_to_kill(struct player *pplayer, struct unit *punit,
-                           int *x, int *y)
+int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
+                           int *y)
 {
   *x = punit->x;
   *y = punit->y;
@@ -364,7 +364,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
       acity->ai.invasion = 0;
       reinforcements_cost_and_value(punit, acity->x, acity->y,
                                     &acity->ai.attack, &acity->ai.bcost);
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } players_iterate_end;
 
   /* What our other units already threaten. */
@@ -380,7 +381,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
 
       if (aunit->activity == ACTIVITY_GOTO && has_dest) {
         invasion_funct(aunit, true, 0, which);
-        struct city *acity = map_get_city(aunit->goto_dest.x, aunit->goto_dest.y);
+        struct city *acity =
+            map_get_city(aunit->goto_dest.x, aunit->goto_dest.y);
 
         if (acity) {
           acity->ai.attack += unit_att_rating(aunit);
@@ -395,7 +397,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
       }
       invasion_funct(aunit, false, 2, 1);
     }
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   struct city *pcity = map_get_city(punit->x, punit->y);
   bool unhap = false;
@@ -428,10 +431,11 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
   }
   boat_type = ai_boat_type(pplayer, ferryboat);
   if (ferryboat) {
-    really_generate_warmap(map_get_city(ferryboat->x, ferryboat->y),
-                           ferryboat, SEA_MOVING);
+    really_generate_warmap(map_get_city(ferryboat->x, ferryboat->y), ferryboat,
+                           SEA_MOVING);
   }
-  if (punit->id == 0 && is_ground_unit(punit) && is_at_coast(punit->x, punit->y)) {
+  if (punit->id == 0 && is_ground_unit(punit)
+      && is_at_coast(punit->x, punit->y)) {
     harbor = true;
   }
 
@@ -447,7 +451,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
         go_by_boat = !goto_is_sane(punit, acity->x, acity->y, true)
                      || warmap.cost[index] >= maxd;
       }
-      if (unit_flag(punit, F_NO_LAND_ATTACK) && !is_at_coast(acity->x, acity->y)) {
+      if (unit_flag(punit, F_NO_LAND_ATTACK)
+          && !is_at_coast(acity->x, acity->y)) {
         continue;
       }
       if (ai_handicap(pplayer, H_TARGETS)
@@ -476,9 +481,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
         benefit = unit_type(pdefender)->build_cost;
       }
 
-      const int move_time = turns_to_enemy_city(punit->type, acity, move_rate,
-                                                go_by_boat, ferryboat,
-                                                boat_type);
+      const int move_time = turns_to_enemy_city(
+          punit->type, acity, move_rate, go_by_boat, ferryboat, boat_type);
 
       if (move_time > 1) {
         const int def_type = ai_choose_defender_versus(acity, punit->type);
@@ -498,8 +502,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
         benefit += 40;
       }
 
-      const int attack = square_int(static_cast<long long>(unit_att_rating(punit))
-                                    + acity->ai.attack);
+      const int attack = square_int(
+          static_cast<long long>(unit_att_rating(punit)) + acity->ai.attack);
       const int victims =
           unit_list_size(&map_get_tile(acity->x, acity->y)->units) + 1;
       long long want = 0;
@@ -511,8 +515,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
         } else {
           const int city_attack_sq = square_int(acity->ai.attack);
 
-          want = kill_desire(benefit, attack, own_cost + acity->ai.bcost,
-                             vuln, victims);
+          want = kill_desire(benefit, attack, own_cost + acity->ai.bcost, vuln,
+                             victims);
           if (static_cast<long long>(benefit) * city_attack_sq
               > static_cast<long long>(vuln) * acity->ai.bcost) {
             want -= kill_desire(benefit, city_attack_sq, acity->ai.bcost, vuln,
@@ -520,17 +524,20 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
           }
         }
       }
-      want -= static_cast<long long>(move_time) * (unhap ? 41 : SHIELD_WEIGHTING);
+      want -=
+          static_cast<long long>(move_time) * (unhap ? 41 : SHIELD_WEIGHTING);
 
-      const int boat_cost =
-          (go_by_boat && !ferryboat && boat_type != U_LAST) ? unit_value(boat_type) : 0;
+      const int boat_cost = (go_by_boat && !ferryboat && boat_type != U_LAST)
+                                ? unit_value(boat_type)
+                                : 0;
       const int amortized =
           military_amortize(pplayer, home, clamp_int(want), MAX(move_time, 1),
                             bcost_bal + boat_cost);
 
       if (punit->id == 0 && best <= 0) {
         const int fall = military_amortize(
-            pplayer, home, clamp_int(static_cast<long long>(benefit) * SHIELD_WEIGHTING),
+            pplayer, home,
+            clamp_int(static_cast<long long>(benefit) * SHIELD_WEIGHTING),
             MAX(move_time, 1), bcost_bal + boat_cost);
 
         if (fall > fallback) {
@@ -566,7 +573,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
           *y = acity->y;
         }
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
 
     /* Enemy units outside cities. */
     unit_list_iterate(aplayer->units, aunit) {
@@ -578,7 +586,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
         continue;
       }
       if (punit->id == 0
-          && (unit_flag(aunit, F_HELP_WONDER) || unit_flag(aunit, F_TRADE_ROUTE))) {
+          && (unit_flag(aunit, F_HELP_WONDER)
+              || unit_flag(aunit, F_TRADE_ROUTE))) {
         continue;
       }
       if (!can_unit_attack_all_at_tile(punit, aunit->x, aunit->y)
@@ -600,14 +609,14 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
       }
       const int vuln = unit_def_rating_sq(punit, aunit);
       const int benefit = unit_type(aunit)->build_cost;
-      const int move_time =
-          turns_to_enemy_unit(punit->type, move_rate, aunit->x, aunit->y,
-                              aunit->type);
+      const int move_time = turns_to_enemy_unit(
+          punit->type, move_rate, aunit->x, aunit->y, aunit->type);
       long long want = 0;
 
       if (move_time <= MAX_TARGET_TURNS) {
-        want = kill_desire(benefit, unit_att_rating_sq(punit), own_cost, vuln, 1)
-               - static_cast<long long>(move_time) * SHIELD_WEIGHTING;
+        want =
+            kill_desire(benefit, unit_att_rating_sq(punit), own_cost, vuln, 1)
+            - static_cast<long long>(move_time) * SHIELD_WEIGHTING;
         if (unhap) {
           want -= static_cast<long long>(move_time) * 24;
         }
@@ -620,7 +629,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit,
         *x = aunit->x;
         *y = aunit->y;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } players_iterate_end;
 
   return best;
@@ -642,16 +652,17 @@ bool is_my_turn(struct unit *punit, struct unit *pdef)
       if (d == 0) {
         return true;
       }
-      const long long theirs = static_cast<long long>(unit_att_rating_now(aunit))
-                               * get_virtual_defense_power(punit->type, pdef->type,
-                                                           pdef->x, pdef->y,
-                                                           false, false)
-                               / d;
+      const long long theirs =
+          static_cast<long long>(unit_att_rating_now(aunit))
+          * get_virtual_defense_power(punit->type, pdef->type, pdef->x,
+                                      pdef->y, false, false)
+          / d;
 
       if (val < theirs && ai_fuzzy(unit_owner(punit), true)) {
         return false;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } square_iterate_end;
   return true;
 }
@@ -823,7 +834,8 @@ struct city *find_nearest_safe_city(struct unit *punit)
         best_cost = cost;
         best = acity;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
   } players_iterate_end;
   return best;
 }
@@ -844,13 +856,14 @@ void ai_military_attack(struct player *pplayer, struct unit *punit)
     struct city *here = map_get_city(punit->x, punit->y);
 
     if (stay_and_defend(punit)) {
-      UNIT_LOG(LOG_DEBUG, punit, "stayed to defend %s", here ? here->name : "");
+      UNIT_LOG(LOG_DEBUG, punit, "stayed to defend %s",
+               here ? here->name : "");
       return;
     }
     int dest_x;
     int dest_y;
 
-    (void) find_something_to_kill(pplayer, punit, &dest_x, &dest_y);
+    (void)find_something_to_kill(pplayer, punit, &dest_x, &dest_y);
     if (same_pos(punit->x, punit->y, dest_x, dest_y)) {
       UNIT_LOG(LOG_DEBUG, punit, "fstk didn't find us a worthy target!");
       break;
@@ -903,16 +916,16 @@ void ai_military_attack(struct player *pplayer, struct unit *punit)
         return;
       }
     } else if (!is_barbarian(pplayer)) {
-      (void) ai_manage_explorer(punit);
+      (void)ai_manage_explorer(punit);
     } else {
-      struct city *pc = dist_nearest_city(pplayer, punit->x, punit->y, false,
-                                          true);
+      struct city *pc =
+          dist_nearest_city(pplayer, punit->x, punit->y, false, true);
 
       if (pc) {
         if (!(map_get_terrain(punit->x, punit->y) == T_OCEAN)) {
           UNIT_LOG(LOG_DEBUG, punit, "Barbarian marching to conquer %s",
                    pc->name);
-          (void) ai_gothere(pplayer, punit, pc->x, pc->y);
+          (void)ai_gothere(pplayer, punit, pc->x, pc->y);
         } else {
           int fx;
           int fy;
@@ -922,7 +935,7 @@ void ai_military_attack(struct player *pplayer, struct unit *punit)
           }
           UNIT_LOG(LOG_DEBUG, punit, "Barbarian sailing to %s", pc->name);
           if (!same_pos(punit->x, punit->y, fx, fy)) {
-            (void) ai_gothere(pplayer, punit, fx, fy);
+            (void)ai_gothere(pplayer, punit, fx, fy);
           }
         }
       }

@@ -20,9 +20,9 @@
 #include "citytools.h"
 #include "game.h"
 #include "gotohand.h"
-#include "maphand.h"
 #include "log.h"
 #include "map.h"
+#include "maphand.h"
 #include "movement.h"
 #include "player.h"
 #include "plrhand.h"
@@ -43,8 +43,7 @@ class tile_change {
 public:
   explicit tile_change(struct tile *ptile)
       : ptile_(ptile), special_(ptile->special), terrain_(ptile->terrain)
-  {
-  }
+  {}
   ~tile_change()
   {
     ptile_->special = special_;
@@ -75,7 +74,7 @@ bool knows_tech_flag(struct player *pplayer, enum tech_flag_id flag)
   return player_knows_techs_with_flag(pplayer, flag);
 }
 
-}  // namespace
+} // namespace
 
 int ai_calc_pollution(struct city *pcity, int cx, int cy, int best, int x,
                       int y)
@@ -153,14 +152,15 @@ int ai_calc_irrigate(struct city *pcity, struct player *pplayer, int cx,
   if (r == t) {
     const bool wet = is_wet_or_is_wet_cardinal_around(pplayer, x, y);
 
-    if (!tile_has_special(ptile, S_IRRIGATION) && !tile_has_special(ptile, S_MINE)
-        && !has_city && wet) {
+    if (!tile_has_special(ptile, S_IRRIGATION)
+        && !tile_has_special(ptile, S_MINE) && !has_city && wet) {
       const tile_change restore(ptile);
 
       ptile->special = ptile->special | S_IRRIGATION;
       return value_now(pcity, cx, cy);
     }
-    if (tile_has_special(ptile, S_IRRIGATION) && !tile_has_special(ptile, S_FARMLAND)
+    if (tile_has_special(ptile, S_IRRIGATION)
+        && !tile_has_special(ptile, S_FARMLAND)
         && !tile_has_special(ptile, S_MINE) && !has_city && wet
         && knows_tech_flag(pplayer, TF_FARMLAND)) {
       const tile_change restore(ptile);
@@ -188,7 +188,8 @@ int ai_calc_mine(struct city *pcity, int cx, int cy, int x, int y)
   struct tile *ptile = map_get_tile(x, y);
 
   if ((ptile->terrain != T_HILLS && ptile->terrain != T_MOUNTAINS)
-      || tile_has_special(ptile, S_IRRIGATION) || tile_has_special(ptile, S_MINE)) {
+      || tile_has_special(ptile, S_IRRIGATION)
+      || tile_has_special(ptile, S_MINE)) {
     return -1;
   }
   const tile_change restore(ptile);
@@ -283,10 +284,12 @@ int road_bonus(int x, int y, enum tile_special_type spc)
 
     rd[k] = tile_has_special(ptile, spc);
     unit_list_iterate(ptile->units, punit) {
-      if (punit->activity == ACTIVITY_ROAD || punit->activity == ACTIVITY_RAILROAD) {
+      if (punit->activity == ACTIVITY_ROAD
+          || punit->activity == ACTIVITY_RAILROAD) {
         rd[k] = true;
       }
-    } LIST_ITERATE_END;
+    }
+    LIST_ITERATE_END;
     te[k] = ptile->terrain == T_MOUNTAINS || ptile->terrain == T_OCEAN;
   }
 
@@ -320,7 +323,8 @@ int road_bonus(int x, int y, enum tile_special_type spc)
         ok = false;
       }
     }
-    if (rule.not_both[0] >= 0 && rd[rule.not_both[0]] && rd[rule.not_both[1]]) {
+    if (rule.not_both[0] >= 0 && rd[rule.not_both[0]]
+        && rd[rule.not_both[1]]) {
       ok = false;
     }
     bool all_te = true;
@@ -363,14 +367,17 @@ void initialize_infrastructure_cache(struct city *pcity)
     if (!city_map_to_map(&x, &y, pcity, cx, cy)) {
       continue;
     }
-    pcity->ai.detox[cx][cy] = cache_value(ai_calc_pollution(pcity, cx, cy, best, x, y));
+    pcity->ai.detox[cx][cy] =
+        cache_value(ai_calc_pollution(pcity, cx, cy, best, x, y));
     pcity->ai.derad[cx][cy] =
         cache_value(ai_calc_fallout(pcity, pplayer, cx, cy, best, x, y));
     pcity->ai.mine[cx][cy] = cache_value(ai_calc_mine(pcity, cx, cy, x, y));
     pcity->ai.irrigate[cx][cy] =
         cache_value(ai_calc_irrigate(pcity, pplayer, cx, cy, x, y));
-    pcity->ai.transform[cx][cy] = cache_value(ai_calc_transform(pcity, cx, cy, x, y));
-    pcity->ai.road[cx][cy] = cache_value(ai_calc_road(pcity, pplayer, cx, cy, x, y));
+    pcity->ai.transform[cx][cy] =
+        cache_value(ai_calc_transform(pcity, cx, cy, x, y));
+    pcity->ai.road[cx][cy] =
+        cache_value(ai_calc_road(pcity, pplayer, cx, cy, x, y));
     pcity->ai.railroad[cx][cy] =
         cache_value(ai_calc_railroad(pcity, pplayer, cx, cy, x, y));
   } city_map_iterate_outwards_end;
@@ -383,7 +390,7 @@ void consider_settler_action(struct player *pplayer, enum unit_activity act,
                              enum unit_activity *best_act, int *gx, int *gy,
                              int x, int y)
 {
-  (void) pplayer;
+  (void)pplayer;
   int total_value = 0;
   int base_value = 0;
 
@@ -400,10 +407,12 @@ void consider_settler_action(struct player *pplayer, enum unit_activity act,
   }
 
   if (total_value > *best_value
-      || (total_value == *best_value && old_tile_value > *best_old_tile_value)) {
-    freelog(LOG_DEBUG, "Replacing (%d, %d) = %d with %s (%d, %d) = %d [d=%d b=%d]",
-            *gx, *gy, *best_value, get_activity_text(act), x, y, total_value,
-            delay, base_value);
+      || (total_value == *best_value
+          && old_tile_value > *best_old_tile_value)) {
+    freelog(LOG_DEBUG,
+            "Replacing (%d, %d) = %d with %s (%d, %d) = %d [d=%d b=%d]", *gx,
+            *gy, *best_value, get_activity_text(act), x, y, total_value, delay,
+            base_value);
     *best_value = total_value;
     *best_old_tile_value = old_tile_value;
     *best_act = act;
@@ -448,7 +457,8 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
       auto delay = [t0, mv_rate](int work) {
         return (3 * work + mv_rate - 1) / mv_rate + t0;
       };
-      auto consider = [&](enum unit_activity act, int extra, int newv, int work) {
+      auto consider = [&](enum unit_activity act, int extra, int newv,
+                          int work) {
         consider_settler_action(pplayer, act, extra, newv, oldv, in_use,
                                 delay(work), &best_value, &best_old_tile_value,
                                 best_act, gx, gy, x, y);
@@ -461,10 +471,11 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
         consider(ACTIVITY_TRANSFORM, -1, pcity->ai.transform[cx][cy],
                  map_transform_time(x, y));
       }
-      consider(ACTIVITY_MINE, -1, pcity->ai.mine[cx][cy], map_build_mine_time(x, y));
+      consider(ACTIVITY_MINE, -1, pcity->ai.mine[cx][cy],
+               map_build_mine_time(x, y));
       if (!tile_has_special(ptile, S_ROAD)) {
-        consider(ACTIVITY_ROAD, road_bonus(x, y, S_ROAD) * 5, pcity->ai.road[cx][cy],
-                 map_build_road_time(x, y));
+        consider(ACTIVITY_ROAD, road_bonus(x, y, S_ROAD) * 5,
+                 pcity->ai.road[cx][cy], map_build_road_time(x, y));
         consider(ACTIVITY_ROAD, road_bonus(x, y, S_RAILROAD) * 3,
                  pcity->ai.railroad[cx][cy],
                  map_build_road_time(x, y) + map_build_rail_time(x, y));
@@ -473,8 +484,8 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
                  pcity->ai.railroad[cx][cy], map_build_rail_time(x, y));
       }
       if (tile_has_special(ptile, S_POLLUTION)) {
-        consider(ACTIVITY_POLLUTION, pplayer->ai.warmth, pcity->ai.detox[cx][cy],
-                 map_clean_pollution_time(x, y));
+        consider(ACTIVITY_POLLUTION, pplayer->ai.warmth,
+                 pcity->ai.detox[cx][cy], map_clean_pollution_time(x, y));
       }
       if (tile_has_special(ptile, S_FALLOUT)) {
         consider(ACTIVITY_FALLOUT, pplayer->ai.warmth, pcity->ai.derad[cx][cy],
@@ -483,16 +494,17 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
     } city_map_iterate_outwards_end;
   } city_list_iterate_end;
 
-  long long want = (static_cast<long long>(best_value) - 19LL * food_upkeep) * 100
-                   / (food_cost + 40);
+  long long want = (static_cast<long long>(best_value) - 19LL * food_upkeep)
+                   * 100 / (food_cost + 40);
 
   if (want < 0) {
     want = 0;
   }
   if (want > 0) {
-    UNIT_LOG(LOG_DEBUG, punit, "Settler %d@(%d,%d) wants to %s at (%d,%d) with desire %lld",
-             punit->id, punit->x, punit->y, get_activity_text(*best_act), *gx, *gy,
-             want);
+    UNIT_LOG(LOG_DEBUG, punit,
+             "Settler %d@(%d,%d) wants to %s at (%d,%d) with desire %lld",
+             punit->id, punit->x, punit->y, get_activity_text(*best_act), *gx,
+             *gy, want);
   }
   return static_cast<int>(MIN(want, static_cast<long long>(INT_MAX)));
 }
@@ -542,7 +554,8 @@ void auto_settler_findwork(struct player *pplayer, struct unit *punit)
     return;
   }
   punit = find_unit_by_id(id);
-  if (!punit || punit->moves_left <= 0 || !same_pos(punit->x, punit->y, gx, gy)) {
+  if (!punit || punit->moves_left <= 0
+      || !same_pos(punit->x, punit->y, gx, gy)) {
     return;
   }
   if (best_act == ACTIVITY_UNKNOWN) {
@@ -551,7 +564,7 @@ void auto_settler_findwork(struct player *pplayer, struct unit *punit)
      * site a second time, which would uncover the new city's land. */
     ai_unit_new_role(punit, AIUNIT_NONE, -1, -1);
     handle_unit_activity_request(punit, ACTIVITY_IDLE);
-    (void) ai_do_build_city(pplayer, punit);
+    (void)ai_do_build_city(pplayer, punit);
   } else {
     handle_unit_activity_request(punit, best_act);
     send_unit_info(nullptr, punit);
@@ -576,7 +589,8 @@ void auto_settlers_player(struct player *pplayer)
 
   unit_list_iterate(pplayer->units, punit) {
     ids.push_back(punit->id);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
 
   for (const int id : ids) {
     struct unit *punit = player_find_unit_by_id(pplayer, id);
@@ -585,8 +599,8 @@ void auto_settlers_player(struct player *pplayer)
         || !(unit_flag(punit, F_SETTLERS) || unit_flag(punit, F_CITIES))) {
       continue;
     }
-    freelog(LOG_DEBUG, "%s's settler at (%d, %d) is ai controlled.", pplayer->name,
-            punit->x, punit->y);
+    freelog(LOG_DEBUG, "%s's settler at (%d, %d) is ai controlled.",
+            pplayer->name, punit->x, punit->y);
     if (punit->activity == ACTIVITY_SENTRY) {
       handle_unit_activity_request(punit, ACTIVITY_IDLE);
     }
@@ -599,8 +613,8 @@ void auto_settlers_player(struct player *pplayer)
     freelog(LOG_DEBUG, "Has been processed.");
   }
   if (timer_in_use(settler_timer)) {
-    freelog(LOG_VERBOSE, "%s's autosettlers consumed %g milliseconds.", pplayer->name,
-            1000.0 * read_timer_seconds(settler_timer));
+    freelog(LOG_VERBOSE, "%s's autosettlers consumed %g milliseconds.",
+            pplayer->name, 1000.0 * read_timer_seconds(settler_timer));
   }
 }
 
@@ -654,7 +668,7 @@ void contemplate_terrain_improvements(struct city *pcity)
 
 void ai_manage_settler(struct player *pplayer, struct unit *punit)
 {
-  (void) pplayer;
+  (void)pplayer;
   punit->ai.control = true;
   if (punit->ai.ai_role == AIUNIT_NONE) {
     ai_unit_new_role(punit, AIUNIT_AUTO_SETTLER, -1, -1);

@@ -65,6 +65,6 @@ void BM_AiGame30Players(benchmark::State &state)
   }
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_AiGame30Players)->Iterations(1)->Unit(benchmark::kSecond);

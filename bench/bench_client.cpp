@@ -26,7 +26,8 @@ void setup_world(bool iso)
     tilespec_read_toplevel("vidavaraz");
     tilespec_load_tiles();
     for (int t = 0; t < T_COUNT; t++) {
-      for (auto &s : get_tile_type(static_cast<enum tile_terrain_type>(t))->sprite) {
+      for (auto &s :
+           get_tile_type(static_cast<enum tile_terrain_type>(t))->sprite) {
         s = &terrain_sprite;
       }
     }
@@ -54,7 +55,8 @@ void setup_world(bool iso)
   UNIT_TILE_HEIGHT = iso ? 48 : 30;
   mapview_canvas.width = 1280;
   mapview_canvas.height = 1024;
-  mapview_canvas.tile_width = (1280 + NORMAL_TILE_WIDTH - 1) / NORMAL_TILE_WIDTH;
+  mapview_canvas.tile_width =
+      (1280 + NORMAL_TILE_WIDTH - 1) / NORMAL_TILE_WIDTH;
   mapview_canvas.tile_height =
       (1024 + NORMAL_TILE_HEIGHT - 1) / NORMAL_TILE_HEIGHT;
   mapview_canvas.map_x0 = 40;
@@ -83,22 +85,25 @@ void BM_SpriteStacksOfAView(benchmark::State &state)
 
     for (int j = 0; j < h; j++) {
       for (int i = 0; i < w; i++) {
-      int x = x0 + i, y = y0 + j;
+        int x = x0 + i, y = y0 + j;
 
-      if (!normalize_map_pos(&x, &y) || !tile_visible_mapcanvas(x, y)) {
-        continue;
-      }
-      total += iso ? fill_tile_sprite_array_iso(drawn, coasts, dither, x, y,
-                                                false, &solid_bg)
-                   : fill_tile_sprite_array(drawn, x, y, false, &solid_bg,
-                                            &pplayer);
+        if (!normalize_map_pos(&x, &y) || !tile_visible_mapcanvas(x, y)) {
+          continue;
+        }
+        total += iso ? fill_tile_sprite_array_iso(drawn, coasts, dither, x, y,
+                                                  false, &solid_bg)
+                     : fill_tile_sprite_array(drawn, x, y, false, &solid_bg,
+                                              &pplayer);
       }
     }
     benchmark::DoNotOptimize(total);
   }
   state.SetLabel(iso ? "isometric" : "overhead");
 }
-BENCHMARK(BM_SpriteStacksOfAView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpriteStacksOfAView)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawWholeView(benchmark::State &state)
 {
@@ -114,4 +119,4 @@ void BM_RedrawWholeView(benchmark::State &state)
 }
 BENCHMARK(BM_RedrawWholeView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

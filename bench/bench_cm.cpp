@@ -160,4 +160,4 @@ void BM_QueryWarm(benchmark::State &state)
 }
 BENCHMARK(BM_QueryWarm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

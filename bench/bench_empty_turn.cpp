@@ -89,7 +89,7 @@ void BM_EmptyTurn(benchmark::State &state)
   teardown_world();
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_EmptyTurn)
     ->Args({40, 25})

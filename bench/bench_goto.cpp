@@ -166,8 +166,8 @@ void BM_goto_search(benchmark::State &state)
     if (find_the_shortest_path(job.punit, job.dest_x, job.dest_y,
                                GOTO_MOVE_ANY)
         && !same_pos(job.punit->x, job.punit->y, job.dest_x, job.dest_y)) {
-      benchmark::DoNotOptimize(find_a_direction(job.punit, GOTO_MOVE_ANY,
-                                                job.dest_x, job.dest_y));
+      benchmark::DoNotOptimize(
+          find_a_direction(job.punit, GOTO_MOVE_ANY, job.dest_x, job.dest_y));
       found++;
     }
     next = (next + 1) % w.jobs.size();
@@ -179,4 +179,4 @@ void BM_goto_search(benchmark::State &state)
 }
 BENCHMARK(BM_goto_search);
 
-}  // namespace
+} // namespace

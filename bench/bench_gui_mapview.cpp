@@ -93,7 +93,7 @@ BENCHMARK(BM_GtkRedrawWholeView)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

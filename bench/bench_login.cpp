@@ -120,8 +120,7 @@ void BM_LoginBesideTheGame(benchmark::State &state)
 
     first.from_address = "127.0.2.1";
     if (!first.connect(server.port())
-        || !first.login(e2e::full_length_name("pinger"), "secret1")
-                .accepted) {
+        || !first.login(e2e::full_length_name("pinger"), "secret1").accepted) {
       state.SkipWithError("the pinger could not log in");
       return;
     }
@@ -184,4 +183,4 @@ BENCHMARK(BM_LoginBesideTheGame)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@
 /* The emergency save of the start-position placement. */
 void save_game(const char *filename)
 {
-  (void) filename;
+  (void)filename;
 }
 
 namespace {
@@ -71,7 +71,7 @@ void BM_generate(benchmark::State &state)
   state.SetLabel(map.generator == generator ? "" : "fell back");
 }
 
-}  // namespace
+} // namespace
 
 /* Arguments: generator, landmass (the default 30, and the most the
  * settings allow). */

@@ -31,12 +31,18 @@
 /* The emergency save of the start-position placement. */
 void save_game(const char *filename)
 {
-  (void) filename;
+  (void)filename;
 }
 
 namespace {
 
-enum bench_unit { BU_WARRIORS, BU_EXPLORER, BU_FRIGATE, BU_TRIREME, BU_COUNT };
+enum bench_unit {
+  BU_WARRIORS,
+  BU_EXPLORER,
+  BU_FRIGATE,
+  BU_TRIREME,
+  BU_COUNT
+};
 
 void setup_unit_type(int id, const char *name, enum unit_move_type move_type,
                      int moves, std::initializer_list<int> flags)
@@ -82,7 +88,7 @@ void setup_world()
 {
   static const bench_world world;
 
-  (void) world;
+  (void)world;
 }
 
 /* A land unit stands on the start position on the largest continent, a
@@ -162,8 +168,8 @@ void BM_pf_whole_map(benchmark::State &state)
     pf_destroy_map(pfm);
   }
   destroy_unit_virtual(punit);
-  state.counters["nodes"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+  state.counters["nodes"] = benchmark::Counter(static_cast<double>(nodes),
+                                               benchmark::Counter::kIsRate);
   state.counters["per_search"] = benchmark::Counter(
       static_cast<double>(nodes), benchmark::Counter::kAvgIterations);
   state.SetLabel(param.is_pos_dangerous != nullptr ? "danger" : "");
@@ -210,7 +216,7 @@ void BM_pf_goto_path(benchmark::State &state)
   destroy_unit_virtual(punit);
 }
 
-}  // namespace
+} // namespace
 
 /* Arguments: unit (warriors, explorer, frigate, trireme), turn mode
  * (capped, best time; the trireme always runs worst time with danger). */

@@ -206,4 +206,4 @@ void BM_MemcpyBurst(benchmark::State &state)
 }
 BENCHMARK(BM_MemcpyBurst);
 
-}  // namespace
+} // namespace

@@ -54,17 +54,21 @@ void fill(struct section_file *file, int players)
   }
   for (int p = 0; p < players; p++) {
     secfile_insert_str(file, "Player name", "player%d.name", p);
-    secfile_insert_str_comment(file, "A \"quoted\"\nnation", "motto", "player%d.nation", p);
+    secfile_insert_str_comment(file, "A \"quoted\"\nnation", "motto",
+                               "player%d.nation", p);
     for (int v = 0; v < 20; v++) {
-      secfile_insert_int(file, v * p, v == 0 ? "player%d.research" : "player%d.research,%d",
+      secfile_insert_int(file, v * p,
+                         v == 0 ? "player%d.research" : "player%d.research,%d",
                          p, v);
     }
     for (int c = 0; c < 60; c++) {
-      secfile_insert_str(file, "City of the plains", "player%d.c%d.name", p, c);
+      secfile_insert_str(file, "City of the plains", "player%d.c%d.name", p,
+                         c);
       secfile_insert_int(file, c * 3 % 200, "player%d.c%d.x", p, c);
       secfile_insert_int(file, c * 5 % 200, "player%d.c%d.y", p, c);
       secfile_insert_int(file, c % 20, "player%d.c%d.size", p, c);
-      secfile_insert_str(file, "1101001110100111010", "player%d.c%d.improvements", p, c);
+      secfile_insert_str(file, "1101001110100111010",
+                         "player%d.c%d.improvements", p, c);
     }
     std::string route;
     for (int u = 0; u < 150; u++) {
@@ -108,14 +112,15 @@ const generated_files &files()
     size_t small = r.plain_size;
     write(8);
     size_t per_player = (r.plain_size - small) / 4;
-    int players = 8 + static_cast<int>((TARGET_BYTES - r.plain_size) / per_player) + 1;
+    int players =
+        8 + static_cast<int>((TARGET_BYTES - r.plain_size) / per_player) + 1;
     for (write(players); r.plain_size < TARGET_BYTES; write(++players)) {
     }
     static char dir_to_remove[sizeof(tmpl)];
     memcpy(dir_to_remove, tmpl, sizeof(tmpl));
     atexit([] {
       std::string cmd = std::string("rm -rf '") + dir_to_remove + "'";
-      (void) system(cmd.c_str());
+      (void)system(cmd.c_str());
     });
     return r;
   }();
@@ -136,7 +141,8 @@ void BM_PlainRead(benchmark::State &state)
     close(fd);
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.plain_size));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * g.plain_size));
 }
 
 void BM_ZcatRead(benchmark::State &state)
@@ -147,13 +153,16 @@ void BM_ZcatRead(benchmark::State &state)
     gzFile gz = gzopen(g.gzip.c_str(), "rb");
     size_t total = 0;
     int n;
-    while ((n = gzread(gz, buf.data() + total, static_cast<unsigned>(buf.size() - total))) > 0) {
+    while ((n = gzread(gz, buf.data() + total,
+                       static_cast<unsigned>(buf.size() - total)))
+           > 0) {
       total += static_cast<size_t>(n);
     }
     gzclose(gz);
     benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.plain_size));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * g.plain_size));
 }
 
 // Bytes the allocator has handed out and not got back (small blocks and
@@ -182,7 +191,8 @@ void load_bench(benchmark::State &state, const std::string &name)
     held = std::max(held, heap_in_use() - before);
     section_file_free(&file);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.plain_size));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * g.plain_size));
   state.counters["file_bytes"] = static_cast<double>(file_size(name));
   state.counters["held_mb"] = held / 1e6;
   state.counters["entries"] = entries;
@@ -198,7 +208,7 @@ void BM_LoadGzip(benchmark::State &state)
   load_bench(state, files().gzip);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlain)->Unit(benchmark::kMillisecond);

@@ -89,7 +89,8 @@ void build_game()
     struct player *pplayer = get_player(i);
 
     server_player_init(pplayer, true);
-    my_snprintf(pplayer->name, sizeof(pplayer->name), "Leader_of_nation_%02d", i);
+    my_snprintf(pplayer->name, sizeof(pplayer->name), "Leader_of_nation_%02d",
+                i);
     my_snprintf(pplayer->username, sizeof(pplayer->username), "user%02d", i);
     pplayer->nation = i;
     pplayer->is_alive = true;
@@ -154,10 +155,11 @@ void build_game()
       homes.push_back(pcity->id);
     } city_list_iterate_end;
     for (int u = 0; u < UNITS_PER_PLAYER && !homes.empty(); u++) {
-      struct city *home = find_city_by_id(homes[static_cast<size_t>(u) % homes.size()]);
+      struct city *home =
+          find_city_by_id(homes[static_cast<size_t>(u) % homes.size()]);
 
-      (void) create_unit(pplayer, home->x, home->y,
-                         u % 4 == 0 ? settlers : warriors, false, home->id, -1);
+      (void)create_unit(pplayer, home->x, home->y,
+                        u % 4 == 0 ? settlers : warriors, false, home->id, -1);
     }
     /* A third of the map besides. */
     for (int index = i % 3; index < map_num_tiles(); index += 3) {
@@ -196,7 +198,7 @@ void BM_load(benchmark::State &state)
 
     section_file_init(&file);
     game_save(&file);
-    (void) section_file_save(&file, save_path().c_str(), 0);
+    (void)section_file_save(&file, save_path().c_str(), 0);
     section_file_free(&file);
   }
   for (auto _ : state) {
@@ -225,7 +227,7 @@ void BM_load(benchmark::State &state)
   state.counters["cities"] = cities;
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_save)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_load)->Unit(benchmark::kMillisecond);

@@ -56,7 +56,8 @@ void BM_ServerChatLoad(benchmark::State &state)
 
       /* Public lines reach the connections attached to players: the
        * first 30 get one, the others stay without. */
-      if (welcome && welcome->find("connected to no player.") == std::string::npos) {
+      if (welcome
+          && welcome->find("connected to no player.") == std::string::npos) {
         with_player++;
       }
       clients.push_back(std::move(c));
@@ -101,7 +102,8 @@ void BM_ServerChatLoad(benchmark::State &state)
         fds[i] = {clients[i]->conn()->sock, POLLIN, 0};
       }
 
-      poll(fds.data(), fds.size(), static_cast<int>(std::max(wake - now, 0LL)));
+      poll(fds.data(), fds.size(),
+           static_cast<int>(std::max(wake - now, 0LL)));
 
       for (int i = 0; i < kClients; i++) {
         if (!(fds[i].revents & POLLIN)) {
@@ -119,8 +121,8 @@ void BM_ServerChatLoad(benchmark::State &state)
             continue;
           }
           received++;
-          max_delay = std::max(max_delay,
-                               e2e::now_ms() - std::stoll(text.substr(at + 4)));
+          max_delay = std::max(
+              max_delay, e2e::now_ms() - std::stoll(text.substr(at + 4)));
         }
       }
     }
@@ -140,4 +142,4 @@ BENCHMARK(BM_ServerChatLoad)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-}  // namespace
+} // namespace

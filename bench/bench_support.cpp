@@ -23,7 +23,8 @@ std::vector<std::string> text_keys(int n)
   std::vector<std::string> keys;
   keys.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; i++) {
-    keys.push_back("section" + std::to_string(i % 97) + ".entry_" + std::to_string(i));
+    keys.push_back("section" + std::to_string(i % 97) + ".entry_"
+                   + std::to_string(i));
   }
   return keys;
 }
@@ -70,8 +71,8 @@ void BM_HashInsertString(benchmark::State &state)
   const int n = static_cast<int>(state.range(0));
   std::vector<std::string> keys = text_keys(n);
   for (auto _ : state) {
-    struct hash_table *h = hash_new_nentries(hash_fval_string, hash_fcmp_string,
-                                             static_cast<unsigned>(n));
+    struct hash_table *h = hash_new_nentries(
+        hash_fval_string, hash_fcmp_string, static_cast<unsigned>(n));
     for (const std::string &k : keys) {
       hash_insert(h, k.c_str(), &k);
     }

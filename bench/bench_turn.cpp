@@ -74,6 +74,8 @@ void BM_TurnPeriod(benchmark::State &state)
   }
 }
 
-
-BENCHMARK(BM_TurnPeriod)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-}  // namespace
+BENCHMARK(BM_TurnPeriod)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+} // namespace

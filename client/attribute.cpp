@@ -114,7 +114,7 @@ void insert_entry(const struct attr_key &k, size_t data_length,
   hash_insert(attribute_hash, pkey, make_value(data_length, data));
 }
 
-}  // namespace
+} // namespace
 
 void attribute_init(void)
 {
@@ -227,8 +227,9 @@ bool attribute_unserialize(const void *data, size_t data_length)
     /* The data must lie inside the block. */
     if (din.too_short || value_len < 0
         || static_cast<size_t>(value_len) > dio_input_remaining(&din)) {
-      freelog(LOG_ERROR, "attribute entry %d reaches past its block; the "
-                         "damaged attributes are removed",
+      freelog(LOG_ERROR,
+              "attribute entry %d reaches past its block; the "
+              "damaged attributes are removed",
               i);
       empty_table();
       return false;
@@ -358,8 +359,7 @@ void attr_city_set(int what, int city_id, size_t data_length,
   attribute_set(what, city_id, -1, -1, data_length, data);
 }
 
-size_t attr_city_get(int what, int city_id, size_t max_data_length,
-                     void *data)
+size_t attr_city_get(int what, int city_id, size_t max_data_length, void *data)
 {
   return attribute_get(what, city_id, -1, -1, max_data_length, data);
 }

@@ -57,7 +57,7 @@ void free_tagfile(void)
   }
 }
 
-}  // namespace
+} // namespace
 
 const char **get_soundplugin_list(void)
 {
@@ -138,7 +138,8 @@ void audio_real_init(const char *const spec_name,
   if (num_plugins_used == 1) {
     freelog(LOG_NORMAL, "No real audio plugin present, "
                         "proceeding with sound support disabled");
-    freelog(LOG_NORMAL, "For sound support, install either esound or SDL_mixer");
+    freelog(LOG_NORMAL,
+            "For sound support, install either esound or SDL_mixer");
     freelog(LOG_NORMAL, "Esound is available from your system's packages.");
     freelog(LOG_NORMAL, "SDL_mixer is available from your system's packages.");
     return;
@@ -182,8 +183,9 @@ void audio_real_init(const char *const spec_name,
     exit(EXIT_FAILURE);
   }
   if (!has_capabilities(file_capstr, OUR_CAPABILITY)) {
-    freelog(LOG_FATAL,
-            "sound set file claims required option(s) which we don't support:");
+    freelog(
+        LOG_FATAL,
+        "sound set file claims required option(s) which we don't support:");
     freelog(LOG_FATAL, "file: \"%s\"", file_copy);
     freelog(LOG_FATAL, "file options: %s", file_capstr);
     freelog(LOG_FATAL, "supported options: %s", OUR_CAPABILITY);
@@ -207,7 +209,8 @@ void audio_real_init(const char *const spec_name,
     return;
   }
   freelog(LOG_ERROR, "No real audio subsystem managed to initialize!");
-  freelog(LOG_ERROR, "Perhaps there is some misconfigurationg or bad permissions");
+  freelog(LOG_ERROR,
+          "Perhaps there is some misconfigurationg or bad permissions");
   freelog(LOG_NORMAL, "Proceeding with sound support disabled");
 }
 

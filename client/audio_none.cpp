@@ -9,7 +9,10 @@
 
 namespace {
 
-bool none_audio_init(void) { return true; }
+bool none_audio_init(void)
+{
+  return true;
+}
 void none_audio_shutdown(void) {}
 void none_audio_stop(void) {}
 void none_audio_wait(void) {}
@@ -23,7 +26,7 @@ bool none_audio_play(const char *const tag, const char *const, bool)
   return false;
 }
 
-}  // namespace
+} // namespace
 
 void audio_none_init(void)
 {

@@ -150,7 +150,7 @@ bool sdl_audio_init(void)
   return true;
 }
 
-}  // namespace
+} // namespace
 
 void audio_sdl_init(void)
 {

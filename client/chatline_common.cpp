@@ -21,7 +21,7 @@ void append_remaining(void)
   }
 }
 
-}  // namespace
+} // namespace
 
 void append_output_window(const char *astring)
 {

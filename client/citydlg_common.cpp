@@ -41,7 +41,8 @@ int item_build_cost(int id, bool is_unit)
                  : get_improvement_type(id)->build_cost;
 }
 
-int send_city_request(struct packet_city_request *packet, enum packet_type type)
+int send_city_request(struct packet_city_request *packet,
+                      enum packet_type type)
 {
   return send_packet_city_request(&aconnection, packet, type);
 }
@@ -59,7 +60,7 @@ struct packet_city_request blank_request(const struct city *pcity)
   return packet;
 }
 
-}  // namespace
+} // namespace
 
 int get_citydlg_canvas_width(void)
 {
@@ -99,8 +100,8 @@ bool canvas_to_city_pos(int *city_x, int *city_y, int canvas_x, int canvas_y)
     *city_x = canvas_x / W;
     *city_y = canvas_y / H;
   }
-  freelog(LOG_DEBUG, "canvas_to_city_pos(pos=(%d,%d))=(%d,%d)", orig_x,
-          orig_y, *city_x, *city_y);
+  freelog(LOG_DEBUG, "canvas_to_city_pos(pos=(%d,%d))=(%d,%d)", orig_x, orig_y,
+          *city_x, *city_y);
   return is_valid_city_coords(*city_x, *city_y);
 }
 
@@ -244,8 +245,8 @@ void get_city_citizen_types(struct city *pcity, int index,
   if (i < pcity->size) {
     /* The counts come from the server's city packet: a city whose groups
      * fall short of its size shows the rest as content. */
-    freelog(LOG_ERROR, "%s: %d citizens in stage %d for size %d",
-            pcity->name, i, index, pcity->size);
+    freelog(LOG_ERROR, "%s: %d citizens in stage %d for size %d", pcity->name,
+            i, index, pcity->size);
     while (i < pcity->size) {
       citizens[i++] = CITIZEN_CONTENT;
     }

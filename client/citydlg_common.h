@@ -9,8 +9,11 @@
 struct city;
 struct worklist;
 
-
-enum specialist_type { SP_ELVIS = 0, SP_SCIENTIST = 1, SP_TAXMAN = 2 };
+enum specialist_type {
+  SP_ELVIS = 0,
+  SP_SCIENTIST = 1,
+  SP_TAXMAN = 2
+};
 
 int get_citydlg_canvas_width(void);
 int get_citydlg_canvas_height(void);

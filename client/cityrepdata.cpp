@@ -21,8 +21,7 @@ namespace {
 constexpr int FINAL = 4; /* the final happiness stage */
 
 /* The number right-aligned in `width` characters (0: as it is). */
-template <size_t N>
-const char *fmt_int(char (&buf)[N], int width, int value)
+template <size_t N> const char *fmt_int(char (&buf)[N], int width, int value)
 {
   my_snprintf(buf, N, "%*d", width, value);
   return buf;
@@ -51,7 +50,8 @@ const char *cr_entry_hstate_concise(const struct city *pcity)
   static char buf[4];
 
   my_snprintf(buf, sizeof(buf), "%s",
-              city_celebrating(pcity) ? "*" : (city_unhappy(pcity) ? "X" : " "));
+              city_celebrating(pcity) ? "*"
+                                      : (city_unhappy(pcity) ? "X" : " "));
   return buf;
 }
 
@@ -135,7 +135,8 @@ const char *best_three(char (&buf)[N], const struct city *pcity, bool attack)
 
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
     const struct unit_type *ptype = unit_type(punit);
-    const int value = attack ? ptype->attack_strength : ptype->defense_strength;
+    const int value =
+        attack ? ptype->attack_strength : ptype->defense_strength;
 
     for (int i = 0; i < 3; i++) {
       if (value > best[i]) {
@@ -338,7 +339,7 @@ const char *cr_entry_building(const struct city *pcity)
   return buf;
 }
 
-}  // namespace
+} // namespace
 
 struct city_report_spec city_report_specs[NUM_CREPORT_COLS] = {
     {true, -15, 0, nullptr, "?city:Name", "City Name", cr_entry_cityname,

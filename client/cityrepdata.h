@@ -5,9 +5,9 @@
 struct city;
 
 struct city_report_spec {
-  bool show;        /* whether the column is displayed */
-  int width;        /* in characters; negative: left-aligned */
-  int space;        /* blanks before the column */
+  bool show; /* whether the column is displayed */
+  int width; /* in characters; negative: left-aligned */
+  int space; /* blanks before the column */
   const char *title1;
   const char *title2;
   const char *explanation;
@@ -25,4 +25,3 @@ bool *city_report_spec_show_ptr(int i);
 const char *city_report_spec_tagname(int i);
 /* Comparison of two cell texts for sorting. */
 int cityrepfield_compare(const char *field1, const char *field2);
-

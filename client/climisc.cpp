@@ -7,39 +7,39 @@
 #include <initializer_list>
 
 #include "chatline_common.h"
+#include "city.h"
 #include "citydlg_common.h"
-#include "climisc_items.h"
-#include "clinet.h"
-#include "connection.h"
-#include "diptreaty.h"
-#include "nation.h"
-#include "shared.h"
-#include "spaceship.h"
-#include "improvement.h"
-#include "player.h"
 #include "citydlg_g.h"
 #include "cityrep_g.h"
-#include "city.h"
+#include "climisc_items.h"
+#include "clinet.h"
 #include "clitext.h"
+#include "connection.h"
 #include "control.h"
+#include "diptreaty.h"
 #include "game.h"
+#include "improvement.h"
 #include "log.h"
 #include "map.h"
-#include "movement.h"
-#include "support.h"
-#include "terrain.h"
-#include "unittype.h"
 #include "mapctrl_common.h"
 #include "mapview_common.h"
 #include "mapview_g.h"
 #include "messagewin_common.h"
+#include "movement.h"
+#include "nation.h"
 #include "packets.h"
 #include "packhand.h"
+#include "player.h"
 #include "plrdlg_common.h"
 #include "repodlgs_common.h"
+#include "shared.h"
+#include "spaceship.h"
+#include "support.h"
 #include "tech.h"
+#include "terrain.h"
 #include "tilespec.h"
 #include "unit.h"
+#include "unittype.h"
 #include "zyrclient.h"
 
 void client_remove_unit(struct unit *punit)
@@ -72,8 +72,8 @@ void client_remove_unit(struct unit *punit)
             get_nation_name(city_owner(pcity)->nation), pcity->x, pcity->y);
   }
 
-  pcity = game.player_ptr ? player_find_city_by_id(game.player_ptr, hc)
-                          : nullptr;
+  pcity =
+      game.player_ptr ? player_find_city_by_id(game.player_ptr, hc) : nullptr;
   if (pcity) {
     refresh_city_dialog(pcity);
     freelog(LOG_DEBUG, "home city %s, %s, (%d %d)", pcity->name,
@@ -150,8 +150,7 @@ void client_remove_player(int plrno)
   }
 }
 
-void create_event(int x, int y, enum event_type event, const char *format,
-                  ...)
+void create_event(int x, int y, enum event_type event, const char *format, ...)
 {
   struct packet_generic_message packet = {};
   char text[MAX_LEN_MSG + 64];
@@ -250,7 +249,7 @@ int climate_step(int count, int level)
   return clamp_to_icons(MIN(8, MAX(0, count + 4) / 5 + 3));
 }
 
-}  // namespace
+} // namespace
 
 int client_research_sprite(void)
 {
@@ -457,18 +456,17 @@ const char *get_spaceship_descr(const struct player_spaceship *pship)
   char travel[64], arrival[32], mass[64];
 
   if (pship->propulsion > 0) {
-    my_snprintf(travel, sizeof(travel), "Travel time:     %5.1f years",
-                static_cast<double>(
-                    static_cast<long long>(10 * pship->travel_time))
-                    / 10);
+    my_snprintf(
+        travel, sizeof(travel), "Travel time:     %5.1f years",
+        static_cast<double>(static_cast<long long>(10 * pship->travel_time))
+            / 10);
   } else {
-    my_snprintf(travel, sizeof(travel), "%s",
-                "Travel time:        N/A     ");
+    my_snprintf(travel, sizeof(travel), "%s", "Travel time:        N/A     ");
   }
   if (pship->state == SSHIP_LAUNCHED) {
-    my_snprintf(arrival, sizeof(arrival), "%s",
-                textyear(pship->launch_year
-                         + static_cast<int>(pship->travel_time)));
+    my_snprintf(
+        arrival, sizeof(arrival), "%s",
+        textyear(pship->launch_year + static_cast<int>(pship->travel_time)));
   } else {
     my_snprintf(arrival, sizeof(arrival), "%s", "-   ");
   }
@@ -549,8 +547,9 @@ const char *unit_description(const struct unit *punit)
   int sq_dist;
   const struct city *pcity_near = get_nearest_city(punit, &sq_dist);
   const struct city *pcity_home =
-      game.player_ptr ? player_find_city_by_id(game.player_ptr, punit->homecity)
-                      : nullptr;
+      game.player_ptr
+          ? player_find_city_by_id(game.player_ptr, punit->homecity)
+          : nullptr;
 
   if (punit->veteran) {
     my_snprintf(type_text, sizeof(type_text), "%s (veteran)",
@@ -577,7 +576,7 @@ const char *production_name(bool is_unit, int id)
   return is_unit ? get_unit_type(id)->name : get_improvement_name(id);
 }
 
-}  // namespace
+} // namespace
 
 void client_change_all(cid from, cid to)
 {
@@ -624,11 +623,10 @@ void cityrep_buy(struct city *pcity)
     city_buy_production(pcity);
     return;
   }
-  my_snprintf(buf, sizeof(buf),
-              "Game: %s costs %d gold and you only have %d gold.",
-              production_name(pcity->is_building_unit,
-                              pcity->currently_building),
-              cost, game.player_ptr ? game.player_ptr->economic.gold : 0);
+  my_snprintf(
+      buf, sizeof(buf), "Game: %s costs %d gold and you only have %d gold.",
+      production_name(pcity->is_building_unit, pcity->currently_building),
+      cost, game.player_ptr ? game.player_ptr->economic.gold : 0);
   append_output_window(buf);
 }
 

@@ -18,8 +18,8 @@ void client_remove_player(int plrno);
 
 /* A message as if the server had sent it (the text is cut at 1535 bytes
  * on a character boundary). */
-void create_event(int x, int y, enum event_type event, const char *format,
-                  ...) __attribute__((format(printf, 4, 5)));
+void create_event(int x, int y, enum event_type event, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 void center_on_something(void);
 

@@ -191,7 +191,8 @@ int collect_cids4(cid *dest_cids, struct city *pcity, bool advanced_tech)
 
   for (int id = 0; id < game.num_impr_types; id++) {
     const bool can_build = can_player_build_improvement(me, id);
-    const bool can_eventually = could_player_eventually_build_improvement(me, id);
+    const bool can_eventually =
+        could_player_eventually_build_improvement(me, id);
 
     if ((advanced_tech && can_eventually
          && (!pcity || can_eventually_build_improvement(pcity, id)))
@@ -295,12 +296,13 @@ void name_and_sort_items(int *pcids, int num_cids, struct item *items,
       my_snprintf(pitem->descr, sizeof(pitem->descr), "%s (%d)", name, cost);
     }
   }
-  std::sort(items, items + num_cids, [](const struct item &a, const struct item &b) {
-    if (a.section != b.section) {
-      return a.section < b.section;
-    }
-    return mystrcasecmp(a.descr, b.descr) < 0;
-  });
+  std::sort(items, items + num_cids,
+            [](const struct item &a, const struct item &b) {
+              if (a.section != b.section) {
+                return a.section < b.section;
+              }
+              return mystrcasecmp(a.descr, b.descr) < 0;
+            });
 }
 
 int num_supported_units_in_city(struct city *pcity)
@@ -353,4 +355,3 @@ const char *get_vision_status(const struct player *me,
   }
   return "";
 }
-

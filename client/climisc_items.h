@@ -55,4 +55,3 @@ const char *get_embassy_status(const struct player *me,
                                const struct player *them);
 const char *get_vision_status(const struct player *me,
                               const struct player *them);
-

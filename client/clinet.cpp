@@ -134,7 +134,7 @@ bool dispatch_buffered_packets(int expected)
   }
 }
 
-}  // namespace
+} // namespace
 
 int get_server_address(const char *hostname, int port, char *errbuf,
                        int errbufsize)

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "clinet.h"
-#include "dataio.h"
 #include "datafile.h"
+#include "dataio.h"
 #include "log.h"
 #include "mem.h"
 #include "netintf.h"
@@ -52,7 +52,8 @@ struct server *new_server(const char *name, const char *port,
                           const char *version, const char *status,
                           const char *players, const char *metastring)
 {
-  struct server *pserver = static_cast<struct server *>(qv_malloc(sizeof(*pserver)));
+  struct server *pserver =
+      static_cast<struct server *>(qv_malloc(sizeof(*pserver)));
 
   pserver->name = mystrdup(name);
   pserver->port = mystrdup(port);
@@ -268,7 +269,7 @@ bool split_url(const char *url, std::string *host, int *port,
   return false;
 }
 
-}  // namespace
+} // namespace
 
 void clinet_set_metaserver_timeouts(int connect_ms, int read_ms)
 {
@@ -572,7 +573,8 @@ struct server_list *get_lan_server_list(void)
     }
   }
 
-  freelog(LOG_DEBUG, "Received a valid announcement from a server on the LAN.");
+  freelog(LOG_DEBUG,
+          "Received a valid announcement from a server on the LAN.");
   lan_servers->entries.push_front(
       new_server(servername, port, version, status, players, metastring));
   return lan_servers;

@@ -17,8 +17,7 @@ inline size_t utf8_cut_length(const char *text, size_t max_bytes)
   len = max_bytes;
   /* Step back over continuation bytes to the start of the character that
    * would be split, and cut before it. */
-  while (len > 0
-         && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) {
+  while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) {
     len--;
   }
   return len;

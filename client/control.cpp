@@ -70,10 +70,10 @@ struct unit *find_best_focus_candidate(bool accept_current)
   int best_dist = 99999;
 
   unit_list_iterate(game.player_ptr->units, punit) {
-    if ((punit != focus || accept_current) &&
-        punit->focus_status == FOCUS_AVAIL &&
-        punit->activity == ACTIVITY_IDLE && punit->moves_left > 0 &&
-        !punit->done_moving && !punit->ai.control) {
+    if ((punit != focus || accept_current)
+        && punit->focus_status == FOCUS_AVAIL
+        && punit->activity == ACTIVITY_IDLE && punit->moves_left > 0
+        && !punit->done_moving && !punit->ai.control) {
       const int d = sq_map_distance(punit->x, punit->y, x, y);
 
       /* Only a strictly nearer unit replaces the best: of equally near
@@ -87,7 +87,7 @@ struct unit *find_best_focus_candidate(bool accept_current)
   return best;
 }
 
-}  // namespace
+} // namespace
 
 struct unit *get_unit_in_focus(void)
 {
@@ -145,9 +145,9 @@ void update_unit_focus(void)
 {
   struct unit *focus = get_unit_in_focus();
 
-  if (focus &&
-      (focus->activity == ACTIVITY_IDLE || focus->activity == ACTIVITY_GOTO) &&
-      !focus->done_moving && focus->moves_left != 0 && !focus->ai.control) {
+  if (focus
+      && (focus->activity == ACTIVITY_IDLE || focus->activity == ACTIVITY_GOTO)
+      && !focus->done_moving && focus->moves_left != 0 && !focus->ai.control) {
     return;
   }
   advance_unit_focus();
@@ -186,8 +186,8 @@ void auto_center_on_focus_unit(void)
 {
   struct unit *focus = get_unit_in_focus();
 
-  if (focus && auto_center_on_unit &&
-      !tile_visible_and_not_on_border_mapcanvas(focus->x, focus->y)) {
+  if (focus && auto_center_on_unit
+      && !tile_visible_and_not_on_border_mapcanvas(focus->x, focus->y)) {
     center_tile_mapcanvas(focus->x, focus->y);
   }
 }
@@ -226,8 +226,8 @@ void request_center_focus_unit(void)
 
 void key_recall_previous_focus_unit(void)
 {
-  if (struct unit *punit = own_unit(previous_focus_id > 0 ? previous_focus_id
-                                                          : 0)) {
+  if (struct unit *punit =
+          own_unit(previous_focus_id > 0 ? previous_focus_id : 0)) {
     set_unit_focus_and_select(punit);
   }
 }
@@ -265,8 +265,8 @@ struct unit *find_visible_unit(struct tile *ptile)
       if (!first_own) {
         first_own = punit;
       }
-    } else if (!foreign_transporter &&
-               player_can_see_unit(game.player_ptr, punit)) {
+    } else if (!foreign_transporter
+               && player_can_see_unit(game.player_ptr, punit)) {
       if (get_transporter_capacity(punit) > 0) {
         foreign_transporter = punit;
       } else if (!first_foreign) {
@@ -305,8 +305,8 @@ void blink_active_unit(void)
 void update_unit_pix_label(struct unit *punit)
 {
   if (punit && get_client_state() != CLIENT_GAME_OVER_STATE) {
-    if (punit->type != prev_unit_type || punit->activity != prev_activity ||
-        punit->hp != prev_hp) {
+    if (punit->type != prev_unit_type || punit->activity != prev_activity
+        || punit->hp != prev_hp) {
       set_unit_icon(-1, punit);
       prev_unit_type = punit->type;
       prev_activity = punit->activity;
@@ -365,10 +365,10 @@ void process_caravan_arrival(struct unit *punit)
 
     struct unit *caravan = own_unit(id);
 
-    if (!caravan ||
-        !(unit_can_help_build_wonder_here(caravan) ||
-          unit_can_est_traderoute_here(caravan)) ||
-        (game.player_ptr->ai.control && !ai_popup_windows)) {
+    if (!caravan
+        || !(unit_can_help_build_wonder_here(caravan)
+             || unit_can_est_traderoute_here(caravan))
+        || (game.player_ptr->ai.control && !ai_popup_windows)) {
       continue;
     }
     struct city *pcity_dest = map_get_city(caravan->x, caravan->y);
@@ -402,19 +402,19 @@ void process_diplomat_arrival(struct unit *pdiplomat, int victim_id)
     struct city *pcity = find_city_by_id(target_id);
     struct unit *punit = find_unit_by_id(target_id);
 
-    if (punit &&
-        is_diplomat_action_available(diplomat, DIPLOMAT_ANY_ACTION, punit->x,
-                                     punit->y) &&
-        diplomat_can_do_action(diplomat, DIPLOMAT_ANY_ACTION, punit->x,
-                               punit->y)) {
+    if (punit
+        && is_diplomat_action_available(diplomat, DIPLOMAT_ANY_ACTION,
+                                        punit->x, punit->y)
+        && diplomat_can_do_action(diplomat, DIPLOMAT_ANY_ACTION, punit->x,
+                                  punit->y)) {
       popup_diplomat_dialog(diplomat, punit->x, punit->y);
       return;
     }
-    if (pcity &&
-        is_diplomat_action_available(diplomat, DIPLOMAT_ANY_ACTION, pcity->x,
-                                     pcity->y) &&
-        diplomat_can_do_action(diplomat, DIPLOMAT_ANY_ACTION, pcity->x,
-                               pcity->y)) {
+    if (pcity
+        && is_diplomat_action_available(diplomat, DIPLOMAT_ANY_ACTION,
+                                        pcity->x, pcity->y)
+        && diplomat_can_do_action(diplomat, DIPLOMAT_ANY_ACTION, pcity->x,
+                                  pcity->y)) {
       popup_diplomat_dialog(diplomat, pcity->x, pcity->y);
       return;
     }

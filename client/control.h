@@ -87,8 +87,7 @@ void do_unit_paradrop_to(struct unit *punit, int x, int y);
 void do_unit_patrol_to(struct unit *punit, int x, int y);
 /* Moves our copy of punit to the position of target_unit (a unit record
  * the server sent) and redraws both tiles. */
-void do_move_unit(struct unit *punit, struct unit *target_unit,
-                  bool carried);
+void do_move_unit(struct unit *punit, struct unit *target_unit, bool carried);
 
 void request_toggle_map_grid(void);
 void request_toggle_map_borders(void);

@@ -37,7 +37,7 @@ bool is_mine(const struct city *pcity)
   return pcity && game.player_ptr && city_owner(pcity) == game.player_ptr;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- map clicks -------------------------------------------------------- */
 
@@ -58,8 +58,8 @@ void do_map_click(int x, int y)
       do_unit_goto(x, y);
       break;
     case HOVER_NUKE:
-      if (3 * real_map_distance(punit->x, punit->y, x, y) >
-          punit->moves_left) {
+      if (3 * real_map_distance(punit->x, punit->y, x, y)
+          > punit->moves_left) {
         append_output_window("Game: Too far for this unit.");
       } else if (!same_pos(punit->x, punit->y, x, y)) {
         /* The nuke request detonates where the unit stands, not on the
@@ -176,9 +176,9 @@ void do_move_unit(struct unit *punit, struct unit *target_unit, bool carried)
     refresh_tile_mapcanvas(x, y, false);
   }
 
-  if (is_own && auto_center_on_unit && punit->activity != ACTIVITY_GOTO &&
-      punit->activity != ACTIVITY_SENTRY &&
-      !tile_visible_and_not_on_border_mapcanvas(dest_x, dest_y)) {
+  if (is_own && auto_center_on_unit && punit->activity != ACTIVITY_GOTO
+      && punit->activity != ACTIVITY_SENTRY
+      && !tile_visible_and_not_on_border_mapcanvas(dest_x, dest_y)) {
     center_tile_mapcanvas(dest_x, dest_y);
   }
 
@@ -238,24 +238,72 @@ void toggle(bool &option)
   update_map_canvas_visible();
 }
 
-}  // namespace
+} // namespace
 
-void request_toggle_map_grid(void) { toggle(draw_map_grid); }
-void request_toggle_map_borders(void) { toggle(draw_borders); }
-void request_toggle_city_names(void) { toggle(draw_city_names); }
-void request_toggle_city_growth(void) { toggle(draw_city_growth); }
-void request_toggle_city_productions(void) { toggle(draw_city_productions); }
-void request_toggle_terrain(void) { toggle(draw_terrain); }
-void request_toggle_coastline(void) { toggle(draw_coastline); }
-void request_toggle_roads_rails(void) { toggle(draw_roads_rails); }
-void request_toggle_irrigation(void) { toggle(draw_irrigation); }
-void request_toggle_mines(void) { toggle(draw_mines); }
-void request_toggle_fortress_airbase(void) { toggle(draw_fortress_airbase); }
-void request_toggle_specials(void) { toggle(draw_specials); }
-void request_toggle_pollution(void) { toggle(draw_pollution); }
-void request_toggle_cities(void) { toggle(draw_cities); }
-void request_toggle_units(void) { toggle(draw_units); }
-void request_toggle_focus_unit(void) { toggle(draw_focus_unit); }
+void request_toggle_map_grid(void)
+{
+  toggle(draw_map_grid);
+}
+void request_toggle_map_borders(void)
+{
+  toggle(draw_borders);
+}
+void request_toggle_city_names(void)
+{
+  toggle(draw_city_names);
+}
+void request_toggle_city_growth(void)
+{
+  toggle(draw_city_growth);
+}
+void request_toggle_city_productions(void)
+{
+  toggle(draw_city_productions);
+}
+void request_toggle_terrain(void)
+{
+  toggle(draw_terrain);
+}
+void request_toggle_coastline(void)
+{
+  toggle(draw_coastline);
+}
+void request_toggle_roads_rails(void)
+{
+  toggle(draw_roads_rails);
+}
+void request_toggle_irrigation(void)
+{
+  toggle(draw_irrigation);
+}
+void request_toggle_mines(void)
+{
+  toggle(draw_mines);
+}
+void request_toggle_fortress_airbase(void)
+{
+  toggle(draw_fortress_airbase);
+}
+void request_toggle_specials(void)
+{
+  toggle(draw_specials);
+}
+void request_toggle_pollution(void)
+{
+  toggle(draw_pollution);
+}
+void request_toggle_cities(void)
+{
+  toggle(draw_cities);
+}
+void request_toggle_units(void)
+{
+  toggle(draw_units);
+}
+void request_toggle_focus_unit(void)
+{
+  toggle(draw_focus_unit);
+}
 
 void request_toggle_fog_of_war(void)
 {
@@ -272,8 +320,7 @@ void request_toggle_fog_of_war(void)
 namespace {
 
 /* Runs the command on the focus unit, if any. */
-template <typename F>
-void with_focus(F f)
+template <typename F> void with_focus(F f)
 {
   if (struct unit *focus = get_unit_in_focus()) {
     f(focus);
@@ -289,7 +336,7 @@ void activity_if_possible(enum unit_activity act)
   });
 }
 
-}  // namespace
+} // namespace
 
 void key_unit_move(int gui_dir)
 {
@@ -302,7 +349,10 @@ void key_unit_move(int gui_dir)
   });
 }
 
-void key_unit_build_city(void) { with_focus(request_unit_build_city); }
+void key_unit_build_city(void)
+{
+  with_focus(request_unit_build_city);
+}
 
 void key_unit_build_wonder(void)
 {
@@ -334,9 +384,9 @@ void key_unit_diplomat_actions(void)
   with_focus([](struct unit *focus) {
     struct city *pcity = map_get_city(focus->x, focus->y);
 
-    if (is_diplomat_unit(focus) && pcity && !diplomat_dialog_is_open() &&
-        diplomat_can_do_action(focus, DIPLOMAT_ANY_ACTION, focus->x,
-                               focus->y)) {
+    if (is_diplomat_unit(focus) && pcity && !diplomat_dialog_is_open()
+        && diplomat_can_do_action(focus, DIPLOMAT_ANY_ACTION, focus->x,
+                                  focus->y)) {
       process_diplomat_arrival(focus, pcity->id);
     }
   });
@@ -349,7 +399,10 @@ void key_unit_done(void)
   }
 }
 
-void key_unit_wait(void) { with_focus(request_unit_wait); }
+void key_unit_wait(void)
+{
+  with_focus(request_unit_wait);
+}
 
 void key_unit_goto(void)
 {
@@ -365,7 +418,10 @@ void key_unit_patrol(void)
   }
 }
 
-void key_unit_nuke(void) { with_focus(request_unit_nuke); }
+void key_unit_nuke(void)
+{
+  with_focus(request_unit_nuke);
+}
 
 void key_unit_paradrop(void)
 {
@@ -376,10 +432,22 @@ void key_unit_paradrop(void)
   });
 }
 
-void key_unit_unload(void) { with_focus(request_unit_unload); }
-void key_unit_wakeup_others(void) { with_focus(request_unit_wakeup); }
-void key_unit_disband(void) { with_focus(request_unit_disband); }
-void key_unit_homecity(void) { with_focus(request_unit_change_homecity); }
+void key_unit_unload(void)
+{
+  with_focus(request_unit_unload);
+}
+void key_unit_wakeup_others(void)
+{
+  with_focus(request_unit_wakeup);
+}
+void key_unit_disband(void)
+{
+  with_focus(request_unit_disband);
+}
+void key_unit_homecity(void)
+{
+  with_focus(request_unit_change_homecity);
+}
 
 void key_unit_pillage(void)
 {
@@ -401,16 +469,46 @@ void key_unit_road(void)
   });
 }
 
-void key_unit_irrigate(void) { activity_if_possible(ACTIVITY_IRRIGATE); }
-void key_unit_mine(void) { activity_if_possible(ACTIVITY_MINE); }
-void key_unit_transform(void) { activity_if_possible(ACTIVITY_TRANSFORM); }
-void key_unit_fortress(void) { activity_if_possible(ACTIVITY_FORTRESS); }
-void key_unit_airbase(void) { activity_if_possible(ACTIVITY_AIRBASE); }
-void key_unit_pollution(void) { activity_if_possible(ACTIVITY_POLLUTION); }
-void key_unit_fallout(void) { activity_if_possible(ACTIVITY_FALLOUT); }
-void key_unit_fortify(void) { activity_if_possible(ACTIVITY_FORTIFYING); }
-void key_unit_sentry(void) { activity_if_possible(ACTIVITY_SENTRY); }
-void key_unit_auto_explore(void) { activity_if_possible(ACTIVITY_EXPLORE); }
+void key_unit_irrigate(void)
+{
+  activity_if_possible(ACTIVITY_IRRIGATE);
+}
+void key_unit_mine(void)
+{
+  activity_if_possible(ACTIVITY_MINE);
+}
+void key_unit_transform(void)
+{
+  activity_if_possible(ACTIVITY_TRANSFORM);
+}
+void key_unit_fortress(void)
+{
+  activity_if_possible(ACTIVITY_FORTRESS);
+}
+void key_unit_airbase(void)
+{
+  activity_if_possible(ACTIVITY_AIRBASE);
+}
+void key_unit_pollution(void)
+{
+  activity_if_possible(ACTIVITY_POLLUTION);
+}
+void key_unit_fallout(void)
+{
+  activity_if_possible(ACTIVITY_FALLOUT);
+}
+void key_unit_fortify(void)
+{
+  activity_if_possible(ACTIVITY_FORTIFYING);
+}
+void key_unit_sentry(void)
+{
+  activity_if_possible(ACTIVITY_SENTRY);
+}
+void key_unit_auto_explore(void)
+{
+  activity_if_possible(ACTIVITY_EXPLORE);
+}
 
 void key_unit_auto_settle(void)
 {
@@ -435,8 +533,8 @@ void key_cancel_action(void)
   bool popped = false;
 
   cancel_tile_hiliting();
-  if ((hover_state == HOVER_GOTO || hover_state == HOVER_PATROL) &&
-      draw_goto_line) {
+  if ((hover_state == HOVER_GOTO || hover_state == HOVER_PATROL)
+      && draw_goto_line) {
     popped = goto_pop_waypoint();
   }
   if (hover_state != HOVER_NONE && !popped) {
@@ -460,22 +558,76 @@ void key_center_capital(void)
   }
 }
 
-void key_end_turn(void) { send_turn_done(); }
+void key_end_turn(void)
+{
+  send_turn_done();
+}
 
-void key_map_grid_toggle(void) { request_toggle_map_grid(); }
-void key_map_borders_toggle(void) { request_toggle_map_borders(); }
-void key_city_names_toggle(void) { request_toggle_city_names(); }
-void key_city_growth_toggle(void) { request_toggle_city_growth(); }
-void key_city_productions_toggle(void) { request_toggle_city_productions(); }
-void key_terrain_toggle(void) { request_toggle_terrain(); }
-void key_coastline_toggle(void) { request_toggle_coastline(); }
-void key_roads_rails_toggle(void) { request_toggle_roads_rails(); }
-void key_irrigation_toggle(void) { request_toggle_irrigation(); }
-void key_mines_toggle(void) { request_toggle_mines(); }
-void key_fortress_airbase_toggle(void) { request_toggle_fortress_airbase(); }
-void key_specials_toggle(void) { request_toggle_specials(); }
-void key_pollution_toggle(void) { request_toggle_pollution(); }
-void key_cities_toggle(void) { request_toggle_cities(); }
-void key_units_toggle(void) { request_toggle_units(); }
-void key_focus_unit_toggle(void) { request_toggle_focus_unit(); }
-void key_fog_of_war_toggle(void) { request_toggle_fog_of_war(); }
+void key_map_grid_toggle(void)
+{
+  request_toggle_map_grid();
+}
+void key_map_borders_toggle(void)
+{
+  request_toggle_map_borders();
+}
+void key_city_names_toggle(void)
+{
+  request_toggle_city_names();
+}
+void key_city_growth_toggle(void)
+{
+  request_toggle_city_growth();
+}
+void key_city_productions_toggle(void)
+{
+  request_toggle_city_productions();
+}
+void key_terrain_toggle(void)
+{
+  request_toggle_terrain();
+}
+void key_coastline_toggle(void)
+{
+  request_toggle_coastline();
+}
+void key_roads_rails_toggle(void)
+{
+  request_toggle_roads_rails();
+}
+void key_irrigation_toggle(void)
+{
+  request_toggle_irrigation();
+}
+void key_mines_toggle(void)
+{
+  request_toggle_mines();
+}
+void key_fortress_airbase_toggle(void)
+{
+  request_toggle_fortress_airbase();
+}
+void key_specials_toggle(void)
+{
+  request_toggle_specials();
+}
+void key_pollution_toggle(void)
+{
+  request_toggle_pollution();
+}
+void key_cities_toggle(void)
+{
+  request_toggle_cities();
+}
+void key_units_toggle(void)
+{
+  request_toggle_units();
+}
+void key_focus_unit_toggle(void)
+{
+  request_toggle_focus_unit();
+}
+void key_fog_of_war_toggle(void)
+{
+  request_toggle_fog_of_war();
+}

@@ -36,7 +36,7 @@ void send_unit_request(const struct unit *punit, enum packet_type type,
   send_packet_unit_request(&aconnection, &req, type);
 }
 
-}  // namespace
+} // namespace
 
 void request_move_unit_direction(struct unit *punit, int dir)
 {
@@ -77,16 +77,16 @@ void request_new_unit_activity_targeted(struct unit *punit,
 
 void request_unit_sentry(struct unit *punit)
 {
-  if (punit->activity != ACTIVITY_SENTRY &&
-      can_unit_do_activity(punit, ACTIVITY_SENTRY)) {
+  if (punit->activity != ACTIVITY_SENTRY
+      && can_unit_do_activity(punit, ACTIVITY_SENTRY)) {
     request_new_unit_activity(punit, ACTIVITY_SENTRY);
   }
 }
 
 void request_unit_fortify(struct unit *punit)
 {
-  if (punit->activity != ACTIVITY_FORTIFYING &&
-      can_unit_do_activity(punit, ACTIVITY_FORTIFYING)) {
+  if (punit->activity != ACTIVITY_FORTIFYING
+      && can_unit_do_activity(punit, ACTIVITY_FORTIFYING)) {
     request_new_unit_activity(punit, ACTIVITY_FORTIFYING);
   }
 }
@@ -157,8 +157,8 @@ void request_unit_caravan_action(struct unit *punit, int action)
   if (!pcity) {
     return;
   }
-  if (action != PACKET_UNIT_ESTABLISH_TRADE &&
-      action != PACKET_UNIT_HELP_BUILD_WONDER) {
+  if (action != PACKET_UNIT_ESTABLISH_TRADE
+      && action != PACKET_UNIT_HELP_BUILD_WONDER) {
     freelog(LOG_ERROR, "Bad action (%d) in request_unit_caravan_action",
             action);
     return;
@@ -207,15 +207,14 @@ void wakeup_sentried_units(int x, int y)
     return;
   }
   unit_list_iterate(map_get_tile(x, y)->units, punit) {
-    if (punit->activity == ACTIVITY_SENTRY &&
-        punit->owner == game.player_ptr->player_no) {
+    if (punit->activity == ACTIVITY_SENTRY
+        && punit->owner == game.player_ptr->player_no) {
       request_new_unit_activity(punit, ACTIVITY_IDLE);
     }
   } unit_list_iterate_end;
 }
 
-void request_diplomat_action(int action, int dipl_id, int target_id,
-                             int value)
+void request_diplomat_action(int action, int dipl_id, int target_id, int value)
 {
   struct packet_diplomat_action req = {};
 
@@ -301,7 +300,7 @@ void request_line_mode(enum cursor_hover_state state)
   }
 }
 
-}  // namespace
+} // namespace
 
 void request_unit_goto(void)
 {

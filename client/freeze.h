@@ -10,8 +10,7 @@ struct freeze_counter {
   bool frozen() const { return level > 0; }
 
   /* One thaw; calls update when the counter came back to 0. */
-  template <typename Fn>
-  void thaw(Fn &&update)
+  template <typename Fn> void thaw(Fn &&update)
   {
     if (level == 0) {
       return;
@@ -22,8 +21,7 @@ struct freeze_counter {
     }
   }
 
-  template <typename Fn>
-  void force_thaw(Fn &&update)
+  template <typename Fn> void force_thaw(Fn &&update)
   {
     if (level > 0) {
       level = 1;

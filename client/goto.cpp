@@ -147,8 +147,8 @@ void update_part(goto_part *p, int x, int y)
       const struct pf_position *a = &old->positions[i];
       const struct pf_position *b = &new_path->positions[i];
 
-      if (a->x != b->x || a->y != b->y ||
-          a->dir_to_next_pos != b->dir_to_next_pos) {
+      if (a->x != b->x || a->y != b->y
+          || a->dir_to_next_pos != b->dir_to_next_pos) {
         break;
       }
       i++;
@@ -242,8 +242,8 @@ enum tile_behavior get_TB_aggr(int x, int y, enum known_type known,
   if (known == TILE_UNKNOWN) {
     return TB_IGNORE;
   }
-  if (is_non_allied_unit_tile(ptile, param->owner) ||
-      is_non_allied_city_tile(ptile, param->owner)) {
+  if (is_non_allied_unit_tile(ptile, param->owner)
+      || is_non_allied_city_tile(ptile, param->owner)) {
     return TB_DONT_LEAVE;
   }
   return TB_NORMAL;
@@ -251,14 +251,15 @@ enum tile_behavior get_TB_aggr(int x, int y, enum known_type known,
 
 int get_EC(int x, int y, enum known_type known, struct pf_parameter *param)
 {
-  (void) x;
-  (void) y;
-  (void) known;
-  (void) param;
+  (void)x;
+  (void)y;
+  (void)known;
+  (void)param;
   return 1;
 }
 
-void send_route(struct unit *punit, const std::vector<std::pair<int, int>> &route,
+void send_route(struct unit *punit,
+                const std::vector<std::pair<int, int>> &route,
                 enum packet_type type)
 {
   if (route.size() >= MAX_LEN_ROUTE) {
@@ -278,13 +279,13 @@ void send_route(struct unit *punit, const std::vector<std::pair<int, int>> &rout
   send_packet_goto_route(&aconnection, packet.get(), type);
 }
 
-}  // namespace
+} // namespace
 
 void init_client_goto(void)
 {
   free_client_goto();
-  goto_map.drawn.assign(
-      static_cast<std::size_t>(map.xsize) * map.ysize * 4, 0);
+  goto_map.drawn.assign(static_cast<std::size_t>(map.xsize) * map.ysize * 4,
+                        0);
   goto_map.parts.clear();
   goto_map.unit_id = -1;
   initialize_move_costs();
@@ -359,9 +360,9 @@ bool goto_is_active(void)
 
 void goto_add_waypoint(void)
 {
-  if (!goto_map.is_active || goto_map.parts.empty() ||
-      goto_map.unit_id != (get_unit_in_focus() ? get_unit_in_focus()->id
-                                                : -2)) {
+  if (!goto_map.is_active || goto_map.parts.empty()
+      || goto_map.unit_id
+             != (get_unit_in_focus() ? get_unit_in_focus()->id : -2)) {
     return;
   }
   const goto_part &last = goto_map.parts.back();
@@ -391,8 +392,8 @@ bool goto_pop_waypoint(void)
 
 void draw_line(int dest_x, int dest_y)
 {
-  if (!goto_map.is_active || goto_map.parts.empty() ||
-      !normalize_map_pos(&dest_x, &dest_y)) {
+  if (!goto_map.is_active || goto_map.parts.empty()
+      || !normalize_map_pos(&dest_x, &dest_y)) {
     return;
   }
   goto_part &last = goto_map.parts.back();
@@ -466,8 +467,7 @@ int get_drawn(int x, int y, int dir)
 
 struct pf_path *path_to_nearest_allied_city(struct unit *punit)
 {
-  if (is_allied_city_tile(map_get_tile(punit->x, punit->y),
-                          game.player_ptr)) {
+  if (is_allied_city_tile(map_get_tile(punit->x, punit->y), game.player_ptr)) {
     return nullptr;
   }
   struct pf_parameter parameter;

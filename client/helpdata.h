@@ -33,9 +33,8 @@ void free_help_texts(void);
 
 int num_help_items(void);
 const struct help_item *get_help_item(int pos);
-const struct help_item *get_help_item_spec(const char *name,
-                                           enum help_page_type htype,
-                                           int *pos);
+const struct help_item *
+get_help_item_spec(const char *name, enum help_page_type htype, int *pos);
 void help_iter_start(void);
 const struct help_item *help_iter_next(void);
 

@@ -16,8 +16,15 @@
 #include "cma_core.h"
 #include "combat.h"
 #include "control.h"
+#include "game.h"
 #include "goto.h"
+#include "log.h"
+#include "map.h"
+#include "mapctrl_g.h"
+#include "mapview_common.h"
+#include "mapview_g.h"
 #include "nation.h"
+#include "options.h"
 #include "packets.h"
 #include "player.h"
 #include "shared.h"
@@ -26,13 +33,6 @@
 #include "tilespec.h"
 #include "unit.h"
 #include "unittype.h"
-#include "game.h"
-#include "log.h"
-#include "map.h"
-#include "mapview_common.h"
-#include "mapctrl_g.h"
-#include "mapview_g.h"
-#include "options.h"
 #include "zyrclient.h"
 
 struct city *city_workers_display = nullptr;
@@ -102,7 +102,7 @@ void define_tiles_within_rectangle(void)
         continue;
       }
       if (yy % 2 == 1) {
-        (void) map_to_canvas_pos(&canvas_x, &canvas_y, map_x, map_y);
+        (void)map_to_canvas_pos(&canvas_x, &canvas_y, map_x, map_y);
         if (W != 0 && rec_corner_x % W != std::abs(canvas_x % W)) {
           continue;
         }
@@ -123,8 +123,8 @@ void define_tiles_within_rectangle(void)
 
 void clipboard_send_production_packet(struct city *pcity)
 {
-  if (pcity->currently_building == clipboard &&
-      pcity->is_building_unit == clipboard_is_unit) {
+  if (pcity->currently_building == clipboard
+      && pcity->is_building_unit == clipboard_is_unit) {
     return;
   }
   if (clipboard_is_unit ? !can_build_unit(pcity, clipboard)
@@ -142,7 +142,7 @@ void clipboard_send_production_packet(struct city *pcity)
   send_packet_city_request(&aconnection, &packet, PACKET_CITY_CHANGE);
 }
 
-}  // namespace
+} // namespace
 
 void update_turn_done_button_state(void)
 {
@@ -186,7 +186,6 @@ void reset_turn_done_button_state(void)
   is_turn_done_state_valid = false;
 }
 
-
 /* ---- selection rectangle and highlighting ------------------------------ */
 
 void anchor_selection_rectangle(int canvas_x, int canvas_y)
@@ -194,7 +193,7 @@ void anchor_selection_rectangle(int canvas_x, int canvas_y)
   int x, y, tile_x, tile_y;
 
   tile_at_or_nearest(canvas_x, canvas_y, &x, &y);
-  (void) map_to_canvas_pos(&tile_x, &tile_y, x, y);
+  (void)map_to_canvas_pos(&tile_x, &tile_y, x, y);
   rec_anchor_x = tile_x + NORMAL_TILE_WIDTH / 2;
   rec_anchor_y = tile_y + NORMAL_TILE_HEIGHT / 2;
   rec_canvas_map_x0 = mapview_canvas.map_x0;
@@ -217,7 +216,7 @@ void update_selection_rectangle(int canvas_x, int canvas_y)
   dirty_all();
   flush_dirty();
 
-  (void) map_to_canvas_pos(&tile_x, &tile_y, x, y);
+  (void)map_to_canvas_pos(&tile_x, &tile_y, x, y);
   const int corner_x = tile_x + w2, corner_y = tile_y + h2;
 
   rec_w = rec_anchor_x - corner_x;
@@ -453,15 +452,15 @@ void scroll_mapview(int dir)
   const int w = mapview_canvas.width, h = mapview_canvas.height;
   int x, y;
 
-  tile_at_or_nearest(w / 2 + DIR_DX[dir] * w / 2,
-                     h / 2 + DIR_DY[dir] * h / 2, &x, &y);
+  tile_at_or_nearest(w / 2 + DIR_DX[dir] * w / 2, h / 2 + DIR_DY[dir] * h / 2,
+                     &x, &y);
   center_tile_mapcanvas(x, y);
 }
 
 void update_line(int canvas_x, int canvas_y)
 {
-  if ((hover_state == HOVER_GOTO || hover_state == HOVER_PATROL) &&
-      draw_goto_line) {
+  if ((hover_state == HOVER_GOTO || hover_state == HOVER_PATROL)
+      && draw_goto_line) {
     int x, y, old_x, old_y;
 
     tile_at_or_nearest(canvas_x, canvas_y, &x, &y);
@@ -474,8 +473,8 @@ void update_line(int canvas_x, int canvas_y)
 
 void overview_update_line(int overview_x, int overview_y)
 {
-  if ((hover_state == HOVER_GOTO || hover_state == HOVER_PATROL) &&
-      draw_goto_line) {
+  if ((hover_state == HOVER_GOTO || hover_state == HOVER_PATROL)
+      && draw_goto_line) {
     int x, y, old_x, old_y;
 
     overview_to_map_pos(&x, &y, overview_x, overview_y);
@@ -490,13 +489,12 @@ void overview_update_line(int overview_x, int overview_y)
 
 namespace {
 
-const char *const nation_relation[] = {"?nation:Neutral", "?nation:Hostile",
-                                       "", "?nation:Peaceful",
-                                       "?nation:Friendly",
-                                       "?nation:Mysterious"};
-const char *const city_relation[] = {"?city:Neutral", "?city:Hostile", "",
-                                     "?city:Peaceful", "?city:Friendly",
-                                     "?city:Mysterious"};
+const char *const nation_relation[] = {
+    "?nation:Neutral",  "?nation:Hostile",  "",
+    "?nation:Peaceful", "?nation:Friendly", "?nation:Mysterious"};
+const char *const city_relation[] = {
+    "?city:Neutral",  "?city:Hostile",  "",
+    "?city:Peaceful", "?city:Friendly", "?city:Mysterious"};
 
 template <std::size_t N>
 const char *relation(const char *const (&table)[N], int state)
@@ -512,8 +510,7 @@ template <std::size_t N>
 void add_line(char (&buf)[N], const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 
-template <std::size_t N>
-void add_line(char (&buf)[N], const char *format, ...)
+template <std::size_t N> void add_line(char (&buf)[N], const char *format, ...)
 {
   char line[N];
   va_list ap;
@@ -527,7 +524,7 @@ void add_line(char (&buf)[N], const char *format, ...)
   sz_strlcat(buf, line);
 }
 
-}  // namespace
+} // namespace
 
 const char *popup_info_text(int x, int y)
 {

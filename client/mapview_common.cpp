@@ -71,12 +71,11 @@ bool known_tile(int x, int y)
   return map_get_tile(x, y)->known != TILE_UNKNOWN;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- coordinates and scrolling ---------------------------------------- */
 
-void base_canvas_to_map_pos(int *map_x, int *map_y, int canvas_x,
-                            int canvas_y)
+void base_canvas_to_map_pos(int *map_x, int *map_y, int canvas_x, int canvas_y)
 {
   const long long W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
 
@@ -122,8 +121,8 @@ bool map_to_canvas_pos(int *canvas_x, int *canvas_y, int map_x, int map_y)
     *canvas_x = X * W;
     *canvas_y = Y * H;
   }
-  return *canvas_x > -W && *canvas_x < mapview_canvas.width &&
-         *canvas_y > -H && *canvas_y < mapview_canvas.height;
+  return *canvas_x > -W && *canvas_x<mapview_canvas.width && * canvas_y> - H
+         && *canvas_y < mapview_canvas.height;
 }
 
 void get_mapview_scroll_window(int *xmin, int *ymin, int *xmax, int *ymax,
@@ -284,12 +283,12 @@ bool tile_visible_and_not_on_border_mapcanvas(int x, int y)
   if (canvas_y < border_y && (!same || scroll_y > ymin || wrap_y)) {
     return false;
   }
-  if (canvas_x + W > mapview_canvas.width - border_x &&
-      (!same || scroll_x + xsize < xmax || wrap_x)) {
+  if (canvas_x + W > mapview_canvas.width - border_x
+      && (!same || scroll_x + xsize < xmax || wrap_x)) {
     return false;
   }
-  if (canvas_y + H > mapview_canvas.height - border_y &&
-      (!same || scroll_y + ysize < ymax || wrap_y)) {
+  if (canvas_y + H > mapview_canvas.height - border_y
+      && (!same || scroll_y + ysize < ymax || wrap_y)) {
     return false;
   }
   return true;
@@ -298,21 +297,21 @@ bool tile_visible_and_not_on_border_mapcanvas(int x, int y)
 /* ---- drawing ------------------------------------------------------------ */
 
 void put_unit(struct unit *punit, struct canvas_store *pcanvas_store,
-              int canvas_x, int canvas_y, int unit_offset_x,
-              int unit_offset_y, int unit_width, int unit_height)
+              int canvas_x, int canvas_y, int unit_offset_x, int unit_offset_y,
+              int unit_width, int unit_height)
 {
   struct drawn_sprite drawn[MAX_DRAWN_SPRITES];
   bool solid_bg;
   const int count = fill_unit_sprite_array(drawn, punit, &solid_bg);
 
   if (!is_isometric && solid_bg) {
-    gui_put_rectangle(pcanvas_store, player_color(unit_owner(punit)),
-                      canvas_x, canvas_y, UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT);
+    gui_put_rectangle(pcanvas_store, player_color(unit_owner(punit)), canvas_x,
+                      canvas_y, UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT);
   }
   auto put = [&](struct Sprite *sprite, int ox, int oy) {
     gui_put_sprite(pcanvas_store, canvas_x + ox, canvas_y + oy, sprite,
-                   unit_offset_x - ox, unit_offset_y - oy,
-                   unit_width - ox, unit_height - oy);
+                   unit_offset_x - ox, unit_offset_y - oy, unit_width - ox,
+                   unit_height - oy);
   };
   for (int i = 0; i < count; i++) {
     if (drawn[i].sprite) {
@@ -372,11 +371,11 @@ bool border_neighbour(int x, int y, int dir, int *nx, int *ny)
 {
   *nx = x + DIR_DX[dir];
   *ny = y + DIR_DY[dir];
-  return normalize_map_pos(nx, ny) && known_tile(*nx, *ny) &&
-         map_get_owner(*nx, *ny) != map_get_owner(x, y);
+  return normalize_map_pos(nx, ny) && known_tile(*nx, *ny)
+         && map_get_owner(*nx, *ny) != map_get_owner(x, y);
 }
 
-}  // namespace
+} // namespace
 
 void tile_draw_borders(struct canvas_store *pcanvas_store, int x, int y,
                        int canvas_x, int canvas_y)
@@ -394,12 +393,12 @@ void tile_draw_borders(struct canvas_store *pcanvas_store, int x, int y,
   int nx, ny;
 
   if (border_neighbour(x, y, DIR8_WEST, &nx, &ny)) {
-    gui_put_line(pcanvas_store, color, LINE_BORDER, canvas_x + 1,
-                 canvas_y + 1, 0, H - 1);
+    gui_put_line(pcanvas_store, color, LINE_BORDER, canvas_x + 1, canvas_y + 1,
+                 0, H - 1);
   }
   if (border_neighbour(x, y, DIR8_NORTH, &nx, &ny)) {
-    gui_put_line(pcanvas_store, color, LINE_BORDER, canvas_x + 1,
-                 canvas_y + 1, W - 1, 0);
+    gui_put_line(pcanvas_store, color, LINE_BORDER, canvas_x + 1, canvas_y + 1,
+                 W - 1, 0);
   }
   if (border_neighbour(x, y, DIR8_EAST, &nx, &ny)) {
     gui_put_line(pcanvas_store, color, LINE_BORDER, canvas_x + W - 1,
@@ -458,8 +457,7 @@ void put_one_tile(struct canvas_store *pcanvas_store, int map_x, int map_y,
 
     if (solid_bg) {
       gui_put_rectangle(pcanvas_store,
-                        pplayer ? player_color(pplayer)
-                                : COLOR_STD_BACKGROUND,
+                        pplayer ? player_color(pplayer) : COLOR_STD_BACKGROUND,
                         canvas_x, canvas_y, W, H);
     }
     for (int i = 0; i < count; i++) {
@@ -469,8 +467,8 @@ void put_one_tile(struct canvas_store *pcanvas_store, int map_x, int map_y,
       }
     }
 
-    if (!citymode && map_get_tile(map_x, map_y)->client.hilite ==
-                         HILITE_CITY) {
+    if (!citymode
+        && map_get_tile(map_x, map_y)->client.hilite == HILITE_CITY) {
       gui_put_line(pcanvas_store, COLOR_STD_YELLOW, LINE_NORMAL,
                    canvas_x + W - 1, canvas_y, 0, H - 1);
       gui_put_line(pcanvas_store, COLOR_STD_YELLOW, LINE_NORMAL, canvas_x,
@@ -485,11 +483,11 @@ void put_one_tile(struct canvas_store *pcanvas_store, int map_x, int map_y,
 
     if (draw_map_grid && !citymode) {
       gui_put_line(pcanvas_store,
-                   get_grid_color(map_x, map_y, map_x - 1, map_y),
-                   LINE_NORMAL, canvas_x, canvas_y, 0, H);
+                   get_grid_color(map_x, map_y, map_x - 1, map_y), LINE_NORMAL,
+                   canvas_x, canvas_y, 0, H);
       gui_put_line(pcanvas_store,
-                   get_grid_color(map_x, map_y, map_x, map_y - 1),
-                   LINE_NORMAL, canvas_x, canvas_y, W, 0);
+                   get_grid_color(map_x, map_y, map_x, map_y - 1), LINE_NORMAL,
+                   canvas_x, canvas_y, W, 0);
     }
 
     tile_draw_borders(pcanvas_store, map_x, map_y, canvas_x, canvas_y);
@@ -498,15 +496,15 @@ void put_one_tile(struct canvas_store *pcanvas_store, int map_x, int map_y,
       const bool ocean = map_get_terrain(map_x, map_y) == T_OCEAN;
       int x1 = map_x - 1, y1 = map_y;
 
-      if (normalize_map_pos(&x1, &y1) &&
-          ocean != (map_get_terrain(x1, y1) == T_OCEAN)) {
+      if (normalize_map_pos(&x1, &y1)
+          && ocean != (map_get_terrain(x1, y1) == T_OCEAN)) {
         gui_put_line(pcanvas_store, COLOR_STD_OCEAN, LINE_NORMAL, canvas_x,
                      canvas_y, 0, H);
       }
       x1 = map_x;
       y1 = map_y - 1;
-      if (normalize_map_pos(&x1, &y1) &&
-          ocean != (map_get_terrain(x1, y1) == T_OCEAN)) {
+      if (normalize_map_pos(&x1, &y1)
+          && ocean != (map_get_terrain(x1, y1) == T_OCEAN)) {
         gui_put_line(pcanvas_store, COLOR_STD_OCEAN, LINE_NORMAL, canvas_x,
                      canvas_y, W, 0);
       }
@@ -525,8 +523,8 @@ void put_one_tile(struct canvas_store *pcanvas_store, int map_x, int map_y,
     if (W % 2 == 0 || H % 2 == 0) {
       int x1 = map_x - 1, y1 = map_y;
 
-      if (normalize_map_pos(&x1, &y1) &&
-          get_drawn(x1, y1, DIR8_NORTHEAST) != 0) {
+      if (normalize_map_pos(&x1, &y1)
+          && get_drawn(x1, y1, DIR8_NORTHEAST) != 0) {
         draw_segment(x1, y1, DIR8_NORTHEAST);
       }
     }
@@ -538,8 +536,7 @@ void put_tile(int x, int y)
   int canvas_x, canvas_y;
 
   if (map_to_canvas_pos(&canvas_x, &canvas_y, x, y)) {
-    freelog(LOG_DEBUG, "putting (%d,%d) at (%d,%d)", x, y, canvas_x,
-            canvas_y);
+    freelog(LOG_DEBUG, "putting (%d,%d) at (%d,%d)", x, y, canvas_x, canvas_y);
     put_one_tile(mapview_canvas.store, x, y, canvas_x, canvas_y, false);
   }
 }
@@ -593,7 +590,7 @@ void update_map_canvas(int x, int y, int width, int height,
     }
     int canvas_x, canvas_y;
 
-    (void) map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
+    (void)map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
     dirty_rect(canvas_x, canvas_y, width * W, height * H);
   } else {
     /* Parts of the surrounding tiles reach into the rectangle: units stand
@@ -648,7 +645,7 @@ void update_map_canvas(int x, int y, int width, int height,
 
     int canvas_x, canvas_y;
 
-    (void) map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
+    (void)map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
     dirty_rect(canvas_x - height * W / 2 + W / 2,
                canvas_y + H - UNIT_TILE_HEIGHT, (width + height) * W / 2,
                (width + height) * H / 2 + H / 2);
@@ -690,7 +687,7 @@ void show_desc_at(int x, int y)
   }
 }
 
-}  // namespace
+} // namespace
 
 void show_city_descriptions(void)
 {
@@ -727,14 +724,14 @@ void show_city_descriptions(void)
 void refresh_tile_mapcanvas(int x, int y, bool write_to_screen)
 {
   if (!normalize_map_pos(&x, &y)) {
-    freelog(LOG_ERROR, "refresh_tile_mapcanvas: (%d, %d) is not on the map",
-            x, y);
+    freelog(LOG_ERROR, "refresh_tile_mapcanvas: (%d, %d) is not on the map", x,
+            y);
     return;
   }
   if (tile_visible_mapcanvas(x, y)) {
     update_map_canvas(x, y, 1, 1, false);
-    if (update_city_text_in_refresh_tile &&
-        (draw_city_names || draw_city_productions)) {
+    if (update_city_text_in_refresh_tile
+        && (draw_city_names || draw_city_productions)) {
       if (is_isometric) {
         for (int j = y - 2; j <= y; j++) {
           for (int i = x - 2; i <= x; i++) {
@@ -760,14 +757,14 @@ void undraw_segment(int src_x, int src_y, int dir)
 
   int dest_x = src_x + DIR_DX[dir], dest_y = src_y + DIR_DY[dir];
 
-  if (!normalize_map_pos(&src_x, &src_y) ||
-      !normalize_map_pos(&dest_x, &dest_y)) {
+  if (!normalize_map_pos(&src_x, &src_y)
+      || !normalize_map_pos(&dest_x, &dest_y)) {
     return;
   }
   refresh_tile_mapcanvas(src_x, src_y, false);
   refresh_tile_mapcanvas(dest_x, dest_y, false);
-  if (!is_isometric &&
-      (NORMAL_TILE_WIDTH % 2 == 0 || NORMAL_TILE_HEIGHT % 2 == 0)) {
+  if (!is_isometric
+      && (NORMAL_TILE_WIDTH % 2 == 0 || NORMAL_TILE_HEIGHT % 2 == 0)) {
     int x1 = src_x, y1 = src_y;
 
     if (dir == DIR8_NORTHEAST) {
@@ -803,9 +800,9 @@ void move_unit_map_canvas(struct unit *punit, int x0, int y0, int dx, int dy)
   }
   flush_dirty();
 
-  if (!player_can_see_unit(game.player_ptr, punit) ||
-      !(tile_visible_mapcanvas(x0, y0) ||
-        tile_visible_mapcanvas(dest_x, dest_y))) {
+  if (!player_can_see_unit(game.player_ptr, punit)
+      || !(tile_visible_mapcanvas(x0, y0)
+           || tile_visible_mapcanvas(dest_x, dest_y))) {
     return;
   }
 
@@ -846,7 +843,7 @@ void move_unit_map_canvas(struct unit *punit, int x0, int y0, int dx, int dy)
 
   int start_x, start_y;
 
-  (void) map_to_canvas_pos(&start_x, &start_y, x0, y0);
+  (void)map_to_canvas_pos(&start_x, &start_y, x0, y0);
   if (is_isometric) {
     start_y -= H / 2;
   }
@@ -859,8 +856,8 @@ void move_unit_map_canvas(struct unit *punit, int x0, int y0, int dx, int dy)
     const int new_x = start_x + i * step_x / steps;
     const int new_y = start_y + i * step_y / steps;
 
-    draw_unit_animation_frame(punit, i == 1, i == steps, prev_x, prev_y,
-                              new_x, new_y);
+    draw_unit_animation_frame(punit, i == 1, i == steps, prev_x, prev_y, new_x,
+                              new_y);
     prev_x = new_x;
     prev_y = new_y;
     if (i < steps) {
@@ -896,9 +893,10 @@ struct city *find_city_near_tile(int x, int y)
     }
     struct city *pcity = map_get_city(cx_map, cy_map);
 
-    if (pcity && city_owner(pcity) == game.player_ptr &&
-        get_worker_city(pcity, CITY_MAP_SIZE - 1 - cx,
-                        CITY_MAP_SIZE - 1 - cy) == C_TILE_EMPTY) {
+    if (pcity && city_owner(pcity) == game.player_ptr
+        && get_worker_city(pcity, CITY_MAP_SIZE - 1 - cx,
+                           CITY_MAP_SIZE - 1 - cy)
+               == C_TILE_EMPTY) {
       if (pcity == last_pcity) {
         return pcity;
       }
@@ -952,8 +950,8 @@ void get_city_mapview_name_and_growth(struct city *pcity, char *name_buffer,
   }
   my_snprintf(name_buffer, name_buffer_len, "%s", pcity->name);
 
-  if (draw_city_growth && game.player_ptr &&
-      city_owner(pcity) == game.player_ptr) {
+  if (draw_city_growth && game.player_ptr
+      && city_owner(pcity) == game.player_ptr) {
     const int turns = city_turns_to_grow(pcity);
 
     if (turns == 0) {
@@ -1001,12 +999,10 @@ void center_tile_overviewcanvas(int x, int y)
   int nat_x, nat_y;
 
   map_to_native_pos(&nat_x, &nat_y, x, y);
-  map_overview_x0 = topo_has_flag(TF_WRAPX)
-                        ? wrap(nat_x - map.xsize / 2, map.xsize)
-                        : 0;
-  map_overview_y0 = topo_has_flag(TF_WRAPY)
-                        ? wrap(nat_y - map.ysize / 2, map.ysize)
-                        : 0;
+  map_overview_x0 =
+      topo_has_flag(TF_WRAPX) ? wrap(nat_x - map.xsize / 2, map.xsize) : 0;
+  map_overview_y0 =
+      topo_has_flag(TF_WRAPY) ? wrap(nat_y - map.ysize / 2, map.ysize) : 0;
 }
 
 void map_to_overview_pos(int *overview_x, int *overview_y, int map_x,
@@ -1040,10 +1036,12 @@ void map_to_base_overview_pos(int *overview_x, int *overview_y, int map_x,
 void overview_to_map_pos(int *map_x, int *map_y, int overview_x,
                          int overview_y)
 {
-  const int nat_x = static_cast<int>(floor_div(overview_x, OVERVIEW_TILE_WIDTH)) +
-                    map_overview_x0;
-  const int nat_y = static_cast<int>(floor_div(overview_y, OVERVIEW_TILE_HEIGHT)) +
-                    map_overview_y0;
+  const int nat_x =
+      static_cast<int>(floor_div(overview_x, OVERVIEW_TILE_WIDTH))
+      + map_overview_x0;
+  const int nat_y =
+      static_cast<int>(floor_div(overview_y, OVERVIEW_TILE_HEIGHT))
+      + map_overview_y0;
 
   native_to_map_pos(map_x, map_y, nat_x, nat_y);
   if (!normalize_map_pos(map_x, map_y)) {

@@ -12,7 +12,12 @@ struct canvas_store;
 struct city;
 struct unit;
 
-enum line_type { LINE_NORMAL, LINE_BORDER, LINE_TILE_FRAME, LINE_GOTO };
+enum line_type {
+  LINE_NORMAL,
+  LINE_BORDER,
+  LINE_TILE_FRAME,
+  LINE_GOTO
+};
 
 /* Parts of an isometric unit tile's bounding box (top, middle, bottom
  * row; left and right half) and their named combinations. */
@@ -89,8 +94,8 @@ void put_one_tile(struct canvas_store *pcanvas_store, int map_x, int map_y,
 void put_tile(int x, int y);
 void put_tile_iso(int x, int y, enum draw_type draw);
 void put_unit(struct unit *punit, struct canvas_store *pcanvas_store,
-              int canvas_x, int canvas_y, int unit_offset_x,
-              int unit_offset_y, int unit_width, int unit_height);
+              int canvas_x, int canvas_y, int unit_offset_x, int unit_offset_y,
+              int unit_width, int unit_height);
 void put_unit_full(struct unit *punit, struct canvas_store *pcanvas_store,
                    int canvas_x, int canvas_y);
 void tile_draw_borders(struct canvas_store *pcanvas_store, int x, int y,
@@ -99,8 +104,7 @@ void tile_draw_borders_iso(struct canvas_store *pcanvas_store, int x, int y,
                            int canvas_x, int canvas_y, enum draw_type draw);
 enum color_std get_grid_color(int x1, int y1, int x2, int y2);
 void undraw_segment(int src_x, int src_y, int dir);
-void move_unit_map_canvas(struct unit *punit, int x0, int y0, int dx,
-                          int dy);
+void move_unit_map_canvas(struct unit *punit, int x0, int y0, int dx, int dy);
 
 /* ---- cities and the queue ---------------------------------------------- */
 

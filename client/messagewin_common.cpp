@@ -29,16 +29,17 @@ void refresh_city_ok(void)
 {
   for (struct message &m : messages) {
     /* Messages can come before the map. */
-    struct city *pcity = m.location_ok && map.tiles
-                                 && is_normal_map_pos(m.x, m.y)
-                             ? map_get_city(m.x, m.y)
-                             : nullptr;
+    struct city *pcity =
+        m.location_ok && map.tiles && is_normal_map_pos(m.x, m.y)
+            ? map_get_city(m.x, m.y)
+            : nullptr;
 
-    m.city_ok = pcity && game.player_ptr && city_owner(pcity) == game.player_ptr;
+    m.city_ok =
+        pcity && game.player_ptr && city_owner(pcity) == game.player_ptr;
   }
 }
 
-}  // namespace
+} // namespace
 
 void update_meswin_dialog(void)
 {
@@ -148,7 +149,7 @@ void update_if_changed(void)
   }
 }
 
-}  // namespace
+} // namespace
 
 void meswin_freeze(void)
 {

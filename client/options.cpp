@@ -76,14 +76,24 @@ int messages_where[E_LAST];
 int sorted_events[E_LAST];
 
 #define GEN_STR(name, descr, vals, cb)                                        \
-  {#name, descr, COT_STR, nullptr, nullptr, name, sizeof(name), cb, vals, nullptr}
+  {                                                                           \
+#name, descr, COT_STR, nullptr, nullptr, name, sizeof(name), cb, vals,    \
+        nullptr                                                               \
+  }
 #define GEN_INT(name, descr)                                                  \
-  {#name, descr, COT_INT, &name, nullptr, nullptr, 0, nullptr, nullptr, nullptr}
+  {                                                                           \
+#name, descr, COT_INT, &name, nullptr, nullptr, 0, nullptr, nullptr,      \
+        nullptr                                                               \
+  }
 #define GEN_BOOL(name, descr)                                                 \
-  {#name, descr, COT_BOOL, nullptr, &name, nullptr, 0, nullptr, nullptr, nullptr}
+  {                                                                           \
+#name, descr, COT_BOOL, nullptr, &name, nullptr, 0, nullptr, nullptr,     \
+        nullptr                                                               \
+  }
 
 struct client_option options[] = {
-    GEN_STR(default_user_name, "Default player's login name", nullptr, nullptr),
+    GEN_STR(default_user_name, "Default player's login name", nullptr,
+            nullptr),
     GEN_STR(default_server_host, "Default server", nullptr, nullptr),
     GEN_INT(default_server_port, "Default server's port"),
     GEN_STR(default_metaserver, "Default metaserver", nullptr, nullptr),
@@ -119,18 +129,21 @@ struct client_option options[] = {
 #undef GEN_INT
 #undef GEN_BOOL
 
-#define VIEW_OPTION(name) {#name, &name}
+#define VIEW_OPTION(name)                                                     \
+  {                                                                           \
+#name, &name                                                              \
+  }
 
 struct view_option view_options[] = {
-    VIEW_OPTION(draw_map_grid),        VIEW_OPTION(draw_city_names),
-    VIEW_OPTION(draw_city_growth),     VIEW_OPTION(draw_city_productions),
-    VIEW_OPTION(draw_terrain),         VIEW_OPTION(draw_coastline),
-    VIEW_OPTION(draw_roads_rails),     VIEW_OPTION(draw_irrigation),
-    VIEW_OPTION(draw_mines),           VIEW_OPTION(draw_fortress_airbase),
-    VIEW_OPTION(draw_specials),        VIEW_OPTION(draw_pollution),
-    VIEW_OPTION(draw_cities),          VIEW_OPTION(draw_units),
-    VIEW_OPTION(draw_focus_unit),      VIEW_OPTION(draw_fog_of_war),
-    VIEW_OPTION(draw_borders),         {nullptr, nullptr},
+    VIEW_OPTION(draw_map_grid),    VIEW_OPTION(draw_city_names),
+    VIEW_OPTION(draw_city_growth), VIEW_OPTION(draw_city_productions),
+    VIEW_OPTION(draw_terrain),     VIEW_OPTION(draw_coastline),
+    VIEW_OPTION(draw_roads_rails), VIEW_OPTION(draw_irrigation),
+    VIEW_OPTION(draw_mines),       VIEW_OPTION(draw_fortress_airbase),
+    VIEW_OPTION(draw_specials),    VIEW_OPTION(draw_pollution),
+    VIEW_OPTION(draw_cities),      VIEW_OPTION(draw_units),
+    VIEW_OPTION(draw_focus_unit),  VIEW_OPTION(draw_fog_of_war),
+    VIEW_OPTION(draw_borders),     {nullptr, nullptr},
 };
 #undef VIEW_OPTION
 
@@ -151,11 +164,13 @@ const struct {
     {"E_CITY_GROWTH", "City: Growth", E_CITY_GROWTH},
     {"E_CITY_MAY_SOON_GROW", "City: May Soon Grow", E_CITY_MAY_SOON_GROW},
     {"E_CITY_AQUEDUCT", "City: Needs Aqueduct", E_CITY_AQUEDUCT},
-    {"E_CITY_AQ_BUILDING", "City: Needs Aqueduct Being Built", E_CITY_AQ_BUILDING},
+    {"E_CITY_AQ_BUILDING", "City: Needs Aqueduct Being Built",
+     E_CITY_AQ_BUILDING},
     {"E_CITY_NORMAL", "City: Normal", E_CITY_NORMAL},
     {"E_CITY_NUKED", "City: Nuked", E_CITY_NUKED},
     {"E_CITY_CMA_RELEASE", "City: Released from CMA", E_CITY_CMA_RELEASE},
-    {"E_CITY_GRAN_THROTTLE", "City: Suggest Growth Throttling", E_CITY_GRAN_THROTTLE},
+    {"E_CITY_GRAN_THROTTLE", "City: Suggest Growth Throttling",
+     E_CITY_GRAN_THROTTLE},
     {"E_CITY_TRANSFER", "City: Transfer", E_CITY_TRANSFER},
     {"E_CITY_BUILD", "City: Was Built", E_CITY_BUILD},
     {"E_WORKLIST", "City: Worklist Events", E_WORKLIST},
@@ -170,21 +185,31 @@ const struct {
     {"E_REVOLT_START", "Zyr: Revolt Started", E_REVOLT_START},
     {"E_SPACESHIP", "Zyr: Spaceship Events", E_SPACESHIP},
     {"E_MY_DIPLOMAT_BRIBE", "Diplomat Action: Bribe", E_MY_DIPLOMAT_BRIBE},
-    {"E_DIPLOMATIC_INCIDENT", "Diplomat Action: Caused Incident", E_DIPLOMATIC_INCIDENT},
+    {"E_DIPLOMATIC_INCIDENT", "Diplomat Action: Caused Incident",
+     E_DIPLOMATIC_INCIDENT},
     {"E_MY_DIPLOMAT_ESCAPE", "Diplomat Action: Escape", E_MY_DIPLOMAT_ESCAPE},
-    {"E_MY_DIPLOMAT_EMBASSY", "Diplomat Action: Embassy", E_MY_DIPLOMAT_EMBASSY},
+    {"E_MY_DIPLOMAT_EMBASSY", "Diplomat Action: Embassy",
+     E_MY_DIPLOMAT_EMBASSY},
     {"E_MY_DIPLOMAT_FAILED", "Diplomat Action: Failed", E_MY_DIPLOMAT_FAILED},
     {"E_MY_DIPLOMAT_INCITE", "Diplomat Action: Incite", E_MY_DIPLOMAT_INCITE},
     {"E_MY_DIPLOMAT_POISON", "Diplomat Action: Poison", E_MY_DIPLOMAT_POISON},
-    {"E_MY_DIPLOMAT_SABOTAGE", "Diplomat Action: Sabotage", E_MY_DIPLOMAT_SABOTAGE},
+    {"E_MY_DIPLOMAT_SABOTAGE", "Diplomat Action: Sabotage",
+     E_MY_DIPLOMAT_SABOTAGE},
     {"E_MY_DIPLOMAT_THEFT", "Diplomat Action: Theft", E_MY_DIPLOMAT_THEFT},
-    {"E_ENEMY_DIPLOMAT_BRIBE", "Enemy Diplomat: Bribe", E_ENEMY_DIPLOMAT_BRIBE},
-    {"E_ENEMY_DIPLOMAT_EMBASSY", "Enemy Diplomat: Embassy", E_ENEMY_DIPLOMAT_EMBASSY},
-    {"E_ENEMY_DIPLOMAT_FAILED", "Enemy Diplomat: Failed", E_ENEMY_DIPLOMAT_FAILED},
-    {"E_ENEMY_DIPLOMAT_INCITE", "Enemy Diplomat: Incite", E_ENEMY_DIPLOMAT_INCITE},
-    {"E_ENEMY_DIPLOMAT_POISON", "Enemy Diplomat: Poison", E_ENEMY_DIPLOMAT_POISON},
-    {"E_ENEMY_DIPLOMAT_SABOTAGE", "Enemy Diplomat: Sabotage", E_ENEMY_DIPLOMAT_SABOTAGE},
-    {"E_ENEMY_DIPLOMAT_THEFT", "Enemy Diplomat: Theft", E_ENEMY_DIPLOMAT_THEFT},
+    {"E_ENEMY_DIPLOMAT_BRIBE", "Enemy Diplomat: Bribe",
+     E_ENEMY_DIPLOMAT_BRIBE},
+    {"E_ENEMY_DIPLOMAT_EMBASSY", "Enemy Diplomat: Embassy",
+     E_ENEMY_DIPLOMAT_EMBASSY},
+    {"E_ENEMY_DIPLOMAT_FAILED", "Enemy Diplomat: Failed",
+     E_ENEMY_DIPLOMAT_FAILED},
+    {"E_ENEMY_DIPLOMAT_INCITE", "Enemy Diplomat: Incite",
+     E_ENEMY_DIPLOMAT_INCITE},
+    {"E_ENEMY_DIPLOMAT_POISON", "Enemy Diplomat: Poison",
+     E_ENEMY_DIPLOMAT_POISON},
+    {"E_ENEMY_DIPLOMAT_SABOTAGE", "Enemy Diplomat: Sabotage",
+     E_ENEMY_DIPLOMAT_SABOTAGE},
+    {"E_ENEMY_DIPLOMAT_THEFT", "Enemy Diplomat: Theft",
+     E_ENEMY_DIPLOMAT_THEFT},
     {"E_BROADCAST_REPORT", "Game: Broadcast Report", E_BROADCAST_REPORT},
     {"E_GAME_END", "Game: Game Ended", E_GAME_END},
     {"E_GAME_START", "Game: Game Started", E_GAME_START},
@@ -199,11 +224,13 @@ const struct {
     {"E_HUT_BARB", "Hut: Barbarians in a Hut Roused", E_HUT_BARB},
     {"E_HUT_CITY", "Hut: City Founded from Hut", E_HUT_CITY},
     {"E_HUT_GOLD", "Hut: Gold Found in Hut", E_HUT_GOLD},
-    {"E_HUT_BARB_KILLED", "Hut: Killed by Barbarians in a Hut", E_HUT_BARB_KILLED},
+    {"E_HUT_BARB_KILLED", "Hut: Killed by Barbarians in a Hut",
+     E_HUT_BARB_KILLED},
     {"E_HUT_MERC", "Hut: Mercenaries Found in Hut", E_HUT_MERC},
     {"E_HUT_SETTLER", "Hut: Settler Found in Hut", E_HUT_SETTLER},
     {"E_HUT_TECH", "Hut: Tech Found in Hut", E_HUT_TECH},
-    {"E_HUT_BARB_CITY_NEAR", "Hut: Unit Spared by Barbarians", E_HUT_BARB_CITY_NEAR},
+    {"E_HUT_BARB_CITY_NEAR", "Hut: Unit Spared by Barbarians",
+     E_HUT_BARB_CITY_NEAR},
     {"E_IMP_BUY", "Improvement: Bought", E_IMP_BUY},
     {"E_IMP_BUILD", "Improvement: Built", E_IMP_BUILD},
     {"E_IMP_AUCTIONED", "Improvement: Forced to Sell", E_IMP_AUCTIONED},
@@ -215,7 +242,8 @@ const struct {
     {"E_TREATY_BROKEN", "Treaty: Broken", E_TREATY_BROKEN},
     {"E_TREATY_CEASEFIRE", "Treaty: Ceasefire", E_TREATY_CEASEFIRE},
     {"E_TREATY_PEACE", "Treaty: Peace", E_TREATY_PEACE},
-    {"E_TREATY_SHARED_VISION", "Treaty: Shared Vision", E_TREATY_SHARED_VISION},
+    {"E_TREATY_SHARED_VISION", "Treaty: Shared Vision",
+     E_TREATY_SHARED_VISION},
     {"E_UNIT_LOST_ATT", "Unit: Attack Failed", E_UNIT_LOST_ATT},
     {"E_UNIT_WIN_ATT", "Unit: Attack Succeeded", E_UNIT_WIN_ATT},
     {"E_UNIT_BUY", "Unit: Bought", E_UNIT_BUY},
@@ -228,100 +256,101 @@ const struct {
     {"E_WONDER_OBSOLETE", "Wonder: Made Obsolete", E_WONDER_OBSOLETE},
     {"E_WONDER_STARTED", "Wonder: Started", E_WONDER_STARTED},
     {"E_WONDER_STOPPED", "Wonder: Stopped", E_WONDER_STOPPED},
-    {"E_WONDER_WILL_BE_BUILT", "Wonder: Will Finish Next Turn", E_WONDER_WILL_BE_BUILT},
+    {"E_WONDER_WILL_BE_BUILT", "Wonder: Will Finish Next Turn",
+     E_WONDER_WILL_BE_BUILT},
     {"E_DIPLOMACY", "Diplomatic Message", E_DIPLOMACY},
 };
 
 /* Lower-case enumerator names of the event kinds: their sound tags. */
 const char *const event_sound_tags[E_LAST] = {
-    "e_city_cantbuild", /* 0 */
-    "e_city_lost", /* 1 */
-    "e_city_love", /* 2 */
-    "e_city_disorder", /* 3 */
-    "e_city_famine", /* 4 */
-    "e_city_famine_feared", /* 5 */
-    "e_city_growth", /* 6 */
-    "e_city_may_soon_grow", /* 7 */
-    "e_city_aqueduct", /* 8 */
-    "e_city_aq_building", /* 9 */
-    "e_city_normal", /* 10 */
-    "e_city_nuked", /* 11 */
-    "e_city_cma_release", /* 12 */
-    "e_city_gran_throttle", /* 13 */
-    "e_city_transfer", /* 14 */
-    "e_city_build", /* 15 */
-    "e_worklist", /* 16 */
-    "e_uprising", /* 17 */
-    "e_civil_war", /* 18 */
-    "e_anarchy", /* 19 */
-    "e_first_contact", /* 20 */
-    "e_new_government", /* 21 */
-    "e_low_on_funds", /* 22 */
-    "e_pollution", /* 23 */
-    "e_revolt_done", /* 24 */
-    "e_revolt_start", /* 25 */
-    "e_spaceship", /* 26 */
-    "e_my_diplomat_bribe", /* 27 */
-    "e_diplomatic_incident", /* 28 */
-    "e_my_diplomat_escape", /* 29 */
-    "e_my_diplomat_embassy", /* 30 */
-    "e_my_diplomat_failed", /* 31 */
-    "e_my_diplomat_incite", /* 32 */
-    "e_my_diplomat_poison", /* 33 */
-    "e_my_diplomat_sabotage", /* 34 */
-    "e_my_diplomat_theft", /* 35 */
-    "e_enemy_diplomat_bribe", /* 36 */
-    "e_enemy_diplomat_embassy", /* 37 */
-    "e_enemy_diplomat_failed", /* 38 */
-    "e_enemy_diplomat_incite", /* 39 */
-    "e_enemy_diplomat_poison", /* 40 */
+    "e_city_cantbuild",          /* 0 */
+    "e_city_lost",               /* 1 */
+    "e_city_love",               /* 2 */
+    "e_city_disorder",           /* 3 */
+    "e_city_famine",             /* 4 */
+    "e_city_famine_feared",      /* 5 */
+    "e_city_growth",             /* 6 */
+    "e_city_may_soon_grow",      /* 7 */
+    "e_city_aqueduct",           /* 8 */
+    "e_city_aq_building",        /* 9 */
+    "e_city_normal",             /* 10 */
+    "e_city_nuked",              /* 11 */
+    "e_city_cma_release",        /* 12 */
+    "e_city_gran_throttle",      /* 13 */
+    "e_city_transfer",           /* 14 */
+    "e_city_build",              /* 15 */
+    "e_worklist",                /* 16 */
+    "e_uprising",                /* 17 */
+    "e_civil_war",               /* 18 */
+    "e_anarchy",                 /* 19 */
+    "e_first_contact",           /* 20 */
+    "e_new_government",          /* 21 */
+    "e_low_on_funds",            /* 22 */
+    "e_pollution",               /* 23 */
+    "e_revolt_done",             /* 24 */
+    "e_revolt_start",            /* 25 */
+    "e_spaceship",               /* 26 */
+    "e_my_diplomat_bribe",       /* 27 */
+    "e_diplomatic_incident",     /* 28 */
+    "e_my_diplomat_escape",      /* 29 */
+    "e_my_diplomat_embassy",     /* 30 */
+    "e_my_diplomat_failed",      /* 31 */
+    "e_my_diplomat_incite",      /* 32 */
+    "e_my_diplomat_poison",      /* 33 */
+    "e_my_diplomat_sabotage",    /* 34 */
+    "e_my_diplomat_theft",       /* 35 */
+    "e_enemy_diplomat_bribe",    /* 36 */
+    "e_enemy_diplomat_embassy",  /* 37 */
+    "e_enemy_diplomat_failed",   /* 38 */
+    "e_enemy_diplomat_incite",   /* 39 */
+    "e_enemy_diplomat_poison",   /* 40 */
     "e_enemy_diplomat_sabotage", /* 41 */
-    "e_enemy_diplomat_theft", /* 42 */
-    "e_broadcast_report", /* 43 */
-    "e_game_end", /* 44 */
-    "e_game_start", /* 45 */
-    "e_message_wall", /* 46 */
-    "e_nation_selected", /* 47 */
-    "e_destroyed", /* 48 */
-    "e_report", /* 49 */
-    "e_turn_bell", /* 50 */
-    "e_next_year", /* 51 */
-    "e_global_eco", /* 52 */
-    "e_nuke", /* 53 */
-    "e_hut_barb", /* 54 */
-    "e_hut_city", /* 55 */
-    "e_hut_gold", /* 56 */
-    "e_hut_barb_killed", /* 57 */
-    "e_hut_merc", /* 58 */
-    "e_hut_settler", /* 59 */
-    "e_hut_tech", /* 60 */
-    "e_hut_barb_city_near", /* 61 */
-    "e_imp_buy", /* 62 */
-    "e_imp_build", /* 63 */
-    "e_imp_auctioned", /* 64 */
-    "e_imp_auto", /* 65 */
-    "e_imp_sold", /* 66 */
-    "e_tech_gain", /* 67 */
-    "e_tech_learned", /* 68 */
-    "e_treaty_alliance", /* 69 */
-    "e_treaty_broken", /* 70 */
-    "e_treaty_ceasefire", /* 71 */
-    "e_treaty_peace", /* 72 */
-    "e_treaty_shared_vision", /* 73 */
-    "e_unit_lost_att", /* 74 */
-    "e_unit_win_att", /* 75 */
-    "e_unit_buy", /* 76 */
-    "e_unit_build", /* 77 */
-    "e_unit_lost", /* 78 */
-    "e_unit_win", /* 79 */
-    "e_unit_upgraded", /* 80 */
-    "e_unit_relocated", /* 81 */
-    "e_wonder_build", /* 82 */
-    "e_wonder_obsolete", /* 83 */
-    "e_wonder_started", /* 84 */
-    "e_wonder_stopped", /* 85 */
-    "e_wonder_will_be_built", /* 86 */
-    "e_diplomacy", /* 87 */
+    "e_enemy_diplomat_theft",    /* 42 */
+    "e_broadcast_report",        /* 43 */
+    "e_game_end",                /* 44 */
+    "e_game_start",              /* 45 */
+    "e_message_wall",            /* 46 */
+    "e_nation_selected",         /* 47 */
+    "e_destroyed",               /* 48 */
+    "e_report",                  /* 49 */
+    "e_turn_bell",               /* 50 */
+    "e_next_year",               /* 51 */
+    "e_global_eco",              /* 52 */
+    "e_nuke",                    /* 53 */
+    "e_hut_barb",                /* 54 */
+    "e_hut_city",                /* 55 */
+    "e_hut_gold",                /* 56 */
+    "e_hut_barb_killed",         /* 57 */
+    "e_hut_merc",                /* 58 */
+    "e_hut_settler",             /* 59 */
+    "e_hut_tech",                /* 60 */
+    "e_hut_barb_city_near",      /* 61 */
+    "e_imp_buy",                 /* 62 */
+    "e_imp_build",               /* 63 */
+    "e_imp_auctioned",           /* 64 */
+    "e_imp_auto",                /* 65 */
+    "e_imp_sold",                /* 66 */
+    "e_tech_gain",               /* 67 */
+    "e_tech_learned",            /* 68 */
+    "e_treaty_alliance",         /* 69 */
+    "e_treaty_broken",           /* 70 */
+    "e_treaty_ceasefire",        /* 71 */
+    "e_treaty_peace",            /* 72 */
+    "e_treaty_shared_vision",    /* 73 */
+    "e_unit_lost_att",           /* 74 */
+    "e_unit_win_att",            /* 75 */
+    "e_unit_buy",                /* 76 */
+    "e_unit_build",              /* 77 */
+    "e_unit_lost",               /* 78 */
+    "e_unit_win",                /* 79 */
+    "e_unit_upgraded",           /* 80 */
+    "e_unit_relocated",          /* 81 */
+    "e_wonder_build",            /* 82 */
+    "e_wonder_obsolete",         /* 83 */
+    "e_wonder_started",          /* 84 */
+    "e_wonder_stopped",          /* 85 */
+    "e_wonder_will_be_built",    /* 86 */
+    "e_diplomacy",               /* 87 */
 };
 
 int event_to_index[E_LAST];
@@ -344,7 +373,7 @@ const char *event_descr(int index)
   return events[index].descr;
 }
 
-}  // namespace
+} // namespace
 
 void init_messages_where(void)
 {
@@ -371,12 +400,12 @@ void init_messages_where(void)
   for (int i = 0; i < E_LAST; i++) {
     sorted_events[i] = i;
   }
-  std::sort(std::begin(sorted_events), std::end(sorted_events),
-            [](int a, int b) {
-              return mystrcasecmp(get_message_text(static_cast<enum event_type>(a)),
-                                  get_message_text(static_cast<enum event_type>(b)))
-                     < 0;
-            });
+  std::sort(
+      std::begin(sorted_events), std::end(sorted_events), [](int a, int b) {
+        return mystrcasecmp(get_message_text(static_cast<enum event_type>(a)),
+                            get_message_text(static_cast<enum event_type>(b)))
+               < 0;
+      });
 }
 
 const char *option_file_name(void)
@@ -446,7 +475,7 @@ void load_global_worklist(struct section_file *file, const char *path,
 {
   bool end = false;
 
-  (void) wlinx;
+  (void)wlinx;
   for (int i = 0; i < MAX_LEN_WORKLIST; i++) {
     /* The keys after the end are still looked up so that the loader sees
      * them as used. */
@@ -474,7 +503,7 @@ void load_global_worklist(struct section_file *file, const char *path,
 void save_global_worklist(struct section_file *file, const char *path,
                           int wlinx, const struct worklist *pwl)
 {
-  (void) wlinx;
+  (void)wlinx;
   for (int i = 0; i < MAX_LEN_WORKLIST; i++) {
     secfile_insert_int(file, pwl->wlefs[i], "%s.wlef%d", path, i);
     secfile_insert_int(file, pwl->wlids[i], "%s.wlid%d", path, i);
@@ -500,8 +529,8 @@ void load_general_options(void)
   /* Read into the login password (31 characters); never written back,
    * shown or logged.  The connection dialog offers it only to the default
    * server. */
-  mystrlcpy(password, secfile_lookup_str_default(&sf, password, "client.password"),
-            32);
+  mystrlcpy(password,
+            secfile_lookup_str_default(&sf, password, "client.password"), 32);
   if (password[0] != '\0' && stat(name, &st) == 0
       && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
     freelog(LOG_ERROR,
@@ -612,9 +641,10 @@ void save_options(void)
     secfile_insert_bool(&sf, *v->p_value, "client.%s", v->name);
   }
   for (int i = 0; i < E_LAST; i++) {
-    secfile_insert_int_comment(&sf, messages_where[i],
-                               get_message_text(static_cast<enum event_type>(i)),
-                               "client.message_where_%02d", i);
+    secfile_insert_int_comment(
+        &sf, messages_where[i],
+        get_message_text(static_cast<enum event_type>(i)),
+        "client.message_where_%02d", i);
   }
   for (int i = 1; i < num_city_report_spec(); i++) {
     secfile_insert_bool(&sf, *city_report_spec_show_ptr(i),

@@ -64,7 +64,11 @@ extern int messages_where[E_LAST];
 /* The event numbers in the order the message options dialog lists them. */
 extern int sorted_events[E_LAST];
 
-enum client_option_type { COT_BOOL = 0, COT_INT = 1, COT_STR = 2 };
+enum client_option_type {
+  COT_BOOL = 0,
+  COT_INT = 1,
+  COT_STR = 2
+};
 
 struct client_option {
   const char *name;

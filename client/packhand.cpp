@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "agents.h"
-#include "capstr.h"
-#include "cityrep_g.h"
 #include "audio.h"
+#include "capstr.h"
 #include "chatline_common.h"
 #include "city.h"
+#include "cityrep_g.h"
 #include "climisc.h"
 #include "clitext.h"
 #include "connectdlg_g.h"
@@ -59,7 +59,7 @@ bool ai_suppresses_popups(void)
   return game.player_ptr && game.player_ptr->ai.control && !ai_popup_windows;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- checks shared by the handlers ------------------------------------- */
 
@@ -441,7 +441,7 @@ const char *bad_player_info(const struct packet_player_info *pinfo)
   return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void handle_player_info(struct packet_player_info *pinfo)
 {
@@ -511,8 +511,8 @@ void handle_player_info(struct packet_player_info *pinfo)
   pplayer->turn_done = pinfo->turn_done;
   pplayer->nturns_idle = pinfo->nturns_idle;
   pplayer->is_alive = pinfo->is_alive;
-  pplayer->ai.barbarian_type = static_cast<enum barbarian_type>(
-      pinfo->barbarian_type);
+  pplayer->ai.barbarian_type =
+      static_cast<enum barbarian_type>(pinfo->barbarian_type);
   pplayer->revolution = pinfo->revolution;
 
   if (pplayer->ai.control != pinfo->ai) {
@@ -600,8 +600,7 @@ void handle_conn_info(struct packet_conn_info *pinfo)
 
   if (!pinfo->used) {
     if (!pconn) {
-      freelog(LOG_VERBOSE, "Server removed unknown connection %d",
-              pinfo->id);
+      freelog(LOG_VERBOSE, "Server removed unknown connection %d", pinfo->id);
       return;
     }
     client_remove_cli_conn(pconn);
@@ -625,8 +624,8 @@ void handle_conn_info(struct packet_conn_info *pinfo)
       conn_list_insert_back(&game.est_connections, pconn);
       conn_list_insert_back(&game.game_connections, pconn);
     } else {
-      freelog(LOG_DEBUG, "Server reports updated connection %d %s",
-              pinfo->id, pinfo->username);
+      freelog(LOG_DEBUG, "Server reports updated connection %d %s", pinfo->id,
+              pinfo->username);
       if (pplayer != pconn->player) {
         if (pconn->player) {
           conn_list_unlink(&pconn->player->connections, pconn);
@@ -692,8 +691,7 @@ void handle_tile_info(struct packet_tile_info *packet)
   }
 
   struct tile *ptile = map_get_tile(x, y);
-  const enum known_type old_known =
-      static_cast<enum known_type>(ptile->known);
+  const enum known_type old_known = static_cast<enum known_type>(ptile->known);
   bool tile_changed = false;
 
   if (ptile->terrain != packet->type) {
@@ -853,10 +851,9 @@ int next_module_action(const struct player *pplayer,
                                     : SSHIP_ACT_PLACE_SOLAR_PANELS;
 }
 
-}  // namespace
+} // namespace
 
-bool spaceship_autoplace(struct player *pplayer,
-                         struct player_spaceship *ship)
+bool spaceship_autoplace(struct player *pplayer, struct player_spaceship *ship)
 {
   if (ship->habitation + ship->life_support + ship->solar_panels
       < ship->modules) {
@@ -969,8 +966,7 @@ void handle_select_nation(struct packet_nations_used *packet)
       }
     }
   } else {
-    freelog(LOG_ERROR,
-            "got a select nation packet in an incompatible state");
+    freelog(LOG_ERROR, "got a select nation packet in an incompatible state");
   }
 }
 

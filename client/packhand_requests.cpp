@@ -30,7 +30,7 @@ bool ai_suppresses_popups(void)
   return game.player_ptr && game.player_ptr->ai.control && !ai_popup_windows;
 }
 
-}  // namespace
+} // namespace
 
 void handle_processing_started(void)
 {
@@ -179,7 +179,8 @@ void handle_diplomat_action(struct packet_diplomat_action *packet)
           : nullptr;
 
   if (!pdiplomat) {
-    freelog(LOG_ERROR, "Received bad diplomat id %d in handle_diplomat_action()",
+    freelog(LOG_ERROR,
+            "Received bad diplomat id %d in handle_diplomat_action()",
             packet->diplomat_id);
     return;
   }

@@ -69,8 +69,8 @@ void dump_buildings(void)
             b->build_cost, b->upkeep, b->sabotage, b->variant);
     for (const struct impr_effect *e = b->effect; e && e->type != EFT_LAST;
          e++) {
-      freelog(LOG_DEBUG, "  effect %d range %d amount %d survives %d",
-              e->type, e->range, e->amount, e->survives);
+      freelog(LOG_DEBUG, "  effect %d range %d amount %d survives %d", e->type,
+              e->range, e->amount, e->survives);
     }
     freelog(LOG_DEBUG, "  helptext %s", b->helptext ? b->helptext : "(none)");
   }
@@ -117,7 +117,7 @@ bool tech_reqs_make_cycle(int id, const int (&req)[2])
   return false;
 }
 
-}  // namespace
+} // namespace
 
 void handle_ruleset_control(struct packet_ruleset_control *packet)
 {
@@ -268,8 +268,7 @@ void handle_ruleset_building(struct packet_ruleset_building *p)
 {
   if (p->id < 0 || p->id >= game.num_impr_types || p->id >= B_LAST) {
     freelog(LOG_ERROR,
-            "Received bad building id %d in handle_ruleset_building()",
-            p->id);
+            "Received bad building id %d in handle_ruleset_building()", p->id);
     return;
   }
 
@@ -423,7 +422,8 @@ void handle_ruleset_terrain(struct packet_ruleset_terrain *p)
     return;
   }
 
-  struct tile_type *t = get_tile_type(static_cast<enum tile_terrain_type>(p->id));
+  struct tile_type *t =
+      get_tile_type(static_cast<enum tile_terrain_type>(p->id));
 
   copy_name(t->terrain_name, t->terrain_name_orig, p->terrain_name);
   sz_strlcpy(t->graphic_str, p->graphic_str);

@@ -7,9 +7,9 @@
 
 #include "agents.h"
 #include "audio.h"
+#include "city.h"
 #include "citydlg_g.h"
 #include "cityrep_g.h"
-#include "city.h"
 #include "climisc.h"
 #include "clitext.h"
 #include "control.h"
@@ -35,8 +35,8 @@ namespace {
 /* Cities and units need the rules and the map they refer to. */
 bool world_is_ready(void)
 {
-  return !map_is_empty() && game.num_unit_types > 0
-         && game.num_impr_types > 0 && game.government_count > 0;
+  return !map_is_empty() && game.num_unit_types > 0 && game.num_impr_types > 0
+         && game.government_count > 0;
 }
 
 bool valid_city_owner(int owner)
@@ -107,9 +107,8 @@ void update_improvement_from_packet(struct city *pcity, int improvement,
 
 /* Finds the city of the id, dropping a copy whose owner changed; or makes
  * a new one.  *is_new and *changed_owner tell which. */
-struct city *city_for_packet(int id, int owner, int x, int y,
-                             const char *name, bool *is_new,
-                             bool *changed_owner)
+struct city *city_for_packet(int id, int owner, int x, int y, const char *name,
+                             bool *is_new, bool *changed_owner)
 {
   struct city *pcity = find_city_by_id(id);
 
@@ -132,9 +131,10 @@ struct city *city_for_packet(int id, int owner, int x, int y,
 void handle_city_packet_common(struct city *pcity, bool is_new, bool popup,
                                bool investigate)
 {
-  const bool ours = game.player_ptr && pcity->owner == game.player_ptr->player_no;
+  const bool ours =
+      game.player_ptr && pcity->owner == game.player_ptr->player_no;
 
-  (void) investigate;
+  (void)investigate;
   if (is_new) {
     unit_list_init(&pcity->units_supported);
     unit_list_init(&pcity->info_units_supported);
@@ -187,16 +187,16 @@ void handle_city_packet_common(struct city *pcity, bool is_new, bool popup,
 
   if (is_new) {
     freelog(LOG_DEBUG, "New %s city %s id %d (%d %d)",
-            get_nation_name(city_owner(pcity)->nation), pcity->name,
-            pcity->id, pcity->x, pcity->y);
+            get_nation_name(city_owner(pcity)->nation), pcity->name, pcity->id,
+            pcity->x, pcity->y);
   }
   reset_move_costs(pcity->x, pcity->y);
 }
 
 const char *bad_city_info(const struct packet_city_info *packet)
 {
-  if (const char *bad = bad_city_position(packet->id, packet->owner,
-                                          packet->x, packet->y)) {
+  if (const char *bad =
+          bad_city_position(packet->id, packet->owner, packet->x, packet->y)) {
     return bad;
   }
   if (packet->size < 0) {
@@ -219,7 +219,7 @@ const char *bad_city_info(const struct packet_city_info *packet)
   return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void handle_city_info(struct packet_city_info *packet)
 {
@@ -230,9 +230,9 @@ void handle_city_info(struct packet_city_info *packet)
   }
 
   bool is_new, changed_owner;
-  struct city *pcity = city_for_packet(packet->id, packet->owner, packet->x,
-                                       packet->y, packet->name, &is_new,
-                                       &changed_owner);
+  struct city *pcity =
+      city_for_packet(packet->id, packet->owner, packet->x, packet->y,
+                      packet->name, &is_new, &changed_owner);
   bool update_descriptions = is_new;
 
   if (!is_new) {
@@ -240,8 +240,7 @@ void handle_city_info(struct packet_city_info *packet)
       update_descriptions = true;
     } else if (draw_city_productions
                && (pcity->is_building_unit != packet->is_building_unit
-                   || pcity->currently_building
-                          != packet->currently_building
+                   || pcity->currently_building != packet->currently_building
                    || pcity->shield_surplus != packet->shield_surplus
                    || pcity->shield_stock != packet->shield_stock)) {
       update_descriptions = true;
@@ -312,8 +311,7 @@ void handle_city_info(struct packet_city_info *packet)
     for (int x = 0; x < CITY_MAP_SIZE; x++) {
       int map_x, map_y;
       const bool valid = is_valid_city_coords(x, y);
-      const bool real =
-          valid && city_map_to_map(&map_x, &map_y, pcity, x, y);
+      const bool real = valid && city_map_to_map(&map_x, &map_y, pcity, x, y);
 
       if (is_new) {
         pcity->city_map[x][y] = real ? C_TILE_EMPTY : C_TILE_UNAVAILABLE;
@@ -339,11 +337,12 @@ void handle_city_info(struct packet_city_info *packet)
     }
   }
 
-  const size_t impr_len = strnlen(packet->improvements, PACKET_IMPROVEMENTS_LEN);
+  const size_t impr_len =
+      strnlen(packet->improvements, PACKET_IMPROVEMENTS_LEN);
 
   for (int i = 0; i < game.num_impr_types && i < B_LAST; i++) {
-    const bool built = static_cast<size_t>(i) < impr_len
-                       && packet->improvements[i] == '1';
+    const bool built =
+        static_cast<size_t>(i) < impr_len && packet->improvements[i] == '1';
 
     if (!is_new && built && pcity->improvements[i] == I_NONE) {
       const struct impr_type *pimpr = get_improvement_type(i);
@@ -353,14 +352,15 @@ void handle_city_info(struct packet_city_info *packet)
     update_improvement_from_packet(pcity, i, built, nullptr);
   }
 
-  pcity->client.occupied = unit_list_size(&map_get_tile(pcity->x, pcity->y)->units) > 0;
+  pcity->client.occupied =
+      unit_list_size(&map_get_tile(pcity->x, pcity->y)->units) > 0;
   pcity->client.happy = city_happy(pcity);
   pcity->client.unhappy = city_unhappy(pcity);
 
-  const bool popup = (is_new && can_client_change_view() && game.player_ptr
-                      && pcity->owner == game.player_ptr->player_no
-                      && popup_new_cities)
-                     || packet->diplomat_investigate;
+  const bool popup =
+      (is_new && can_client_change_view() && game.player_ptr
+       && pcity->owner == game.player_ptr->player_no && popup_new_cities)
+      || packet->diplomat_investigate;
 
   if (is_new && !changed_owner) {
     agents_city_new(pcity);
@@ -378,10 +378,10 @@ void handle_city_info(struct packet_city_info *packet)
 
 void handle_short_city(struct packet_short_city *packet)
 {
-  if (const char *bad = bad_city_position(packet->id, packet->owner,
-                                          packet->x, packet->y)) {
-    freelog(LOG_ERROR, "Received bad short city %d (%s); ignored",
-            packet->id, bad);
+  if (const char *bad =
+          bad_city_position(packet->id, packet->owner, packet->x, packet->y)) {
+    freelog(LOG_ERROR, "Received bad short city %d (%s); ignored", packet->id,
+            bad);
     return;
   }
   if (packet->size < 0) {
@@ -391,9 +391,9 @@ void handle_short_city(struct packet_short_city *packet)
   }
 
   bool is_new, changed_owner;
-  struct city *pcity = city_for_packet(packet->id, packet->owner, packet->x,
-                                       packet->y, packet->name, &is_new,
-                                       &changed_owner);
+  struct city *pcity =
+      city_for_packet(packet->id, packet->owner, packet->x, packet->y,
+                      packet->name, &is_new, &changed_owner);
   const bool update_descriptions =
       !is_new && draw_city_names && strcmp(pcity->name, packet->name) != 0;
 
@@ -509,8 +509,7 @@ void handle_remove_city(struct packet_generic_integer *packet)
 
 namespace {
 
-const char *bad_unit_fields(int owner, int type, int x, int y,
-                            int activity)
+const char *bad_unit_fields(int owner, int type, int x, int y, int activity)
 {
   if (!world_is_ready()) {
     return "no rules or map yet";
@@ -532,9 +531,8 @@ const char *bad_unit_fields(int owner, int type, int x, int y,
 
 struct unit *unpackage_unit(struct packet_unit_info *packet)
 {
-  struct unit *punit = create_unit_virtual(&game.players[packet->owner],
-                                           nullptr, packet->type,
-                                           packet->veteran);
+  struct unit *punit = create_unit_virtual(
+      &game.players[packet->owner], nullptr, packet->type, packet->veteran);
 
   punit->id = packet->id;
   punit->x = packet->x;
@@ -584,8 +582,8 @@ struct unit *unpackage_short_unit(struct packet_short_unit *packet)
 
 void refresh_home_city_dialog(const struct unit *punit)
 {
-  struct city *pcity = player_find_city_by_id(unit_owner(punit),
-                                              punit->homecity);
+  struct city *pcity =
+      player_find_city_by_id(unit_owner(punit), punit->homecity);
 
   if (pcity) {
     refresh_city_dialog(pcity);
@@ -603,8 +601,8 @@ bool handle_unit_packet_common(struct unit *packet_unit, bool carried)
   const bool ours =
       game.player_ptr && packet_unit->owner == game.player_ptr->player_no;
 
-  struct unit *punit = player_find_unit_by_id(unit_owner(packet_unit),
-                                              packet_unit->id);
+  struct unit *punit =
+      player_find_unit_by_id(unit_owner(packet_unit), packet_unit->id);
 
   if (!punit) {
     /* A unit known under another owner changed hands: the old copy goes. */
@@ -637,8 +635,7 @@ bool handle_unit_packet_common(struct unit *packet_unit, bool carried)
       }
       repaint_unit = true;
 
-      if (wakeup_focus && !ai_me && ours
-          && punit->activity == ACTIVITY_SENTRY
+      if (wakeup_focus && !ai_me && ours && punit->activity == ACTIVITY_SENTRY
           && packet_unit->activity == ACTIVITY_IDLE
           && (!focus
               || !same_pos(focus->x, focus->y, packet_unit->x,
@@ -662,8 +659,8 @@ bool handle_unit_packet_common(struct unit *packet_unit, bool carried)
     }
 
     if (punit->homecity != packet_unit->homecity) {
-      struct city *pcity = player_find_city_by_id(unit_owner(punit),
-                                                  punit->homecity);
+      struct city *pcity =
+          player_find_city_by_id(unit_owner(punit), punit->homecity);
 
       if (pcity) {
         unit_list_unlink(&pcity->units_supported, punit);
@@ -803,16 +800,16 @@ bool handle_unit_packet_common(struct unit *packet_unit, bool carried)
     unit_list_insert(&unit_owner(punit)->units, punit);
     unit_list_insert(&map_get_tile(punit->x, punit->y)->units, punit);
 
-    struct city *home = player_find_city_by_id(unit_owner(punit),
-                                               punit->homecity);
+    struct city *home =
+        player_find_city_by_id(unit_owner(punit), punit->homecity);
 
     if (home) {
       unit_list_insert(&home->units_supported, punit);
     }
     freelog(LOG_DEBUG, "New %s %s id %d (%d %d) hc %d %s",
-            get_nation_name(unit_owner(punit)->nation),
-            unit_name(punit->type), punit->id, punit->x, punit->y,
-            punit->homecity, home ? home->name : "(unknown)");
+            get_nation_name(unit_owner(punit)->nation), unit_name(punit->type),
+            punit->id, punit->x, punit->y, punit->homecity,
+            home ? home->name : "(unknown)");
 
     repaint_unit = !carried;
     agents_unit_new(punit);
@@ -841,13 +838,12 @@ bool handle_unit_packet_common(struct unit *packet_unit, bool carried)
   return punit != packet_unit;
 }
 
-}  // namespace
+} // namespace
 
 void handle_unit_info(struct packet_unit_info *packet)
 {
-  if (const char *bad = bad_unit_fields(packet->owner, packet->type,
-                                        packet->x, packet->y,
-                                        packet->activity)) {
+  if (const char *bad = bad_unit_fields(packet->owner, packet->type, packet->x,
+                                        packet->y, packet->activity)) {
     freelog(LOG_ERROR, "Received bad unit info for unit %d (%s); ignored",
             packet->id, bad);
     return;
@@ -866,9 +862,8 @@ void handle_unit_info(struct packet_unit_info *packet)
 
 void handle_short_unit(struct packet_short_unit *packet)
 {
-  if (const char *bad = bad_unit_fields(packet->owner, packet->type,
-                                        packet->x, packet->y,
-                                        packet->activity)) {
+  if (const char *bad = bad_unit_fields(packet->owner, packet->type, packet->x,
+                                        packet->y, packet->activity)) {
     freelog(LOG_ERROR, "Received bad short unit %d (%s); ignored", packet->id,
             bad);
     return;

@@ -4,14 +4,14 @@
 #include "connection.h"
 #include "freeze.h"
 #include "player.h"
-#include "support.h"
 #include "plrdlg_g.h"
+#include "support.h"
 
 namespace {
 
 struct freeze_counter frozen;
 
-}  // namespace
+} // namespace
 
 void plrdlg_freeze(void)
 {
@@ -39,8 +39,7 @@ const char *get_ping_time_text(const struct player *pplayer)
 
   buffer[0] = '\0';
   if (conn_list_size(&pplayer->connections) > 0) {
-    const struct connection *pconn =
-        conn_list_get(&pplayer->connections, 0);
+    const struct connection *pconn = conn_list_get(&pplayer->connections, 0);
 
     if (pconn->ping_time != -1) {
       /* The server's figure is kept within what the text can show. */

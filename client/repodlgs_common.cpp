@@ -7,15 +7,15 @@
 #include "government.h"
 #include "improvement.h"
 #include "player.h"
+#include "repodlgs_g.h"
 #include "unit.h"
 #include "unittype.h"
-#include "repodlgs_g.h"
 
 namespace {
 
 struct freeze_counter frozen;
 
-}  // namespace
+} // namespace
 
 void report_dialogs_freeze(void)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "capability.h"
 #include "datafile.h"
 #include "game.h"
 #include "graphics_g.h"
@@ -19,7 +20,6 @@
 #include "registry.h"
 #include "support.h"
 #include "terrain.h"
-#include "capability.h"
 #include "zyrclient.h"
 
 #define TILESPEC_CAPSTR "+tilespec2 duplicates_ok roadstyle"
@@ -107,8 +107,9 @@ void check_tilespec_capabilities(struct section_file *file, const char *which,
   if (!has_capabilities(us_capstr, file_capstr)) {
     freelog(LOG_FATAL, "%s file appears incompatible:", which);
   } else if (!has_capabilities(file_capstr, us_capstr)) {
-    freelog(LOG_FATAL, "%s file claims required option(s) which we don't "
-                       "support:",
+    freelog(LOG_FATAL,
+            "%s file claims required option(s) which we don't "
+            "support:",
             which);
   } else {
     return;
@@ -134,8 +135,8 @@ void scan_specfile(struct specfile *sf)
 
   load_specfile_or_die(&file, sf->file_name);
   check_tilespec_capabilities(&file, "sheet", SHEET_CAPSTR, sf->file_name);
-  (void) section_file_lookup(&file, "info.artists");
-  (void) secfile_lookup_str(&file, "file.gfx");
+  (void)section_file_lookup(&file, "info.artists");
+  (void)secfile_lookup_str(&file, "file.gfx");
 
   char **gridnames = secfile_get_secnames_prefix(&file, "grid_", &num_grids);
 
@@ -163,8 +164,8 @@ void scan_specfile(struct specfile *sf)
     const int dx = secfile_lookup_int(&file, "%s.dx", gridname);
     const int dy = secfile_lookup_int(&file, "%s.dy", gridname);
 
-    for (int j = 0;
-         section_file_lookup(&file, "%s.tiles%d.tag", gridname, j); j++) {
+    for (int j = 0; section_file_lookup(&file, "%s.tiles%d.tag", gridname, j);
+         j++) {
       const int row = secfile_lookup_int(&file, "%s.tiles%d.row", gridname, j);
       const int column =
           secfile_lookup_int(&file, "%s.tiles%d.column", gridname, j);
@@ -186,8 +187,7 @@ void scan_specfile(struct specfile *sf)
 
       for (int k = 0; k < num_tags; k++) {
         if (hash_key_exists(sprite_hash, tags[k])) {
-          freelog(LOG_ERROR, "warning: already have a sprite for %s",
-                  tags[k]);
+          freelog(LOG_ERROR, "warning: already have a sprite for %s", tags[k]);
           continue;
         }
         hash_insert(sprite_hash, mystrdup(tags[k]), ss);
@@ -227,8 +227,7 @@ void ensure_big_sprite(struct specfile *sf)
       freelog(LOG_DEBUG, "trying to load gfx file %s", real_full_name);
       sf->big_sprite = load_gfxfile(real_full_name);
       if (!sf->big_sprite) {
-        freelog(LOG_VERBOSE, "loading the gfx file %s failed",
-                real_full_name);
+        freelog(LOG_VERBOSE, "loading the gfx file %s failed", real_full_name);
       }
     }
   }
@@ -253,7 +252,7 @@ bool read_toplevel(const char *tileset_name)
   }
   check_tilespec_capabilities(&file, "tilespec", TILESPEC_CAPSTR, fname);
 
-  (void) section_file_lookup(&file, "tilespec.name");
+  (void)section_file_lookup(&file, "tilespec.name");
   is_isometric =
       secfile_lookup_bool_default(&file, false, "tilespec.is_isometric");
 
@@ -276,16 +275,14 @@ bool read_toplevel(const char *tileset_name)
     return false;
   }
 
-  NORMAL_TILE_WIDTH =
-      secfile_lookup_int(&file, "tilespec.normal_tile_width");
+  NORMAL_TILE_WIDTH = secfile_lookup_int(&file, "tilespec.normal_tile_width");
   NORMAL_TILE_HEIGHT =
       secfile_lookup_int(&file, "tilespec.normal_tile_height");
   UNIT_TILE_WIDTH = NORMAL_TILE_WIDTH;
   UNIT_TILE_HEIGHT =
       is_isometric ? 3 * NORMAL_TILE_HEIGHT / 2 : NORMAL_TILE_HEIGHT;
   SMALL_TILE_WIDTH = secfile_lookup_int(&file, "tilespec.small_tile_width");
-  SMALL_TILE_HEIGHT =
-      secfile_lookup_int(&file, "tilespec.small_tile_height");
+  SMALL_TILE_HEIGHT = secfile_lookup_int(&file, "tilespec.small_tile_height");
   freelog(LOG_VERBOSE, "tile sizes %dx%d, %d%d unit, %dx%d small",
           NORMAL_TILE_WIDTH, NORMAL_TILE_HEIGHT, UNIT_TILE_WIDTH,
           UNIT_TILE_HEIGHT, SMALL_TILE_WIDTH, SMALL_TILE_HEIGHT);
@@ -299,8 +296,8 @@ bool read_toplevel(const char *tileset_name)
   flag_offset_y =
       secfile_lookup_int_default(&file, 0, "tilespec.flag_offset_y");
 
-  city_names_font = mystrdup(secfile_lookup_str_default(
-      &file, "10x20", "tilespec.city_names_font"));
+  city_names_font = mystrdup(
+      secfile_lookup_str_default(&file, "10x20", "tilespec.city_names_font"));
   city_productions_font_name = mystrdup(secfile_lookup_str_default(
       &file, "8x16", "tilespec.city_productions_font"));
 
@@ -343,14 +340,14 @@ bool read_toplevel(const char *tileset_name)
   return true;
 }
 
-}  // namespace
+} // namespace
 
 void tilespec_read_toplevel(const char *tileset)
 {
   if (!read_toplevel(tileset)) {
     /* A kind of tileset this client cannot draw: the default instead. */
     tilespec_free_toplevel();
-    (void) read_toplevel(nullptr);
+    (void)read_toplevel(nullptr);
   }
 }
 
@@ -568,7 +565,7 @@ void tilespec_setup_ruleset_sprites(void)
 
 void tilespec_reread_callback(struct client_option *option)
 {
-  (void) option;
+  (void)option;
   qv_assert(default_tileset_name[0] != '\0');
 
   char name[MAX_LEN_OPTION_STR];

@@ -102,9 +102,9 @@ struct named_sprites {
   struct {
     struct Sprite *hp_bar[NUM_TILES_HP_BAR];
     struct Sprite *auto_attack, *auto_settler, *auto_explore, *fallout,
-        *fortified, *fortifying, *fortress, *airbase, *go_to, *irrigate,
-        *mine, *pillage, *pollution, *road, *sentry, *stack, *transform,
-        *connect, *patrol;
+        *fortified, *fortifying, *fortress, *airbase, *go_to, *irrigate, *mine,
+        *pillage, *pollution, *road, *sentry, *stack, *transform, *connect,
+        *patrol;
   } unit;
 
   struct {
@@ -129,11 +129,11 @@ struct named_sprites {
   } user;
 
   struct {
-    struct Sprite *farmland[16], *irrigation[16], *mine, *oil_mine,
-        *pollution, *village, *fortress, *fortress_back, *airbase, *fallout,
-        *fog, *spec_river[16], *darkness[16], *river_outlet[4],
-        *spec_forest[16], *spec_mountain[16], *spec_hill[16],
-        *coast_cape_iso[8][4], *coast_cape[16], *denmark[2][3];
+    struct Sprite *farmland[16], *irrigation[16], *mine, *oil_mine, *pollution,
+        *village, *fortress, *fortress_back, *airbase, *fallout, *fog,
+        *spec_river[16], *darkness[16], *river_outlet[4], *spec_forest[16],
+        *spec_mountain[16], *spec_hill[16], *coast_cape_iso[8][4],
+        *coast_cape[16], *denmark[2][3];
   } tx;
 };
 

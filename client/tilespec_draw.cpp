@@ -24,8 +24,8 @@ bool focus_unit_hidden = false;
 bool no_backdrop = false;
 
 /* The N, S, E, W order of direction set indexes, as eight directions. */
-constexpr enum direction8 DIR4_TO_DIR8[4] = {DIR8_NORTH, DIR8_SOUTH,
-                                             DIR8_EAST, DIR8_WEST};
+constexpr enum direction8 DIR4_TO_DIR8[4] = {DIR8_NORTH, DIR8_SOUTH, DIR8_EAST,
+                                             DIR8_WEST};
 
 struct drawn_sprite *add(struct drawn_sprite *sprs, struct Sprite *sprite,
                          int offset_x = 0, int offset_y = 0)
@@ -61,13 +61,12 @@ bool is_cardinal_on_screen(enum direction8 dir)
 {
   const enum direction8 g = gui_dir(dir);
 
-  return g == DIR8_NORTH || g == DIR8_SOUTH || g == DIR8_EAST ||
-         g == DIR8_WEST;
+  return g == DIR8_NORTH || g == DIR8_SOUTH || g == DIR8_EAST
+         || g == DIR8_WEST;
 }
 
 /* Index of the N, S, E, W neighbours that pass the test. */
-template <typename Test>
-int nsew_index(Test test)
+template <typename Test> int nsew_index(Test test)
 {
   int index = 0;
 
@@ -117,7 +116,7 @@ bool is_hill_or_mountain(enum tile_terrain_type t)
   return t == T_HILLS || t == T_MOUNTAINS;
 }
 
-}  // namespace
+} // namespace
 
 void set_focus_unit_hidden_state(bool hidden)
 {
@@ -126,8 +125,8 @@ void set_focus_unit_hidden_state(bool hidden)
 
 enum color_std player_color(const struct player *pplayer)
 {
-  return static_cast<enum color_std>(COLOR_STD_RACE0 +
-                                     pplayer->player_no % 14);
+  return static_cast<enum color_std>(COLOR_STD_RACE0
+                                     + pplayer->player_no % 14);
 }
 
 void build_tile_data(int x, int y, enum tile_terrain_type *ttype,
@@ -163,9 +162,8 @@ void build_tile_data(int x, int y, enum tile_terrain_type *ttype,
 int get_irrigation_index(const enum tile_special_type *tspecial_near)
 {
   /* Farmland always carries irrigation, so it counts too. */
-  return nsew_index([&](enum direction8 d) {
-    return has(tspecial_near[d], S_IRRIGATION);
-  });
+  return nsew_index(
+      [&](enum direction8 d) { return has(tspecial_near[d], S_IRRIGATION); });
 }
 
 int fill_irrigation_sprite_array(struct drawn_sprite *sprs,
@@ -176,8 +174,8 @@ int fill_irrigation_sprite_array(struct drawn_sprite *sprs,
   struct drawn_sprite *saved = sprs;
 
   assert(!has(tspecial, S_FARMLAND) || has(tspecial, S_IRRIGATION));
-  if (draw_irrigation && has(tspecial, S_IRRIGATION) &&
-      !(pcity && draw_cities)) {
+  if (draw_irrigation && has(tspecial, S_IRRIGATION)
+      && !(pcity && draw_cities)) {
     const int index = get_irrigation_index(tspecial_near);
 
     sprs = add(sprs, has(tspecial, S_FARMLAND) ? sprites.tx.farmland[index]
@@ -197,9 +195,9 @@ int fill_road_corner_sprites(struct drawn_sprite *sprs, bool road,
   for (const auto &c : road_corners) {
     struct Sprite *corner = sprites.road.corner[c[0]];
 
-    if (corner && road_near[c[1]] && road_near[c[2]] &&
-        !(rail_near[c[1]] && rail_near[c[2]]) &&
-        (!road || !road_near[c[0]] || (rail && rail_near[c[0]]))) {
+    if (corner && road_near[c[1]] && road_near[c[2]]
+        && !(rail_near[c[1]] && rail_near[c[2]])
+        && (!road || !road_near[c[0]] || (rail && rail_near[c[0]]))) {
       sprs = add(sprs, corner);
     }
   }
@@ -216,8 +214,8 @@ int fill_rail_corner_sprites(struct drawn_sprite *sprs, bool rail,
   for (const auto &c : road_corners) {
     struct Sprite *corner = sprites.rail.corner[c[0]];
 
-    if (corner && rail_near[c[1]] && rail_near[c[2]] &&
-        (!rail || !rail_near[c[0]])) {
+    if (corner && rail_near[c[1]] && rail_near[c[2]]
+        && (!rail || !rail_near[c[0]])) {
       sprs = add(sprs, corner);
     }
   }
@@ -276,13 +274,12 @@ int fill_road_rail_sprite_array(struct drawn_sprite *sprs,
     }
   } else {
     auto cardinal = [](const bool *draw) {
-      return (draw[DIR8_NORTH] ? 1 : 0) | (draw[DIR8_SOUTH] ? 2 : 0) |
-             (draw[DIR8_EAST] ? 4 : 0) | (draw[DIR8_WEST] ? 8 : 0);
+      return (draw[DIR8_NORTH] ? 1 : 0) | (draw[DIR8_SOUTH] ? 2 : 0)
+             | (draw[DIR8_EAST] ? 4 : 0) | (draw[DIR8_WEST] ? 8 : 0);
     };
     auto diagonal = [](const bool *draw) {
-      return (draw[DIR8_NORTHEAST] ? 1 : 0) |
-             (draw[DIR8_SOUTHWEST] ? 2 : 0) |
-             (draw[DIR8_SOUTHEAST] ? 4 : 0) | (draw[DIR8_NORTHWEST] ? 8 : 0);
+      return (draw[DIR8_NORTHEAST] ? 1 : 0) | (draw[DIR8_SOUTHWEST] ? 2 : 0)
+             | (draw[DIR8_SOUTHEAST] ? 4 : 0) | (draw[DIR8_NORTHWEST] ? 8 : 0);
     };
     if (road) {
       if (const int i = cardinal(draw_road)) {
@@ -312,8 +309,8 @@ int fill_road_rail_sprite_array(struct drawn_sprite *sprs,
   return static_cast<int>(sprs - saved);
 }
 
-int fill_unit_sprite_array(struct drawn_sprite *sprs,
-                           const struct unit *punit, bool *solid_bg)
+int fill_unit_sprite_array(struct drawn_sprite *sprs, const struct unit *punit,
+                           bool *solid_bg)
 {
   struct drawn_sprite *saved = sprs;
 
@@ -338,22 +335,52 @@ int fill_unit_sprite_array(struct drawn_sprite *sprs,
     struct Sprite *s = nullptr;
 
     switch (punit->activity) {
-    case ACTIVITY_POLLUTION: s = sprites.unit.pollution; break;
+    case ACTIVITY_POLLUTION:
+      s = sprites.unit.pollution;
+      break;
     case ACTIVITY_ROAD:
-    case ACTIVITY_RAILROAD: s = sprites.unit.road; break;
-    case ACTIVITY_MINE: s = sprites.unit.mine; break;
-    case ACTIVITY_IRRIGATE: s = sprites.unit.irrigate; break;
-    case ACTIVITY_FORTIFIED: s = sprites.unit.fortified; break;
-    case ACTIVITY_FORTRESS: s = sprites.unit.fortress; break;
-    case ACTIVITY_SENTRY: s = sprites.unit.sentry; break;
-    case ACTIVITY_PILLAGE: s = sprites.unit.pillage; break;
-    case ACTIVITY_GOTO: s = sprites.unit.go_to; break;
-    case ACTIVITY_EXPLORE: s = sprites.unit.auto_explore; break;
-    case ACTIVITY_TRANSFORM: s = sprites.unit.transform; break;
-    case ACTIVITY_AIRBASE: s = sprites.unit.airbase; break;
-    case ACTIVITY_FORTIFYING: s = sprites.unit.fortifying; break;
-    case ACTIVITY_FALLOUT: s = sprites.unit.fallout; break;
-    default: s = nullptr; break;
+    case ACTIVITY_RAILROAD:
+      s = sprites.unit.road;
+      break;
+    case ACTIVITY_MINE:
+      s = sprites.unit.mine;
+      break;
+    case ACTIVITY_IRRIGATE:
+      s = sprites.unit.irrigate;
+      break;
+    case ACTIVITY_FORTIFIED:
+      s = sprites.unit.fortified;
+      break;
+    case ACTIVITY_FORTRESS:
+      s = sprites.unit.fortress;
+      break;
+    case ACTIVITY_SENTRY:
+      s = sprites.unit.sentry;
+      break;
+    case ACTIVITY_PILLAGE:
+      s = sprites.unit.pillage;
+      break;
+    case ACTIVITY_GOTO:
+      s = sprites.unit.go_to;
+      break;
+    case ACTIVITY_EXPLORE:
+      s = sprites.unit.auto_explore;
+      break;
+    case ACTIVITY_TRANSFORM:
+      s = sprites.unit.transform;
+      break;
+    case ACTIVITY_AIRBASE:
+      s = sprites.unit.airbase;
+      break;
+    case ACTIVITY_FORTIFYING:
+      s = sprites.unit.fortifying;
+      break;
+    case ACTIVITY_FALLOUT:
+      s = sprites.unit.fallout;
+      break;
+    default:
+      s = nullptr;
+      break;
     }
     sprs = add(sprs, s);
   }
@@ -370,12 +397,14 @@ int fill_unit_sprite_array(struct drawn_sprite *sprs,
   }
 
   const int max_hp = unit_type(punit)->hp;
-  int index = max_hp > 0 ? static_cast<int>(
-                               static_cast<long long>(punit->hp) * 10 / max_hp)
-                         : 0;
+  int index =
+      max_hp > 0
+          ? static_cast<int>(static_cast<long long>(punit->hp) * 10 / max_hp)
+          : 0;
 
-  index = index < 0 ? 0 : (index > NUM_TILES_HP_BAR - 1 ? NUM_TILES_HP_BAR - 1
-                                                        : index);
+  index = index < 0
+              ? 0
+              : (index > NUM_TILES_HP_BAR - 1 ? NUM_TILES_HP_BAR - 1 : index);
   sprs = add(sprs, sprites.unit.hp_bar[index]);
   return static_cast<int>(sprs - saved);
 }
@@ -397,10 +426,10 @@ struct drawn_sprite *add_city_size(struct drawn_sprite *sprs, int size)
   return add(sprs, sprites.city.size[size % 10]);
 }
 
-}  // namespace
+} // namespace
 
-int fill_city_sprite_array(struct drawn_sprite *sprs,
-                           const struct city *pcity, bool *solid_bg)
+int fill_city_sprite_array(struct drawn_sprite *sprs, const struct city *pcity,
+                           bool *solid_bg)
 {
   struct drawn_sprite *saved = sprs;
 
@@ -462,8 +491,8 @@ struct unit *get_drawable_unit(int x, int y, bool citymode)
   if (!punit) {
     return nullptr;
   }
-  if (citymode && game.player_ptr &&
-      punit->owner == game.player_ptr->player_no) {
+  if (citymode && game.player_ptr
+      && punit->owner == game.player_ptr->player_no) {
     return nullptr;
   }
   if (punit == get_unit_in_focus() && focus_unit_hidden) {
@@ -487,15 +516,15 @@ struct drawn_sprite *add_tile_unit(struct drawn_sprite *sprs, int x, int y,
 
   struct tile *ptile = map_get_tile(x, y);
 
-  if (unit_list_size(&ptile->units) > 1 ||
-      (unit_list_size(&ptile->units) > 0 &&
-       unit_list_get(&ptile->units, 0)->occupy != 0)) {
+  if (unit_list_size(&ptile->units) > 1
+      || (unit_list_size(&ptile->units) > 0
+          && unit_list_get(&ptile->units, 0)->occupy != 0)) {
     sprs = add(sprs, sprites.unit.stack);
   }
   return sprs;
 }
 
-}  // namespace
+} // namespace
 
 int fill_tile_sprite_array(struct drawn_sprite *sprs, int x, int y,
                            bool citymode, bool *solid_bg,
@@ -533,8 +562,8 @@ int fill_tile_sprite_array(struct drawn_sprite *sprs, int x, int y,
 
   /* Terrain. */
   int index = nsew_index([&](enum direction8 d) {
-    return ttype_near[d] == ttype ||
-           (ttype == T_RIVER && is_ocean_type(ttype_near[d]));
+    return ttype_near[d] == ttype
+           || (ttype == T_RIVER && is_ocean_type(ttype_near[d]));
   });
   struct Sprite *terrain = get_tile_type(ttype)->sprite[index];
   const int ym = static_cast<int>(map.ysize * 0.24);
@@ -549,7 +578,9 @@ int fill_tile_sprite_array(struct drawn_sprite *sprs, int x, int y,
   }
 
   if (is_ocean_type(ttype) && draw_terrain) {
-    auto ocean = [&](enum direction8 d) { return is_ocean_type(ttype_near[d]); };
+    auto ocean = [&](enum direction8 d) {
+      return is_ocean_type(ttype_near[d]);
+    };
     int bits = 0;
 
     if (ocean(DIR8_NORTH) && ocean(DIR8_EAST) && !ocean(DIR8_NORTHEAST)) {
@@ -578,9 +609,8 @@ int fill_tile_sprite_array(struct drawn_sprite *sprs, int x, int y,
 
   if (has(tspecial, S_RIVER) && draw_terrain) {
     sprs = add(sprs, sprites.tx.spec_river[nsew_index([&](enum direction8 d) {
-                 return has(tspecial_near[d], S_RIVER) ||
-                        is_ocean_type(ttype_near[d]);
-               })]);
+      return has(tspecial_near[d], S_RIVER) || is_ocean_type(ttype_near[d]);
+    })]);
   }
 
   sprs += fill_irrigation_sprite_array(sprs, tspecial, tspecial_near, pcity);
@@ -671,7 +701,7 @@ int fill_tile_sprite_array_iso(struct drawn_sprite *sprs,
 {
   struct drawn_sprite *saved = sprs;
 
-  (void) citymode;
+  (void)citymode;
   *solid_bg = false;
   if (!tile_known(x, y)) {
     return -1;
@@ -693,10 +723,10 @@ int fill_tile_sprite_array_iso(struct drawn_sprite *sprs,
     } else {
       sprs = add(sprs, get_tile_type(ttype)->sprite[0]);
       if (ttype == T_FOREST) {
-        sprs = add(sprs, sprites.tx.spec_forest[nsew_index(
-                             [&](enum direction8 d) {
-                               return ttype_near[d] == T_FOREST;
-                             })]);
+        sprs = add(sprs,
+                   sprites.tx.spec_forest[nsew_index([&](enum direction8 d) {
+                     return ttype_near[d] == T_FOREST;
+                   })]);
       } else if (is_hill_or_mountain(ttype)) {
         const int bits = nsew_index([&](enum direction8 d) {
           return can_blend_hills_and_mountains(ttype, ttype_near[d]);
@@ -708,11 +738,11 @@ int fill_tile_sprite_array_iso(struct drawn_sprite *sprs,
       sprs +=
           fill_irrigation_sprite_array(sprs, tspecial, tspecial_near, pcity);
       if (has(tspecial, S_RIVER)) {
-        sprs = add(sprs, sprites.tx.spec_river[nsew_index(
-                             [&](enum direction8 d) {
-                               return has(tspecial_near[d], S_RIVER) ||
-                                      is_ocean_type(ttype_near[d]);
-                             })]);
+        sprs =
+            add(sprs, sprites.tx.spec_river[nsew_index([&](enum direction8 d) {
+              return has(tspecial_near[d], S_RIVER)
+                     || is_ocean_type(ttype_near[d]);
+            })]);
       }
     }
   } else {
@@ -727,9 +757,9 @@ int fill_tile_sprite_array_iso(struct drawn_sprite *sprs,
 
     for (int i = 0; i < 4; i++) {
       const enum direction8 d = corner_dir[i];
-      const int value = (!is_ocean_type(ttype_near[dir_ccw(d)]) ? 1 : 0) +
-                        (!is_ocean_type(ttype_near[d]) ? 2 : 0) +
-                        (!is_ocean_type(ttype_near[dir_cw(d)]) ? 4 : 0);
+      const int value = (!is_ocean_type(ttype_near[dir_ccw(d)]) ? 1 : 0)
+                        + (!is_ocean_type(ttype_near[d]) ? 2 : 0)
+                        + (!is_ocean_type(ttype_near[dir_cw(d)]) ? 4 : 0);
 
       coasts[i] = sprites.tx.coast_cape_iso[value][i];
     }

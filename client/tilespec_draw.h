@@ -26,10 +26,10 @@ int fill_tile_sprite_array(struct drawn_sprite *sprs, int x, int y,
 int fill_tile_sprite_array_iso(struct drawn_sprite *sprs,
                                struct Sprite **coasts, struct Sprite **dither,
                                int x, int y, bool citymode, bool *solid_bg);
-int fill_unit_sprite_array(struct drawn_sprite *sprs,
-                           const struct unit *punit, bool *solid_bg);
-int fill_city_sprite_array(struct drawn_sprite *sprs,
-                           const struct city *pcity, bool *solid_bg);
+int fill_unit_sprite_array(struct drawn_sprite *sprs, const struct unit *punit,
+                           bool *solid_bg);
+int fill_city_sprite_array(struct drawn_sprite *sprs, const struct city *pcity,
+                           bool *solid_bg);
 int fill_city_sprite_array_iso(struct drawn_sprite *sprs,
                                const struct city *pcity);
 int fill_road_rail_sprite_array(struct drawn_sprite *sprs,

@@ -4,8 +4,8 @@
 
 #include <cstdarg>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "city.h"
 #include "game.h"
@@ -69,7 +69,7 @@ bool ruleset_name_empty(const char *name)
   return !name || name[0] == '\0';
 }
 
-}  // namespace
+} // namespace
 
 const char *nsew_str(int idx)
 {
@@ -210,8 +210,8 @@ void tilespec_lookup_sprite_tags(void)
   }
 
   num_tiles_explode_unit = 0;
-  while (sprite_exists(tag_of(buffer, "explode.unit_%d",
-                              num_tiles_explode_unit))) {
+  while (sprite_exists(
+      tag_of(buffer, "explode.unit_%d", num_tiles_explode_unit))) {
     num_tiles_explode_unit++;
   }
   if (num_tiles_explode_unit == 0) {
@@ -246,7 +246,8 @@ void tilespec_lookup_sprite_tags(void)
   sprites.unit.patrol = lookup_required("unit.patrol");
 
   for (int i = 0; i < NUM_TILES_HP_BAR; i++) {
-    sprites.unit.hp_bar[i] = lookup_required(tag_of(buffer, "unit.hp_%d", i * 10));
+    sprites.unit.hp_bar[i] =
+        lookup_required(tag_of(buffer, "unit.hp_%d", i * 10));
   }
 
   sprites.city.disorder = lookup_required("city.disorder");
@@ -360,8 +361,9 @@ struct Sprite *lookup_sprite_tag_alt(const char *tag, const char *alt,
   }
   if (alt && alt[0] != '\0') {
     if (struct Sprite *sp = load_sprite(alt)) {
-      freelog(LOG_VERBOSE, "Using alternate graphic %s (instead of %s) for %s %s",
-              alt, tag, what, name);
+      freelog(LOG_VERBOSE,
+              "Using alternate graphic %s (instead of %s) for %s %s", alt, tag,
+              what, name);
       return sp;
     }
   }
@@ -378,9 +380,9 @@ void tilespec_setup_unit_type(int id)
 {
   struct unit_type *ut = get_unit_type(id);
 
-  ut->sprite = lookup_sprite_tag_alt(ut->graphic_str, ut->graphic_alt,
-                                     unit_type_exists(id), "unit_type",
-                                     ut->name);
+  ut->sprite =
+      lookup_sprite_tag_alt(ut->graphic_str, ut->graphic_alt,
+                            unit_type_exists(id), "unit_type", ut->name);
 }
 
 void tilespec_setup_impr_type(int id)
@@ -440,10 +442,9 @@ void tilespec_setup_tile_type(int id)
 
   for (int i = 0; i < 2; i++) {
     if (!ruleset_name_empty(special_names[i])) {
-      tt->special[i].sprite =
-          lookup_sprite_tag_alt(tt->special[i].graphic_str,
-                                tt->special[i].graphic_alt, true,
-                                "tile_type special", special_names[i]);
+      tt->special[i].sprite = lookup_sprite_tag_alt(
+          tt->special[i].graphic_str, tt->special[i].graphic_alt, true,
+          "tile_type special", special_names[i]);
     } else {
       tt->special[i].sprite = nullptr;
     }
@@ -454,8 +455,8 @@ void tilespec_setup_government(int id)
 {
   struct government *gov = get_government(id);
 
-  gov->sprite = lookup_sprite_tag_alt(gov->graphic_str, gov->graphic_alt,
-                                      true, "government", gov->name);
+  gov->sprite = lookup_sprite_tag_alt(gov->graphic_str, gov->graphic_alt, true,
+                                      "government", gov->name);
 }
 
 void tilespec_setup_nation_flag(int nation)
@@ -523,7 +524,7 @@ int tilespec_setup_style_tile(int style, const char *graphics)
   return cs->tiles_num;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -531,7 +532,7 @@ namespace {
  * count, whatever the game's style count has become since. */
 int city_tiles_allocated = 0;
 
-}  // namespace
+} // namespace
 
 void tilespec_alloc_city_tiles(int count)
 {
@@ -544,13 +545,12 @@ void tilespec_alloc_city_tiles(int count)
   }
   sprites.city.tile = static_cast<struct Sprite ***>(
       qv_calloc(count, sizeof(struct Sprite **)));
-  sprites.city.tile_wall =
-      is_isometric ? static_cast<struct Sprite ***>(
-                         qv_calloc(count, sizeof(struct Sprite **)))
-                   : nullptr;
+  sprites.city.tile_wall = is_isometric ? static_cast<struct Sprite ***>(
+                               qv_calloc(count, sizeof(struct Sprite **)))
+                                        : nullptr;
   for (int i = 0; i < count; i++) {
-    sprites.city.tile[i] = static_cast<struct Sprite **>(
-        qv_calloc(10, sizeof(struct Sprite *)));
+    sprites.city.tile[i] =
+        static_cast<struct Sprite **>(qv_calloc(10, sizeof(struct Sprite *)));
     if (sprites.city.tile_wall) {
       sprites.city.tile_wall[i] = static_cast<struct Sprite **>(
           qv_calloc(10, sizeof(struct Sprite *)));
@@ -560,7 +560,7 @@ void tilespec_alloc_city_tiles(int count)
 
 void tilespec_free_city_tiles(int count)
 {
-  (void) count;
+  (void)count;
   for (int i = 0; i < city_tiles_allocated; i++) {
     if (sprites.city.tile) {
       qv_free(sprites.city.tile[i]);
@@ -603,7 +603,7 @@ void tilespec_setup_city_tiles(int style)
 struct Sprite *get_citizen_sprite(enum citizen_type type, int citizen_index,
                                   const struct city *pcity)
 {
-  (void) pcity;
+  (void)pcity;
   qv_assert(type >= 0 && type < NUM_TILES_CITIZEN);
 
   const int count = MAX(sprites.citizen[type].count, 1);
@@ -635,7 +635,7 @@ int city_size_step(const struct city *pcity, int style)
   return reached > 0 ? reached - 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 struct Sprite *get_city_sprite(const struct city *pcity)
 {

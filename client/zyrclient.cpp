@@ -97,26 +97,25 @@ void print_usage(const char *argv0)
   fprintf(stderr, "  -t, --tiles FILE\tUse data file FILE.tilespec for "
                   "tiles\n");
   fprintf(stderr, "  -v, --version\t\tPrint the version number\n");
-  fprintf(stderr, "      --\t\tPass any following options to the UI.\n"
-                  "\t\t\tTry \"%s -- --help\" for more.\n",
+  fprintf(stderr,
+          "      --\t\tPass any following options to the UI.\n"
+          "\t\t\tTry \"%s -- --help\" for more.\n",
           argv0);
 }
 
-template <size_t N>
-void copy_value(char (&dest)[N], const char *value)
+template <size_t N> void copy_value(char (&dest)[N], const char *value)
 {
   mystrlcpy(dest, value, N);
 }
 
-template <size_t N>
-void fill_default(char (&dest)[N], const char *value)
+template <size_t N> void fill_default(char (&dest)[N], const char *value)
 {
   if (dest[0] == '\0') {
     mystrlcpy(dest, value, N);
   }
 }
 
-}  // namespace
+} // namespace
 
 int client_parse_command_line(int *argc, char **argv,
                               struct client_arguments *args)
@@ -270,12 +269,12 @@ constexpr client_handler_fn entry_of()
 
 /* Indexed by packet type: the client column of packet_list.def. */
 constexpr client_handler_fn client_handlers[PACKET_LAST] = {
-#define PACKET(name, number, record, dir, server_handler, client_handler)    \
+#define PACKET(name, number, record, dir, server_handler, client_handler)     \
   entry_of<packet_list::record, packet_list::dir, client_handler>(),
 #include "packet_list.def"
 };
 
-}  // namespace
+} // namespace
 
 void handle_packet_input(void *packet, int type)
 {
@@ -285,8 +284,7 @@ void handle_packet_input(void *packet, int type)
   if (handler) {
     handler(packet);
   } else {
-    freelog(LOG_ERROR, "Received unknown packet (type %d) from server!",
-            type);
+    freelog(LOG_ERROR, "Received unknown packet (type %d) from server!", type);
   }
 
   if (type >= 0 && type < PACKET_LAST) {
@@ -337,7 +335,8 @@ void set_client_state(enum client_states newstate)
       if (clinet_wait_depth() > 0) {
         /* A handler waits inside a nested dispatch: the game state it
          * looks at goes only when the wait has unwound. */
-        game_reset_pending = game_reset_pending || oldstate != CLIENT_BOOT_STATE;
+        game_reset_pending =
+            game_reset_pending || oldstate != CLIENT_BOOT_STATE;
       } else {
         if (oldstate != CLIENT_BOOT_STATE) {
           client_game_free();
@@ -525,8 +524,7 @@ int send_report_request(int type)
   struct packet_generic_integer pa = {};
 
   pa.value = type;
-  return send_packet_generic_integer(&aconnection, PACKET_REPORT_REQUEST,
-                                     &pa);
+  return send_packet_generic_integer(&aconnection, PACKET_REPORT_REQUEST, &pa);
 }
 
 int send_attribute_block_request(void)
@@ -628,5 +626,5 @@ void real_timer_callback(void)
 /* Ids belong to the server: nothing to release here. */
 void dealloc_id(int id)
 {
-  (void) id;
+  (void)id;
 }

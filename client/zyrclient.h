@@ -41,7 +41,7 @@ extern const char *const client_string;
 
 /* What the command line asks for. */
 struct client_arguments {
-  int loglevel = 2;           /* LOG_NORMAL */
+  int loglevel = 2; /* LOG_NORMAL */
   char logfile[MAX_LEN_RUN_VALUE] = "";
   /* Index in argv of the first word after "--" (argc when none). */
   int ui_argv_start = 0;

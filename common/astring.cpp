@@ -14,7 +14,7 @@ size_t grown_count(size_t n_alloc, size_t n)
   size_t n1 = (3 * n_alloc + 30) / 2;
   return n > n1 ? n : n1;
 }
-}  // namespace
+} // namespace
 
 void astr_init(struct astring *astr)
 {

@@ -4,19 +4,22 @@
 #include <cstddef>
 
 struct astring {
-  char *str;       // the buffer, owned
-  size_t n;        // size last asked for, terminator included
-  size_t n_alloc;  // bytes allocated
+  char *str;      // the buffer, owned
+  size_t n;       // size last asked for, terminator included
+  size_t n_alloc; // bytes allocated
 };
 
 struct athing {
-  void *ptr;       // the buffer, owned
-  size_t size;     // size of one element in bytes
-  size_t n;        // elements last asked for
-  size_t n_alloc;  // elements allocated
+  void *ptr;      // the buffer, owned
+  size_t size;    // size of one element in bytes
+  size_t n;       // elements last asked for
+  size_t n_alloc; // elements allocated
 };
 
-#define ASTRING_INIT {nullptr, 0, 0}
+#define ASTRING_INIT                                                          \
+  {                                                                           \
+    nullptr, 0, 0                                                             \
+  }
 
 void astr_init(struct astring *astr);
 void astr_minsize(struct astring *astr, size_t n);

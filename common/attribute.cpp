@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game.h"    /* is_server */
+#include "game.h" /* is_server */
 #include "log.h"
 #include "mem.h"
 #include "packets.h"
@@ -18,11 +18,11 @@ bool chunk_is_valid(int offset, int total_length, int chunk_length)
 {
   return total_length > 0 && total_length < MAX_ATTRIBUTE_BLOCK
          && chunk_length > 0 && chunk_length < MAX_ATTRIBUTE_CHUNK
-         && chunk_length <= total_length
-         && offset >= 0 && offset < total_length;
+         && chunk_length <= total_length && offset >= 0
+         && offset < total_length;
 }
 
-}  // namespace
+} // namespace
 
 void send_attribute_block(const struct player *pplayer,
                           struct connection *pconn)
@@ -90,7 +90,7 @@ void *receive_packet_attribute_chunk(struct connection *pc,
                                      enum packet_type type,
                                      struct data_in *din)
 {
-  (void) type;
+  (void)type;
   int offset = 0, total_length = 0, chunk_length = 0;
 
   dio_get_uint32(din, &offset);
@@ -165,9 +165,10 @@ void generic_handle_attribute_chunk(struct player *pplayer,
   if (!pplayer->attribute_block.data
       || pplayer->attribute_block.length != chunk->total_length
       || chunk->offset + chunk->chunk_length > chunk->total_length) {
-    freelog(LOG_VERBOSE, "dropped attribute chunk %d/%d %d that does not "
-                         "fit the block", chunk->offset,
-            chunk->total_length, chunk->chunk_length);
+    freelog(LOG_VERBOSE,
+            "dropped attribute chunk %d/%d %d that does not "
+            "fit the block",
+            chunk->offset, chunk->total_length, chunk->chunk_length);
     return;
   }
 

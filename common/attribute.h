@@ -8,7 +8,7 @@
  */
 #pragma once
 
-#include "connection.h"   /* MAX_LEN_PACKET, struct conn_list */
+#include "connection.h" /* MAX_LEN_PACKET, struct conn_list */
 #include "dataio.h"
 #include "packets_defs.h" /* enum packet_type */
 
@@ -55,5 +55,5 @@ void free_packet_attribute_chunk(void *packet);
 
 /* Stores one received chunk into the player's block; a chunk at offset 0
  * starts a new block.  Chunks that do not fit are dropped. */
-void generic_handle_attribute_chunk(struct player *pplayer,
-                                    const struct packet_attribute_chunk *chunk);
+void generic_handle_attribute_chunk(
+    struct player *pplayer, const struct packet_attribute_chunk *chunk);

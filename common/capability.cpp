@@ -12,7 +12,8 @@ static void get_token(const char **start, const char **end)
   while (my_isspace(**start)) {
     (*start)++;
   }
-  for (*end = *start; **end != '\0' && !my_isspace(**end) && **end != ','; (*end)++) {
+  for (*end = *start; **end != '\0' && !my_isspace(**end) && **end != ',';
+       (*end)++) {
     /* nothing */
   }
 }
@@ -55,7 +56,8 @@ bool has_capabilities(const char *ours, const char *theirs)
   for (;;) {
     get_token(&ours, &next);
     if (*ours == '+' && next - ours > 1
-        && !my_has_capability(ours + 1, theirs, static_cast<size_t>(next - ours - 1))) {
+        && !my_has_capability(ours + 1, theirs,
+                              static_cast<size_t>(next - ours - 1))) {
       return false;
     }
     if (*next == '\0') {

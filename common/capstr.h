@@ -12,12 +12,12 @@
 
 /* The built-in capability list (the word +goto_pack appears twice; the
  * list is kept exactly as peers have always seen it). */
-#define CAPABILITY                                                          \
-  "+1.14.0 conn_info +occupied team tech_impr_gfx "                         \
-  "city_struct_minor_cleanup obsolete_last class_legend +impr_req +waste "  \
-  "+fastfocus +continent +small_dipl +no_nation_selected +diplomacy "       \
-  "+no_extra_tiles +diplomacy2 +citizens_style +root_tech auth "            \
-  "+nat_ulimit +retake +goto_pack borders dip +packet_short_unit "          \
+#define CAPABILITY                                                            \
+  "+1.14.0 conn_info +occupied team tech_impr_gfx "                           \
+  "city_struct_minor_cleanup obsolete_last class_legend +impr_req +waste "    \
+  "+fastfocus +continent +small_dipl +no_nation_selected +diplomacy "         \
+  "+no_extra_tiles +diplomacy2 +citizens_style +root_tech auth "              \
+  "+nat_ulimit +retake +goto_pack borders dip +packet_short_unit "            \
   "+unit_occupied endgame_rep +terr_flags +topo_id +goto_pack"
 
 /* The environment variable that overrides the built-in list. */

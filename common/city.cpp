@@ -21,11 +21,10 @@
 
 struct citystyle *city_styles = nullptr;
 
-const struct city_map_index
-    city_map_iterate_outwards_indices[NUM_CITY_TILES] = {
-        {2, 2}, {1, 2}, {2, 1}, {3, 2}, {2, 3}, {1, 3}, {1, 1},
-        {3, 1}, {3, 3}, {0, 2}, {2, 0}, {4, 2}, {2, 4}, {0, 3},
-        {0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 3}, {3, 4}, {1, 4}};
+const struct city_map_index city_map_iterate_outwards_indices[NUM_CITY_TILES] =
+    {{2, 2}, {1, 2}, {2, 1}, {3, 2}, {2, 3}, {1, 3}, {1, 1},
+     {3, 1}, {3, 3}, {0, 2}, {2, 0}, {4, 2}, {2, 4}, {0, 3},
+     {0, 1}, {1, 0}, {3, 0}, {4, 1}, {4, 3}, {3, 4}, {1, 4}};
 
 /* ---------------------------------------------------------------------- */
 /* Lists                                                                   */
@@ -438,8 +437,8 @@ bool city_has_terr_spec_gate(const struct city *pcity, int id)
   if (no_spec && no_terr) {
     return true;
   }
-  for (const enum tile_special_type *sp = spec_gate;
-       sp && *sp != S_NO_SPECIAL; sp++) {
+  for (const enum tile_special_type *sp = spec_gate; sp && *sp != S_NO_SPECIAL;
+       sp++) {
     if (map_has_special(pcity->x, pcity->y, *sp)
         || is_special_near_tile(pcity->x, pcity->y, *sp)) {
       return true;
@@ -692,9 +691,8 @@ const char *get_impr_name_ex(const struct city *pcity, int id)
       state = skip_intl_qualifier_prefix("?redundant:*");
     }
   } else if (is_wonder(id)) {
-    state = skip_intl_qualifier_prefix(game.global_wonders[id] != 0
-                                           ? "?built:B"
-                                           : "?wonder:w");
+    state = skip_intl_qualifier_prefix(
+        game.global_wonders[id] != 0 ? "?built:B" : "?wonder:w");
   }
   if (!state) {
     return get_improvement_name(id);
@@ -786,11 +784,10 @@ int city_turns_to_build(const struct city *pcity, int id, bool id_is_unit,
                         bool include_shield_stock)
 {
   const int surplus = pcity->shield_surplus;
-  const int stock = include_shield_stock
-                        ? city_change_production_penalty(
-                              const_cast<struct city *>(pcity), id,
-                              id_is_unit, false)
-                        : 0;
+  const int stock =
+      include_shield_stock ? city_change_production_penalty(
+          const_cast<struct city *>(pcity), id, id_is_unit, false)
+                           : 0;
   const int cost = production_cost(id, id_is_unit);
 
   if (stock >= cost) {
@@ -976,9 +973,8 @@ struct city *is_non_attack_city_tile(const struct tile *ptile,
 {
   struct city *pcity = ptile->city;
 
-  return (pcity && pplayers_non_attack(city_owner(pcity), pplayer))
-             ? pcity
-             : nullptr;
+  return (pcity && pplayers_non_attack(city_owner(pcity), pplayer)) ? pcity
+                                                                    : nullptr;
 }
 
 struct city *is_non_allied_city_tile(const struct tile *ptile,

@@ -189,10 +189,9 @@ extern const struct city_map_index
 
 /* Visit every valid city-map pair, rows y 0..4 and x 0..4 within a row. */
 #define city_map_iterate(cx, cy)                                              \
-  for (int cx##_cy_itr = 0; cx##_cy_itr < CITY_MAP_SIZE; cx##_cy_itr++)      \
-    for (int cx##_cx_itr = 0; cx##_cx_itr < CITY_MAP_SIZE; cx##_cx_itr++)    \
-      if (int cx = cx##_cx_itr, cy = cx##_cy_itr;                             \
-          is_valid_city_coords(cx, cy))
+  for (int cx##_cy_itr = 0; cx##_cy_itr < CITY_MAP_SIZE; cx##_cy_itr++)       \
+    for (int cx##_cx_itr = 0; cx##_cx_itr < CITY_MAP_SIZE; cx##_cx_itr++)     \
+      if (int cx = cx##_cx_itr, cy = cx##_cy_itr; is_valid_city_coords(cx, cy))
 #define city_map_iterate_end
 
 /* Like city_map_iterate, skipping pairs whose map position is not real;
@@ -205,7 +204,7 @@ extern const struct city_map_index
 
 /* Visit the 21 pairs from the centre outwards. */
 #define city_map_iterate_outwards(cx, cy)                                     \
-  for (int cx##_out_itr = 0; cx##_out_itr < NUM_CITY_TILES; cx##_out_itr++)  \
+  for (int cx##_out_itr = 0; cx##_out_itr < NUM_CITY_TILES; cx##_out_itr++)   \
     if (int cx = city_map_iterate_outwards_indices[cx##_out_itr].x,           \
         cy = city_map_iterate_outwards_indices[cx##_out_itr].y;               \
         true)
@@ -298,8 +297,7 @@ bool have_cities_trade_route(const struct city *pc1, const struct city *pc2);
 int city_num_trade_routes(const struct city *pcity);
 int get_city_min_trade_route(const struct city *pcity, int *slot);
 int trade_between_cities(const struct city *pc1, const struct city *pc2);
-bool can_establish_trade_route(const struct city *pc1,
-                               const struct city *pc2);
+bool can_establish_trade_route(const struct city *pc1, const struct city *pc2);
 int get_caravan_enter_city_trade_bonus(const struct city *pc1,
                                        const struct city *pc2);
 

@@ -48,14 +48,12 @@ bool city_happy(const struct city *pcity)
 
 bool city_unhappy(const struct city *pcity)
 {
-  return pcity->ppl_happy[4]
-         < pcity->ppl_unhappy[4] + 2 * pcity->ppl_angry[4];
+  return pcity->ppl_happy[4] < pcity->ppl_unhappy[4] + 2 * pcity->ppl_angry[4];
 }
 
 bool base_city_celebrating(const struct city *pcity)
 {
-  return pcity->size >= get_gov_pcity(pcity)->rapture_size
-         && pcity->was_happy;
+  return pcity->size >= get_gov_pcity(pcity)->rapture_size && pcity->was_happy;
 }
 
 bool city_celebrating(const struct city *pcity)
@@ -248,9 +246,9 @@ int city_corruption(const struct city *pcity, int trade)
   if (pcity->size <= notradesize) {
     trade_loss_by_size = trade;
   } else if (pcity->size < fulltradesize) {
-    trade_loss_by_size = clamp_to_int(
-        static_cast<long long>(trade) * (fulltradesize - pcity->size)
-        / (fulltradesize - notradesize));
+    trade_loss_by_size = clamp_to_int(static_cast<long long>(trade)
+                                      * (fulltradesize - pcity->size)
+                                      / (fulltradesize - notradesize));
   } else {
     trade_loss_by_size = 0;
   }
@@ -261,10 +259,10 @@ int city_corruption(const struct city *pcity, int trade)
 
   const int dist = city_distance_to_palace(pcity, g->fixed_corruption_distance,
                                            g->corruption_max_distance_cap);
-  long long corruption = static_cast<long long>(g->corruption_level) * trade
-                         * (g->extra_corruption_distance
-                            + static_cast<long long>(dist)
-                                  * g->corruption_distance_factor);
+  long long corruption =
+      static_cast<long long>(g->corruption_level) * trade
+      * (g->extra_corruption_distance
+         + static_cast<long long>(dist) * g->corruption_distance_factor);
 
   if (city_got_building(pcity, B_COURTHOUSE)
       || city_got_building(pcity, B_PALACE)) {
@@ -327,8 +325,7 @@ int citygov_free_happy(const struct city *pcity, const struct government *gov)
   return citygov_free(pcity, gov->free_happy);
 }
 
-int citygov_free_shield(const struct city *pcity,
-                        const struct government *gov)
+int citygov_free_shield(const struct city *pcity, const struct government *gov)
 {
   return citygov_free(pcity, gov->free_shield);
 }
@@ -358,12 +355,12 @@ static void set_food_trade_shields(struct city *pcity)
 
   city_map_iterate(cx, cy) {
     if (get_worker_city(pcity, cx, cy) == C_TILE_WORKER) {
-      pcity->food_prod += base_city_get_food_tile(cx, cy, pcity,
-                                                  is_celebrating);
-      pcity->shield_prod += base_city_get_shields_tile(cx, cy, pcity,
-                                                       is_celebrating);
-      pcity->trade_prod += base_city_get_trade_tile(cx, cy, pcity,
-                                                    is_celebrating);
+      pcity->food_prod +=
+          base_city_get_food_tile(cx, cy, pcity, is_celebrating);
+      pcity->shield_prod +=
+          base_city_get_shields_tile(cx, cy, pcity, is_celebrating);
+      pcity->trade_prod +=
+          base_city_get_trade_tile(cx, cy, pcity, is_celebrating);
     }
   } city_map_iterate_end;
 
@@ -433,8 +430,9 @@ static void set_tax_income(struct city *pcity)
 
   freelog(LOG_DEBUG, "trade_prod=%d, rates=(sci=%d%%, tax=%d%%, lux=%d%%)",
           trade, sci_rate, tax_rate, lux_rate);
-  freelog(LOG_DEBUG, "  int parts (%d, %d, %d), rest (%d, %d, %d), remaing trade %d",
-          sci, tax, lux, rest_sci, rest_tax, rest_lux, rest);
+  freelog(LOG_DEBUG,
+          "  int parts (%d, %d, %d), rest (%d, %d, %d), remaing trade %d", sci,
+          tax, lux, rest_sci, rest_tax, rest_lux, rest);
 
   while (rest > 0) {
     const int before = rest;
@@ -498,7 +496,8 @@ static void set_tax_income(struct city *pcity)
 
   pcity->luxury_total = lux + 2 * pcity->ppl_elvis;
   pcity->science_total = sci + 3 * pcity->ppl_scientist;
-  pcity->tax_total = tax + 3 * pcity->ppl_taxman + get_city_tithes_bonus(pcity);
+  pcity->tax_total =
+      tax + 3 * pcity->ppl_taxman + get_city_tithes_bonus(pcity);
 }
 
 /* Step 4: building bonuses on shields, tax, luxury and science. */

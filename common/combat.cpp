@@ -168,8 +168,7 @@ int base_get_attack_power(int type, bool veteran, int moves_left)
 
 int get_attack_power(const struct unit *punit)
 {
-  return base_get_attack_power(punit->type, punit->veteran,
-                               punit->moves_left);
+  return base_get_attack_power(punit->type, punit->veteran, punit->moves_left);
 }
 
 int get_total_attack_power(const struct unit *attacker,
@@ -201,8 +200,8 @@ static int tile_defense_bonus(int x, int y)
 
 int get_defense_power(const struct unit *punit)
 {
-  return (base_get_defense_power(punit) * tile_defense_bonus(punit->x,
-                                                             punit->y))
+  return (base_get_defense_power(punit)
+          * tile_defense_bonus(punit->x, punit->y))
          / 10;
 }
 
@@ -350,10 +349,9 @@ double win_chance(int as, int ahp, int afp, int ds, int dhp, int dfp)
     return 1.0;
   }
 
-  const double def_p = (as + ds == 0)
-                           ? 0.5
-                           : static_cast<double>(ds)
-                                 / (static_cast<double>(as) + ds);
+  const double def_p = (as + ds == 0) ? 0.5
+                                      : static_cast<double>(ds)
+                                            / (static_cast<double>(as) + ds);
   const double att_p = 1.0 - def_p;
 
   /* The attacker wins D rounds before losing A: p^D times the sum over k
@@ -384,8 +382,8 @@ struct unit *get_defender(const struct unit *attacker, int x, int y)
 
     const int build_cost = unit_type(defender)->build_cost;
     const int defense_rating = get_defense_rating(attacker, defender);
-    const int unit_def = static_cast<int>(
-        100000 * (1 - unit_win_chance(attacker, defender)));
+    const int unit_def =
+        static_cast<int>(100000 * (1 - unit_win_chance(attacker, defender)));
     bool change = false;
 
     qv_assert(unit_def >= 0);
@@ -439,7 +437,8 @@ struct unit *get_attacker(const struct unit *defender, int x, int y)
     const int unit_a =
         static_cast<int>(100000 * unit_win_chance(attacker, defender));
 
-    if (unit_a > bestvalue || (unit_a == bestvalue && build_cost < best_cost)) {
+    if (unit_a > bestvalue
+        || (unit_a == bestvalue && build_cost < best_cost)) {
       bestvalue = unit_a;
       bestatt = attacker;
       best_cost = build_cost;

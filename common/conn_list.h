@@ -9,6 +9,6 @@
 struct connection;
 
 SPECLIST_DECLARE(conn, struct connection)
-#define conn_list_iterate(connlist, pconn)                                  \
+#define conn_list_iterate(connlist, pconn)                                    \
   TYPED_LIST_ITERATE(struct connection, connlist, pconn)
 #define conn_list_iterate_end LIST_ITERATE_END

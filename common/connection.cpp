@@ -44,7 +44,11 @@ int connection_failed(struct connection *pc)
   return -1;
 }
 
-enum socket_readiness { SOCKET_NOT_READY, SOCKET_WRITABLE, SOCKET_FAILED };
+enum socket_readiness {
+  SOCKET_NOT_READY,
+  SOCKET_WRITABLE,
+  SOCKET_FAILED
+};
 
 /* Zero-timeout check whether the socket takes bytes now.  poll() is used
  * rather than select(): it has no limit on the descriptor's value; an
@@ -166,7 +170,8 @@ bool add_connection_data(struct connection *pc, const unsigned char *data,
     /* Enough steps for this frame (frames are at most one step long, so
      * this is one step). */
     int missing = len - (buf->nsize - buf->ndata);
-    int steps = (missing + SOCKET_BUFFER_GROW_STEP - 1) / SOCKET_BUFFER_GROW_STEP;
+    int steps =
+        (missing + SOCKET_BUFFER_GROW_STEP - 1) / SOCKET_BUFFER_GROW_STEP;
     long new_size = static_cast<long>(buf->nsize)
                     + static_cast<long>(steps) * SOCKET_BUFFER_GROW_STEP;
 
@@ -190,7 +195,7 @@ const char *conn_username_accessor(int i)
   return conn_list_get(&game.all_connections, i)->username;
 }
 
-}  // namespace
+} // namespace
 
 void connection_fail(struct connection *pc)
 {
@@ -359,7 +364,8 @@ int get_next_request_id(int old_request_id)
   if ((result & 0xffff) == 0) {
     freelog(LOG_NORMAL,
             "INFORMATION: request_id has wrapped around; "
-            "setting from %d to 2", result);
+            "setting from %d to 2",
+            result);
     result = 2;
   }
   return result;

@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "conn_list.h"
-#include "shared.h"   /* enum m_pre_result */
+#include "shared.h" /* enum m_pre_result */
 #include "speclist.h"
 
 struct player;
@@ -43,12 +43,12 @@ SPECLIST_DECLARE(timer, struct timer)
 
 /* Access levels for operator commands. */
 enum cmdlevel_id {
-  ALLOW_NONE = 0,         /* "none" */
-  ALLOW_INFO = 1,         /* "info" */
-  ALLOW_CTRL = 2,         /* "ctrl" */
-  ALLOW_HACK = 3,         /* "hack" */
-  ALLOW_NUM = 4,          /* the count */
-  ALLOW_UNRECOGNIZED = 5  /* a name that matches none */
+  ALLOW_NONE = 0,        /* "none" */
+  ALLOW_INFO = 1,        /* "info" */
+  ALLOW_CTRL = 2,        /* "ctrl" */
+  ALLOW_HACK = 3,        /* "hack" */
+  ALLOW_NUM = 4,         /* the count */
+  ALLOW_UNRECOGNIZED = 5 /* a name that matches none */
 };
 
 enum auth_status {
@@ -98,7 +98,7 @@ inline void socket_packet_buffer_consume(struct socket_packet_buffer *buf,
 #define CONN_CAP_WORD_LEN 32
 
 struct connection {
-  int id;                /* unique while the server runs */
+  int id; /* unique while the server runs */
   int sock;
   bool used;             /* the slot holds a live connection */
   bool established;      /* the login has completed */
@@ -107,8 +107,8 @@ struct connection {
   bool observer;
   struct socket_packet_buffer *buffer;      /* input */
   struct socket_packet_buffer *send_buffer; /* output */
-  time_t last_write;     /* last time bytes went to the socket */
-  double ping_time;      /* last round trip, seconds */
+  time_t last_write;      /* last time bytes went to the socket */
+  double ping_time;       /* last round trip, seconds */
   struct conn_list *self; /* a list holding just this connection */
   char username[MAX_LEN_NAME];
   char addr[MAX_LEN_ADDR];

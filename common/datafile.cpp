@@ -24,7 +24,7 @@
 #ifndef ZYR_DATA_DIR
 #error "ZYR_DATA_DIR must name the data directory of the build"
 #endif
-#define DEFAULT_DATA_PATH                                                    \
+#define DEFAULT_DATA_PATH                                                     \
   ".;data;~/.quorvan;/usr/local/share/quorvan;" ZYR_DATA_DIR
 #define PATH_SEPARATOR ";"
 #define DEFAULT_MULTICAST_GROUP "225.0.0.1"
@@ -52,7 +52,8 @@ void compute_data_dirs()
   if (path == nullptr) {
     path = DEFAULT_DATA_PATH;
   } else if (path[0] == '\0') {
-    freelog(LOG_ERROR, "QUORVAN_PATH is set but empty; using default path instead.");
+    freelog(LOG_ERROR,
+            "QUORVAN_PATH is set but empty; using default path instead.");
     path = DEFAULT_DATA_PATH;
   }
 
@@ -76,7 +77,8 @@ void compute_data_dirs()
     if (tok[0] == '~') {
       if (strlen(tok) > 1 && tok[1] != '/') {
         freelog(LOG_ERROR,
-                "For \"%s\" in data path cannot expand '~' except as '~/'; ignoring",
+                "For \"%s\" in data path cannot expand '~' except as '~/'; "
+                "ignoring",
                 tok);
         qv_free(tok);
         continue;
@@ -87,7 +89,7 @@ void compute_data_dirs()
         qv_free(tok);
         continue;
       }
-      size_t len = strlen(home) + strlen(tok);  // "~" gives way to home
+      size_t len = strlen(home) + strlen(tok); // "~" gives way to home
       char *expanded = static_cast<char *>(qv_malloc(len + 1));
       my_snprintf(expanded, len + 1, "%s%s", home, tok + 1);
       qv_free(tok);
@@ -104,7 +106,8 @@ void compute_data_dirs()
   }
 
   num = static_cast<int>(list.size());
-  dirs = static_cast<const char **>(qv_malloc((list.size() + 1) * sizeof(*dirs)));
+  dirs =
+      static_cast<const char **>(qv_malloc((list.size() + 1) * sizeof(*dirs)));
   for (size_t i = 0; i < list.size(); i++) {
     dirs[i] = list[i];
   }
@@ -121,7 +124,8 @@ bool is_safe_relative_name(const char *filename)
   const char *p = filename;
   while (*p != '\0') {
     const char *slash = strchr(p, '/');
-    size_t len = (slash != nullptr) ? static_cast<size_t>(slash - p) : strlen(p);
+    size_t len =
+        (slash != nullptr) ? static_cast<size_t>(slash - p) : strlen(p);
     if (len == 2 && p[0] == '.' && p[1] == '.') {
       return false;
     }
@@ -140,7 +144,7 @@ void realfile_set(const char *dir, const char *filename)
   my_snprintf(realfile.str, len, "%s/%s", dir, filename);
 }
 
-}  // namespace
+} // namespace
 
 char *get_option(const char *option_name, char **argv, int *i, int argc)
 {
@@ -174,7 +178,8 @@ char *get_option(const char *option_name, char **argv, int *i, int argc)
 
 bool is_option(const char *option_name, char *option)
 {
-  return strcmp(option_name, option) == 0 || strncmp(option_name + 1, option, 2) == 0;
+  return strcmp(option_name, option) == 0
+         || strncmp(option_name + 1, option, 2) == 0;
 }
 
 const char **get_data_dirs(int *num_dirs)
@@ -208,8 +213,10 @@ const char *datafilename(const char *filename, enum datafile_origin origin)
   }
 
   if (origin == DF_UNTRUSTED && !is_safe_relative_name(filename)) {
-    freelog(LOG_ERROR, "Refusing data file name \"%s\": it must be relative "
-                       "and may not hold \"..\".", filename);
+    freelog(LOG_ERROR,
+            "Refusing data file name \"%s\": it must be relative "
+            "and may not hold \"..\".",
+            filename);
     return nullptr;
   }
 
@@ -220,11 +227,13 @@ const char *datafilename(const char *filename, enum datafile_origin origin)
     }
   }
 
-  freelog(LOG_VERBOSE, "Could not find readable file \"%s\" in data path.", filename);
+  freelog(LOG_VERBOSE, "Could not find readable file \"%s\" in data path.",
+          filename);
   return nullptr;
 }
 
-const char *datafilename_required(const char *filename, enum datafile_origin origin)
+const char *datafilename_required(const char *filename,
+                                  enum datafile_origin origin)
 {
   qv_assert(filename != nullptr);
 
@@ -232,8 +241,11 @@ const char *datafilename_required(const char *filename, enum datafile_origin ori
   if (dname != nullptr) {
     return dname;
   }
-  freelog(LOG_ERROR, "The data path may be set via the environment variable QUORVAN_PATH.");
-  freelog(LOG_ERROR, "Current data path is: \"%s\"", datafilename(nullptr, DF_TRUSTED));
+  freelog(
+      LOG_ERROR,
+      "The data path may be set via the environment variable QUORVAN_PATH.");
+  freelog(LOG_ERROR, "Current data path is: \"%s\"",
+          datafilename(nullptr, DF_TRUSTED));
   freelog(LOG_FATAL, "The \"%s\" file is required ... aborting!", filename);
   exit(EXIT_FAILURE);
 }
@@ -254,7 +266,8 @@ char **datafilelist(const char *suffix)
     if (!platform_list_dir(dirlist[i], &names)) {
       int err = errno;
       if (err == ENOENT || err == ENOTDIR) {
-        freelog(LOG_VERBOSE, "Skipping non-existing data directory %s.", dirlist[i]);
+        freelog(LOG_VERBOSE, "Skipping non-existing data directory %s.",
+                dirlist[i]);
       } else {
         freelog(LOG_ERROR, "Could not read data directory %s: %s.", dirlist[i],
                 mystrerror(err));
@@ -270,12 +283,14 @@ char **datafilelist(const char *suffix)
   }
 
   // Byte order, equal neighbours dropped.
-  std::sort(found.begin(), found.end(), [](const std::string &a, const std::string &b) {
-    return strcmp(a.c_str(), b.c_str()) < 0;
-  });
+  std::sort(found.begin(), found.end(),
+            [](const std::string &a, const std::string &b) {
+              return strcmp(a.c_str(), b.c_str()) < 0;
+            });
   found.erase(std::unique(found.begin(), found.end()), found.end());
 
-  char **result = static_cast<char **>(qv_malloc((found.size() + 1) * sizeof(*result)));
+  char **result =
+      static_cast<char **>(qv_malloc((found.size() + 1) * sizeof(*result)));
   for (size_t i = 0; i < found.size(); i++) {
     result[i] = mystrdup(found[i].c_str());
   }

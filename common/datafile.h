@@ -24,7 +24,8 @@ enum datafile_origin {
 // result is overwritten by the next call.
 const char *datafilename(const char *filename, enum datafile_origin origin);
 // As datafilename; a missing file is fatal (exit status 1).
-const char *datafilename_required(const char *filename, enum datafile_origin origin);
+const char *datafilename_required(const char *filename,
+                                  enum datafile_origin origin);
 // Null-terminated new array of new texts: names (without the suffix) of every
 // data file ending in suffix, sorted, no duplicates.  Free with
 // free_datafilelist.

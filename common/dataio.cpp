@@ -10,7 +10,7 @@
 #include "log.h"
 #include "mem.h"
 #include "shared.h"
-#include "tech.h"       /* A_LAST */
+#include "tech.h" /* A_LAST */
 #include "worklist.h"
 
 namespace {
@@ -20,8 +20,8 @@ DIO_GET_CONV_FUN get_conv_callback = get_conv;
 
 /* The 20 cells of the city radius in the 5x5 city map, in wire order:
  * everything but the four corners (0, 4, 20, 24) and the centre (12). */
-constexpr int city_map_index[20] = {
-    1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23};
+constexpr int city_map_index[20] = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11,
+                                    13, 14, 15, 16, 17, 18, 19, 21, 22, 23};
 
 /* Whole vectors travel with a one-byte count. */
 constexpr size_t MAX_VEC8_ELEMENTS = 255;
@@ -78,9 +78,10 @@ size_t vec8_count(const int *values, int stop_value)
   while (values[count] != stop_value) {
     count++;
     if (count > MAX_VEC8_ELEMENTS) {
-      freelog(LOG_ERROR, "Vector too long for its one-byte count; "
-                         "sending the first %lu elements.",
-              (unsigned long) MAX_VEC8_ELEMENTS);
+      freelog(LOG_ERROR,
+              "Vector too long for its one-byte count; "
+              "sending the first %lu elements.",
+              (unsigned long)MAX_VEC8_ELEMENTS);
       return MAX_VEC8_ELEMENTS;
     }
   }
@@ -135,7 +136,7 @@ void get_vec8(struct data_in *din, int **values, int stop_value,
   *values = vec;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- conversion hooks --------------------------------------------------- */
 
@@ -212,8 +213,7 @@ void dio_put_bit_string(struct data_out *dout, const char *value)
   const size_t bits = strlen(value);
 
   if (bits > 0xffff) {
-    freelog(LOG_FATAL, "Bit string too long: %lu bits.",
-            (unsigned long) bits);
+    freelog(LOG_FATAL, "Bit string too long: %lu bits.", (unsigned long)bits);
     qv_assert(bits <= 0xffff);
   }
 
@@ -331,7 +331,7 @@ void store_received_bool(int ival, bool *dest)
     *dest = (ival != 0);
   }
 }
-}  // namespace
+} // namespace
 
 void dio_get_bool8(struct data_in *din, bool *dest)
 {
@@ -399,8 +399,7 @@ void dio_get_string(struct data_in *din, char *dest, size_t max_dest_size)
   }
 }
 
-void dio_get_bit_string(struct data_in *din, char *dest,
-                        size_t max_dest_size)
+void dio_get_bit_string(struct data_in *din, char *dest, size_t max_dest_size)
 {
   qv_assert(dest != nullptr && max_dest_size > 0);
 
@@ -414,7 +413,7 @@ void dio_get_bit_string(struct data_in *din, char *dest,
   dio_get_uint16(din, &npack);
   if (static_cast<size_t>(npack) >= max_dest_size) {
     freelog(LOG_ERROR, "Have size for %lu, got %d",
-            (unsigned long) max_dest_size, npack);
+            (unsigned long)max_dest_size, npack);
     din->bad_bit_string = true;
     dest[0] = '\0';
     return;

@@ -19,21 +19,21 @@ struct worklist;
 
 /* Write cursor, on the encoder's stack over a frame buffer. */
 struct data_out {
-  void *dest;         /* the caller's buffer */
-  size_t dest_size;   /* its size in bytes */
-  size_t used;        /* highest write position reached; rewinding keeps it */
-  size_t current;     /* next write position */
-  bool too_short;     /* a write did not fit and was not made */
+  void *dest;       /* the caller's buffer */
+  size_t dest_size; /* its size in bytes */
+  size_t used;      /* highest write position reached; rewinding keeps it */
+  size_t current;   /* next write position */
+  bool too_short;   /* a write did not fit and was not made */
 };
 
 /* Read cursor over one received frame. */
 struct data_in {
-  const void *src;    /* the bytes */
-  size_t src_size;    /* how many of them may be read */
-  size_t current;     /* next read position */
-  bool too_short;     /* a read ran past src_size */
-  bool bad_string;    /* a string had no terminator, or did not fit */
-  bool bad_bit_string;/* a bit string was too long or ran past the data */
+  const void *src;     /* the bytes */
+  size_t src_size;     /* how many of them may be read */
+  size_t current;      /* next read position */
+  bool too_short;      /* a read ran past src_size */
+  bool bad_string;     /* a string had no terminator, or did not fit */
+  bool bad_bit_string; /* a bit string was too long or ran past the data */
 };
 
 /* Character-set conversion hooks.
@@ -48,8 +48,8 @@ struct data_in {
  * terminated text into the destination and returns false when the text
  * did not fit or failed to convert. */
 typedef char *(*DIO_PUT_CONV_FUN)(const char *src, size_t *length);
-typedef bool (*DIO_GET_CONV_FUN)(char *dst, size_t ndst,
-                                 const char *src, size_t nsrc);
+typedef bool (*DIO_GET_CONV_FUN)(char *dst, size_t ndst, const char *src,
+                                 size_t nsrc);
 
 void dio_set_put_conv_callback(DIO_PUT_CONV_FUN fun);
 void dio_set_get_conv_callback(DIO_GET_CONV_FUN fun);
@@ -101,7 +101,8 @@ inline size_t dio_input_remaining(const struct data_in *din)
  * A write that does not fit is not made and sets too_short. */
 inline bool dio_reserve(struct data_out *dout, size_t size)
 {
-  if (dout->current > dout->dest_size || size > dout->dest_size - dout->current) {
+  if (dout->current > dout->dest_size
+      || size > dout->dest_size - dout->current) {
     dout->too_short = true;
     return false;
   }
@@ -121,7 +122,8 @@ inline void dio_put_uint8(struct data_out *dout, int value)
 inline void dio_put_uint16(struct data_out *dout, int value)
 {
   if (dio_reserve(dout, 2)) {
-    unsigned char *p = static_cast<unsigned char *>(dout->dest) + dout->current;
+    unsigned char *p =
+        static_cast<unsigned char *>(dout->dest) + dout->current;
     const unsigned v = static_cast<unsigned>(value);
 
     p[0] = static_cast<unsigned char>((v >> 8) & 0xff);
@@ -133,7 +135,8 @@ inline void dio_put_uint16(struct data_out *dout, int value)
 inline void dio_put_uint32(struct data_out *dout, int value)
 {
   if (dio_reserve(dout, 4)) {
-    unsigned char *p = static_cast<unsigned char *>(dout->dest) + dout->current;
+    unsigned char *p =
+        static_cast<unsigned char *>(dout->dest) + dout->current;
     const unsigned v = static_cast<unsigned>(value);
 
     p[0] = static_cast<unsigned char>((v >> 24) & 0xff);
@@ -184,7 +187,8 @@ inline void dio_get_uint16(struct data_in *din, int *dest)
 {
   if (dio_take(din, 2)) {
     if (dest) {
-      const unsigned char *p = static_cast<const unsigned char *>(din->src) + din->current;
+      const unsigned char *p =
+          static_cast<const unsigned char *>(din->src) + din->current;
       *dest = (p[0] << 8) | p[1];
     }
     din->current += 2;
@@ -197,8 +201,7 @@ void dio_get_bool8(struct data_in *din, bool *dest);
 void dio_get_bool32(struct data_in *din, bool *dest);
 void dio_get_memory(struct data_in *din, void *dest, size_t dest_size);
 void dio_get_string(struct data_in *din, char *dest, size_t max_dest_size);
-void dio_get_bit_string(struct data_in *din, char *dest,
-                        size_t max_dest_size);
+void dio_get_bit_string(struct data_in *din, char *dest, size_t max_dest_size);
 /* dest: array of 10; the tail after the last read element is set to 200. */
 void dio_get_tech_list(struct data_in *din, int *dest);
 void dio_get_worklist(struct data_in *din, struct worklist *pwl);

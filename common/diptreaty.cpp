@@ -89,7 +89,8 @@ bool add_clause(struct Treaty *ptreaty, struct player *pfrom,
     }
   } clause_list_iterate_end;
 
-  auto *pclause = static_cast<struct Clause *>(qv_malloc(sizeof(struct Clause)));
+  auto *pclause =
+      static_cast<struct Clause *>(qv_malloc(sizeof(struct Clause)));
 
   pclause->type = type;
   pclause->from = pfrom;

@@ -28,7 +28,7 @@ namespace {
 /* What the program installed (game_install_program_hooks). */
 struct game_program_hooks program_hooks = {};
 
-}  // namespace
+} // namespace
 
 void game_init()
 {
@@ -193,8 +193,8 @@ void game_remove_unit(struct unit *punit)
           get_nation_name(unit_owner(punit)->nation), unit_name(punit->type),
           punit->x, punit->y, punit->homecity);
 
-  struct city *pcity = player_find_city_by_id(unit_owner(punit),
-                                              punit->homecity);
+  struct city *pcity =
+      player_find_city_by_id(unit_owner(punit), punit->homecity);
 
   if (pcity != nullptr) {
     unit_list_unlink(&pcity->units_supported, punit);
@@ -311,8 +311,7 @@ template <size_t N, size_t M>
 static void translate_name(char (&name)[N], char (&orig)[M])
 {
   sz_strlcpy(orig, name);
-  sz_loud_strlcpy(name, skip_intl_qualifier_prefix(orig),
-                  TRANSLATED_TOO_LONG);
+  sz_loud_strlcpy(name, skip_intl_qualifier_prefix(orig), TRANSLATED_TOO_LONG);
 }
 
 /* The same for terrain names, where an empty name stays empty. */
@@ -413,10 +412,9 @@ struct city *game_find_city_by_name(const char *name)
 
 int total_player_citizens(const struct player *pplayer)
 {
-  return pplayer->score.happy + pplayer->score.content
-         + pplayer->score.unhappy + pplayer->score.angry
-         + pplayer->score.taxmen + pplayer->score.scientists
-         + pplayer->score.elvis;
+  return pplayer->score.happy + pplayer->score.content + pplayer->score.unhappy
+         + pplayer->score.angry + pplayer->score.taxmen
+         + pplayer->score.scientists + pplayer->score.elvis;
 }
 
 int zyr_population(const struct player *pplayer)

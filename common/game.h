@@ -26,8 +26,8 @@ struct zyr_rtech {
   int cathedral_minus; /* advance that lowers it */
   int colosseum_plus;
   int temple_plus;
-  int nav;        /* makes harbours and triremes safe */
-  int u_partisan; /* enables partisans */
+  int nav;                             /* makes harbours and triremes safe */
+  int u_partisan;                      /* enables partisans */
   int partisan_req[MAX_NUM_TECH_LIST]; /* ended by A_LAST */
 };
 
@@ -264,9 +264,9 @@ void game_free();
  * programs set the protocol's capability string and the city governor's
  * caches up through it.  A member left NULL is skipped. */
 struct game_program_hooks {
-  void (*init_before_world)();  /* game_init, before the map and id index */
-  void (*init_after_world)();   /* game_init, after the map and id index */
-  void (*free_after_world)();   /* the end of game_free */
+  void (*init_before_world)(); /* game_init, before the map and id index */
+  void (*init_after_world)();  /* game_init, after the map and id index */
+  void (*free_after_world)();  /* the end of game_free */
 };
 void game_install_program_hooks(const struct game_program_hooks &hooks);
 void ruleset_data_free();

@@ -29,8 +29,8 @@ int genlist_size(const struct genlist *pgenlist)
 /* The link at a position, or the sentinel for a position out of range.
  * Positions in the first half are reached from the head, the others from
  * the tail. */
-static struct genlist_link *find_genlist_position(const struct genlist *pgenlist,
-                                                  int pos)
+static struct genlist_link *
+find_genlist_position(const struct genlist *pgenlist, int pos)
 {
   struct genlist_link *plink;
 
@@ -185,8 +185,8 @@ void genlist_sort(struct genlist *pgenlist,
 
   if (n > n_alloc_sortbuf) {
     n_alloc_sortbuf = n + 10;
-    sortbuf = static_cast<void **>(
-        qv_realloc(sortbuf, static_cast<size_t>(n_alloc_sortbuf) * sizeof(*sortbuf)));
+    sortbuf = static_cast<void **>(qv_realloc(
+        sortbuf, static_cast<size_t>(n_alloc_sortbuf) * sizeof(*sortbuf)));
   }
 
   for (i = 0, plink = pgenlist->head_link; i < n; i++, plink = plink->next) {

@@ -14,15 +14,19 @@
 struct government *governments = nullptr;
 struct ai_gov_tech_hint ai_gov_tech_hints[MAX_NUM_TECH_LIST];
 
-static const char *const flag_names[G_LAST_FLAG] = {
-  "Build_Veteran_Diplomats", "Revolution_When_Unhappy", "Has_Senate",
-  "Unbribable", "Inspires_Partisans", "Rapture_City_Growth",
-  "Fanatic_Troops", "No_Unhappy_Citizens", "Convert_Tithes_To_Money",
-  "Reduced_Research"
-};
+static const char *const flag_names[G_LAST_FLAG] = {"Build_Veteran_Diplomats",
+                                                    "Revolution_When_Unhappy",
+                                                    "Has_Senate",
+                                                    "Unbribable",
+                                                    "Inspires_Partisans",
+                                                    "Rapture_City_Growth",
+                                                    "Fanatic_Troops",
+                                                    "No_Unhappy_Citizens",
+                                                    "Convert_Tithes_To_Money",
+                                                    "Reduced_Research"};
 
 static const char *const hint_names[G_LAST_HINT] = {"Is_Nice",
-                                                     "Favors_Growth"};
+                                                    "Favors_Growth"};
 
 static bool government_in_table(int gov)
 {
@@ -178,9 +182,8 @@ void set_ruler_title(struct government *gov, int nation, const char *male,
   struct ruler_title *title;
 
   gov->num_ruler_titles++;
-  gov->ruler_titles = static_cast<struct ruler_title *>(
-      qv_realloc(gov->ruler_titles,
-                 gov->num_ruler_titles * sizeof(struct ruler_title)));
+  gov->ruler_titles = static_cast<struct ruler_title *>(qv_realloc(
+      gov->ruler_titles, gov->num_ruler_titles * sizeof(struct ruler_title)));
   title = &gov->ruler_titles[gov->num_ruler_titles - 1];
   memset(title, 0, sizeof(*title));
   title->nation = nation;

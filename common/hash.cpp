@@ -7,7 +7,11 @@
 #include "log.h"
 #include "mem.h"
 
-enum Bucket_State { BUCKET_UNUSED = 0, BUCKET_USED = 1, BUCKET_DELETED = 2 };
+enum Bucket_State {
+  BUCKET_UNUSED = 0,
+  BUCKET_USED = 1,
+  BUCKET_DELETED = 2
+};
 
 struct hash_bucket {
   enum Bucket_State used;
@@ -29,10 +33,10 @@ struct hash_table {
 /* Bucket counts.  A table for n entries gets the first of the first 28 that
  * is at least 2n, else the last one. */
 static constexpr uint32_t ht_sizes[] = {
-    29u,        53u,        97u,         193u,        389u,        769u,
-    1543u,      3079u,      6151u,       12289u,      24593u,      49157u,
-    98317u,     196613u,    393241u,     786433u,     1572869u,    3145739u,
-    6291469u,   12582917u,  25165843u,   50331653u,   100663319u,  201326611u,
+    29u,        53u,        97u,         193u,        389u,       769u,
+    1543u,      3079u,      6151u,       12289u,      24593u,     49157u,
+    98317u,     196613u,    393241u,     786433u,     1572869u,   3145739u,
+    6291469u,   12582917u,  25165843u,   50331653u,   100663319u, 201326611u,
     402653189u, 805306457u, 1610612741u, 3221225473u, 4294967291u};
 static_assert(std::size(ht_sizes) == 29);
 static constexpr uint32_t MIN_BUCKETS = ht_sizes[0];
@@ -41,8 +45,9 @@ static uint32_t calc_appropriate_nbuckets(uint32_t num_entries)
 {
   const uint64_t wanted = 2 * static_cast<uint64_t>(num_entries); /* room */
   const uint32_t *last = ht_sizes + 28;
-  const uint32_t *p = std::lower_bound(ht_sizes, last, wanted,
-                                       [](uint32_t size, uint64_t w) { return size < w; });
+  const uint32_t *p =
+      std::lower_bound(ht_sizes, last, wanted,
+                       [](uint32_t size, uint64_t w) { return size < w; });
 
   return *p; /* *last (the 29th size) when none of the first 28 is enough */
 }
@@ -70,7 +75,8 @@ struct hash_table *hash_new_nbuckets(hash_val_fn_t fval, hash_cmp_fn_t fcmp,
 
   h = static_cast<struct hash_table *>(qv_malloc(sizeof(*h)));
   /* Zeroed buckets are BUCKET_UNUSED. */
-  h->buckets = static_cast<struct hash_bucket *>(qv_calloc(nbuckets, sizeof(*h->buckets)));
+  h->buckets = static_cast<struct hash_bucket *>(
+      qv_calloc(nbuckets, sizeof(*h->buckets)));
   h->fval = fval;
   h->fcmp = fcmp;
   h->num_buckets = nbuckets;
@@ -142,7 +148,8 @@ static struct hash_bucket *internal_lookup(const struct hash_table *h,
       }
       break;
     default:
-      die("Bad value %d in switch(bucket->used)", static_cast<int>(bucket->used));
+      die("Bad value %d in switch(bucket->used)",
+          static_cast<int>(bucket->used));
     }
     i++;
     if (i == h->num_buckets) {
@@ -207,12 +214,13 @@ static void hash_maybe_resize(struct hash_table *h, bool expandingp)
   }
 
   new_nbuckets = calc_appropriate_nbuckets(h->num_entries);
-  freelog(LOG_DEBUG, "%s hash table (entry %u del %u used %u nbuck %u new %u %slimit %u)",
+  freelog(LOG_DEBUG,
+          "%s hash table (entry %u del %u used %u nbuck %u new %u %slimit %u)",
           (new_nbuckets < h->num_buckets   ? "Shrinking"
            : new_nbuckets > h->num_buckets ? "Expanding"
                                            : "Rehashing"),
-          h->num_entries, h->num_deleted, num_used, h->num_buckets, new_nbuckets,
-          (expandingp ? "up" : "dn"), limit);
+          h->num_entries, h->num_deleted, num_used, h->num_buckets,
+          new_nbuckets, (expandingp ? "up" : "dn"), limit);
   hash_resize_table(h, new_nbuckets);
 }
 
@@ -288,7 +296,7 @@ void *hash_delete_entry(struct hash_table *h, const void *key)
 void hash_delete_all_entries(struct hash_table *h)
 {
   while (hash_num_entries(h) > 0) {
-    (void) hash_delete_entry(h, hash_key_by_number(h, 0));
+    (void)hash_delete_entry(h, hash_key_by_number(h, 0));
   }
 }
 
@@ -299,9 +307,11 @@ bool hash_key_exists(const struct hash_table *h, const void *key)
 
 void *hash_lookup_data(const struct hash_table *h, const void *key)
 {
-  const struct hash_bucket *bucket = internal_lookup(h, key, hash_value_of(h, key));
+  const struct hash_bucket *bucket =
+      internal_lookup(h, key, hash_value_of(h, key));
 
-  return bucket->used == BUCKET_USED ? const_cast<void *>(bucket->data) : nullptr;
+  return bucket->used == BUCKET_USED ? const_cast<void *>(bucket->data)
+                                     : nullptr;
 }
 
 unsigned int hash_num_entries(const struct hash_table *h)
@@ -319,8 +329,8 @@ unsigned int hash_num_deleted(const struct hash_table *h)
   return h->num_deleted;
 }
 
-static const struct hash_bucket *internal_entry_by_number(const struct hash_table *h,
-                                                          uint32_t entry_number)
+static const struct hash_bucket *
+internal_entry_by_number(const struct hash_table *h, uint32_t entry_number)
 {
   uint32_t i;
 
@@ -338,12 +348,14 @@ static const struct hash_bucket *internal_entry_by_number(const struct hash_tabl
   die("never reached");
 }
 
-const void *hash_key_by_number(const struct hash_table *h, unsigned int entry_number)
+const void *hash_key_by_number(const struct hash_table *h,
+                               unsigned int entry_number)
 {
   return internal_entry_by_number(h, entry_number)->key;
 }
 
-void *hash_value_by_number(const struct hash_table *h, unsigned int entry_number)
+void *hash_value_by_number(const struct hash_table *h,
+                           unsigned int entry_number)
 {
   return const_cast<void *>(internal_entry_by_number(h, entry_number)->data);
 }
@@ -369,12 +381,14 @@ unsigned int hash_fval_string(const void *key, unsigned int num_buckets)
 
 int hash_fcmp_string(const void *key1, const void *key2)
 {
-  return strcmp(static_cast<const char *>(key1), static_cast<const char *>(key2));
+  return strcmp(static_cast<const char *>(key1),
+                static_cast<const char *>(key2));
 }
 
 unsigned int hash_fval_int(const void *key, unsigned int num_buckets)
 {
-  return static_cast<unsigned int>(*static_cast<const int *>(key)) % num_buckets;
+  return static_cast<unsigned int>(*static_cast<const int *>(key))
+         % num_buckets;
 }
 
 int hash_fcmp_int(const void *key1, const void *key2)
@@ -388,7 +402,8 @@ int hash_fcmp_int(const void *key1, const void *key2)
 unsigned int hash_fval_keyval(const void *key, unsigned int num_buckets)
 {
   /* Pointers are 64-bit here: reduce the whole value. */
-  return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(key) % num_buckets);
+  return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(key)
+                                   % num_buckets);
 }
 
 int hash_fcmp_keyval(const void *key1, const void *key2)

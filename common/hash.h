@@ -10,7 +10,8 @@
 #include <cstdint>
 
 /* Key and bucket count in, bucket index 0 .. count-1 out. */
-typedef unsigned int (*hash_val_fn_t)(const void *key, unsigned int num_buckets);
+typedef unsigned int (*hash_val_fn_t)(const void *key,
+                                      unsigned int num_buckets);
 /* Two keys in, 0 when they are equal. */
 typedef int (*hash_cmp_fn_t)(const void *key1, const void *key2);
 
@@ -38,8 +39,10 @@ unsigned int hash_num_deleted(const struct hash_table *h);
 /* The key or data of the n-th used bucket in bucket order (0-based); n must
  * be below the entry count.  The order changes whenever the table is
  * resized, i.e. on any insert, replace or delete. */
-const void *hash_key_by_number(const struct hash_table *h, unsigned int entry_number);
-void *hash_value_by_number(const struct hash_table *h, unsigned int entry_number);
+const void *hash_key_by_number(const struct hash_table *h,
+                               unsigned int entry_number);
+void *hash_value_by_number(const struct hash_table *h,
+                           unsigned int entry_number);
 
 /* Ready-made key functions.  Text keys: */
 unsigned int hash_fval_string(const void *key, unsigned int num_buckets);

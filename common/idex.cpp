@@ -51,7 +51,7 @@ void idex_register_city(struct city *pcity)
 
   if (old != nullptr) {
     freelog(LOG_ERROR, "IDEX: city collision: new %d %p %s, old %d %p %s",
-            pcity->id, (void *) pcity, pcity->name, old->id, (void *) old,
+            pcity->id, (void *)pcity, pcity->name, old->id, (void *)old,
             old->name);
   }
 }
@@ -63,8 +63,8 @@ void idex_register_unit(struct unit *punit)
 
   if (old != nullptr) {
     freelog(LOG_ERROR, "IDEX: unit collision: new %d %p %s, old %d %p %s",
-            punit->id, (void *) punit, unit_type_text(punit), old->id,
-            (void *) old, unit_type_text(old));
+            punit->id, (void *)punit, unit_type_text(punit), old->id,
+            (void *)old, unit_type_text(old));
   }
 }
 
@@ -75,11 +75,11 @@ void idex_unregister_city(struct city *pcity)
 
   if (old == nullptr) {
     freelog(LOG_ERROR, "IDEX: city unreg missing: %d %p %s", pcity->id,
-            (void *) pcity, pcity->name);
+            (void *)pcity, pcity->name);
   } else if (old != pcity) {
     freelog(LOG_ERROR,
             "IDEX: city unreg mismatch: unreg %d %p %s, old %d %p %s",
-            pcity->id, (void *) pcity, pcity->name, old->id, (void *) old,
+            pcity->id, (void *)pcity, pcity->name, old->id, (void *)old,
             old->name);
   }
 }
@@ -91,12 +91,12 @@ void idex_unregister_unit(struct unit *punit)
 
   if (old == nullptr) {
     freelog(LOG_ERROR, "IDEX: unit unreg missing: %d %p %s", punit->id,
-            (void *) punit, unit_type_text(punit));
+            (void *)punit, unit_type_text(punit));
   } else if (old != punit) {
     freelog(LOG_ERROR,
             "IDEX: unit unreg mismatch: unreg %d %p %s, old %d %p %s",
-            punit->id, (void *) punit, unit_type_text(punit), old->id,
-            (void *) old, unit_type_text(old));
+            punit->id, (void *)punit, unit_type_text(punit), old->id,
+            (void *)old, unit_type_text(old));
   }
 }
 

@@ -23,90 +23,90 @@ const char *const effect_range_names[EFR_LAST] = {"Local", "City", "Island",
                                                   "Player", "World"};
 
 const char *const effect_type_names[EFT_LAST] = {
-  "Adv_Parasite",
-  "Airlift",
-  "Any_Government",
-  "Barb_Attack",
-  "Barb_Defend",
-  "Building_Cost",
-  "Building_Cost_Pct",
-  "Capital_City",
-  "Capital_Exists",
-  "Corrupt_Adj",
-  "Corrupt_Pct",
-  "Enable_Nuke",
-  "Enable_Space",
-  "Enemy_Peaceful",
-  "Food_Add_Tile",
-  "Food_Bonus",
-  "Food_Pct",
-  "Food_Inc_Tile",
-  "Food_Per_Tile",
-  "Force_Content",
-  "Force_Content_Pct",
-  "Give_Imm_Adv",
-  "Growth_Food",
-  "Have_Embassies",
-  "Improve_Rep",
-  "Luxury_Bonus",
-  "Luxury_Pct",
-  "Make_Content",
-  "Make_Content_Mil",
-  "Make_Content_Mil_Per",
-  "Make_Content_Pct",
-  "Make_Happy",
-  "May_Declare_War",
-  "No_Anarchy",
-  "No_Sink_Deep",
-  "Nuke_Proof",
-  "Pollu_Adj",
-  "Pollu_Pct",
-  "Pollu_Pop_Adj",
-  "Pollu_Pop_Pct",
-  "Pollu_Prod_Adj",
-  "Pollu_Prod_Pct",
-  "Prod_Add_Tile",
-  "Prod_Bonus",
-  "Prod_Pct",
-  "Prod_Inc_Tile",
-  "Prod_Per_Tile",
-  "Prod_To_Gold",
-  "Reveal_Cities",
-  "Reveal_Map",
-  "Revolt_Dist_Adj",
-  "Revolt_Dist_Pct",
-  "Science_Bonus",
-  "Science_Pct",
-  "Size_Unlimit",
-  "Slow_Nuke_Winter",
-  "Slow_Global_Warm",
-  "Space_Part",
-  "Spy_Resistant",
-  "Tax_Bonus",
-  "Tax_Pct",
-  "Trade_Add_Tile",
-  "Trade_Bonus",
-  "Trade_Pct",
-  "Trade_Inc_Tile",
-  "Trade_Per_Tile",
-  "Trade_Route_Pct",
-  "Unit_Attack",
-  "Unit_Attack_Firepower",
-  "Unit_Cost",
-  "Unit_Cost_Pct",
-  "Unit_Defend",
-  "Unit_Defend_Firepower",
-  "Unit_Move",
-  "Unit_No_Lose_Pop",
-  "Unit_Recover",
-  "Unit_Repair",
-  "Unit_Vet_Combat",
-  "Unit_Veteran",
-  "Upgrade_One_Step",
-  "Upgrade_One_Leap",
-  "Upgrade_All_Step",
-  "Upgrade_All_Leap",
-  "Upkeep_Free",
+    "Adv_Parasite",
+    "Airlift",
+    "Any_Government",
+    "Barb_Attack",
+    "Barb_Defend",
+    "Building_Cost",
+    "Building_Cost_Pct",
+    "Capital_City",
+    "Capital_Exists",
+    "Corrupt_Adj",
+    "Corrupt_Pct",
+    "Enable_Nuke",
+    "Enable_Space",
+    "Enemy_Peaceful",
+    "Food_Add_Tile",
+    "Food_Bonus",
+    "Food_Pct",
+    "Food_Inc_Tile",
+    "Food_Per_Tile",
+    "Force_Content",
+    "Force_Content_Pct",
+    "Give_Imm_Adv",
+    "Growth_Food",
+    "Have_Embassies",
+    "Improve_Rep",
+    "Luxury_Bonus",
+    "Luxury_Pct",
+    "Make_Content",
+    "Make_Content_Mil",
+    "Make_Content_Mil_Per",
+    "Make_Content_Pct",
+    "Make_Happy",
+    "May_Declare_War",
+    "No_Anarchy",
+    "No_Sink_Deep",
+    "Nuke_Proof",
+    "Pollu_Adj",
+    "Pollu_Pct",
+    "Pollu_Pop_Adj",
+    "Pollu_Pop_Pct",
+    "Pollu_Prod_Adj",
+    "Pollu_Prod_Pct",
+    "Prod_Add_Tile",
+    "Prod_Bonus",
+    "Prod_Pct",
+    "Prod_Inc_Tile",
+    "Prod_Per_Tile",
+    "Prod_To_Gold",
+    "Reveal_Cities",
+    "Reveal_Map",
+    "Revolt_Dist_Adj",
+    "Revolt_Dist_Pct",
+    "Science_Bonus",
+    "Science_Pct",
+    "Size_Unlimit",
+    "Slow_Nuke_Winter",
+    "Slow_Global_Warm",
+    "Space_Part",
+    "Spy_Resistant",
+    "Tax_Bonus",
+    "Tax_Pct",
+    "Trade_Add_Tile",
+    "Trade_Bonus",
+    "Trade_Pct",
+    "Trade_Inc_Tile",
+    "Trade_Per_Tile",
+    "Trade_Route_Pct",
+    "Unit_Attack",
+    "Unit_Attack_Firepower",
+    "Unit_Cost",
+    "Unit_Cost_Pct",
+    "Unit_Defend",
+    "Unit_Defend_Firepower",
+    "Unit_Move",
+    "Unit_No_Lose_Pop",
+    "Unit_Recover",
+    "Unit_Repair",
+    "Unit_Vet_Combat",
+    "Unit_Veteran",
+    "Upgrade_One_Step",
+    "Upgrade_One_Leap",
+    "Upgrade_All_Step",
+    "Upgrade_All_Leap",
+    "Upkeep_Free",
 };
 
 static_assert(EFT_REVOLT_DIST_Pct == 51 && EFT_SPACE_PART == 57,
@@ -326,8 +326,8 @@ static bool any_listed_present(const int *list,
   return false;
 }
 
-bool improvement_redundant(struct player *pplayer, struct city *pcity,
-                           int id, bool want_to_build)
+bool improvement_redundant(struct player *pplayer, struct city *pcity, int id,
+                           bool want_to_build)
 {
   Impr_Status *equiv_list[IR_LAST];
   const struct impr_type *impr = get_improvement_type(id);
@@ -376,8 +376,8 @@ void allot_island_improvs()
       pplayer->island_improv = nullptr;
       continue;
     }
-    pplayer->island_improv = static_cast<Impr_Status *>(
-        qv_realloc(pplayer->island_improv, size));
+    pplayer->island_improv =
+        static_cast<Impr_Status *>(qv_realloc(pplayer->island_improv, size));
     /* Block 0 is never used; zero it too so that no byte is undefined. */
     improvement_status_init(pplayer->island_improv, (conts + 1) * n);
   } players_iterate_end;
@@ -416,8 +416,8 @@ void improvements_update_obsolete()
           continue;
         }
         if (improvement_obsolete(pplayer, i)) {
-          freelog(LOG_DEBUG, "%s in %s is obsolete",
-                  improvement_types[i].name, pcity->name);
+          freelog(LOG_DEBUG, "%s in %s is obsolete", improvement_types[i].name,
+                  pcity->name);
           mark_improvement(pcity, i, I_OBSOLETE);
           did_mark = true;
         }
@@ -501,7 +501,8 @@ static int name_index(const char *const *names, int count, const char *str)
 
 enum impr_range impr_range_from_str(const char *str)
 {
-  return static_cast<enum impr_range>(name_index(impr_range_names, IR_LAST, str));
+  return static_cast<enum impr_range>(
+      name_index(impr_range_names, IR_LAST, str));
 }
 
 const char *impr_range_name(enum impr_range id)

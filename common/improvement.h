@@ -90,7 +90,7 @@ enum improvement_type_id {
 
 /* Status of a building in a status table (one byte). */
 typedef unsigned char Impr_Status;
-#define I_NONE 0      /* not present */
+#define I_NONE 0 /* not present */
 #define I_ACTIVE 1
 #define I_OBSOLETE 2
 #define I_REDUNDANT 3
@@ -224,8 +224,9 @@ struct impr_type {
   char graphic_alt[MAX_LEN_IMPR_NAME];
   int tech_req; /* 200: the building does not exist in this ruleset */
   int bldg_req; /* building needed in the city, 200 none */
-  enum tile_terrain_type *terr_gate;  /* owned, ended by T_LAST; none: no gate */
-  enum tile_special_type *spec_gate;  /* owned, ended by S_NO_SPECIAL */
+  enum tile_terrain_type
+      *terr_gate; /* owned, ended by T_LAST; none: no gate */
+  enum tile_special_type *spec_gate; /* owned, ended by S_NO_SPECIAL */
   enum impr_range equiv_range;
   int *equiv_dupl; /* owned, building ids ended by B_LAST */
   int *equiv_repl; /* owned, building ids ended by B_LAST */
@@ -233,7 +234,7 @@ struct impr_type {
   bool is_wonder;
   int build_cost;
   int upkeep;
-  int sabotage; /* percent */
+  int sabotage;               /* percent */
   struct impr_effect *effect; /* owned, ended by an EFT_LAST entry */
   int variant;
   struct Sprite *sprite; /* client only */
@@ -268,8 +269,8 @@ bool can_player_build_improvement(const struct player *p, int id);
 void improvement_status_init(Impr_Status *improvements, size_t elements);
 void fill_ranges_improv_lists(Impr_Status *equiv_list[IR_LAST],
                               struct city *pcity, struct player *pplayer);
-bool improvement_redundant(struct player *pplayer, struct city *pcity,
-                           int id, bool want_to_build);
+bool improvement_redundant(struct player *pplayer, struct city *pcity, int id,
+                           bool want_to_build);
 void mark_improvement(struct city *pcity, int id, Impr_Status status);
 void allot_island_improvs();
 void improvements_update_obsolete();

@@ -6,9 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +26,7 @@ constexpr size_t INCLUDE_PREFIX_LEN = 8;
 
 // One open file of the include chain.
 struct inf_file {
-  std::string filename;       // empty for a stream: "(anonymous)"
+  std::string filename; // empty for a stream: "(anonymous)"
   bool has_name = false;
   struct fz_FILE *fp = nullptr;
   bool at_eof = false;
@@ -42,8 +42,8 @@ struct inf_file {
   bool have_line = false;     // false: no line is loaded
   std::string_view copy_line; // the current line as it was read
   bool have_copy = false;
-  size_t cur_line_pos = 0;    // next character to read
-  int line_num = 0;           // lines read so far
+  size_t cur_line_pos = 0; // next character to read
+  int line_num = 0;        // lines read so far
   // Device and inode, so that the recursion trap also catches a file that
   // is reached again under another name.
   bool has_identity = false;
@@ -78,15 +78,15 @@ const char *const tok_names[INF_TOK_LAST] = {
     "table_end",    "comma",      "value",
 };
 
-}  // namespace
+} // namespace
 
 struct inputfile {
   uint32_t magic = INF_MAGIC;
   // chain.back() is the file being read; the ones before it include it,
   // innermost last.
   std::vector<inf_file> chain;
-  std::string token;          // the last token
-  std::string partial;        // accumulated part of a multi-line string
+  std::string token;   // the last token
+  std::string partial; // accumulated part of a multi-line string
   datafilename_fn_t datafn = nullptr;
   bool in_string = false;
   int string_start_line = 0;
@@ -142,7 +142,8 @@ struct inputfile *inf_from_file(const char *filename, datafilename_fn_t datafn)
   return inf_new(fp, filename, datafn);
 }
 
-struct inputfile *inf_from_stream(struct fz_FILE *stream, datafilename_fn_t datafn)
+struct inputfile *inf_from_stream(struct fz_FILE *stream,
+                                  datafilename_fn_t datafn)
 {
   qv_assert(stream != nullptr);
   return inf_new(stream, nullptr, datafn);
@@ -213,15 +214,16 @@ void inf_log(struct inputfile *inf, int loglevel, const char *message)
     freelog(loglevel, "%s", message);
   }
   freelog(loglevel, "  file \"%s\", line %d, pos %d%s", file_name_of(f),
-          f.line_num, static_cast<int>(f.cur_line_pos), f.at_eof ? ", EOF" : "");
+          f.line_num, static_cast<int>(f.cur_line_pos),
+          f.at_eof ? ", EOF" : "");
   if (f.have_line) {
     size_t pos = f.cur_line_pos < f.cur_line.size() ? f.cur_line_pos
                                                     : f.cur_line.size();
     // Up to a NUL, as the line was a C string before.
     const std::string_view rest = f.cur_line.substr(pos);
 
-    freelog(loglevel, "  looking at: '%.*s'", static_cast<int>(strnlen(rest.data(), rest.size())),
-            rest.data());
+    freelog(loglevel, "  looking at: '%.*s'",
+            static_cast<int>(strnlen(rest.data(), rest.size())), rest.data());
   }
   if (f.have_copy) {
     freelog(loglevel, "  original line: '%.*s'",
@@ -265,7 +267,8 @@ static bool check_include(struct inputfile *inf)
     c++;
   }
   if (c >= line.size() || line[c] != '"') {
-    inf_log(inf, LOG_ERROR, "Did not find opening doublequote for '*include' line");
+    inf_log(inf, LOG_ERROR,
+            "Did not find opening doublequote for '*include' line");
     return false;
   }
   c++;
@@ -276,7 +279,8 @@ static bool check_include(struct inputfile *inf)
     c++;
   }
   if (c >= line.size()) {
-    inf_log(inf, LOG_ERROR, "Did not find closing doublequote for '*include' line");
+    inf_log(inf, LOG_ERROR,
+            "Did not find closing doublequote for '*include' line");
     return false;
   }
   std::string bare_name(line.substr(name_start, c - name_start));
@@ -300,7 +304,8 @@ static bool check_include(struct inputfile *inf)
     found = inf->datafn(bare_name.c_str(), DF_UNTRUSTED);
   }
   if (found == nullptr) {
-    freelog(LOG_ERROR, "Could not find included file \"%s\"", bare_name.c_str());
+    freelog(LOG_ERROR, "Could not find included file \"%s\"",
+            bare_name.c_str());
     return false;
   }
   std::string full_name(found);
@@ -315,14 +320,16 @@ static bool check_include(struct inputfile *inf)
     if ((g.has_name && g.filename == full_name)
         || (g.has_identity && next.has_identity && g.dev == next.dev
             && g.ino == next.ino)) {
-      freelog(LOG_ERROR, "Recursion trap on '*include' for \"%s\"", full_name.c_str());
+      freelog(LOG_ERROR, "Recursion trap on '*include' for \"%s\"",
+              full_name.c_str());
       return false;
     }
   }
 
   next.fp = fz_from_file(full_name.c_str(), "r", FZ_ZLIB, 0);
   if (next.fp == nullptr) {
-    freelog(LOG_ERROR, "Could not find included file \"%s\"", bare_name.c_str());
+    freelog(LOG_ERROR, "Could not find included file \"%s\"",
+            bare_name.c_str());
     return false;
   }
   inf->chain.push_back(std::move(next));
@@ -357,9 +364,11 @@ static void load_data(inf_file &f)
   }
   for (;;) {
     if (f.data.size() < used + CHUNK) {
-      f.data.resize(std::max(f.data.capacity(), std::max(f.data.size() * 2, used + CHUNK)));
+      f.data.resize(std::max(f.data.capacity(),
+                             std::max(f.data.size() * 2, used + CHUNK)));
     }
-    const size_t n = fz_fread(f.data.data() + used, f.data.size() - used, f.fp);
+    const size_t n =
+        fz_fread(f.data.data() + used, f.data.size() - used, f.fp);
 
     used += n;
     if (used < f.data.size()) {
@@ -397,7 +406,8 @@ static bool read_a_line(struct inputfile *inf)
       const size_t left = size - f.data_pos;
       const char *nl = static_cast<const char *>(memchr(start, '\n', left));
       const size_t line_len = nl ? static_cast<size_t>(nl - start) : left;
-      const char *nul = static_cast<const char *>(memchr(start, '\0', line_len));
+      const char *nul =
+          static_cast<const char *>(memchr(start, '\0', line_len));
 
       if (nul) {
         if (nl && nl + 1 < begin + size) {
@@ -419,7 +429,8 @@ static bool read_a_line(struct inputfile *inf)
     }
     if (!got_line) {
       if (!f.eof_pending && f.data_error) {
-        return read_failure(inf, std::string("Failed read: ") + fz_strerror(f.fp));
+        return read_failure(inf,
+                            std::string("Failed read: ") + fz_strerror(f.fp));
       }
       f.at_eof = true;
       f.have_line = false;

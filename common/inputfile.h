@@ -42,9 +42,11 @@ enum inf_token_type {
 struct inputfile;
 
 // Opens a file (plain or gzip); none when it cannot be opened.
-struct inputfile *inf_from_file(const char *filename, datafilename_fn_t datafn);
+struct inputfile *inf_from_file(const char *filename,
+                                datafilename_fn_t datafn);
 // A tokenizer over an open stream, which it then owns; named "(anonymous)".
-struct inputfile *inf_from_stream(struct fz_FILE *stream, datafilename_fn_t datafn);
+struct inputfile *inf_from_stream(struct fz_FILE *stream,
+                                  datafilename_fn_t datafn);
 // Closes the tokenizer and every file it includes.
 void inf_close(struct inputfile *inf);
 
@@ -60,7 +62,8 @@ bool inf_read_failed(struct inputfile *inf);
 // table start, table end and comma give " ", "{", "}" and ",".
 const char *inf_token(struct inputfile *inf, enum inf_token_type type);
 // As inf_token, and logs "Did not find required token: %s" when none.
-const char *inf_token_required(struct inputfile *inf, enum inf_token_type type);
+const char *inf_token_required(struct inputfile *inf,
+                               enum inf_token_type type);
 // Reads tokens of this kind while there are any; returns how many.
 int inf_discard_tokens(struct inputfile *inf, enum inf_token_type type);
 

@@ -17,8 +17,8 @@
 
 struct fz_FILE {
   enum fz_method method;
-  FILE *plain;  // FZ_PLAIN
-  gzFile zlib;  // FZ_ZLIB
+  FILE *plain; // FZ_PLAIN
+  gzFile zlib; // FZ_ZLIB
 };
 
 struct fz_FILE *fz_from_file(const char *filename, const char *in_mode,
@@ -105,7 +105,8 @@ int fz_fclose(struct fz_FILE *fp)
     }
     break;
   case FZ_LAST:
-    die("Internal error: Bad fz_fclose method: %d", static_cast<int>(fp->method));
+    die("Internal error: Bad fz_fclose method: %d",
+        static_cast<int>(fp->method));
   }
   qv_free(fp);
   return error;
@@ -194,7 +195,8 @@ int fz_fprintf(struct fz_FILE *fp, const char *format, ...)
   case FZ_LAST:
     break;
   }
-  die("Internal error: Bad fz_fprintf method: %d", static_cast<int>(fp->method));
+  die("Internal error: Bad fz_fprintf method: %d",
+      static_cast<int>(fp->method));
 }
 
 int fz_ferror(struct fz_FILE *fp)
@@ -205,13 +207,14 @@ int fz_ferror(struct fz_FILE *fp)
     return ferror(fp->plain);
   case FZ_ZLIB: {
     int errnum = 0;
-    (void) gzerror(fp->zlib, &errnum);
+    (void)gzerror(fp->zlib, &errnum);
     return errnum <= 0 ? errnum : 0;
   }
   case FZ_LAST:
     break;
   }
-  die("Internal error: Bad fz_ferror method: %d", static_cast<int>(fp->method));
+  die("Internal error: Bad fz_ferror method: %d",
+      static_cast<int>(fp->method));
 }
 
 const char *fz_strerror(struct fz_FILE *fp)
@@ -231,5 +234,6 @@ const char *fz_strerror(struct fz_FILE *fp)
   case FZ_LAST:
     break;
   }
-  die("Internal error: Bad fz_strerror method: %d", static_cast<int>(fp->method));
+  die("Internal error: Bad fz_strerror method: %d",
+      static_cast<int>(fp->method));
 }

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 enum fz_method {
-  FZ_PLAIN = 0,  // standard buffered file
-  FZ_ZLIB = 1,   // zlib gzip handle
+  FZ_PLAIN = 0, // standard buffered file
+  FZ_ZLIB = 1,  // zlib gzip handle
   FZ_LAST = 2,
 };
 

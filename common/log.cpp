@@ -79,7 +79,7 @@ void logd_clear()
   logd_num_files = 0;
 }
 
-}  // namespace
+} // namespace
 
 // Parses a command-line log level: "0".."4", or "4:" followed by
 // colon-separated filters "file" or "file,min,max".
@@ -163,7 +163,8 @@ int log_parse_level_str(const char *level_str)
       }
     }
     if (piece.empty()) {
-      fprintf(stderr, "Empty filename in log level argument \"%s\".\n", level_str);
+      fprintf(stderr, "Empty filename in log level argument \"%s\".\n",
+              level_str);
       logd_clear();
       return -1;
     }
@@ -180,7 +181,8 @@ int log_parse_level_str(const char *level_str)
   return LOG_DEBUG;
 }
 
-void log_init(const char *filename, int initial_level, log_callback_fn callback)
+void log_init(const char *filename, int initial_level,
+              log_callback_fn callback)
 {
   qv_log_level = initial_level;
   if (filename != nullptr && filename[0] != '\0') {
@@ -293,8 +295,8 @@ void real_die(const char *file, int line, const char *format, ...)
 
   if (in_fatal_path) {
     // A failure while reporting a failure: say what we can and stop.
-    fprintf(stderr, "Detected fatal error in %s line %d (while dying)\n",
-            file, line);
+    fprintf(stderr, "Detected fatal error in %s line %d (while dying)\n", file,
+            line);
     abort();
   }
   in_fatal_path = true;

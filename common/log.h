@@ -32,7 +32,8 @@ extern int qv_log_level;
 extern int logd_init_counter;
 
 int log_parse_level_str(const char *level_str);
-void log_init(const char *filename, int initial_level, log_callback_fn callback);
+void log_init(const char *filename, int initial_level,
+              log_callback_fn callback);
 void log_set_level(int level);
 void log_set_callback(log_callback_fn callback);
 int log_get_level();
@@ -46,7 +47,8 @@ struct logdebug_afile_info logdebug_update(const char *file);
 
 [[noreturn]] void real_die(const char *file, int line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-[[noreturn]] void real_qv_assert_fail(const char *file, int line, const char *expr);
+[[noreturn]] void real_qv_assert_fail(const char *file, int line,
+                                      const char *expr);
 
 // Base name of a source file path, as the fatal path reports it.
 constexpr const char *log_base_name(const char *path)
@@ -71,8 +73,7 @@ inline bool logdebug_check(const char *file, int line)
   static struct logdebug_afile_info logdebug_thisfile = {0, 0, 0};
   static const char *logdebug_thisname = nullptr;
 
-  if (logdebug_this_init < logd_init_counter
-      || logdebug_thisname == nullptr
+  if (logdebug_this_init < logd_init_counter || logdebug_thisname == nullptr
       || (logdebug_thisname != file && strcmp(logdebug_thisname, file) != 0)) {
     logdebug_thisfile = logdebug_update(file);
     logdebug_this_init = logd_init_counter;
@@ -86,28 +87,28 @@ inline bool logdebug_check(const char *file, int line)
   }
   return logdebug_thisfile.min <= line && line <= logdebug_thisfile.max;
 }
-}  // namespace
+} // namespace
 
 // freelog(level, format, ...): the logging call of every module.  Debug
 // messages pass the module's own filter first.
-#define freelog(level, ...)                                                  \
-  do {                                                                       \
-    int freelog_level_ = (level);                                            \
-    if (freelog_level_ <= qv_log_level) {                                    \
-      if (freelog_level_ == LOG_DEBUG) {                                     \
-        if (logdebug_check(__FILE__, __LINE__)) {                            \
-          real_freelog(LOG_DEBUG, __VA_ARGS__);                              \
-        }                                                                    \
-      } else {                                                               \
-        real_freelog(freelog_level_, __VA_ARGS__);                           \
-      }                                                                      \
-    }                                                                        \
+#define freelog(level, ...)                                                   \
+  do {                                                                        \
+    int freelog_level_ = (level);                                             \
+    if (freelog_level_ <= qv_log_level) {                                     \
+      if (freelog_level_ == LOG_DEBUG) {                                      \
+        if (logdebug_check(__FILE__, __LINE__)) {                             \
+          real_freelog(LOG_DEBUG, __VA_ARGS__);                               \
+        }                                                                     \
+      } else {                                                                \
+        real_freelog(freelog_level_, __VA_ARGS__);                            \
+      }                                                                       \
+    }                                                                         \
   } while (false)
 
 // die(format, ...): logs where the failure was found, then aborts.
 #define die(...) real_die(log_base_name(__FILE__), __LINE__, __VA_ARGS__)
 
 // qv_assert(cond): fatal assertion, active in every build (NDEBUG or not).
-#define qv_assert(cond)                                                      \
-  ((cond) ? (void) 0                                                         \
+#define qv_assert(cond)                                                       \
+  ((cond) ? (void)0                                                           \
           : real_qv_assert_fail(log_base_name(__FILE__), __LINE__, #cond))

@@ -15,8 +15,8 @@ const int DIR_DY[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 const int CAR_DIR_DX[4] = {1, 0, -1, 0};
 const int CAR_DIR_DY[4] = {0, 1, 0, -1};
 
-static const char *const dir_names[8] = {"NW", "N", "NE", "W",
-                                         "E",  "SW", "S", "SE"};
+static const char *const dir_names[8] = {"NW", "N",  "NE", "W",
+                                         "E",  "SW", "S",  "SE"};
 
 void map_init()
 {
@@ -56,7 +56,7 @@ void tile_free(struct tile *ptile)
 
 void map_allocate()
 {
-  freelog(LOG_DEBUG, "map_allocate (was %p) (%d,%d)", (void *) map.tiles,
+  freelog(LOG_DEBUG, "map_allocate (was %p) (%d,%d)", (void *)map.tiles,
           map.xsize, map.ysize);
 
   qv_assert(map.tiles == nullptr);

@@ -322,82 +322,81 @@ bool map_square_needs_checks(int x, int y, int radius);
 
 /* Every real position of the square of the given radius, row by row from
  * the north-west corner, the centre included; (dx, dy) is the offset. */
-#define square_dxy_iterate(center_x, center_y, radius, x_itr, y_itr, dx_itr, \
-                           dy_itr)                                           \
-  {                                                                          \
-    const int SQ_cx_ = (center_x), SQ_cy_ = (center_y), SQ_r_ = (radius);    \
-    const int SQ_w_ = 2 * SQ_r_ + 1;                                         \
-    const bool SQ_check_ = map_square_needs_checks(SQ_cx_, SQ_cy_, SQ_r_);   \
-    for (int SQ_i_ = 0; SQ_i_ < SQ_w_ * SQ_w_; SQ_i_++) {                    \
-      const int dx_itr = SQ_i_ % SQ_w_ - SQ_r_;                              \
-      const int dy_itr = SQ_i_ / SQ_w_ - SQ_r_;                              \
-      int x_itr = SQ_cx_ + dx_itr, y_itr = SQ_cy_ + dy_itr;                  \
-      if (SQ_check_ && !normalize_map_pos(&x_itr, &y_itr)) {                 \
-        continue;                                                            \
-      }                                                                      \
-      (void) dx_itr;                                                         \
-      (void) dy_itr;
-#define square_dxy_iterate_end                                               \
-  }                                                                          \
+#define square_dxy_iterate(center_x, center_y, radius, x_itr, y_itr, dx_itr,  \
+                           dy_itr)                                            \
+  {                                                                           \
+    const int SQ_cx_ = (center_x), SQ_cy_ = (center_y), SQ_r_ = (radius);     \
+    const int SQ_w_ = 2 * SQ_r_ + 1;                                          \
+    const bool SQ_check_ = map_square_needs_checks(SQ_cx_, SQ_cy_, SQ_r_);    \
+    for (int SQ_i_ = 0; SQ_i_ < SQ_w_ * SQ_w_; SQ_i_++) {                     \
+      const int dx_itr = SQ_i_ % SQ_w_ - SQ_r_;                               \
+      const int dy_itr = SQ_i_ / SQ_w_ - SQ_r_;                               \
+      int x_itr = SQ_cx_ + dx_itr, y_itr = SQ_cy_ + dy_itr;                   \
+      if (SQ_check_ && !normalize_map_pos(&x_itr, &y_itr)) {                  \
+        continue;                                                             \
+      }                                                                       \
+      (void)dx_itr;                                                           \
+      (void)dy_itr;
+#define square_dxy_iterate_end                                                \
+  }                                                                           \
   }
 
-#define square_iterate(center_x, center_y, radius, x_itr, y_itr)             \
-  square_dxy_iterate(center_x, center_y, radius, x_itr, y_itr, SQ_dx_,       \
-                     SQ_dy_)
+#define square_iterate(center_x, center_y, radius, x_itr, y_itr)              \
+  square_dxy_iterate(center_x, center_y, radius, x_itr, y_itr, SQ_dx_, SQ_dy_)
 #define square_iterate_end square_dxy_iterate_end
 
 /* The eight neighbours in direction order NW, N, NE, W, E, SW, S, SE. */
-#define adjc_dir_iterate(center_x, center_y, x_itr, y_itr, dir_itr)          \
-  {                                                                          \
-    const int x_itr##_cx = (center_x), x_itr##_cy = (center_y);              \
-    const bool x_itr##_chk = map_square_needs_checks(x_itr##_cx,             \
-                                                     x_itr##_cy, 1);         \
-    for (int x_itr##_d = 0; x_itr##_d < 8; x_itr##_d++) {                    \
-      const enum direction8 dir_itr =                                        \
-          static_cast<enum direction8>(x_itr##_d);                           \
-      int x_itr = x_itr##_cx + DIR_DX[x_itr##_d];                            \
-      int y_itr = x_itr##_cy + DIR_DY[x_itr##_d];                            \
-      if (x_itr##_chk && !normalize_map_pos(&x_itr, &y_itr)) {               \
-        continue;                                                            \
-      }                                                                      \
-      (void) dir_itr;
-#define adjc_dir_iterate_end                                                 \
-  }                                                                          \
+#define adjc_dir_iterate(center_x, center_y, x_itr, y_itr, dir_itr)           \
+  {                                                                           \
+    const int x_itr##_cx = (center_x), x_itr##_cy = (center_y);               \
+    const bool x_itr##_chk =                                                  \
+        map_square_needs_checks(x_itr##_cx, x_itr##_cy, 1);                   \
+    for (int x_itr##_d = 0; x_itr##_d < 8; x_itr##_d++) {                     \
+      const enum direction8 dir_itr =                                         \
+          static_cast<enum direction8>(x_itr##_d);                            \
+      int x_itr = x_itr##_cx + DIR_DX[x_itr##_d];                             \
+      int y_itr = x_itr##_cy + DIR_DY[x_itr##_d];                             \
+      if (x_itr##_chk && !normalize_map_pos(&x_itr, &y_itr)) {                \
+        continue;                                                             \
+      }                                                                       \
+      (void)dir_itr;
+#define adjc_dir_iterate_end                                                  \
+  }                                                                           \
   }
 
-#define adjc_iterate(center_x, center_y, x_itr, y_itr)                       \
+#define adjc_iterate(center_x, center_y, x_itr, y_itr)                        \
   adjc_dir_iterate(center_x, center_y, x_itr, y_itr, x_itr##_dir)
 #define adjc_iterate_end adjc_dir_iterate_end
 
 /* The four cardinal neighbours in the order east, south, west, north. */
-#define cardinal_adjc_iterate(center_x, center_y, x_itr, y_itr)              \
-  {                                                                          \
-    const int x_itr##_cx = (center_x), x_itr##_cy = (center_y);              \
-    const bool x_itr##_chk = map_square_needs_checks(x_itr##_cx,             \
-                                                     x_itr##_cy, 1);         \
-    for (int x_itr##_d = 0; x_itr##_d < 4; x_itr##_d++) {                    \
-      int x_itr = x_itr##_cx + CAR_DIR_DX[x_itr##_d];                        \
-      int y_itr = x_itr##_cy + CAR_DIR_DY[x_itr##_d];                        \
-      if (x_itr##_chk && !normalize_map_pos(&x_itr, &y_itr)) {               \
-        continue;                                                            \
+#define cardinal_adjc_iterate(center_x, center_y, x_itr, y_itr)               \
+  {                                                                           \
+    const int x_itr##_cx = (center_x), x_itr##_cy = (center_y);               \
+    const bool x_itr##_chk =                                                  \
+        map_square_needs_checks(x_itr##_cx, x_itr##_cy, 1);                   \
+    for (int x_itr##_d = 0; x_itr##_d < 4; x_itr##_d++) {                     \
+      int x_itr = x_itr##_cx + CAR_DIR_DX[x_itr##_d];                         \
+      int y_itr = x_itr##_cy + CAR_DIR_DY[x_itr##_d];                         \
+      if (x_itr##_chk && !normalize_map_pos(&x_itr, &y_itr)) {                \
+        continue;                                                             \
       }
-#define cardinal_adjc_iterate_end                                            \
-  }                                                                          \
+#define cardinal_adjc_iterate_end                                             \
+  }                                                                           \
   }
 
 /* Every tile of the map in native index order (WMI_index is the tile's
  * index); the native position is counted along, not divided out. */
-#define whole_map_iterate(x_itr, y_itr)                                      \
-  {                                                                          \
-    const int WMI_count_ = map_num_tiles(), WMI_xs_ = map.xsize;             \
-    int WMI_nx_ = -1, WMI_ny_ = 0;                                           \
-    for (int WMI_index = 0; WMI_index < WMI_count_; WMI_index++) {           \
-      if (++WMI_nx_ == WMI_xs_) {                                            \
-        WMI_nx_ = 0;                                                         \
-        WMI_ny_++;                                                           \
-      }                                                                      \
-      int x_itr, y_itr;                                                      \
+#define whole_map_iterate(x_itr, y_itr)                                       \
+  {                                                                           \
+    const int WMI_count_ = map_num_tiles(), WMI_xs_ = map.xsize;              \
+    int WMI_nx_ = -1, WMI_ny_ = 0;                                            \
+    for (int WMI_index = 0; WMI_index < WMI_count_; WMI_index++) {            \
+      if (++WMI_nx_ == WMI_xs_) {                                             \
+        WMI_nx_ = 0;                                                          \
+        WMI_ny_++;                                                            \
+      }                                                                       \
+      int x_itr, y_itr;                                                       \
       native_to_map_pos(&x_itr, &y_itr, WMI_nx_, WMI_ny_);
-#define whole_map_iterate_end                                                \
-  }                                                                          \
+#define whole_map_iterate_end                                                 \
+  }                                                                           \
   }

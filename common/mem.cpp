@@ -6,13 +6,16 @@
 
 #include "log.h"
 
-void handle_alloc_failure(size_t size, const char *called_as, int line, const char *file)
+void handle_alloc_failure(size_t size, const char *called_as, int line,
+                          const char *file)
 {
-  real_die("mem", __LINE__, "Out of memory trying to %s %lu bytes at line %d of %s.",
-           called_as, static_cast<unsigned long>(size), line, file);
+  real_die("mem", __LINE__,
+           "Out of memory trying to %s %lu bytes at line %d of %s.", called_as,
+           static_cast<unsigned long>(size), line, file);
 }
 
-void *qv_real_malloc(size_t size, const char *called_as, int line, const char *file)
+void *qv_real_malloc(size_t size, const char *called_as, int line,
+                     const char *file)
 {
   if (size == 0) {
     freelog(LOG_NORMAL, "Warning: %s with size %lu at line %d of %s",
@@ -45,8 +48,8 @@ void *qv_real_realloc(void *ptr, size_t size, const char *called_as, int line,
   return new_ptr;
 }
 
-void *qv_real_calloc(size_t nelem, size_t elsize, const char *called_as, int line,
-                     const char *file)
+void *qv_real_calloc(size_t nelem, size_t elsize, const char *called_as,
+                     int line, const char *file)
 {
   // A product that does not fit is a request no allocator can satisfy.
   if (elsize != 0 && nelem > SIZE_MAX / elsize) {
@@ -60,7 +63,8 @@ void *qv_real_calloc(size_t nelem, size_t elsize, const char *called_as, int lin
   return ptr;
 }
 
-char *real_mystrdup(const char *str, const char *called_as, int line, const char *file)
+char *real_mystrdup(const char *str, const char *called_as, int line,
+                    const char *file)
 {
   qv_assert(str != nullptr);
   size_t len = strlen(str) + 1;

@@ -57,7 +57,7 @@ int tile_move_cost_ptrs(const struct unit *punit, const struct tile *t1,
       return SINGLE_MOVE / 3;
     default:
       freelog(LOG_ERROR, "Bad river_move_mode %d",
-              (int) terrain_control.river_move_mode);
+              (int)terrain_control.river_move_mode);
       break;
     }
   }
@@ -74,8 +74,9 @@ int map_move_cost(const struct unit *punit, int x, int y)
 int tile_move_cost_ai(const struct tile *tile0, const struct tile *tile1,
                       int x, int y, int x1, int y1, int maxcost)
 {
-  qv_assert(is_normal_map_pos((x),(y)));
-  qv_assert(!is_server || (tile0->terrain != T_UNKNOWN && tile1->terrain != T_UNKNOWN));
+  qv_assert(is_normal_map_pos((x), (y)));
+  qv_assert(!is_server
+            || (tile0->terrain != T_UNKNOWN && tile1->terrain != T_UNKNOWN));
 
   /* A sea step: between two oceans, or between ocean and a city (which
    * ships may enter) or an unknown tile (which may be ocean). */
@@ -134,10 +135,11 @@ void debug_log_move_costs(const char *str, int x, int y,
                           const struct tile *tile0)
 {
   freelog(LOG_DEBUG, "%s (%d, %d) [%x%x%x%x%x%x%x%x]", str, x, y,
-          (unsigned int) tile0->move_cost[0], (unsigned int) tile0->move_cost[1],
-          (unsigned int) tile0->move_cost[2], (unsigned int) tile0->move_cost[3],
-          (unsigned int) tile0->move_cost[4], (unsigned int) tile0->move_cost[5],
-          (unsigned int) tile0->move_cost[6], (unsigned int) tile0->move_cost[7]);
+          (unsigned int)tile0->move_cost[0], (unsigned int)tile0->move_cost[1],
+          (unsigned int)tile0->move_cost[2], (unsigned int)tile0->move_cost[3],
+          (unsigned int)tile0->move_cost[4], (unsigned int)tile0->move_cost[5],
+          (unsigned int)tile0->move_cost[6],
+          (unsigned int)tile0->move_cost[7]);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -172,7 +174,7 @@ int unit_move_rate(const struct unit *punit)
     }
     if (player_owns_active_wonder(pplayer, B_ORIVETH)) {
       move_rate += (improvement_variant(B_ORIVETH) == 1) ? SINGLE_MOVE
-                                                          : 2 * SINGLE_MOVE;
+                                                         : 2 * SINGLE_MOVE;
     }
     if (player_knows_techs_with_flag(pplayer, TF_BOAT_FAST)) {
       move_rate += SINGLE_MOVE;
@@ -210,8 +212,7 @@ int get_transporter_capacity(const struct unit *punit)
 
 bool is_ground_units_transport(const struct unit *punit)
 {
-  return get_transporter_capacity(punit) > 0
-         && !unit_flag(punit, F_CARRIER)
+  return get_transporter_capacity(punit) > 0 && !unit_flag(punit, F_CARRIER)
          && !unit_flag(punit, F_MISSILE_CARRIER);
 }
 
@@ -320,8 +321,8 @@ bool is_my_zoc(const struct player *unit_owner, int x0, int y0)
     if (!is_server) {
       /* The client does not see the units inside foreign cities; an
        * occupied-looking or fogged city counts as a zone of control. */
-      struct city *pcity = is_non_allied_city_tile(map_get_tile(ax, ay),
-                                                   unit_owner);
+      struct city *pcity =
+          is_non_allied_city_tile(map_get_tile(ax, ay), unit_owner);
 
       if (pcity
           && (pcity->client.occupied
@@ -370,9 +371,8 @@ bool zoc_ok_move(const struct unit *punit, int x, int y)
 
 enum unit_move_result
 test_unit_move_to_tile(int type, const struct player *unit_owner,
-                       enum unit_activity activity, bool connecting,
-                       int src_x, int src_y, int dest_x, int dest_y,
-                       bool igzoc)
+                       enum unit_activity activity, bool connecting, int src_x,
+                       int src_y, int dest_x, int dest_y, bool igzoc)
 {
   /* 1. */
   if (activity != ACTIVITY_IDLE && activity != ACTIVITY_GOTO

@@ -58,15 +58,13 @@ bool unit_type_really_ignores_zoc(int type);
 bool is_my_zoc(const struct player *unit_owner, int x0, int y0);
 bool can_step_taken_wrt_to_zoc(int type, const struct player *unit_owner,
                                int src_x, int src_y, int dest_x, int dest_y);
-bool zoc_ok_move_gen(const struct unit *punit, int x1, int y1, int x2,
-                     int y2);
+bool zoc_ok_move_gen(const struct unit *punit, int x1, int y1, int x2, int y2);
 bool zoc_ok_move(const struct unit *punit, int x, int y);
 
 /* The test of one step. */
 enum unit_move_result
 test_unit_move_to_tile(int type, const struct player *unit_owner,
-                       enum unit_activity activity, bool connecting,
-                       int src_x, int src_y, int dest_x, int dest_y,
-                       bool igzoc);
+                       enum unit_activity activity, bool connecting, int src_x,
+                       int src_y, int dest_x, int dest_y, bool igzoc);
 bool can_unit_move_to_tile(const struct unit *punit, int dest_x, int dest_y,
                            bool igzoc);

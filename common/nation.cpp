@@ -112,8 +112,7 @@ bool get_nation_leader_sex(int nation, const char *name)
 
 bool check_nation_leader_name(int nation, const char *name)
 {
-  if (!bounds_check_nation_id(nation, LOG_ERROR,
-                              "check_nation_leader_name")) {
+  if (!bounds_check_nation_id(nation, LOG_ERROR, "check_nation_leader_name")) {
     return true;
   }
   const struct nation_type *pnation = &nations[nation];

@@ -44,17 +44,13 @@ bool wait_socket(int sock, short events)
     }
   }
 }
-}  // namespace
+} // namespace
 
 /* POSIX sockets need no start-up; SIGPIPE is avoided per send with
  * MSG_NOSIGNAL, so nothing process-wide is changed here. */
-void my_init_network(void)
-{
-}
+void my_init_network(void) {}
 
-void my_shutdown_network(void)
-{
-}
+void my_shutdown_network(void) {}
 
 int my_readsocket(int sock, void *buf, size_t size)
 {

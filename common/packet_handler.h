@@ -23,8 +23,12 @@ namespace packet_list {
 #define PACKET_RECORD(record, type, validated, owns) using record = type;
 #include "packet_list.def"
 
-enum packet_direction { CS, SC, BOTH };
-}  // namespace packet_list
+enum packet_direction {
+  CS,
+  SC,
+  BOTH
+};
+} // namespace packet_list
 
 namespace packet_handler {
 
@@ -67,4 +71,4 @@ constexpr bool takes_first(Ret (*)(Args...))
   }
 }
 
-}  // namespace packet_handler
+} // namespace packet_handler

@@ -20,9 +20,9 @@ void free_packet_attribute_chunk_any(void *packet)
 #define ZYR_VALIDATOR_no(record) nullptr
 #define ZYR_FREE_yes(record, type) free_packet_##record##_any
 #define ZYR_FREE_no(record, type) free_plain<type>
-#define PACKET_RECORD(record, type, validated, owns)                         \
-  constexpr packet_validate_fn validator_of_##record =                       \
-      ZYR_VALIDATOR_##validated(record);                                     \
+#define PACKET_RECORD(record, type, validated, owns)                          \
+  constexpr packet_validate_fn validator_of_##record =                        \
+      ZYR_VALIDATOR_##validated(record);                                      \
   constexpr packet_free_fn free_of_##record = ZYR_FREE_##owns(record, type);
 #include "packet_list.def"
 #undef ZYR_VALIDATOR_yes
@@ -54,11 +54,11 @@ static_assert(rows_numbered_in_order(),
 static_assert(PACKET_LAST <= 256, "the frame carries the type in one byte");
 
 /* Each enum value is its row's number. */
-#define PACKET(name, number, ...)                                            \
+#define PACKET(name, number, ...)                                             \
   static_assert(PACKET_##name == (number), "PACKET_" #name);
 #include "packet_list.def"
 
-}  // namespace
+} // namespace
 
 /* Indexed by packet type; the record of each type is in packets_defs.h. */
 const packet_receive_fn packet_receive_table[PACKET_LAST] = {

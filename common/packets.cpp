@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "game.h"    /* is_server */
+#include "game.h" /* is_server */
 #include "log.h"
 #include "support.h"
 
@@ -17,7 +17,7 @@ int frame_length(const unsigned char *data)
   return (data[0] << 8) | data[1];
 }
 
-}  // namespace
+} // namespace
 
 int send_packet_data(struct connection *pc, unsigned char *data, int len)
 {
@@ -72,8 +72,9 @@ void *get_packet_from_connection(struct connection *pc,
   if (len < PACKET_HEADER_SIZE) {
     /* Such a frame can never be removed, so the stream cannot go on:
      * close the connection now rather than wait for the buffer to fill. */
-    freelog(LOG_ERROR, "received frame with bad length %d (type %d) from "
-                       "%s; closing the connection",
+    freelog(LOG_ERROR,
+            "received frame with bad length %d (type %d) from "
+            "%s; closing the connection",
             len, type, conn_description(pc));
     buffer->ndata = 0;
     connection_fail(pc);
@@ -87,8 +88,8 @@ void *get_packet_from_connection(struct connection *pc,
   freelog(LOG_DEBUG, "got packet type=%d len=%d", type, len);
   *presult = true;
   /* A type number outside the enum is reported as PACKET_LAST. */
-  *ptype = type < PACKET_LAST ? static_cast<enum packet_type>(type)
-                              : PACKET_LAST;
+  *ptype =
+      type < PACKET_LAST ? static_cast<enum packet_type>(type) : PACKET_LAST;
 
   if (pc->incoming_packet_notify) {
     pc->incoming_packet_notify(pc, type, len);
@@ -182,8 +183,8 @@ void check_packet(struct data_in *din, struct connection *pc)
     level = pc->invalid_frames == 1 ? LOG_ERROR : LOG_DEBUG;
   }
   if (din->bad_string) {
-    freelog(level, "received bad string in packet (type %d, len %d)%s",
-            type, len, from);
+    freelog(level, "received bad string in packet (type %d, len %d)%s", type,
+            len, from);
   }
   if (din->bad_bit_string) {
     freelog(level, "received bad bit string in packet (type %d, len %d)%s",
@@ -195,7 +196,7 @@ void check_packet(struct data_in *din, struct connection *pc)
   }
   if (rem > 0) {
     freelog(LOG_VERBOSE, "received long packet (type %d, len %d, rem %lu)%s",
-            type, len, (unsigned long) rem, from);
+            type, len, (unsigned long)rem, from);
   }
 }
 

@@ -56,7 +56,7 @@
 
 #include "connection.h"
 #include "dataio.h"
-#include "packets_defs.h"  /* enum packet_type, PACKET_LAST, struct packet_* */
+#include "packets_defs.h" /* enum packet_type, PACKET_LAST, struct packet_* */
 
 /* Bytes of the frame header: uint16 length, uint8 type. */
 #define PACKET_HEADER_SIZE 3
@@ -66,8 +66,7 @@
 /* Decodes the body of one frame of the given type (see above).  Returns a
  * new record, or NULL to drop the frame. */
 typedef void *(*packet_receive_fn)(struct connection *pc,
-                                   enum packet_type type,
-                                   struct data_in *din);
+                                   enum packet_type type, struct data_in *din);
 
 /* Stateless check of a decoded record's index-like fields (ids into
  * tables, player numbers, map positions, counts, enum values).  Returns
@@ -163,13 +162,13 @@ void conn_list_send_each(struct conn_list *dest,
 
 /* lsend_each(dest, [&](struct connection *pc) { send_packet_x(pc, p); }):
  * the same with a callable. */
-template <typename Fn>
-inline void lsend_each(struct conn_list *dest, Fn &&fn)
+template <typename Fn> inline void lsend_each(struct conn_list *dest, Fn &&fn)
 {
   using F = std::remove_reference_t<Fn>;
   conn_list_send_each(
-      dest, [](struct connection *pc, void *ctx) { (*static_cast<F *>(ctx))(pc); },
+      dest,
+      [](struct connection *pc, void *ctx) { (*static_cast<F *>(ctx))(pc); },
       const_cast<void *>(static_cast<const void *>(&fn)));
 }
 
-#include "attribute.h"  /* packet_attribute_chunk and its functions */
+#include "attribute.h" /* packet_attribute_chunk and its functions */

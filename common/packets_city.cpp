@@ -123,7 +123,7 @@ WIRE_LAYOUT(city_request)
       qv_assert(p.worklist.is_valid);
       io.worklist(p.worklist);
     } else {
-      const struct worklist none{};
+      const struct worklist none {};
       io.worklist(none);
     }
     if (io.type() == PACKET_CITY_RENAME) {
@@ -320,7 +320,7 @@ TYPE_FIRST_PACKET_FUNCTIONS(diplomacy_info)
 
 int send_packet_unittype_info(struct connection *pc, int type, int action)
 {
-  struct packet_unittype_info packet{};
+  struct packet_unittype_info packet {};
   packet.type = type;
   packet.action = action;
   return packets_wire::encode_record(pc, PACKET_UNITTYPE_UPGRADE, packet,
@@ -475,7 +475,8 @@ const char *validate_packet_diplomat_action(enum packet_type,
                                             const void *packet)
 {
   auto *p = static_cast<const struct packet_diplomat_action *>(packet);
-  if (p->action_type < DIPLOMAT_BRIBE || p->action_type > DIPLOMAT_ANY_ACTION) {
+  if (p->action_type < DIPLOMAT_BRIBE
+      || p->action_type > DIPLOMAT_ANY_ACTION) {
     return "action_type";
   }
   return nullptr;

@@ -223,10 +223,10 @@ struct packet_map_info {
 /* PACKET_TILE_INFO, server to client. */
 struct packet_tile_info {
   int x, y;
-  int type;    /* terrain */
-  int special; /* bits of enum tile_special_type */
-  int known;   /* enum known_type */
-  int owner;   /* only with "borders"; 65535: no owner */
+  int type;                 /* terrain */
+  int special;              /* bits of enum tile_special_type */
+  int known;                /* enum known_type */
+  int owner;                /* only with "borders"; 65535: no owner */
   unsigned short continent; /* only with "continent" */
 };
 
@@ -361,8 +361,8 @@ struct packet_city_request {
   bool is_build_id_unit_id; /* sent only for PACKET_CITY_CHANGE */
   int worker_x, worker_y;
   int specialist_from, specialist_to;
-  char name[MAX_LEN_NAME];    /* sent only for PACKET_CITY_RENAME */
-  struct worklist worklist;   /* sent only for PACKET_CITY_WORKLIST */
+  char name[MAX_LEN_NAME];  /* sent only for PACKET_CITY_RENAME */
+  struct worklist worklist; /* sent only for PACKET_CITY_WORKLIST */
 };
 
 /* PACKET_CITY_NAME_SUGGESTION, server to client. */
@@ -516,7 +516,7 @@ struct packet_ruleset_control {
   int nation_count;
   int playable_nation_count;
   int style_count;
-  int borders; /* only with "borders" */
+  int borders;                                 /* only with "borders" */
   char team_name[MAX_NUM_TEAMS][MAX_LEN_NAME]; /* only with "team" */
 };
 
@@ -550,7 +550,7 @@ struct packet_ruleset_unit {
   int shield_cost;
   int food_cost;
   int gold_cost;
-  int paratroopers_range;  /* only for F_PARATROOPERS types */
+  int paratroopers_range; /* only for F_PARATROOPERS types */
   int paratroopers_mr_req;
   int paratroopers_mr_sub;
   char *helptext; /* optional */
@@ -860,7 +860,8 @@ void lsend_packet_login_request(struct conn_list *dest,
 void lsend_packet_login_reply(struct conn_list *dest,
                               const struct packet_login_reply *packet);
 void lsend_packet_authentication_request(
-    struct conn_list *dest, const struct packet_authentication_request *packet);
+    struct conn_list *dest,
+    const struct packet_authentication_request *packet);
 void lsend_packet_authentication_reply(
     struct conn_list *dest, const struct packet_authentication_reply *packet);
 void lsend_packet_generic_empty(struct conn_list *dest, enum packet_type type);
@@ -967,7 +968,7 @@ void lsend_packet_ruleset_game(struct conn_list *dest,
  * frame's type (for the records that serve several types). */
 
 struct data_in;
-#define ZYR_DECLARE_RECEIVE(name)                                            \
+#define ZYR_DECLARE_RECEIVE(name)                                             \
   void *receive_packet_##name(struct connection *pc, enum packet_type type,   \
                               struct data_in *din)
 ZYR_DECLARE_RECEIVE(login_request);

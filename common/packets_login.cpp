@@ -66,8 +66,8 @@ WIRE_LAYOUT(authentication_reply)
 
 WIRE_LAYOUT(generic_empty)
 {
-  (void) io;
-  (void) p;
+  (void)io;
+  (void)p;
 }
 
 WIRE_LAYOUT(generic_message)
@@ -226,7 +226,7 @@ PACKET_FUNCTIONS(nations_used, PACKET_SELECT_NATION)
 
 int send_packet_generic_empty(struct connection *pc, enum packet_type type)
 {
-  const struct packet_generic_empty empty{};
+  const struct packet_generic_empty empty {};
   return packets_wire::encode_record(pc, type, empty, WIRE_OF(generic_empty));
 }
 

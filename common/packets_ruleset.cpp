@@ -401,9 +401,9 @@ void free_packet_ruleset_tech(struct packet_ruleset_tech *packet)
 void free_packet_ruleset_building(struct packet_ruleset_building *packet)
 {
   if (packet != nullptr) {
-    free_owning(packet, {packet->terr_gate, packet->spec_gate,
-                         packet->equiv_dupl, packet->equiv_repl,
-                         packet->effect, packet->helptext});
+    free_owning(packet,
+                {packet->terr_gate, packet->spec_gate, packet->equiv_dupl,
+                 packet->equiv_repl, packet->effect, packet->helptext});
   }
 }
 
@@ -423,23 +423,23 @@ void free_packet_ruleset_government(struct packet_ruleset_government *packet)
 }
 
 #define OWNING_PACKET_FUNCTIONS(name, RECORD, TYPE)                           \
-  int send_packet_##name(struct connection *pc, const RECORD *packet)        \
-  {                                                                          \
-    return packets_wire::encode_record(pc, TYPE, *packet, WIRE_OF(name));    \
-  }                                                                          \
-  void lsend_packet_##name(struct conn_list *dest, const RECORD *packet)     \
-  {                                                                          \
-    packets_wire::lsend_all(dest, send_packet_##name, packet);               \
-  }                                                                          \
-  void free_packet_##name##_any(void *packet)                                \
-  {                                                                          \
-    free_packet_##name(static_cast<RECORD *>(packet));                       \
-  }                                                                          \
+  int send_packet_##name(struct connection *pc, const RECORD *packet)         \
+  {                                                                           \
+    return packets_wire::encode_record(pc, TYPE, *packet, WIRE_OF(name));     \
+  }                                                                           \
+  void lsend_packet_##name(struct conn_list *dest, const RECORD *packet)      \
+  {                                                                           \
+    packets_wire::lsend_all(dest, send_packet_##name, packet);                \
+  }                                                                           \
+  void free_packet_##name##_any(void *packet)                                 \
+  {                                                                           \
+    free_packet_##name(static_cast<RECORD *>(packet));                        \
+  }                                                                           \
   void *receive_packet_##name(struct connection *pc, enum packet_type type,   \
-                              struct data_in *din)                           \
-  {                                                                          \
-    return packets_wire::decode_record<RECORD>(pc, type, din, WIRE_OF(name), \
-                                               free_packet_##name##_any);    \
+                              struct data_in *din)                            \
+  {                                                                           \
+    return packets_wire::decode_record<RECORD>(pc, type, din, WIRE_OF(name),  \
+                                               free_packet_##name##_any);     \
   }
 
 OWNING_PACKET_FUNCTIONS(ruleset_unit, struct packet_ruleset_unit,
@@ -611,8 +611,8 @@ const char *validate_packet_ruleset_government(enum packet_type,
 const char *validate_packet_ruleset_government_ruler_title(enum packet_type,
                                                            const void *packet)
 {
-  auto *p =
-      static_cast<const struct packet_ruleset_government_ruler_title *>(packet);
+  auto *p = static_cast<const struct packet_ruleset_government_ruler_title *>(
+      packet);
   if (p->gov < 0 || p->gov >= G_MAGIC) {
     return "gov";
   }

@@ -72,8 +72,8 @@ template <> struct wire_enum_max<enum special_river_move> {
 /* Enumerations with a fixed underlying type hold any int: they are stored
  * as received and checked by the record's validator. */
 template <class T>
-concept WireInt = (std::is_integral_v<T> || std::is_enum_v<T>)
-                  && !std::is_same_v<T, bool>;
+concept WireInt =
+    (std::is_integral_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool>;
 
 /* A bit of a flag byte and the boolean member it carries. */
 template <class B> struct FlagBit {
@@ -138,15 +138,21 @@ public:
 
   enum packet_type type() const { return type_; }
   /* The receiver's capability (the layouts name it with a literal). */
-  bool has_cap(const char *word)
-  {
-    return caps_.has(pc_, word);
-  }
+  bool has_cap(const char *word) { return caps_.has(pc_, word); }
   const struct connection *conn() const { return pc_; }
 
-  template <WireInt T> void u8(const T &v) { dio_put_uint8(&dout_, as_int(v)); }
-  template <WireInt T> void u16(const T &v) { dio_put_uint16(&dout_, as_int(v)); }
-  template <WireInt T> void u32(const T &v) { dio_put_uint32(&dout_, as_int(v)); }
+  template <WireInt T> void u8(const T &v)
+  {
+    dio_put_uint8(&dout_, as_int(v));
+  }
+  template <WireInt T> void u16(const T &v)
+  {
+    dio_put_uint16(&dout_, as_int(v));
+  }
+  template <WireInt T> void u32(const T &v)
+  {
+    dio_put_uint32(&dout_, as_int(v));
+  }
   /* Signed values travel in the unsigned fields as two's complement. */
   template <WireInt T> void s8(const T &v) { u8(v); }
   template <WireInt T> void s16(const T &v) { u16(v); }
@@ -167,7 +173,10 @@ public:
     }
   }
   /* A text that a member points at (help texts). */
-  void str_ptr(const char *s) { dio_put_string(&dout_, s != nullptr ? s : ""); }
+  void str_ptr(const char *s)
+  {
+    dio_put_string(&dout_, s != nullptr ? s : "");
+  }
   /* An empty string in place of a field the receiver does not get. */
   void empty_str() { dio_put_string(&dout_, ""); }
 
@@ -182,9 +191,15 @@ public:
       dio_put_bit_string(&dout_, copy);
     }
   }
-  void tech_list(const int (&v)[MAX_NUM_TECH_LIST]) { dio_put_tech_list(&dout_, v); }
+  void tech_list(const int (&v)[MAX_NUM_TECH_LIST])
+  {
+    dio_put_tech_list(&dout_, v);
+  }
   void worklist(const struct worklist &wl) { dio_put_worklist(&dout_, &wl); }
-  void city_map(const char (&s)[PACKET_CITY_MAP_LEN]) { dio_put_city_map(&dout_, s); }
+  void city_map(const char (&s)[PACKET_CITY_MAP_LEN])
+  {
+    dio_put_city_map(&dout_, s);
+  }
   void memory(const void *p, size_t n) { dio_put_memory(&dout_, p, n); }
   void bv64(uint64_t v)
   {
@@ -194,8 +209,14 @@ public:
   }
   /* Lists ended by a stop value: uint8 count, then each element.  The
    * caller's list may be missing (sent empty). */
-  template <class T> void vec8_u8(T *const &v, int stop) { vec8(v, stop, false); }
-  template <class T> void vec8_u16(T *const &v, int stop) { vec8(v, stop, true); }
+  template <class T> void vec8_u8(T *const &v, int stop)
+  {
+    vec8(v, stop, false);
+  }
+  template <class T> void vec8_u16(T *const &v, int stop)
+  {
+    vec8(v, stop, true);
+  }
 
   /* Flag byte: bit `bit` is set when its member is true. */
   void flag_byte(std::initializer_list<FlagBit<const bool>> bits)
@@ -253,17 +274,13 @@ public:
 
   WireIn(struct connection *pc, enum packet_type type, struct data_in *din)
       : pc_(pc), type_(type), din_(din)
-  {
-  }
+  {}
   WireIn(const WireIn &) = delete;
   WireIn &operator=(const WireIn &) = delete;
 
   enum packet_type type() const { return type_; }
   /* The sender's capability (the layouts name it with a literal). */
-  bool has_cap(const char *word)
-  {
-    return caps_.has(pc_, word);
-  }
+  bool has_cap(const char *word) { return caps_.has(pc_, word); }
   const struct connection *conn() const { return pc_; }
   size_t remaining() const { return dio_input_remaining(din_); }
   /* The name of the first member that received a value it cannot hold. */
@@ -354,9 +371,10 @@ public:
     /* An enumeration member either holds any int (a fixed underlying
      * type, list-initialisable from an int) or has its largest value
      * listed above. */
-    static_assert(!std::is_enum_v<T> || requires { T{int{}}; }
-                      || requires { wire_enum_max<T>::value; },
-                  "list the enumeration in wire_enum_max");
+    static_assert(
+        !std::is_enum_v<T> || requires { T{int{}}; }
+            || requires { wire_enum_max<T>::value; },
+        "list the enumeration in wire_enum_max");
     if constexpr (requires { wire_enum_max<T>::value; }) {
       if (value < 0 || value > wire_enum_max<T>::value) {
         mark_bad("enumeration value");
@@ -425,8 +443,9 @@ constexpr size_t SMALL_RECORD_BYTES = 512;
 
 template <class P> constexpr bool is_small_record()
 {
-  return sizeof(P) <= SMALL_RECORD_BYTES && std::is_trivially_copyable_v<P>
-         && std::is_trivially_destructible_v<P>;
+  return sizeof(P) <= SMALL_RECORD_BYTES
+         && std::is_trivially_copyable_v<
+             P> && std::is_trivially_destructible_v<P>;
 }
 
 template <class P> struct spare_record {
@@ -475,14 +494,16 @@ int encode_record(struct connection *pc, enum packet_type type, const P &p,
 
 /* Sends with send_packet_<name> to every connection of dest. */
 template <class... Args>
-void lsend_all(struct conn_list *dest, int (*send)(struct connection *, Args...),
+void lsend_all(struct conn_list *dest,
+               int (*send)(struct connection *, Args...),
                std::type_identity_t<Args>... args)
 {
   lsend_each(dest, [&](struct connection *pc) { send(pc, args...); });
 }
 
 /* Frees the allocations a record owns, then the record. */
-template <class P> void free_owning(P *packet, std::initializer_list<void *> owned)
+template <class P>
+void free_owning(P *packet, std::initializer_list<void *> owned)
 {
   if (packet != nullptr) {
     for (void *allocation : owned) {
@@ -527,66 +548,66 @@ const char *check_worklist(const struct worklist &wl);
 } // namespace packets_wire
 
 /* The layout of a record: template <class IO, class P> wire_<name>. */
-#define WIRE_LAYOUT(name)                                                    \
+#define WIRE_LAYOUT(name)                                                     \
   template <class IO, class P> static void wire_##name(IO &io, P &p)
 #define WIRE_OF(name) [](auto &io, auto &p) { wire_##name(io, p); }
 
 /* send_packet_<name>, lsend_packet_<name> and receive_packet_<name> of a
  * record that serves one type, owns nothing and takes no extra argument. */
-#define PACKET_FUNCTIONS(name, TYPE)                                         \
-  int send_packet_##name(struct connection *pc,                              \
-                         const struct packet_##name *packet)                 \
-  {                                                                          \
-    return packets_wire::encode_record(pc, TYPE, *packet, WIRE_OF(name));    \
-  }                                                                          \
-  void lsend_packet_##name(struct conn_list *dest,                           \
-                           const struct packet_##name *packet)               \
-  {                                                                          \
-    packets_wire::lsend_all(dest, send_packet_##name, packet);               \
-  }                                                                          \
+#define PACKET_FUNCTIONS(name, TYPE)                                          \
+  int send_packet_##name(struct connection *pc,                               \
+                         const struct packet_##name *packet)                  \
+  {                                                                           \
+    return packets_wire::encode_record(pc, TYPE, *packet, WIRE_OF(name));     \
+  }                                                                           \
+  void lsend_packet_##name(struct conn_list *dest,                            \
+                           const struct packet_##name *packet)                \
+  {                                                                           \
+    packets_wire::lsend_all(dest, send_packet_##name, packet);                \
+  }                                                                           \
   PACKET_RECEIVER(name)
 
 /* The same for a record shared by several types: the type comes first
  * (TYPE_FIRST) or after the record (TYPE_LAST). */
-#define TYPE_FIRST_PACKET_FUNCTIONS(name)                                    \
-  int send_packet_##name(struct connection *pc, enum packet_type type,       \
-                         const struct packet_##name *packet)                 \
-  {                                                                          \
-    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));    \
-  }                                                                          \
-  void lsend_packet_##name(struct conn_list *dest, enum packet_type type,    \
-                           const struct packet_##name *packet)               \
-  {                                                                          \
-    packets_wire::lsend_all(dest, send_packet_##name, type, packet);         \
-  }                                                                          \
+#define TYPE_FIRST_PACKET_FUNCTIONS(name)                                     \
+  int send_packet_##name(struct connection *pc, enum packet_type type,        \
+                         const struct packet_##name *packet)                  \
+  {                                                                           \
+    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));     \
+  }                                                                           \
+  void lsend_packet_##name(struct conn_list *dest, enum packet_type type,     \
+                           const struct packet_##name *packet)                \
+  {                                                                           \
+    packets_wire::lsend_all(dest, send_packet_##name, type, packet);          \
+  }                                                                           \
   PACKET_RECEIVER(name)
-#define TYPE_LAST_PACKET_FUNCTIONS(name)                                     \
-  int send_packet_##name(struct connection *pc,                              \
-                         const struct packet_##name *packet,                 \
-                         enum packet_type type)                              \
-  {                                                                          \
-    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));    \
-  }                                                                          \
-  void lsend_packet_##name(struct conn_list *dest,                           \
-                           const struct packet_##name *packet,               \
-                           enum packet_type type)                            \
-  {                                                                          \
-    packets_wire::lsend_all(dest, send_packet_##name, packet, type);         \
-  }                                                                          \
+#define TYPE_LAST_PACKET_FUNCTIONS(name)                                      \
+  int send_packet_##name(struct connection *pc,                               \
+                         const struct packet_##name *packet,                  \
+                         enum packet_type type)                               \
+  {                                                                           \
+    return packets_wire::encode_record(pc, type, *packet, WIRE_OF(name));     \
+  }                                                                           \
+  void lsend_packet_##name(struct conn_list *dest,                            \
+                           const struct packet_##name *packet,                \
+                           enum packet_type type)                             \
+  {                                                                           \
+    packets_wire::lsend_all(dest, send_packet_##name, packet, type);          \
+  }                                                                           \
   PACKET_RECEIVER(name)
 
 /* receive_packet_<name> of a record that owns nothing. */
-#define PACKET_RECEIVER(name)                                                \
+#define PACKET_RECEIVER(name)                                                 \
   void *receive_packet_##name(struct connection *pc, enum packet_type type,   \
-                              struct data_in *din)                           \
-  {                                                                          \
-    return packets_wire::decode_record<struct packet_##name>(                \
-        pc, type, din, WIRE_OF(name),                                        \
-        packets_wire::free_plain<struct packet_##name>);                     \
+                              struct data_in *din)                            \
+  {                                                                           \
+    return packets_wire::decode_record<struct packet_##name>(                 \
+        pc, type, din, WIRE_OF(name),                                         \
+        packets_wire::free_plain<struct packet_##name>);                      \
   }
 
 /* The validators of each group (packet_tables.cpp puts them in the table). */
-#define DECLARE_VALIDATOR(name)                                              \
+#define DECLARE_VALIDATOR(name)                                               \
   const char *validate_packet_##name(enum packet_type type, const void *packet)
 DECLARE_VALIDATOR(authentication_request);
 DECLARE_VALIDATOR(generic_message);

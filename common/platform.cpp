@@ -82,7 +82,7 @@ namespace {
 constexpr int CONSOLE_BUF_SIZE = 100;
 
 char mybuf[CONSOLE_BUF_SIZE];
-bool reader_active = false;             // main thread only
+bool reader_active = false; // main thread only
 std::atomic<bool> reader_done{false};
 
 void thread_proc()
@@ -98,7 +98,7 @@ void thread_proc()
   reader_done.store(true, std::memory_order_release);
 }
 
-}  // namespace
+} // namespace
 
 void my_init_console()
 {

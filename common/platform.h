@@ -9,7 +9,7 @@
 void platform_sleep_ms(unsigned long msec);
 
 enum platform_file_kind {
-  PF_MISSING = 0,   // no such file (or not reachable)
+  PF_MISSING = 0, // no such file (or not reachable)
   PF_REGULAR = 1,
   PF_DIRECTORY = 2,
   PF_OTHER = 3,

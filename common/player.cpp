@@ -24,9 +24,9 @@
 /* The diplomatic state names, with the qualifier that tells translators
  * which sense of the word is meant. */
 static const char *const ds_names[DS_LAST] = {
-    "?diplomatic_state:Neutral",  "?diplomatic_state:War",
+    "?diplomatic_state:Neutral",    "?diplomatic_state:War",
     "?diplomatic_state:Cease-fire", "?diplomatic_state:Peace",
-    "?diplomatic_state:Alliance", "?diplomatic_state:Never met"};
+    "?diplomatic_state:Alliance",   "?diplomatic_state:Never met"};
 
 void player_init(struct player *plr)
 {
@@ -272,7 +272,8 @@ bool player_knows_improvement_tech(const struct player *pplayer, int id)
 bool player_owns_active_wonder(const struct player *pplayer, int id)
 {
   return improvement_exists(id) && is_wonder(id) && !wonder_obsolete(id)
-         && player_owns_city(pplayer, find_city_by_id(game.global_wonders[id]));
+         && player_owns_city(pplayer,
+                             find_city_by_id(game.global_wonders[id]));
 }
 
 bool player_owns_active_govchange_wonder(const struct player *pplayer)
@@ -293,8 +294,7 @@ static std::uint32_t player_bit(const struct player *pplayer)
 bool player_has_embassy(const struct player *pplayer,
                         const struct player *pplayer2)
 {
-  return (pplayer->embassy & player_bit(pplayer2)) != 0
-         || pplayer == pplayer2
+  return (pplayer->embassy & player_bit(pplayer2)) != 0 || pplayer == pplayer2
          || (player_owns_active_wonder(pplayer, B_QUENNET)
              && !is_barbarian(pplayer2));
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "city.h"       /* struct city_list */
+#include "city.h" /* struct city_list */
 #include "conn_list.h"
 #include "improvement.h" /* Impr_Status, B_LAST */
 #include "shared.h"
@@ -174,7 +174,7 @@ struct player {
   struct connection *current_conn;
   struct conn_list connections;
   struct worklist worklists[MAX_NUM_WORKLISTS];
-  struct player_tile *private_map; /* server */
+  struct player_tile *private_map;   /* server */
   std::uint32_t gives_shared_vision; /* bit per player slot */
   std::uint32_t really_gives_vision;
   Impr_Status improvements[B_LAST];
@@ -184,15 +184,15 @@ struct player {
 };
 
 /* The used player slots, barbarians included, in slot order (needs game.h). */
-#define players_iterate(PI_player)                                           \
-  {                                                                          \
-    struct player *PI_player;                                                \
-    for (int PI_player##_slot = 0; PI_player##_slot < game.nplayers;         \
-         PI_player##_slot++) {                                               \
+#define players_iterate(PI_player)                                            \
+  {                                                                           \
+    struct player *PI_player;                                                 \
+    for (int PI_player##_slot = 0; PI_player##_slot < game.nplayers;          \
+         PI_player##_slot++) {                                                \
       PI_player = get_player(PI_player##_slot);
 
-#define players_iterate_end                                                  \
-  }                                                                          \
+#define players_iterate_end                                                   \
+  }                                                                           \
   }
 
 /* Set-up. */

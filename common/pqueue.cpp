@@ -39,10 +39,10 @@ void pq_insert(struct pqueue *q, pq_data_t datum, pq_priority_t datum_priority)
   if (q->size >= q->avail) {
     const int newsize = q->size + q->step;
 
-    q->cells = static_cast<pq_data_t *>(
-        qv_realloc(q->cells, sizeof(*q->cells) * static_cast<size_t>(newsize)));
-    q->priorities = static_cast<pq_priority_t *>(
-        qv_realloc(q->priorities, sizeof(*q->priorities) * static_cast<size_t>(newsize)));
+    q->cells = static_cast<pq_data_t *>(qv_realloc(
+        q->cells, sizeof(*q->cells) * static_cast<size_t>(newsize)));
+    q->priorities = static_cast<pq_priority_t *>(qv_realloc(
+        q->priorities, sizeof(*q->priorities) * static_cast<size_t>(newsize)));
     q->avail = newsize;
   }
 
@@ -79,7 +79,8 @@ bool pq_remove(struct pqueue *q, pq_data_t *dest)
   while (2 * i < q->size) {
     int child = 2 * i;
 
-    if (child + 1 < q->size && q->priorities[child + 1] > q->priorities[child]) {
+    if (child + 1 < q->size
+        && q->priorities[child + 1] > q->priorities[child]) {
       child++;
     }
     if (tmp_priority >= q->priorities[child]) {

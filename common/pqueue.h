@@ -28,7 +28,8 @@ struct pqueue {
  * initial_size slots when full. */
 struct pqueue *pq_create(int initial_size);
 void pq_destroy(struct pqueue *q);
-void pq_insert(struct pqueue *q, pq_data_t datum, pq_priority_t datum_priority);
+void pq_insert(struct pqueue *q, pq_data_t datum,
+               pq_priority_t datum_priority);
 /* Removes the item of highest priority and stores its datum in *dest (when
  * dest is given); false, with *dest untouched, on an empty queue. */
 bool pq_remove(struct pqueue *q, pq_data_t *dest);

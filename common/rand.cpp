@@ -21,7 +21,8 @@ static inline int next_index(int i)
  * after all three indexes have moved on by one. */
 static inline RANDOM_TYPE myrand_step(void)
 {
-  const RANDOM_TYPE new_rand = rand_state.v[rand_state.j] + rand_state.v[rand_state.k];
+  const RANDOM_TYPE new_rand =
+      rand_state.v[rand_state.j] + rand_state.v[rand_state.k];
 
   rand_state.x = next_index(rand_state.x);
   rand_state.v[rand_state.x] = new_rand;
@@ -45,8 +46,8 @@ static draw_size draw_sizes[DRAW_SIZES];
 
 /* Fills the table's slot for a size met for the first time (or again
  * after another size took the slot). */
-static __attribute__((noinline)) const draw_size &new_draw_size(draw_size &d,
-                                                                RANDOM_TYPE size)
+static __attribute__((noinline)) const draw_size &
+new_draw_size(draw_size &d, RANDOM_TYPE size)
 {
   d.size = size;
   d.divisor = MAX_UINT32 / size;
@@ -74,7 +75,7 @@ RANDOM_TYPE myrand(RANDOM_TYPE size)
   qv_assert(rand_state.is_init);
 
   if (size <= 1) {
-    (void) myrand_step();
+    (void)myrand_step();
     return 0;
   }
 
@@ -132,7 +133,7 @@ void mysrand(RANDOM_TYPE seed)
 
   /* Warm it up. */
   for (i = 0; i < 10000; i++) {
-    (void) myrand(MAX_UINT32);
+    (void)myrand(MAX_UINT32);
   }
 }
 
@@ -153,7 +154,8 @@ static bool valid_index(int idx)
 
 bool set_myrand_state(RANDOM_STATE state)
 {
-  if (!valid_index(state.j) || !valid_index(state.k) || !valid_index(state.x)) {
+  if (!valid_index(state.j) || !valid_index(state.k)
+      || !valid_index(state.x)) {
     freelog(LOG_ERROR, "Random state with bad indexes j=%d k=%d x=%d ignored.",
             state.j, state.k, state.x);
     return false;
@@ -187,8 +189,8 @@ void test_random1(int n)
     }
     old_value = new_value;
   }
-  freelog(LOG_NORMAL, "test_random1(%d) same: %d, change: %d", n, behavioursame,
-          behaviourchange);
+  freelog(LOG_NORMAL, "test_random1(%d) same: %d, change: %d", n,
+          behavioursame, behaviourchange);
 
-  (void) set_myrand_state(saved_state);
+  (void)set_myrand_state(saved_state);
 }

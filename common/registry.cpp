@@ -33,7 +33,7 @@ static_assert(sizeof(struct entry) <= 3 * sizeof(void *));
   exit(EXIT_FAILURE);
 }
 
-}  // namespace
+} // namespace
 
 const char *secfile_filename(const struct section_file *file)
 {
@@ -91,7 +91,8 @@ void section_file_free(struct section_file *file)
   file->num_entries = 0;
 }
 
-struct section *secfile_new_section(struct section_file *file, const char *name)
+struct section *secfile_new_section(struct section_file *file,
+                                    const char *name)
 {
   void *mem = sbuf_malloc(secfile_sb(file), sizeof(struct section));
   struct section *psection = new (mem) section{};
@@ -109,8 +110,8 @@ struct section *secfile_new_section(struct section_file *file, const char *name)
   return psection;
 }
 
-struct entry *secfile_new_entry_named(struct section_file *file, struct section *psection,
-                                      char *name)
+struct entry *secfile_new_entry_named(struct section_file *file,
+                                      struct section *psection, char *name)
 {
   struct secfile_store *store = secfile_store_of(file);
   const std::uint32_t ordinal = store->num_made;
@@ -134,8 +135,8 @@ struct entry *secfile_new_entry_named(struct section_file *file, struct section 
       && ordinal % SECFILE_ENTRY_BLOCK != 0) {
     tail->count++;
   } else {
-    struct entry_run *run =
-        static_cast<struct entry_run *>(sbuf_malloc(secfile_sb(file), sizeof(struct entry_run)));
+    struct entry_run *run = static_cast<struct entry_run *>(
+        sbuf_malloc(secfile_sb(file), sizeof(struct entry_run)));
     *run = entry_run{pentry, 1, ordinal, nullptr};
     if (tail == nullptr) {
       list.head = run;
@@ -152,10 +153,12 @@ struct entry *secfile_new_entry_named(struct section_file *file, struct section 
 }
 
 // A new entry at the end of the section, named by a copy of the text.
-static struct entry *secfile_new_entry(struct section_file *file, struct section *psection,
+static struct entry *secfile_new_entry(struct section_file *file,
+                                       struct section *psection,
                                        const char *name)
 {
-  return secfile_new_entry_named(file, psection, sbuf_strdup(secfile_sb(file), name));
+  return secfile_new_entry_named(file, psection,
+                                 sbuf_strdup(secfile_sb(file), name));
 }
 
 // Counts a lookup of the entry.
@@ -173,17 +176,22 @@ static void mark_used(struct entry *pentry)
 namespace {
 
 // The entry of an ordinal.
-inline struct entry *entry_at(const struct secfile_store &store, std::uint32_t ordinal)
+inline struct entry *entry_at(const struct secfile_store &store,
+                              std::uint32_t ordinal)
 {
-  return store.blocks[ordinal / SECFILE_ENTRY_BLOCK] + ordinal % SECFILE_ENTRY_BLOCK;
+  return store.blocks[ordinal / SECFILE_ENTRY_BLOCK]
+         + ordinal % SECFILE_ENTRY_BLOCK;
 }
 
 // The section of the entry with an ordinal.
-const struct section *section_at(const struct secfile_store &store, std::uint32_t ordinal)
+const struct section *section_at(const struct secfile_store &store,
+                                 std::uint32_t ordinal)
 {
   auto after = std::upper_bound(
       store.run_starts.begin(), store.run_starts.end(), ordinal,
-      [](std::uint32_t o, const secfile_store::run_start &r) { return o < r.ordinal; });
+      [](std::uint32_t o, const secfile_store::run_start &r) {
+        return o < r.ordinal;
+      });
   return (after - 1)->psection;
 }
 
@@ -201,21 +209,23 @@ inline size_t home_slot(std::uint32_t hash, size_t n)
 // Is the path "section.entry" (of length len) the one of the entry in the
 // section?  A section name may hold a '.', so the path is split where the
 // entry's name would start.
-bool has_path(const struct section *psection, const struct entry *pentry, const char *path,
-              size_t len)
+bool has_path(const struct section *psection, const struct entry *pentry,
+              const char *path, size_t len)
 {
   const size_t namelen = strlen(pentry->name);
   if (namelen + 1 > len) {
     return false;
   }
   const size_t seclen = len - namelen - 1;
-  return path[seclen] == '.' && memcmp(path + seclen + 1, pentry->name, namelen) == 0
-         && strncmp(path, psection->name, seclen) == 0 && psection->name[seclen] == '\0';
+  return path[seclen] == '.'
+         && memcmp(path + seclen + 1, pentry->name, namelen) == 0
+         && strncmp(path, psection->name, seclen) == 0
+         && psection->name[seclen] == '\0';
 }
 
 // Do the two entries of the sections have the same path?
-bool same_path(const struct section *s1, const struct entry *e1, const struct section *s2,
-               const struct entry *e2)
+bool same_path(const struct section *s1, const struct entry *e1,
+               const struct section *s2, const struct entry *e2)
 {
   if (s1 == s2) {
     return strcmp(e1->name, e2->name) == 0;
@@ -227,7 +237,7 @@ bool same_path(const struct section *s1, const struct entry *e1, const struct se
   return has_path(s1, e1, path.c_str(), path.size());
 }
 
-}  // namespace
+} // namespace
 
 void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
                             const std::vector<std::uint32_t> &hashes)
@@ -252,8 +262,8 @@ void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
 
   qv_assert(count == store.num_made);
   section_list_iterate(file->sections, psection) {
-    for (const struct entry_run *run = psection->entries.head; run != nullptr && in_order;
-         run = run->next) {
+    for (const struct entry_run *run = psection->entries.head;
+         run != nullptr && in_order; run = run->next) {
       in_order = run->ordinal == expect;
       expect += run->count;
     }
@@ -261,8 +271,8 @@ void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
   if (!in_order) {
     order.reserve(count);
     section_list_iterate(file->sections, psection) {
-      for (const struct entry_run *run = psection->entries.head; run != nullptr;
-           run = run->next) {
+      for (const struct entry_run *run = psection->entries.head;
+           run != nullptr; run = run->next) {
         for (std::uint32_t k = 0; k < run->count; k++) {
           order.push_back(run->ordinal + k);
         }
@@ -278,7 +288,8 @@ void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
   constexpr size_t AHEAD = 16;
   for (size_t k = 0; k < count; k++) {
     if (k + AHEAD < count) {
-      __builtin_prefetch(&store.slots[home_slot(hashes[ordinal_at(k + AHEAD)], n)], 1);
+      __builtin_prefetch(
+          &store.slots[home_slot(hashes[ordinal_at(k + AHEAD)], n)], 1);
     }
     const std::uint32_t ordinal = ordinal_at(k);
     const std::uint32_t hash = hashes[ordinal];
@@ -291,12 +302,15 @@ void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
         break;
       }
       if (slot.hash == hash
-          && same_path(section_at(store, slot.ref - 1), entry_at(store, slot.ref - 1),
+          && same_path(section_at(store, slot.ref - 1),
+                       entry_at(store, slot.ref - 1),
                        section_at(store, ordinal), entry_at(store, ordinal))) {
         const struct entry *pentry = entry_at(store, ordinal);
         if (!allow_duplicates) {
-          freelog(LOG_FATAL, "Tried to insert same value twice: %s.%s (sectionfile %s)",
-                  section_at(store, ordinal)->name, pentry->name, secfile_filename(file));
+          freelog(LOG_FATAL,
+                  "Tried to insert same value twice: %s.%s (sectionfile %s)",
+                  section_at(store, ordinal)->name, pentry->name,
+                  secfile_filename(file));
           secfile_fatal_exit();
         }
         // The earlier entry is shadowed: never report it as unused.
@@ -320,10 +334,11 @@ void secfilehash_build_from(struct section_file *file, bool allow_duplicates,
 
 // Formats a path into buf; false (logged) when it is longer than a path
 // may be.
-static bool format_path(const struct section_file *file, char *buf, const char *path,
-                        va_list ap) __attribute__((format(printf, 3, 0)));
-static bool format_path(const struct section_file *file, char *buf, const char *path,
-                        va_list ap)
+static bool format_path(const struct section_file *file, char *buf,
+                        const char *path, va_list ap)
+    __attribute__((format(printf, 3, 0)));
+static bool format_path(const struct section_file *file, char *buf,
+                        const char *path, va_list ap)
 {
   buf[0] = '\0';
   int len = vsnprintf(buf, PATH_BUFFER_SIZE, path, ap);
@@ -331,8 +346,10 @@ static bool format_path(const struct section_file *file, char *buf, const char *
     buf[0] = '\0';
   }
   if (len < 0 || static_cast<size_t>(len) > SECFILE_MAX_PATH_LEN) {
-    freelog(LOG_ERROR, "sectionfile %s: path longer than %d characters refused: \"%.40s...\"",
-            secfile_filename(file), SECFILE_MAX_PATH_LEN, buf);
+    freelog(
+        LOG_ERROR,
+        "sectionfile %s: path longer than %d characters refused: \"%.40s...\"",
+        secfile_filename(file), SECFILE_MAX_PATH_LEN, buf);
     return false;
   }
   return true;
@@ -340,19 +357,20 @@ static bool format_path(const struct section_file *file, char *buf, const char *
 
 // In a function taking (file, ..., path, ...): formats the path into the
 // new buffer buf and sets the new flag ok.
-#define SECFILE_FORMAT_PATH(file, path, buf, ok)                             \
-  char buf[PATH_BUFFER_SIZE];                                                \
-  bool ok;                                                                   \
-  do {                                                                       \
-    va_list secfile_ap_;                                                     \
-    va_start(secfile_ap_, path);                                             \
-    ok = format_path(file, buf, path, secfile_ap_);                          \
-    va_end(secfile_ap_);                                                     \
+#define SECFILE_FORMAT_PATH(file, path, buf, ok)                              \
+  char buf[PATH_BUFFER_SIZE];                                                 \
+  bool ok;                                                                    \
+  do {                                                                        \
+    va_list secfile_ap_;                                                      \
+    va_start(secfile_ap_, path);                                              \
+    ok = format_path(file, buf, path, secfile_ap_);                           \
+    va_end(secfile_ap_);                                                      \
   } while (false)
 
 // The entry at the path, or none.
-static struct entry *section_file_lookup_internal(const struct section_file *file,
-                                                  const char *fullpath)
+static struct entry *
+section_file_lookup_internal(const struct section_file *file,
+                             const char *fullpath)
 {
   size_t len = strlen(fullpath);
 
@@ -366,11 +384,13 @@ static struct entry *section_file_lookup_internal(const struct section_file *fil
     const std::uint32_t h = secfile_path_hash(fullpath, len);
     const size_t n = store->slots.size();
 
-    for (size_t i = home_slot(h, n); store->slots[i].ref != 0; i = i + 1 == n ? 0 : i + 1) {
+    for (size_t i = home_slot(h, n); store->slots[i].ref != 0;
+         i = i + 1 == n ? 0 : i + 1) {
       const secfile_store::slot &slot = store->slots[i];
       if (slot.hash == h) {
         struct entry *pentry = entry_at(*store, slot.ref - 1);
-        if (has_path(section_at(*store, slot.ref - 1), pentry, fullpath, len)) {
+        if (has_path(section_at(*store, slot.ref - 1), pentry, fullpath,
+                     len)) {
           return pentry;
         }
       }
@@ -387,9 +407,11 @@ static struct entry *section_file_lookup_internal(const struct section_file *fil
   const char *ename = dot + 1;
   const size_t enamelen = len - seclen - 1;
   section_list_iterate(file->sections, psection) {
-    if (strncmp(psection->name, fullpath, seclen) == 0 && psection->name[seclen] == '\0') {
+    if (strncmp(psection->name, fullpath, seclen) == 0
+        && psection->name[seclen] == '\0') {
       entry_list_iterate(psection->entries, pentry) {
-        if (strncmp(pentry->name, ename, enamelen) == 0 && pentry->name[enamelen] == '\0') {
+        if (strncmp(pentry->name, ename, enamelen) == 0
+            && pentry->name[enamelen] == '\0') {
           return pentry;
         }
       } entry_list_iterate_end;
@@ -401,7 +423,11 @@ static struct entry *section_file_lookup_internal(const struct section_file *fil
 
 namespace {
 
-enum class want { INT, STR, ANY };
+enum class want {
+  INT,
+  STR,
+  ANY
+};
 
 // How a lookup treats what it finds: is a missing entry fatal, and which
 // type must the entry have.
@@ -418,32 +444,38 @@ constexpr lookup_rule ANY_REQUIRED = {true, want::ANY};
 constexpr lookup_rule ANY_OPTIONAL = {false, want::ANY};
 
 // The fatal message for an entry of the other type than the rule wants.
-void log_wrong_type(const lookup_rule &rule, const char *filename, const char *path)
+void log_wrong_type(const lookup_rule &rule, const char *filename,
+                    const char *path)
 {
   if (rule.type == want::INT) {
     if (rule.required) {
-      freelog(LOG_FATAL, "sectionfile %s entry '%s' doesn't contain an integer", filename,
+      freelog(LOG_FATAL,
+              "sectionfile %s entry '%s' doesn't contain an integer", filename,
               path);
     } else {
-      freelog(LOG_FATAL, "sectionfile %s contains a '%s', but string not integer", filename,
-              path);
+      freelog(LOG_FATAL,
+              "sectionfile %s contains a '%s', but string not integer",
+              filename, path);
     }
   } else if (rule.required) {
-    freelog(LOG_FATAL, "sectionfile %s entry '%s' doesn't contain a string", filename, path);
+    freelog(LOG_FATAL, "sectionfile %s entry '%s' doesn't contain a string",
+            filename, path);
   } else {
-    freelog(LOG_FATAL, "sectionfile %s contains a '%s', but integer not string", filename,
+    freelog(LOG_FATAL,
+            "sectionfile %s contains a '%s', but integer not string", filename,
             path);
   }
 }
 
-}  // namespace
+} // namespace
 
 // The entry at the formatted path (ok false: the path was refused, which
 // counts as missing), counted as used; none when missing and not required.
-static struct entry *lookup_checked(struct section_file *file, const char *buf, bool ok,
-                                    const lookup_rule &rule)
+static struct entry *lookup_checked(struct section_file *file, const char *buf,
+                                    bool ok, const lookup_rule &rule)
 {
-  struct entry *pentry = ok ? section_file_lookup_internal(file, buf) : nullptr;
+  struct entry *pentry =
+      ok ? section_file_lookup_internal(file, buf) : nullptr;
   if (pentry == nullptr) {
     if (rule.required) {
       freelog(LOG_FATAL, "sectionfile %s doesn't contain a '%s' entry",
@@ -454,7 +486,8 @@ static struct entry *lookup_checked(struct section_file *file, const char *buf, 
   }
   mark_used(pentry);
   bool is_string = (pentry->svalue != nullptr);
-  if ((rule.type == want::INT && is_string) || (rule.type == want::STR && !is_string)) {
+  if ((rule.type == want::INT && is_string)
+      || (rule.type == want::STR && !is_string)) {
     log_wrong_type(rule, secfile_filename(file), buf);
     secfile_fatal_exit();
   }
@@ -467,7 +500,8 @@ int secfile_lookup_int(struct section_file *file, const char *path, ...)
   return lookup_checked(file, buf, ok, INT_REQUIRED)->ivalue;
 }
 
-int secfile_lookup_int_default(struct section_file *file, int def, const char *path, ...)
+int secfile_lookup_int_default(struct section_file *file, int def,
+                               const char *path, ...)
 {
   SECFILE_FORMAT_PATH(file, path, buf, ok);
   struct entry *pentry = lookup_checked(file, buf, ok, INT_DEFAULT);
@@ -480,15 +514,16 @@ char *secfile_lookup_str(struct section_file *file, const char *path, ...)
   return lookup_checked(file, buf, ok, STR_REQUIRED)->svalue;
 }
 
-const char *secfile_lookup_str_default(struct section_file *file, const char *def,
-                                       const char *path, ...)
+const char *secfile_lookup_str_default(struct section_file *file,
+                                       const char *def, const char *path, ...)
 {
   SECFILE_FORMAT_PATH(file, path, buf, ok);
   struct entry *pentry = lookup_checked(file, buf, ok, STR_DEFAULT);
   return pentry != nullptr ? pentry->svalue : def;
 }
 
-char *secfile_lookup_str_int(struct section_file *file, int *ival, const char *path, ...)
+char *secfile_lookup_str_int(struct section_file *file, int *ival,
+                             const char *path, ...)
 {
   qv_assert(ival != nullptr);
   SECFILE_FORMAT_PATH(file, path, buf, ok);
@@ -523,7 +558,8 @@ enum secfile_number secfile_lookup_number(struct section_file *file, int *ival,
 static bool entry_bool(struct entry *pentry, const char *buf)
 {
   if (pentry->ivalue != 0 && pentry->ivalue != 1) {
-    freelog(LOG_ERROR, "Value read for key %s isn't boolean: %d", buf, pentry->ivalue);
+    freelog(LOG_ERROR, "Value read for key %s isn't boolean: %d", buf,
+            pentry->ivalue);
     pentry->ivalue = 1;
   }
   return pentry->ivalue != 0;
@@ -535,7 +571,8 @@ bool secfile_lookup_bool(struct section_file *file, const char *path, ...)
   return entry_bool(lookup_checked(file, buf, ok, INT_REQUIRED), buf);
 }
 
-bool secfile_lookup_bool_default(struct section_file *file, bool def, const char *path, ...)
+bool secfile_lookup_bool_default(struct section_file *file, bool def,
+                                 const char *path, ...)
 {
   SECFILE_FORMAT_PATH(file, path, buf, ok);
   struct entry *pentry = lookup_checked(file, buf, ok, INT_DEFAULT);
@@ -578,8 +615,8 @@ int secfile_lookup_vec_dimen(struct section_file *file, const char *path, ...)
 
 // A new array of the n elements of the vector at the path, each looked up
 // with the rule.
-static struct entry **lookup_vec(struct section_file *file, const char *buf, int n,
-                                 const lookup_rule &rule)
+static struct entry **lookup_vec(struct section_file *file, const char *buf,
+                                 int n, const lookup_rule &rule)
 {
   struct entry **res = static_cast<struct entry **>(
       qv_malloc(static_cast<size_t>(n) * sizeof(struct entry *)));
@@ -596,7 +633,8 @@ static struct entry **lookup_vec(struct section_file *file, const char *buf, int
   return res;
 }
 
-int *secfile_lookup_int_vec(struct section_file *file, int *dimen, const char *path, ...)
+int *secfile_lookup_int_vec(struct section_file *file, int *dimen,
+                            const char *path, ...)
 {
   qv_assert(dimen != nullptr);
   SECFILE_FORMAT_PATH(file, path, buf, ok);
@@ -605,7 +643,8 @@ int *secfile_lookup_int_vec(struct section_file *file, int *dimen, const char *p
     return nullptr;
   }
   struct entry **entries = lookup_vec(file, buf, *dimen, INT_REQUIRED);
-  int *res = static_cast<int *>(qv_malloc(static_cast<size_t>(*dimen) * sizeof(int)));
+  int *res =
+      static_cast<int *>(qv_malloc(static_cast<size_t>(*dimen) * sizeof(int)));
   for (int i = 0; i < *dimen; i++) {
     res[i] = entries[i]->ivalue;
   }
@@ -613,7 +652,8 @@ int *secfile_lookup_int_vec(struct section_file *file, int *dimen, const char *p
   return res;
 }
 
-char **secfile_lookup_str_vec(struct section_file *file, int *dimen, const char *path, ...)
+char **secfile_lookup_str_vec(struct section_file *file, int *dimen,
+                              const char *path, ...)
 {
   qv_assert(dimen != nullptr);
   SECFILE_FORMAT_PATH(file, path, buf, ok);
@@ -622,7 +662,8 @@ char **secfile_lookup_str_vec(struct section_file *file, int *dimen, const char 
     return nullptr;
   }
   struct entry **entries = lookup_vec(file, buf, *dimen, STR_REQUIRED);
-  char **res = static_cast<char **>(qv_malloc(static_cast<size_t>(*dimen) * sizeof(char *)));
+  char **res = static_cast<char **>(
+      qv_malloc(static_cast<size_t>(*dimen) * sizeof(char *)));
   for (int i = 0; i < *dimen; i++) {
     res[i] = entries[i]->svalue;
   }
@@ -630,8 +671,8 @@ char **secfile_lookup_str_vec(struct section_file *file, int *dimen, const char 
   return res;
 }
 
-char **secfile_get_secnames_prefix(const struct section_file *file, const char *prefix,
-                                   int *num)
+char **secfile_get_secnames_prefix(const struct section_file *file,
+                                   const char *prefix, int *num)
 {
   qv_assert(num != nullptr);
   size_t plen = strlen(prefix);
@@ -661,7 +702,8 @@ void section_file_check_unused(struct section_file *file, const char *filename)
           freelog(LOG_VERBOSE, "Unused entries in file %s:", filename);
         }
         any = true;
-        freelog(LOG_VERBOSE, "  unused entry: %s.%s", psection->name, pentry->name);
+        freelog(LOG_VERBOSE, "  unused entry: %s.%s", psection->name,
+                pentry->name);
       }
     } entry_list_iterate_end;
   } section_list_iterate_end;
@@ -680,13 +722,16 @@ static struct entry *section_file_insert_internal(struct section_file *file,
   }
   char *dot = strchr(fullpath, '.');
   if (dot == nullptr) {
-    freelog(LOG_FATAL, "Insertion fullpath \"%s\" missing '.' for sectionfile %s",
+    freelog(LOG_FATAL,
+            "Insertion fullpath \"%s\" missing '.' for sectionfile %s",
             fullpath, secfile_filename(file));
     secfile_fatal_exit();
   }
   if (dot == fullpath || dot[1] == '\0') {
-    freelog(LOG_FATAL, "Insertion fullpath \"%s\" missing %s for sectionfile %s",
-            fullpath, dot == fullpath ? "section" : "entry", secfile_filename(file));
+    freelog(LOG_FATAL,
+            "Insertion fullpath \"%s\" missing %s for sectionfile %s",
+            fullpath, dot == fullpath ? "section" : "entry",
+            secfile_filename(file));
     secfile_fatal_exit();
   }
   *dot = '\0';
@@ -696,7 +741,8 @@ static struct entry *section_file_insert_internal(struct section_file *file,
   // Inserts mostly go to the newest section: try it first.  Section names
   // are unique, so the order of the search decides nothing else.
   struct section *psection = nullptr;
-  if (file->sections.tail != nullptr && strcmp(file->sections.tail->name, secname) == 0) {
+  if (file->sections.tail != nullptr
+      && strcmp(file->sections.tail->name, secname) == 0) {
     psection = file->sections.tail;
   } else {
     section_list_iterate(file->sections, s) {
@@ -713,21 +759,24 @@ static struct entry *section_file_insert_internal(struct section_file *file,
 }
 
 // Gives a new entry its value and comment.
-static void set_entry(struct section_file *file, struct entry *pentry, int ival,
-                      const char *sval, const char *comment)
+static void set_entry(struct section_file *file, struct entry *pentry,
+                      int ival, const char *sval, const char *comment)
 {
   if (pentry == nullptr) {
     return;
   }
   pentry->ivalue = ival;
-  pentry->svalue = sval != nullptr ? sbuf_strdup(secfile_sb(file), sval) : nullptr;
+  pentry->svalue =
+      sval != nullptr ? sbuf_strdup(secfile_sb(file), sval) : nullptr;
   if (comment != nullptr) {
-    secfile_store_of(file)->comments[pentry] = sbuf_strdup(secfile_sb(file), comment);
+    secfile_store_of(file)->comments[pentry] =
+        sbuf_strdup(secfile_sb(file), comment);
     pentry->has_comment = true;
   }
 }
 
-const char *secfile_entry_comment(const struct section_file *file, const struct entry *pentry)
+const char *secfile_entry_comment(const struct section_file *file,
+                                  const struct entry *pentry)
 {
   if (!pentry->has_comment || file->store == nullptr) {
     return nullptr;
@@ -736,34 +785,42 @@ const char *secfile_entry_comment(const struct section_file *file, const struct 
   return found != file->store->comments.end() ? found->second : nullptr;
 }
 
-void secfile_insert_int(struct section_file *file, int val, const char *path, ...)
+void secfile_insert_int(struct section_file *file, int val, const char *path,
+                        ...)
 {
   SECFILE_FORMAT_PATH(file, path, buf, ok);
-  set_entry(file, section_file_insert_internal(file, buf, ok), val, nullptr, nullptr);
+  set_entry(file, section_file_insert_internal(file, buf, ok), val, nullptr,
+            nullptr);
 }
 
-void secfile_insert_int_comment(struct section_file *file, int val, const char *comment,
-                                const char *path, ...)
+void secfile_insert_int_comment(struct section_file *file, int val,
+                                const char *comment, const char *path, ...)
 {
   SECFILE_FORMAT_PATH(file, path, buf, ok);
-  set_entry(file, section_file_insert_internal(file, buf, ok), val, nullptr, comment);
+  set_entry(file, section_file_insert_internal(file, buf, ok), val, nullptr,
+            comment);
 }
 
-void secfile_insert_bool(struct section_file *file, int val, const char *path, ...)
+void secfile_insert_bool(struct section_file *file, int val, const char *path,
+                         ...)
 {
   SECFILE_FORMAT_PATH(file, path, buf, ok);
   if (val != 0 && val != 1) {
-    freelog(LOG_ERROR, "Trying to insert a non-boolean (%d) at key %s", val, buf);
+    freelog(LOG_ERROR, "Trying to insert a non-boolean (%d) at key %s", val,
+            buf);
     val = 1;
   }
-  set_entry(file, section_file_insert_internal(file, buf, ok), val, nullptr, nullptr);
+  set_entry(file, section_file_insert_internal(file, buf, ok), val, nullptr,
+            nullptr);
 }
 
-void secfile_insert_str(struct section_file *file, const char *sval, const char *path, ...)
+void secfile_insert_str(struct section_file *file, const char *sval,
+                        const char *path, ...)
 {
   qv_assert(sval != nullptr);
   SECFILE_FORMAT_PATH(file, path, buf, ok);
-  set_entry(file, section_file_insert_internal(file, buf, ok), 0, sval, nullptr);
+  set_entry(file, section_file_insert_internal(file, buf, ok), 0, sval,
+            nullptr);
 }
 
 void secfile_insert_str_comment(struct section_file *file, const char *sval,
@@ -771,5 +828,6 @@ void secfile_insert_str_comment(struct section_file *file, const char *sval,
 {
   qv_assert(sval != nullptr);
   SECFILE_FORMAT_PATH(file, path, buf, ok);
-  set_entry(file, section_file_insert_internal(file, buf, ok), 0, sval, comment);
+  set_entry(file, section_file_insert_internal(file, buf, ok), 0, sval,
+            comment);
 }

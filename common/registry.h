@@ -16,19 +16,20 @@
 #define SECFILE_MAX_PATH_LEN 255
 
 struct entry {
-  char *name;             // the part of the path after the first '.'
-  char *svalue;           // the string, or none for an integer entry
+  char *name;   // the part of the path after the first '.'
+  char *svalue; // the string, or none for an integer entry
   int ivalue;
-  unsigned used : 30;     // how often looked up (stops at its largest value)
-  bool bad_integer : 1;   // its token was no int (logged when read); ivalue 0
-  bool has_comment : 1;   // a comment is written after it
+  unsigned used : 30;   // how often looked up (stops at its largest value)
+  bool bad_integer : 1; // its token was no int (logged when read); ivalue 0
+  bool has_comment : 1; // a comment is written after it
 };
 
 // A stretch of a section's entries that lie one after another in memory.
 struct entry_run {
   struct entry *first;
-  std::uint32_t count;    // never 0
-  std::uint32_t ordinal;  // of first, among the file's entries in order of making
+  std::uint32_t count; // never 0
+  std::uint32_t
+      ordinal; // of first, among the file's entries in order of making
   struct entry_run *next;
 };
 
@@ -45,7 +46,9 @@ struct entry_list_cursor {
   const struct entry_run *run;
   std::uint32_t i;
 
-  explicit entry_list_cursor(const struct entry_list &list) : run(list.head), i(0) {}
+  explicit entry_list_cursor(const struct entry_list &list)
+      : run(list.head), i(0)
+  {}
   bool done() const { return run == nullptr; }
   struct entry *get() const { return run->first + i; }
   void advance()
@@ -58,20 +61,20 @@ struct entry_list_cursor {
 };
 
 // The walk steps on before the body runs, as the list walks do.
-#define entry_list_iterate(list, p)                                          \
-  {                                                                          \
-    entry_list_cursor p##_entry_cursor_(list);                               \
-    while (!p##_entry_cursor_.done()) {                                      \
-      struct entry *p = p##_entry_cursor_.get();                             \
+#define entry_list_iterate(list, p)                                           \
+  {                                                                           \
+    entry_list_cursor p##_entry_cursor_(list);                                \
+    while (!p##_entry_cursor_.done()) {                                       \
+      struct entry *p = p##_entry_cursor_.get();                              \
       p##_entry_cursor_.advance();
-#define entry_list_iterate_end                                               \
-    }                                                                        \
+#define entry_list_iterate_end                                                \
+  }                                                                           \
   }
 
 struct section {
   char *name;
   struct entry_list entries;
-  struct section *next;   // in the file's list
+  struct section *next; // in the file's list
 };
 
 struct section_list {
@@ -80,14 +83,14 @@ struct section_list {
   int count;
 };
 
-#define section_list_iterate(list, p)                                        \
-  {                                                                          \
-    struct section *p##_section_next_ = (list).head;                         \
-    while (p##_section_next_ != nullptr) {                                   \
-      struct section *p = p##_section_next_;                                 \
+#define section_list_iterate(list, p)                                         \
+  {                                                                           \
+    struct section *p##_section_next_ = (list).head;                          \
+    while (p##_section_next_ != nullptr) {                                    \
+      struct section *p = p##_section_next_;                                  \
       p##_section_next_ = p->next;
-#define section_list_iterate_end                                             \
-    }                                                                        \
+#define section_list_iterate_end                                              \
+  }                                                                           \
   }
 
 // Private to registry*.cpp: the entries, strings, comments and index.
@@ -109,10 +112,12 @@ bool section_file_load(struct section_file *file, const char *filename);
 bool section_file_load_nodup(struct section_file *file, const char *filename);
 // The same over an open stream (which is closed afterwards); duplicates
 // allowed.
-bool section_file_load_from_stream(struct section_file *file, struct fz_FILE *stream);
+bool section_file_load_from_stream(struct section_file *file,
+                                   struct fz_FILE *stream);
 void section_file_free(struct section_file *file);
 // Logs at verbose level every entry that was never looked up.
-void section_file_check_unused(struct section_file *file, const char *filename);
+void section_file_check_unused(struct section_file *file,
+                               const char *filename);
 const char *secfile_filename(const struct section_file *file);
 // Level 0 writes plain text, 1-9 gzip.  True on success.
 bool section_file_save(struct section_file *file, const char *filename,
@@ -124,19 +129,22 @@ bool section_file_save(struct section_file *file, const char *filename,
 // wrong type.
 int secfile_lookup_int(struct section_file *file, const char *path, ...)
     __attribute__((format(printf, 2, 3)));
-int secfile_lookup_int_default(struct section_file *file, int def, const char *path, ...)
+int secfile_lookup_int_default(struct section_file *file, int def,
+                               const char *path, ...)
     __attribute__((format(printf, 3, 4)));
 char *secfile_lookup_str(struct section_file *file, const char *path, ...)
     __attribute__((format(printf, 2, 3)));
-const char *secfile_lookup_str_default(struct section_file *file, const char *def,
-                                       const char *path, ...)
+const char *secfile_lookup_str_default(struct section_file *file,
+                                       const char *def, const char *path, ...)
     __attribute__((format(printf, 3, 4)));
 // The string, or none with *ival set for an integer entry.
-char *secfile_lookup_str_int(struct section_file *file, int *ival, const char *path, ...)
+char *secfile_lookup_str_int(struct section_file *file, int *ival,
+                             const char *path, ...)
     __attribute__((format(printf, 3, 4)));
 bool secfile_lookup_bool(struct section_file *file, const char *path, ...)
     __attribute__((format(printf, 2, 3)));
-bool secfile_lookup_bool_default(struct section_file *file, bool def, const char *path, ...)
+bool secfile_lookup_bool_default(struct section_file *file, bool def,
+                                 const char *path, ...)
     __attribute__((format(printf, 3, 4)));
 bool section_file_lookup(struct section_file *file, const char *path, ...)
     __attribute__((format(printf, 2, 3)));
@@ -162,26 +170,29 @@ enum secfile_number secfile_lookup_number(struct section_file *file, int *ival,
 // strings stay owned by the file.
 int secfile_lookup_vec_dimen(struct section_file *file, const char *path, ...)
     __attribute__((format(printf, 2, 3)));
-int *secfile_lookup_int_vec(struct section_file *file, int *dimen, const char *path, ...)
+int *secfile_lookup_int_vec(struct section_file *file, int *dimen,
+                            const char *path, ...)
     __attribute__((format(printf, 3, 4)));
-char **secfile_lookup_str_vec(struct section_file *file, int *dimen, const char *path, ...)
+char **secfile_lookup_str_vec(struct section_file *file, int *dimen,
+                              const char *path, ...)
     __attribute__((format(printf, 3, 4)));
 
 // New array (free with qv_free) of the names of every section beginning
 // with the prefix, in file order; none when there are none.
-char **secfile_get_secnames_prefix(const struct section_file *file, const char *prefix,
-                                   int *num);
+char **secfile_get_secnames_prefix(const struct section_file *file,
+                                   const char *prefix, int *num);
 
 // Inserts.  The path is a printf format; the entry goes to the end of its
 // section, a new section to the end of the file.  Texts are copied.
-void secfile_insert_int(struct section_file *file, int val, const char *path, ...)
-    __attribute__((format(printf, 3, 4)));
-void secfile_insert_int_comment(struct section_file *file, int val, const char *comment,
-                                const char *path, ...)
+void secfile_insert_int(struct section_file *file, int val, const char *path,
+                        ...) __attribute__((format(printf, 3, 4)));
+void secfile_insert_int_comment(struct section_file *file, int val,
+                                const char *comment, const char *path, ...)
     __attribute__((format(printf, 4, 5)));
-void secfile_insert_bool(struct section_file *file, int val, const char *path, ...)
-    __attribute__((format(printf, 3, 4)));
-void secfile_insert_str(struct section_file *file, const char *sval, const char *path, ...)
+void secfile_insert_bool(struct section_file *file, int val, const char *path,
+                         ...) __attribute__((format(printf, 3, 4)));
+void secfile_insert_str(struct section_file *file, const char *sval,
+                        const char *path, ...)
     __attribute__((format(printf, 3, 4)));
 void secfile_insert_str_comment(struct section_file *file, const char *sval,
                                 const char *comment, const char *path, ...)

@@ -58,7 +58,7 @@ namespace {
 
 struct section_info {
   struct section *psection;
-  std::string prefix;      // "name."
+  std::string prefix; // "name."
 };
 
 // The entry names of a file, each kept once: the same names come back in
@@ -115,7 +115,7 @@ private:
   }
 
   struct section_file *file_;
-  std::vector<slot> slots_;  // a power of two of them, or none yet
+  std::vector<slot> slots_; // a power of two of them, or none yet
   size_t count_ = 0;
 };
 
@@ -143,8 +143,9 @@ int token_integer(struct inputfile *inf, const char *tok, bool *bad)
   const char *c = tok;
   const bool negative = (*c == '-');
   // The magnitude of the largest int of the sign.
-  const std::uint64_t limit =
-      negative ? static_cast<std::uint64_t>(INT_MAX) + 1 : static_cast<std::uint64_t>(INT_MAX);
+  const std::uint64_t limit = negative
+                                  ? static_cast<std::uint64_t>(INT_MAX) + 1
+                                  : static_cast<std::uint64_t>(INT_MAX);
   std::uint64_t value = 0;
   bool ok = true;
 
@@ -178,7 +179,8 @@ int token_integer(struct inputfile *inf, const char *tok, bool *bad)
 // Adds the entry named name with the value of the token to the current
 // section; false (logged) when the path of the entry is too long to be
 // looked up.
-bool reader_add_entry(secfile_reader &r, const std::string &name, const char *tok)
+bool reader_add_entry(secfile_reader &r, const std::string &name,
+                      const char *tok)
 {
   struct section *psection = r.current->psection;
 
@@ -187,15 +189,14 @@ bool reader_add_entry(secfile_reader &r, const std::string &name, const char *to
   path.assign(r.current->prefix);
   path += name;
   if (path.size() > SECFILE_MAX_PATH_LEN) {
-    std::string message = "Entry path longer than "
-                          + std::to_string(SECFILE_MAX_PATH_LEN)
-                          + " characters: " + psection->name + "." + name.substr(0, 40)
-                          + "...";
+    std::string message =
+        "Entry path longer than " + std::to_string(SECFILE_MAX_PATH_LEN)
+        + " characters: " + psection->name + "." + name.substr(0, 40) + "...";
     inf_log(r.inf, LOG_ERROR, message.c_str());
     return false;
   }
-  struct entry *pentry = secfile_new_entry_named(r.file, psection,
-                                                 r.names.intern(name.c_str(), name.size()));
+  struct entry *pentry = secfile_new_entry_named(
+      r.file, psection, r.names.intern(name.c_str(), name.size()));
 
   r.hashes.push_back(secfile_path_hash(path.data(), path.size()));
   if (tok[0] == '"') {
@@ -211,8 +212,7 @@ bool reader_add_entry(secfile_reader &r, const std::string &name, const char *to
 // Reads values separated by commas (line breaks may come before each
 // value) and hands each to add (index, token), which may refuse it; the
 // number of values, or -1 after a logged error.
-template <typename AddFn>
-int read_values(struct inputfile *inf, AddFn add)
+template <typename AddFn> int read_values(struct inputfile *inf, AddFn add)
 {
   int i = 0;
   do {
@@ -226,12 +226,13 @@ int read_values(struct inputfile *inf, AddFn add)
   return i;
 }
 
-}  // namespace
+} // namespace
 
 // Reads the whole tokenizer into the file and closes it.  False after a
 // logged error; the file's contents are then not to be used.
-static bool section_file_read_dup(struct section_file *file, const char *filename,
-                                  struct inputfile *inf, bool allow_duplicates)
+static bool section_file_read_dup(struct section_file *file,
+                                  const char *filename, struct inputfile *inf,
+                                  bool allow_duplicates)
 {
   if (filename != nullptr) {
     freelog(LOG_VERBOSE, "Reading registry from \"%s\"", filename);
@@ -243,7 +244,7 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
   struct section *psection = nullptr;
   bool table_state = false;
   std::string base_name;
-  std::string row_prefix;  // "<base><row>." of the row being read
+  std::string row_prefix; // "<base><row>." of the row being read
   std::vector<std::string> columns;
   std::string entry_name_buf;
   int table_lineno = 0;
@@ -328,8 +329,9 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
       if (static_cast<size_t>(n) < columns.size()) {
         // The writer leaves such a row when a table's entries break off in
         // the middle of a row; the missing entries are simply absent.
-        std::string message = "table row " + std::to_string(table_lineno) + " has "
-                              + std::to_string(n) + " values, fewer than its "
+        std::string message = "table row " + std::to_string(table_lineno)
+                              + " has " + std::to_string(n)
+                              + " values, fewer than its "
                               + std::to_string(columns.size()) + " columns";
         inf_warn(inf, message.c_str());
       }
@@ -411,8 +413,8 @@ static bool section_file_read_dup(struct section_file *file, const char *filenam
   return ok;
 }
 
-static bool section_file_load_dup(struct section_file *file, const char *filename,
-                                  bool allow_duplicates)
+static bool section_file_load_dup(struct section_file *file,
+                                  const char *filename, bool allow_duplicates)
 {
   section_file_init(file);
   struct inputfile *inf = inf_from_file(filename, datafilename);
@@ -439,7 +441,8 @@ bool section_file_load_nodup(struct section_file *file, const char *filename)
   return section_file_load_dup(file, filename, false);
 }
 
-bool section_file_load_from_stream(struct section_file *file, struct fz_FILE *stream)
+bool section_file_load_from_stream(struct section_file *file,
+                                   struct fz_FILE *stream)
 {
   section_file_init(file);
   struct inputfile *inf = inf_from_stream(stream, datafilename);

@@ -17,9 +17,9 @@ struct sbuffer;
 constexpr std::uint32_t SECFILE_ENTRY_BLOCK = 1024;
 
 struct secfile_store {
-  struct sbuffer *sb = nullptr;           // names, values, sections, runs
-  std::vector<struct entry *> blocks;     // SECFILE_ENTRY_BLOCK entries each
-  std::uint32_t num_made = 0;             // entries made: the next ordinal
+  struct sbuffer *sb = nullptr;       // names, values, sections, runs
+  std::vector<struct entry *> blocks; // SECFILE_ENTRY_BLOCK entries each
+  std::uint32_t num_made = 0;         // entries made: the next ordinal
   // The section of every run by the ordinal it starts at, in ordinal order:
   // which section an entry belongs to.
   struct run_start {
@@ -36,11 +36,11 @@ struct secfile_store {
   // with the names of the entry and its section.
   struct slot {
     std::uint32_t hash;
-    std::uint32_t ref;  // ordinal + 1; 0: the slot is free
+    std::uint32_t ref; // ordinal + 1; 0: the slot is free
   };
   std::vector<slot> slots;
   bool indexed = false;
-  int num_entries_hashbuild = 0;  // num_entries when built
+  int num_entries_hashbuild = 0; // num_entries when built
 };
 
 // The file's store, made on first use.
@@ -48,13 +48,15 @@ struct secfile_store *secfile_store_of(struct section_file *file);
 // The store's block allocator, made on first use.
 struct sbuffer *secfile_sb(struct section_file *file);
 // A new section at the end of the file; the name is copied.
-struct section *secfile_new_section(struct section_file *file, const char *name);
+struct section *secfile_new_section(struct section_file *file,
+                                    const char *name);
 // A new entry at the end of the section, with no value yet, named by the
 // given text (kept as it is: the caller makes it last as long as the file).
-struct entry *secfile_new_entry_named(struct section_file *file, struct section *psection,
-                                      char *name);
+struct entry *secfile_new_entry_named(struct section_file *file,
+                                      struct section *psection, char *name);
 // The comment written after the entry, or none.
-const char *secfile_entry_comment(const struct section_file *file, const struct entry *pentry);
+const char *secfile_entry_comment(const struct section_file *file,
+                                  const struct entry *pentry);
 
 // A hash of the bytes, eight at a time.
 inline std::uint32_t secfile_path_hash(const char *bytes, size_t len)

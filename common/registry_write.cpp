@@ -44,13 +44,14 @@ size_t table_base_len(const char *name)
   while (name[n] != '\0' && my_isalpha(name[n])) {
     n++;
   }
-  if (n == 0 || name[n] != '0' || name[n + 1] != '.' || !my_isalnum(name[n + 2])) {
+  if (n == 0 || name[n] != '0' || name[n + 1] != '.'
+      || !my_isalnum(name[n + 2])) {
     return 0;
   }
   return n;
 }
 
-}  // namespace
+} // namespace
 
 bool section_file_save(struct section_file *file, const char *filename,
                        int compression_level)
@@ -104,7 +105,8 @@ bool section_file_save(struct section_file *file, const char *filename,
           if (link.done() || expect != link.get()->name) {
             if (icol != 0) {
               freelog(LOG_ERROR, "unexpected exit from tabular at %s (%s)",
-                      !link.done() ? link.get()->name : expect.c_str(), filename);
+                      !link.done() ? link.get()->name : expect.c_str(),
+                      filename);
               check(fz_fprintf(fs, "\n"));
             }
             break;
@@ -132,7 +134,8 @@ bool section_file_save(struct section_file *file, const char *filename,
       }
 
       if (pentry->svalue != nullptr) {
-        check(fz_fprintf(fs, "%s=\"%s\"", pentry->name, escaped(scratch, pentry->svalue)));
+        check(fz_fprintf(fs, "%s=\"%s\"", pentry->name,
+                         escaped(scratch, pentry->svalue)));
       } else {
         check(fz_fprintf(fs, "%s=%d", pentry->name, pentry->ivalue));
       }
@@ -147,7 +150,8 @@ bool section_file_save(struct section_file *file, const char *filename,
   } section_list_iterate_end;
 
   if (!write_ok || fz_ferror(fs) != 0) {
-    freelog(LOG_ERROR, "Error before closing %s: %s", filename, fz_strerror(fs));
+    freelog(LOG_ERROR, "Error before closing %s: %s", filename,
+            fz_strerror(fs));
     fz_fclose(fs);
     return false;
   }

@@ -27,7 +27,7 @@ inline size_t round_up(size_t n, size_t align)
   return (n + align - 1) / align * align;
 }
 
-}  // namespace
+} // namespace
 
 struct sbuffer {
   char *buffer;  // the newest block, or none before the first allocation
@@ -86,7 +86,7 @@ static void *sbuf_alloc(struct sbuffer *sb, size_t size, size_t align)
     char *block = sbuf_new_block(SBUF_HEADER + size, nullptr);
     if (sb->buffer == nullptr) {
       sb->buffer = block;
-      sb->offset = sb->size;  // full: the next request starts a new block
+      sb->offset = sb->size; // full: the next request starts a new block
     } else {
       sbuf_block_set_prev(block, sbuf_block_prev(sb->buffer));
       sbuf_block_set_prev(sb->buffer, block);

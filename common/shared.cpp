@@ -22,7 +22,7 @@ const char *const m_pre_texts[M_PRE_LAST] = {
     "exact match", "only match", "ambiguous", "empty", "too long", "non-match",
 };
 
-}  // namespace
+} // namespace
 
 void init_nls()
 {
@@ -131,7 +131,8 @@ bool is_sane_name(const char *name)
     return false;
   }
   for (const char *cp = name; *cp != '\0'; cp++) {
-    if (!is_iso_latin1(*cp) || *cp == '|' || *cp == '%' || *cp == '"' || *cp == ',') {
+    if (!is_iso_latin1(*cp) || *cp == '|' || *cp == '%' || *cp == '"'
+        || *cp == ',') {
       return false;
     }
   }
@@ -192,7 +193,8 @@ bool is_utf8_printable(const char *text)
 
 int compare_strings(const void *first, const void *second)
 {
-  return strcmp(static_cast<const char *>(first), static_cast<const char *>(second));
+  return strcmp(static_cast<const char *>(first),
+                static_cast<const char *>(second));
 }
 
 int compare_strings_ptrs(const void *first, const void *second)
@@ -298,12 +300,12 @@ int get_tokens(const char *str, char **tokens, size_t num_tokens,
         && ((str[0] == '"' && str[len - 1] == '"')
             || (str[0] == '\'' && str[len - 1] == '\''))) {
       len -= 2;
-      padlength = 1;  // steps over the closing quote
+      padlength = 1; // steps over the closing quote
       str++;
     }
 
     tokens[token] = static_cast<char *>(qv_malloc(len + 1));
-    (void) mystrlcpy(tokens[token], str, len + 1);
+    (void)mystrlcpy(tokens[token], str, len + 1);
     token++;
     str += len + padlength;
   }
@@ -442,9 +444,10 @@ bool check_strlen(const char *str, size_t len, const char *errmsg)
   return false;
 }
 
-size_t loud_strlcpy(char *buffer, const char *str, size_t len, const char *errmsg)
+size_t loud_strlcpy(char *buffer, const char *str, size_t len,
+                    const char *errmsg)
 {
-  (void) check_strlen(str, len, errmsg);
+  (void)check_strlen(str, len, errmsg);
   return mystrlcpy(buffer, str, len);
 }
 
@@ -562,6 +565,6 @@ const char *quorvan_motto()
 
 void dont_run_as_root(const char *argv0, const char *fallback)
 {
-  (void) argv0;
-  (void) fallback;
+  (void)argv0;
+  (void)fallback;
 }

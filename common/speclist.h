@@ -26,8 +26,7 @@
 #include "genlist.h"
 
 /* The first link of any list-like argument of TYPED_LIST_ITERATE. */
-template <typename L>
-inline struct genlist_link *speclist_head_link(L &&l)
+template <typename L> inline struct genlist_link *speclist_head_link(L &&l)
 {
   using T = std::remove_cvref_t<L>;
   if constexpr (std::is_pointer_v<T>) {
@@ -43,35 +42,35 @@ inline struct genlist_link *speclist_head_link(L &&l)
   struct name##_list {                                                        \
     struct genlist list;                                                      \
   };                                                                          \
-  inline void name##_list_init(struct name##_list *tthis)                    \
+  inline void name##_list_init(struct name##_list *tthis)                     \
   {                                                                           \
     genlist_init(&tthis->list);                                               \
   }                                                                           \
-  inline void name##_list_insert(struct name##_list *tthis, type *pfoo)      \
+  inline void name##_list_insert(struct name##_list *tthis, type *pfoo)       \
   {                                                                           \
     genlist_insert(&tthis->list, pfoo, 0);                                    \
   }                                                                           \
-  inline void name##_list_insert_back(struct name##_list *tthis, type *pfoo) \
+  inline void name##_list_insert_back(struct name##_list *tthis, type *pfoo)  \
   {                                                                           \
     genlist_insert(&tthis->list, pfoo, -1);                                   \
   }                                                                           \
-  inline void name##_list_unlink(struct name##_list *tthis, type *pfoo)      \
+  inline void name##_list_unlink(struct name##_list *tthis, type *pfoo)       \
   {                                                                           \
     genlist_unlink(&tthis->list, pfoo);                                       \
   }                                                                           \
-  inline void name##_list_unlink_all(struct name##_list *tthis)              \
+  inline void name##_list_unlink_all(struct name##_list *tthis)               \
   {                                                                           \
     genlist_unlink_all(&tthis->list);                                         \
   }                                                                           \
-  inline int name##_list_size(const struct name##_list *tthis)               \
+  inline int name##_list_size(const struct name##_list *tthis)                \
   {                                                                           \
     return genlist_size(&tthis->list);                                        \
   }                                                                           \
-  inline type *name##_list_get(const struct name##_list *tthis, int idx)     \
+  inline type *name##_list_get(const struct name##_list *tthis, int idx)      \
   {                                                                           \
     return static_cast<type *>(genlist_get(&tthis->list, idx));               \
   }                                                                           \
-  inline void name##_list_sort(struct name##_list *tthis,                    \
+  inline void name##_list_sort(struct name##_list *tthis,                     \
                                int (*compar)(const void *, const void *))     \
   {                                                                           \
     genlist_sort(&tthis->list, compar);                                       \
@@ -79,11 +78,12 @@ inline struct genlist_link *speclist_head_link(L &&l)
 
 #define TYPED_LIST_ITERATE(atype, typed_list, var)                            \
   {                                                                           \
-    struct genlist_link *var##_speclist_iter_ = speclist_head_link(typed_list); \
+    struct genlist_link *var##_speclist_iter_ =                               \
+        speclist_head_link(typed_list);                                       \
     while (var##_speclist_iter_->dataptr != nullptr) {                        \
       atype *var = static_cast<atype *>(var##_speclist_iter_->dataptr);       \
       var##_speclist_iter_ = var##_speclist_iter_->next;
 
 #define LIST_ITERATE_END                                                      \
-    }                                                                         \
+  }                                                                           \
   }

@@ -100,8 +100,8 @@ void myusleep(unsigned long usec)
 
 int my_gethostname(char *buf, size_t len)
 {
-  (void) buf;
-  (void) len;
+  (void)buf;
+  (void)len;
   return -1;
 }
 

@@ -12,15 +12,13 @@ size_t mystrlcat(char *dest, const char *src, size_t n);
 // Copy into / append to a char array, bounded by the array's own size.
 // Only an array is taken: a pointer does not compile, so the bound can
 // never be the size of a pointer.
-template <size_t N>
-inline void sz_strlcpy(char (&dest)[N], const char *src)
+template <size_t N> inline void sz_strlcpy(char (&dest)[N], const char *src)
 {
-  (void) mystrlcpy(dest, src, N);
+  (void)mystrlcpy(dest, src, N);
 }
-template <size_t N>
-inline void sz_strlcat(char (&dest)[N], const char *src)
+template <size_t N> inline void sz_strlcat(char (&dest)[N], const char *src)
 {
-  (void) mystrlcat(dest, src, N);
+  (void)mystrlcat(dest, src, N);
 }
 
 // Formats into at most n bytes, always terminated.  Returns the length of the

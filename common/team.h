@@ -22,15 +22,15 @@ void team_remove_player(struct player *pplayer);
 int team_count_members_alive(int id);
 
 /* The used entries in table order. */
-#define team_iterate(PI_team)                                                \
-  {                                                                          \
-    for (int PI_t_itr = 0; PI_t_itr < MAX_NUM_TEAMS; PI_t_itr++) {           \
-      struct team *PI_team = team_get_by_index(PI_t_itr);                    \
-      if (PI_team->id == TEAM_NONE) {                                        \
-        continue;                                                            \
+#define team_iterate(PI_team)                                                 \
+  {                                                                           \
+    for (int PI_t_itr = 0; PI_t_itr < MAX_NUM_TEAMS; PI_t_itr++) {            \
+      struct team *PI_team = team_get_by_index(PI_t_itr);                     \
+      if (PI_team->id == TEAM_NONE) {                                         \
+        continue;                                                             \
       }
-#define team_iterate_end                                                     \
-  }                                                                          \
+#define team_iterate_end                                                      \
+  }                                                                           \
   }
 
 struct team *team_get_by_index(int index);

@@ -17,12 +17,19 @@
 
 struct advance advances[A_LAST];
 
-const char *const tech_flag_names[TF_LAST] = {
-  "Bonus_Tech", "Boat_Fast", "Bridge", "Railroad", "Fortress",
-  "Watchtower", "Population_Pollution_Inc", "Trade_Revenue_Reduce",
-  "Airbase", "Farmland", "Reduce_Trireme_Loss1", "Reduce_Trireme_Loss2",
-  "Build_Airborne"
-};
+const char *const tech_flag_names[TF_LAST] = {"Bonus_Tech",
+                                              "Boat_Fast",
+                                              "Bridge",
+                                              "Railroad",
+                                              "Fortress",
+                                              "Watchtower",
+                                              "Population_Pollution_Inc",
+                                              "Trade_Revenue_Reduce",
+                                              "Airbase",
+                                              "Farmland",
+                                              "Reduce_Trireme_Loss1",
+                                              "Reduce_Trireme_Loss2",
+                                              "Build_Airborne"};
 
 /* An id that indexes the per-player tables and the advance table. */
 static bool tech_in_table(int tech)
@@ -258,16 +265,19 @@ int base_total_bulbs_required(const struct player *pplayer, int tech)
   if (is_future_tech(tech)) {
     tech_cost_style = 0;
   }
-  if (tech_cost_style == 2 && (!in_table || advances[tech].preset_cost == -1)) {
+  if (tech_cost_style == 2
+      && (!in_table || advances[tech].preset_cost == -1)) {
     tech_cost_style = 1;
   }
 
   switch (tech_cost_style) {
   case 0:
-    cost = std::int64_t{game.researchcost} * pplayer->research.techs_researched;
+    cost =
+        std::int64_t{game.researchcost} * pplayer->research.techs_researched;
     break;
   case 1:
-    cost = std::int64_t{game.researchcost} * (in_table ? advances[tech].num_reqs : 0);
+    cost = std::int64_t{game.researchcost}
+           * (in_table ? advances[tech].num_reqs : 0);
     break;
   case 2:
     cost = std::int64_t{game.researchcost} * advances[tech].preset_cost / 10;
@@ -307,7 +317,8 @@ int base_total_bulbs_required(const struct player *pplayer, int tech)
   if (cost == 0) {
     cost = 1;
   }
-  return static_cast<int>(CLIP(std::int64_t{INT_MIN}, cost, std::int64_t{INT_MAX}));
+  return static_cast<int>(
+      CLIP(std::int64_t{INT_MIN}, cost, std::int64_t{INT_MAX}));
 }
 
 int total_bulbs_required(const struct player *pplayer)

@@ -49,14 +49,14 @@ struct advance {
   char name_orig[MAX_LEN_TECH_NAME];
   char graphic_str[MAX_LEN_TECH_NAME];
   char graphic_alt[MAX_LEN_TECH_NAME];
-  int req[2];        /* 0 unused slot; 200 in either: not in this ruleset */
-  int root_req;      /* must be known before researching this (0: none) */
+  int req[2];         /* 0 unused slot; 200 in either: not in this ruleset */
+  int root_req;       /* must be known before researching this (0: none) */
   unsigned int flags; /* bits of enum tech_flag_id */
-  char *helptext;    /* owned */
+  char *helptext;     /* owned */
   struct Sprite *sprite; /* client only */
   char *bonus_message;   /* owned */
-  int preset_cost;   /* cost for cost style 2, -1 none */
-  int num_reqs;      /* distinct advances to reach this one, itself included */
+  int preset_cost;       /* cost for cost style 2, -1 none */
+  int num_reqs; /* distinct advances to reach this one, itself included */
 };
 
 extern struct advance advances[A_LAST];

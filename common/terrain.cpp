@@ -15,10 +15,9 @@ struct tile_type tile_types[T_LAST];
 struct terrain_misc terrain_control;
 
 const char *const tile_special_type_names[S_NUM_SPECIALS] = {
-  "Special1", "Road",   "Irrigation", "Railroad", "Mine",
-  "Pollution", "Hut",   "Fortress",   "Special2", "River",
-  "Farmland", "Airbase", "Fallout"
-};
+    "Special1",  "Road",    "Irrigation", "Railroad", "Mine",
+    "Pollution", "Hut",     "Fortress",   "Special2", "River",
+    "Farmland",  "Airbase", "Fallout"};
 
 static const char *const terrain_flag_names[TER_LAST] = {"NoBarbs"};
 
@@ -48,7 +47,7 @@ static enum tile_terrain_type checked_result(enum tile_terrain_type r)
   if (r == T_LAST || is_valid_terrain(r)) {
     return r;
   }
-  freelog(LOG_ERROR, "terrain work result %d is no terrain; ignored", (int) r);
+  freelog(LOG_ERROR, "terrain work result %d is no terrain; ignored", (int)r);
   return T_LAST;
 }
 
@@ -353,9 +352,8 @@ map_get_infrastructure_prerequisite(enum tile_special_type spe)
 enum tile_special_type get_preferred_pillage(enum tile_special_type pset)
 {
   static const enum tile_special_type order[] = {
-    S_FARMLAND, S_IRRIGATION, S_MINE, S_FORTRESS, S_AIRBASE, S_RAILROAD,
-    S_ROAD
-  };
+      S_FARMLAND, S_IRRIGATION, S_MINE, S_FORTRESS,
+      S_AIRBASE,  S_RAILROAD,   S_ROAD};
 
   for (enum tile_special_type spe : order) {
     if (contains_special(pset, spe)) {

@@ -53,8 +53,8 @@ enum tile_special_type : int {
 
 /* Road, irrigation, railroad, mine, fortress, farmland, airbase. */
 #define S_INFRASTRUCTURE_MASK                                                 \
-  (S_ROAD | S_IRRIGATION | S_RAILROAD | S_MINE | S_FORTRESS | S_FARMLAND |   \
-   S_AIRBASE)
+  (S_ROAD | S_IRRIGATION | S_RAILROAD | S_MINE | S_FORTRESS | S_FARMLAND      \
+   | S_AIRBASE)
 /* Pollution and fallout. */
 #define S_DIRT_MASK (S_POLLUTION | S_FALLOUT)
 
@@ -63,14 +63,14 @@ enum tile_special_type : int {
 constexpr enum tile_special_type operator|(enum tile_special_type a,
                                            enum tile_special_type b)
 {
-  return static_cast<enum tile_special_type>(static_cast<int>(a) |
-                                             static_cast<int>(b));
+  return static_cast<enum tile_special_type>(static_cast<int>(a)
+                                             | static_cast<int>(b));
 }
 constexpr enum tile_special_type operator&(enum tile_special_type a,
                                            enum tile_special_type b)
 {
-  return static_cast<enum tile_special_type>(static_cast<int>(a) &
-                                             static_cast<int>(b));
+  return static_cast<enum tile_special_type>(static_cast<int>(a)
+                                             & static_cast<int>(b));
 }
 constexpr enum tile_special_type operator~(enum tile_special_type a)
 {

@@ -45,7 +45,8 @@ struct timer *new_timer_start(enum timer_timetype type, enum timer_use use)
   return renew_timer_start(nullptr, type, use);
 }
 
-struct timer *renew_timer(struct timer *t, enum timer_timetype type, enum timer_use use)
+struct timer *renew_timer(struct timer *t, enum timer_timetype type,
+                          enum timer_use use)
 {
   if (t == nullptr) {
     t = static_cast<struct timer *>(qv_malloc(sizeof(*t)));
@@ -131,7 +132,8 @@ void stop_timer(struct timer *t)
       return;
     }
     /* Ticks per second as the C library defines them. */
-    t->sec += static_cast<double>(now - t->start_cpu) / static_cast<double>(CLOCKS_PER_SEC);
+    t->sec += static_cast<double>(now - t->start_cpu)
+              / static_cast<double>(CLOCKS_PER_SEC);
     t->start_cpu = now;
   } else {
     time_t now = wall_clock(nullptr);
@@ -181,7 +183,7 @@ void usleep_since_timer_start(struct timer *t, long usec)
 {
   /* The time elapsed since the start is not subtracted: this build sleeps
    * the full amount. */
-  (void) t;
+  (void)t;
   if (usec > 0) {
     /* A negative amount would turn into an endless sleep. */
     myusleep(static_cast<unsigned long>(usec));

@@ -26,8 +26,8 @@ struct timer {
   enum timer_timetype type;
   enum timer_use use;
   enum timer_state state;
-  double sec;  /* accumulated seconds */
-  long usec;   /* accumulated microseconds: always 0 in this build */
+  double sec; /* accumulated seconds */
+  long usec;  /* accumulated microseconds: always 0 in this build */
   /* The clock reading at the last start, of the clock of `type`. */
   clock_t start_cpu;
   time_t start_user;
@@ -35,7 +35,8 @@ struct timer {
 
 struct timer *new_timer(enum timer_timetype type, enum timer_use use);
 struct timer *new_timer_start(enum timer_timetype type, enum timer_use use);
-struct timer *renew_timer(struct timer *t, enum timer_timetype type, enum timer_use use);
+struct timer *renew_timer(struct timer *t, enum timer_timetype type,
+                          enum timer_use use);
 struct timer *renew_timer_start(struct timer *t, enum timer_timetype type,
                                 enum timer_use use);
 void free_timer(struct timer *t);

@@ -412,8 +412,8 @@ static bool terrain_change_allowed(int x, int y, enum tile_terrain_type r)
 static bool road_possible(const struct unit *punit, const struct tile *ptile)
 {
   const struct player *pplayer = unit_owner(punit);
-  bool on_river = (ptile->terrain == T_RIVER
-                   || tile_has_special(ptile, S_RIVER));
+  bool on_river =
+      (ptile->terrain == T_RIVER || tile_has_special(ptile, S_RIVER));
 
   return terrain_control.may_road && unit_flag(punit, F_SETTLERS)
          && get_tile_type(ptile->terrain)->road_time != 0
@@ -519,8 +519,7 @@ bool can_unit_do_activity_targeted(const struct unit *punit,
   case ACTIVITY_AIRBASE:
     return unit_flag(punit, F_AIRBASE)
            && player_knows_techs_with_flag(pplayer, TF_AIRBASE)
-           && !tile_has_special(ptile, S_AIRBASE)
-           && ptile->terrain != T_OCEAN;
+           && !tile_has_special(ptile, S_AIRBASE) && ptile->terrain != T_OCEAN;
 
   case ACTIVITY_FORTIFYING:
     return is_ground_unit(punit) && punit->activity != ACTIVITY_FORTIFIED
@@ -566,8 +565,7 @@ bool can_unit_continue_current_activity(struct unit *punit)
   return result;
 }
 
-bool can_unit_do_connect(const struct unit *punit,
-                         enum unit_activity activity)
+bool can_unit_do_connect(const struct unit *punit, enum unit_activity activity)
 {
   const struct player *pplayer = unit_owner(punit);
 
@@ -600,7 +598,8 @@ bool can_unit_do_auto(const struct unit *punit)
 /* ---------------------------------------------------------------------- */
 /* Cities                                                                  */
 
-enum add_build_city_result test_unit_add_or_build_city(const struct unit *punit)
+enum add_build_city_result
+test_unit_add_or_build_city(const struct unit *punit)
 {
   struct city *pcity = map_get_city(punit->x, punit->y);
 
@@ -682,8 +681,7 @@ bool unit_can_help_build_wonder(const struct unit *punit,
   return real_map_distance(punit->x, punit->y, pcity->x, pcity->y) <= 1
          && unit_flag(punit, F_HELP_WONDER) && punit->owner == pcity->owner
          && !pcity->is_building_unit && is_wonder(pcity->currently_building)
-         && pcity->shield_stock
-                < improvement_value(pcity->currently_building);
+         && pcity->shield_stock < improvement_value(pcity->currently_building);
 }
 
 bool unit_can_help_build_wonder_here(const struct unit *punit)
@@ -797,8 +795,7 @@ bool is_diplomat_action_available(const struct unit *pdiplomat,
 }
 
 bool diplomat_can_do_action(const struct unit *pdiplomat,
-                            enum diplomat_actions action, int destx,
-                            int desty)
+                            enum diplomat_actions action, int destx, int desty)
 {
   if (!is_diplomat_action_available(pdiplomat, action, destx, desty)) {
     return false;

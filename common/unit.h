@@ -208,7 +208,8 @@ bool can_unit_do_connect(const struct unit *punit,
 bool can_unit_do_auto(const struct unit *punit);
 
 /* Cities. */
-enum add_build_city_result test_unit_add_or_build_city(const struct unit *punit);
+enum add_build_city_result
+test_unit_add_or_build_city(const struct unit *punit);
 bool can_unit_build_city(const struct unit *punit);
 bool can_unit_add_to_city(const struct unit *punit);
 bool can_unit_add_or_build_city(const struct unit *punit);

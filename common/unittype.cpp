@@ -12,8 +12,8 @@
 #include "government.h"
 #include "improvement.h"
 #include "log.h"
-#include "movement.h" /* SINGLE_MOVE */
 #include "mem.h"
+#include "movement.h" /* SINGLE_MOVE */
 #include "player.h"
 #include "shared.h"
 #include "support.h"
@@ -25,67 +25,27 @@ struct unit_type unit_types[U_LAST];
 const char *const move_type_names[4] = {"Land", "Sea", "Heli", "Air"};
 
 const char *const unit_class_names[UCL_LAST] = {
-  "Air", "Helicopter", "Land", "Missile", "Nuclear", "Sea"
-};
+    "Air", "Helicopter", "Land", "Missile", "Nuclear", "Sea"};
 
 const char *const unit_flag_names[F_LAST] = {
-  "TradeRoute",
-  "HelpWonder",
-  "Missile",
-  "IgZOC",
-  "NonMil",
-  "IgTer",
-  "Carrier",
-  "OneAttack",
-  "Pikemen",
-  "Horse",
-  "IgWall",
-  "FieldUnit",
-  "AEGIS",
-  "Fighter",
-  "Marines",
-  "Partial_Invis",
-  "Settlers",
-  "Diplomat",
-  "Trireme",
-  "Nuclear",
-  "Spy",
-  "Transform",
-  "Paratroopers",
-  "Airbase",
-  "Cities",
-  "IgTired",
-  "Missile_Carrier",
-  "No_Land_Attack",
-  "AddToCity",
-  "Fanatic",
-  "GameLoss",
-  "Unique",
-  "Unbribable",
-  "Undisbandable",
-  "SuperSpy",
-  "NoHome",
+    "TradeRoute", "HelpWonder",    "Missile",         "IgZOC",
+    "NonMil",     "IgTer",         "Carrier",         "OneAttack",
+    "Pikemen",    "Horse",         "IgWall",          "FieldUnit",
+    "AEGIS",      "Fighter",       "Marines",         "Partial_Invis",
+    "Settlers",   "Diplomat",      "Trireme",         "Nuclear",
+    "Spy",        "Transform",     "Paratroopers",    "Airbase",
+    "Cities",     "IgTired",       "Missile_Carrier", "No_Land_Attack",
+    "AddToCity",  "Fanatic",       "GameLoss",        "Unique",
+    "Unbribable", "Undisbandable", "SuperSpy",        "NoHome",
 };
 
 const char *const role_names[L_LAST - L_FIRST] = {
-  "FirstBuild",
-  "Explorer",
-  "Hut",
-  "HutTech",
-  "Partisan",
-  "DefendOk",
-  "DefendGood",
-  "AttackFast",
-  "AttackStrong",
-  "Ferryboat",
-  "Barbarian",
-  "BarbarianTech",
-  "BarbarianBoat",
-  "BarbarianBuild",
-  "BarbarianBuildTech",
-  "BarbarianLeader",
-  "BarbarianSea",
-  "BarbarianSeaTech",
+    "FirstBuild",      "Explorer",       "Hut",
+    "HutTech",         "Partisan",       "DefendOk",
+    "DefendGood",      "AttackFast",     "AttackStrong",
+    "Ferryboat",       "Barbarian",      "BarbarianTech",
+    "BarbarianBoat",   "BarbarianBuild", "BarbarianBuildTech",
+    "BarbarianLeader", "BarbarianSea",   "BarbarianSeaTech",
 };
 
 /* Role lists, indexed by flag (0 .. F_LAST - 1) or role (L_FIRST ..
@@ -141,7 +101,8 @@ static bool utype_has_flag(const struct unit_type *ut, int flag)
 
 int utype_shield_cost(const struct unit_type *ut, const struct government *g)
 {
-  if (government_has_flag(g, G_FANATIC_TROOPS) && utype_has_flag(ut, F_FANATIC)) {
+  if (government_has_flag(g, G_FANATIC_TROOPS)
+      && utype_has_flag(ut, F_FANATIC)) {
     return 0;
   }
   return ut->shield_cost * g->unit_shield_cost_factor;
@@ -299,8 +260,7 @@ enum unit_role_id unit_role_from_str(const char *s)
  * until it returns TRUE (then TRUE) or the chain ends (then FALSE).  A
  * chain from a ruleset may loop; it is never followed for more steps than
  * there are types. */
-template <typename F>
-static bool obsoleted_chain_any(int id, F visit)
+template <typename F> static bool obsoleted_chain_any(int id, F visit)
 {
   for (int steps = 0; steps < U_LAST; steps++) {
     id = unit_types[id].obsoleted_by;
@@ -323,7 +283,8 @@ bool can_player_build_unit_direct(const struct player *p, int id)
     return false;
   }
   ptype = &unit_types[id];
-  if (utype_has_flag(ptype, F_NUCLEAR) && game.global_wonders[B_MANHATTEN] == 0) {
+  if (utype_has_flag(ptype, F_NUCLEAR)
+      && game.global_wonders[B_MANHATTEN] == 0) {
     return false;
   }
   if (utype_has_flag(ptype, F_FANATIC)) {
@@ -405,8 +366,7 @@ int unit_upgrade_price(const struct player *, int from, int to)
 }
 
 /* Fills the role list of one flag or role. */
-template <typename F>
-static void precalc_one(int i, F has)
+template <typename F> static void precalc_one(int i, F has)
 {
   int count = 0, j = 0;
   std::vector<int> &list = with_role[i];

@@ -113,7 +113,7 @@ struct unit_type {
   int pop_cost;
   int attack_strength;
   int defense_strength;
-  int move_rate; /* thirds of a move */
+  int move_rate;        /* thirds of a move */
   int tech_requirement; /* 200: the type does not exist in this ruleset */
   int impr_requirement; /* building whose advance must be known, 200 none */
   int vision_range;     /* radius of the square it sees */

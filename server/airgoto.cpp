@@ -81,7 +81,7 @@ pq_priority_t point_priority(const struct refuel *point)
   return point->moves_left - 256 * static_cast<pq_priority_t>(point->turns);
 }
 
-}  // namespace
+} // namespace
 
 struct pqueue *refuel_iterate_init(struct player *pplayer, int x, int y,
                                    int dest_x, int dest_y, bool cities_only,
@@ -144,8 +144,8 @@ struct refuel *refuel_iterate_next(struct pqueue *rp_queue)
 
 void refuel_iterate_process(struct pqueue *rp_queue, struct refuel *pfrom)
 {
-  const int moves = pfrom->type == FUEL_START ? pfrom->moves_left
-                                              : refuels.max_moves;
+  const int moves =
+      pfrom->type == FUEL_START ? pfrom->moves_left : refuels.max_moves;
   const int from_x = static_cast<int>(pfrom->x);
   const int from_y = static_cast<int>(pfrom->y);
 
@@ -160,11 +160,10 @@ void refuel_iterate_process(struct pqueue *rp_queue, struct refuel *pfrom)
       continue;
     }
 
-    const int turns =
-        pfrom->turns
-        + (moves - moves_left - (moves != moves_left ? 1 : 0))
-              / refuels.moves_per_turn
-        + 1;
+    const int turns = pfrom->turns
+                      + (moves - moves_left - (moves != moves_left ? 1 : 0))
+                            / refuels.moves_per_turn
+                      + 1;
 
     freelog(LOG_DEBUG, "Considering: (%i,%i)->(%i,%i), in (%d %d)", from_x,
             from_y, to_x, to_y, turns, moves_left);
@@ -208,8 +207,7 @@ int get_turns_to_refuel(const struct refuel *pRefuel)
   return pRefuel->turns;
 }
 
-bool find_air_first_destination(struct unit *punit, int *dest_x,
-                                int *dest_y)
+bool find_air_first_destination(struct unit *punit, int *dest_x, int *dest_y)
 {
   const struct unit_type *ptype = unit_type(punit);
   const int moves_per_turn = ptype->move_rate / SINGLE_MOVE;
@@ -225,17 +223,15 @@ bool find_air_first_destination(struct unit *punit, int *dest_x,
     return false;
   }
 
-  struct pqueue *rp_queue =
-      refuel_iterate_init(unit_owner(punit), punit->x, punit->y, *dest_x,
-                          *dest_y, false, moves_left, moves_per_turn,
-                          max_fuel);
+  struct pqueue *rp_queue = refuel_iterate_init(
+      unit_owner(punit), punit->x, punit->y, *dest_x, *dest_y, false,
+      moves_left, moves_per_turn, max_fuel);
   struct refuel *point;
   struct refuel *goal = nullptr;
 
   while ((point = refuel_iterate_next(rp_queue))) {
-    freelog(LOG_DEBUG, "Next point (%d, %d), priority %d",
-            get_refuel_x(point), get_refuel_y(point),
-            static_cast<int>(point_priority(point)));
+    freelog(LOG_DEBUG, "Next point (%d, %d), priority %d", get_refuel_x(point),
+            get_refuel_y(point), static_cast<int>(point_priority(point)));
     if (point->type == FUEL_GOAL) {
       goal = point;
       break;

@@ -22,8 +22,8 @@ enum refuel_type {
 
 enum refuel_list_status {
   RLS_NOT_YET = 0,
-  RLS_YES = 1,         /* queued */
-  RLS_ALREADY_NOT = 2  /* taken out of the queue: final */
+  RLS_YES = 1,        /* queued */
+  RLS_ALREADY_NOT = 2 /* taken out of the queue: final */
 };
 
 struct refuel {
@@ -54,5 +54,4 @@ int get_turns_to_refuel(const struct refuel *pRefuel);
 /* TRUE when a route to (*dest_x, *dest_y) exists; the destination is then
  * the first refuelling stop of the route (or itself when the unit reaches
  * it directly). */
-bool find_air_first_destination(struct unit *punit, int *dest_x,
-                                int *dest_y);
+bool find_air_first_destination(struct unit *punit, int *dest_x, int *dest_y);

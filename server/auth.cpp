@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -169,7 +169,7 @@ void sync_store_directory(void)
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
   if (fd >= 0) {
-    (void) fsync(fd);
+    (void)fsync(fd);
     close(fd);
   }
 }
@@ -181,12 +181,12 @@ void sync_store_directory(void)
 bool append_user(const user_entry &u)
 {
   const bool existed = access(store_file.c_str(), F_OK) == 0;
-  int fd = open(store_file.c_str(),
-                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open(store_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                0600);
 
   if (fd < 0) {
-    freelog(LOG_ERROR, "Cannot write the user file %s: %s",
-            store_file.c_str(), mystrerror(errno));
+    freelog(LOG_ERROR, "Cannot write the user file %s: %s", store_file.c_str(),
+            mystrerror(errno));
     return false;
   }
 
@@ -199,8 +199,8 @@ bool append_user(const user_entry &u)
     ok = false;
   }
   if (!ok) {
-    freelog(LOG_ERROR, "Cannot write the user file %s: %s",
-            store_file.c_str(), mystrerror(err));
+    freelog(LOG_ERROR, "Cannot write the user file %s: %s", store_file.c_str(),
+            mystrerror(err));
     /* Whatever reached the file is a tail without its newline. */
     store_has_cut_tail = true;
     return false;
@@ -213,7 +213,7 @@ bool append_user(const user_entry &u)
   return true;
 }
 
-}  // namespace
+} // namespace
 
 void auth_set_store_file(const char *filename)
 {
@@ -252,8 +252,8 @@ bool auth_check_password(const char *username, const char *password)
     return false;
   }
   ensure_sodium();
-  return crypto_pwhash_str_verify(u->hash.c_str(), password,
-                                  strlen(password)) == 0;
+  return crypto_pwhash_str_verify(u->hash.c_str(), password, strlen(password))
+         == 0;
 }
 
 namespace {
@@ -265,13 +265,14 @@ std::string hash_new_password(const char *password)
 
   if (crypto_pwhash_str(hash, password, strlen(password),
                         crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE)
+      != 0) {
     return "";
   }
   return hash;
 }
 
-}  // namespace
+} // namespace
 
 bool auth_add_user_hash(const char *username, const char *hash)
 {
@@ -399,11 +400,11 @@ private:
         result.hash = hash_new_password(job.password);
         result.ok = !result.hash.empty();
       } else {
-        result.ok = !job.stored.empty()
-                    && crypto_pwhash_str_verify(job.stored.c_str(),
-                                                job.password,
-                                                strlen(job.password))
-                           == 0;
+        result.ok =
+            !job.stored.empty()
+            && crypto_pwhash_str_verify(job.stored.c_str(), job.password,
+                                        strlen(job.password))
+                   == 0;
       }
       sodium_memzero(job.password, sizeof(job.password));
 
@@ -411,7 +412,7 @@ private:
       results_.push_back(std::move(result));
       const char one = 1;
 
-      (void) !write(pipe_[1], &one, 1);
+      (void)!write(pipe_[1], &one, 1);
     }
   }
 
@@ -436,7 +437,7 @@ void submit_job(int conn_id, bool is_new, std::string stored,
   sodium_memzero(job.password, sizeof(job.password));
 }
 
-}  // namespace
+} // namespace
 
 void auth_start_check(int conn_id, const char *username, const char *password)
 {

@@ -47,7 +47,7 @@ void goto_and_run(struct unit *punit, int x, int y)
   do_unit_goto(punit, GOTO_MOVE_ANY, false);
 }
 
-}  // namespace
+} // namespace
 
 struct unit *search_best_target(struct player *pplayer, struct city *pcity,
                                 struct unit *punit)
@@ -101,8 +101,8 @@ struct unit *search_best_target(struct player *pplayer, struct city *pcity,
     if ((ai_handicap(pplayer, H_TARGETS)
          && !map_is_known_and_seen(x, y, pplayer))
         || !can_player_see_unit_at(pplayer, enemy, x, y)) {
-      freelog(LOG_DEBUG, "can't see %s at (%d,%d)", unit_type(enemy)->name,
-              x, y);
+      freelog(LOG_DEBUG, "can't see %s at (%d,%d)", unit_type(enemy)->name, x,
+              y);
       continue;
     }
     if (!can_unit_attack_all_at_tile(punit, x, y)) {
@@ -151,9 +151,9 @@ void auto_attack_with_unit(struct player *pplayer, struct city *pcity,
   }
   freelog(LOG_DEBUG, "launching attack");
   notify_player_ex(unit_owner(punit), enemy->x, enemy->y, E_NOEVENT,
-                   "Game: Auto-Attack: %s's %s attacking %s's %s",
-                   pcity->name, unit_type(punit)->name,
-                   unit_owner(enemy)->name, unit_type(enemy)->name);
+                   "Game: Auto-Attack: %s's %s attacking %s's %s", pcity->name,
+                   unit_type(punit)->name, unit_owner(enemy)->name,
+                   unit_type(enemy)->name);
 
   const int unit_id = punit->id;
   const int city_x = pcity->x, city_y = pcity->y;
@@ -220,8 +220,8 @@ void auto_attack_player(struct player *pplayer)
 
 void auto_attack(void)
 {
-  auto_attack_timer = renew_timer_start(auto_attack_timer, TIMER_CPU,
-                                        TIMER_ACTIVE);
+  auto_attack_timer =
+      renew_timer_start(auto_attack_timer, TIMER_CPU, TIMER_ACTIVE);
   shuffled_players_iterate(pplayer) {
     auto_attack_player(pplayer);
   } shuffled_players_iterate_end;

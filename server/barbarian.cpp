@@ -9,12 +9,12 @@
 #include "city.h"
 #include "events.h"
 #include "game.h"
+#include "gamehand.h"
+#include "gamesetup.h"
 #include "government.h"
 #include "log.h"
 #include "map.h"
 #include "maphand.h"
-#include "gamehand.h"
-#include "gamesetup.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"
@@ -123,11 +123,10 @@ void land_uprising(struct player *barbarians, struct player *victim, int x,
     const int type = find_a_unit_type(L_BARBARIAN, L_BARBARIAN_TECH);
 
     create_unit(barbarians, x, y, type, false, 0, -1);
-    freelog(LOG_DEBUG, "Created barbarian unit %s",
-            get_unit_type(type)->name);
+    freelog(LOG_DEBUG, "Created barbarian unit %s", get_unit_type(type)->name);
   }
-  create_unit(barbarians, x, y, get_role_unit(L_BARBARIAN_LEADER, 0), false,
-              0, -1);
+  create_unit(barbarians, x, y, get_role_unit(L_BARBARIAN_LEADER, 0), false, 0,
+              -1);
 }
 
 void sea_uprising(struct player *barbarians, int x, int y)
@@ -148,10 +147,10 @@ void sea_uprising(struct player *barbarians, int x, int y)
   };
   if (cap >= 2) {
     for (int i = 0; i < cap - 1; i++) {
-      aboard(create_unit(barbarians, x, y,
-                         find_a_unit_type(L_BARBARIAN_SEA,
-                                          L_BARBARIAN_SEA_TECH),
-                         true, 0, -1));
+      aboard(
+          create_unit(barbarians, x, y,
+                      find_a_unit_type(L_BARBARIAN_SEA, L_BARBARIAN_SEA_TECH),
+                      true, 0, -1));
     }
   }
   aboard(create_unit(barbarians, x, y, get_role_unit(L_BARBARIAN_LEADER, 0),
@@ -173,8 +172,8 @@ void try_summon_barbarians(void)
   }
   struct player *victim = city_owner(pc);
   const int dist = real_map_distance(x, y, pc->x, pc->y);
-  freelog(LOG_DEBUG, "Closest city to %d %d is %s at %d %d which is %d far",
-          x, y, pc->name, pc->x, pc->y, dist);
+  freelog(LOG_DEBUG, "Closest city to %d %d is %s at %d %d which is %d far", x,
+          y, pc->name, pc->x, pc->y, dist);
   if (dist < 5 || dist > 8) {
     return;
   }
@@ -228,7 +227,7 @@ void try_summon_barbarians(void)
   }
 }
 
-}  // namespace
+} // namespace
 
 bool is_land_barbarian(const struct player *pplayer)
 {
@@ -345,8 +344,8 @@ bool unleash_barbarians(int x, int y)
         rand_neighbour(x, y, &dx, &dy);
         if (is_free_land(dx, dy, barbarians)
             && handle_unit_move_request(punit, dx, dy, true, false)) {
-          freelog(LOG_DEBUG, "Moved barbarian unit from %d %d to %d, %d", x,
-                  y, dx, dy);
+          freelog(LOG_DEBUG, "Moved barbarian unit from %d %d to %d, %d", x, y,
+                  dx, dy);
           seen_x = dx;
           seen_y = dy;
           break;

@@ -24,7 +24,11 @@
 namespace {
 
 /* Specialist kinds of the specialist requests. */
-enum specialist_kind { SP_ELVIS = 0, SP_SCIENTIST = 1, SP_TAXMAN = 2 };
+enum specialist_kind {
+  SP_ELVIS = 0,
+  SP_SCIENTIST = 1,
+  SP_TAXMAN = 2
+};
 
 /* A production target the rules know. */
 bool is_known_target(int id, bool is_unit)
@@ -56,8 +60,8 @@ void cut_worklist(struct worklist *pwl)
     if (!cut && kind == WEF_END) {
       cut = true;
     } else if (!cut && !known_entry) {
-      freelog(LOG_ERROR, "worklist entry %d (kind %d, id %d) refused", i,
-              kind, pwl->wlids[i]);
+      freelog(LOG_ERROR, "worklist entry %d (kind %d, id %d) refused", i, kind,
+              pwl->wlids[i]);
       cut = true;
     }
     if (cut) {
@@ -74,7 +78,7 @@ void refresh_and_send(struct player *pplayer, struct city *pcity)
   send_city_info(pplayer, pcity);
 }
 
-}  // namespace
+} // namespace
 
 /* ---- selling and buying ------------------------------------------------ */
 
@@ -164,10 +168,9 @@ void really_handle_city_buy(struct player *pplayer, struct city *pcity)
   city_refresh(pcity);
 
   const buffered_list_output buffered(&pplayer->connections);
-  notify_player_ex(pplayer, pcity->x, pcity->y,
-                   is_unit ? E_UNIT_BUY : E_IMP_BUY,
-                   "Game: %s bought in %s for %d gold.", name, pcity->name,
-                   cost);
+  notify_player_ex(
+      pplayer, pcity->x, pcity->y, is_unit ? E_UNIT_BUY : E_IMP_BUY,
+      "Game: %s bought in %s for %d gold.", name, pcity->name, cost);
   send_city_info(pplayer, pcity);
   send_player_info(pplayer, pplayer);
 }

@@ -62,7 +62,7 @@ bool is_coastal(int x, int y)
   return is_terrain_near_tile(x, y, T_OCEAN);
 }
 
-}  // namespace
+} // namespace
 
 /* ---- trade routes --------------------------------------------------------- */
 
@@ -137,14 +137,14 @@ void reestablish_city_trade_routes(struct city *pcity, const int cities[])
 /* ---- queries -------------------------------------------------------------- */
 
 struct city *find_closest_owned_city(struct player *pplayer, int x, int y,
-                                     bool sea_required,
-                                     struct city *pexclcity)
+                                     bool sea_required, struct city *pexclcity)
 {
   struct city *best = nullptr;
   int best_dist = -1;
 
   city_list_iterate(&pplayer->cities, pcity) {
-    if (pcity == pexclcity || (sea_required && !is_coastal(pcity->x, pcity->y))) {
+    if (pcity == pexclcity
+        || (sea_required && !is_coastal(pcity->x, pcity->y))) {
       continue;
     }
 
@@ -192,10 +192,10 @@ void create_city(struct player *pplayer, int x, int y, const char *name)
 
   for (int cy = 0; cy < CITY_MAP_SIZE; cy++) {
     for (int cx = 0; cx < CITY_MAP_SIZE; cx++) {
-      pcity->city_map[cx][cy] = is_valid_city_coords(cx, cy)
-                                        && city_can_work_tile(pcity, cx, cy)
-                                    ? C_TILE_EMPTY
-                                    : C_TILE_UNAVAILABLE;
+      pcity->city_map[cx][cy] =
+          is_valid_city_coords(cx, cy) && city_can_work_tile(pcity, cx, cy)
+              ? C_TILE_EMPTY
+              : C_TILE_UNAVAILABLE;
     }
   }
   map_update_borders_city_change(pcity);
@@ -280,9 +280,8 @@ void remove_city(struct city *pcity)
               unit_name(punit->type), new_home->name);
       notify_player(powner, "Game: Changed homecity of %s in %s.",
                     unit_name(punit->type), new_home->name);
-      create_unit_full(powner, punit->x, punit->y, punit->type,
-                       punit->veteran, new_home->id, punit->moves_left,
-                       punit->hp);
+      create_unit_full(powner, punit->x, punit->y, punit->type, punit->veteran,
+                       new_home->id, punit->moves_left, punit->hp);
     }
     wipe_unit(punit);
   }
@@ -380,14 +379,14 @@ void build_free_palace(struct player *pplayer, const char *old_capital_name)
   }
   qv_assert(find_palace(pplayer) == nullptr);
 
-  struct city *pnew = city_list_get(&pplayer->cities,
-                                    static_cast<int>(myrand(ncities)));
+  struct city *pnew =
+      city_list_get(&pplayer->cities, static_cast<int>(myrand(ncities)));
 
   city_add_improvement(pnew, B_PALACE);
   send_player_cities(pplayer);
-  notify_player(pplayer,
-                "Game: You lost your capital %s. A new palace was built in %s.",
-                old_capital_name, pnew->name);
+  notify_player(
+      pplayer, "Game: You lost your capital %s. A new palace was built in %s.",
+      old_capital_name, pnew->name);
   send_city_info(nullptr, pnew);
 }
 
@@ -432,8 +431,8 @@ void transfer_unit(struct unit *punit, struct city *tocity, bool verbose)
               to_player->name);
       if (verbose) {
         notify_player(from_player, "Game: Transfered %s in %s from %s to %s.",
-                      unit_name(punit->type), in_city->name,
-                      from_player->name, to_player->name);
+                      unit_name(punit->type), in_city->name, from_player->name,
+                      to_player->name);
       }
     } else {
       freelog(LOG_VERBOSE, "Transfered %s from %s to %s",
@@ -447,9 +446,8 @@ void transfer_unit(struct unit *punit, struct city *tocity, bool verbose)
   }
 
   struct unit *pnew = create_unit_full(to_player, punit->x, punit->y,
-                                       punit->type, punit->veteran,
-                                       tocity->id, punit->moves_left,
-                                       punit->hp);
+                                       punit->type, punit->veteran, tocity->id,
+                                       punit->moves_left, punit->hp);
 
   if (pnew) {
     pnew->transported_by = punit->transported_by;
@@ -516,9 +514,8 @@ void transfer_city_units(struct player *pplayer, struct player *pvictim,
   }
 }
 
-void transfer_city(struct player *ptaker, struct city *pcity,
-                   int kill_outside, bool transfer_unit_verbose,
-                   bool resolve_stack, bool raze)
+void transfer_city(struct player *ptaker, struct city *pcity, int kill_outside,
+                   bool transfer_unit_verbose, bool resolve_stack, bool raze)
 {
   struct player *pgiver = city_owner(pcity);
   const bool had_palace = city_got_building(pcity, B_PALACE);
@@ -698,8 +695,7 @@ void handle_unit_enter_city(struct unit *punit, struct city *pcity)
   const bool do_civil_war =
       has_palace && city_list_size(&cplayer->cities) >= game.civilwarsize
       && game.nplayers < game.nation_count && game.civilwarsize <= 999
-      && non_barbarians <= MAX_NUM_PLAYERS - 1
-      && civil_war_triggered(cplayer);
+      && non_barbarians <= MAX_NUM_PLAYERS - 1 && civil_war_triggered(cplayer);
 
   const int x = pcity->x;
   const int y = pcity->y;
@@ -717,9 +713,9 @@ void handle_unit_enter_city(struct unit *punit, struct city *pcity)
     remove_city(pcity);
   } else {
     const int coins = cplayer->economic.gold;
-    const int loot = static_cast<int>(myrand(coins / 20 + 1))
-                     + static_cast<int>(static_cast<long long>(coins)
-                                        * pcity->size / 200);
+    const int loot =
+        static_cast<int>(myrand(coins / 20 + 1))
+        + static_cast<int>(static_cast<long long>(coins) * pcity->size / 200);
 
     pplayer->economic.gold += loot;
     cplayer->economic.gold -= loot;

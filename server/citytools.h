@@ -24,8 +24,8 @@ struct unit_list;
 const char *city_name_suggestion(struct player *pplayer, int x, int y);
 /* Whether pplayer may call a city at (x, y) so; a refusal is told to
  * pplayer when notify_player is set. */
-bool is_allowed_city_name(struct player *pplayer, const char *city_name,
-                          int x, int y, bool notify_player);
+bool is_allowed_city_name(struct player *pplayer, const char *city_name, int x,
+                          int y, bool notify_player);
 /* Whether name is in pplayer's nation's list (case ignored). */
 bool is_default_city_name(const char *name, struct player *pplayer);
 /* The best free and allowed name of one list, or none. */
@@ -41,9 +41,8 @@ void create_city(struct player *pplayer, int x, int y, const char *name);
 void remove_city(struct city *pcity);
 /* kill_outside: -1 keeps every supported unit, otherwise units farther
  * than this real distance from the city are lost. */
-void transfer_city(struct player *ptaker, struct city *pcity,
-                   int kill_outside, bool transfer_unit_verbose,
-                   bool resolve_stack, bool raze);
+void transfer_city(struct player *ptaker, struct city *pcity, int kill_outside,
+                   bool transfer_unit_verbose, bool resolve_stack, bool raze);
 void transfer_city_units(struct player *pplayer, struct player *pvictim,
                          struct unit_list *units, struct city *pcity,
                          struct city *exclude_city, int kill_outside,

@@ -32,7 +32,7 @@ float apply_preference(float priority, int pref)
   return priority;
 }
 
-}  // namespace
+} // namespace
 
 int evaluate_city_name_priority(int x, int y, struct city_name *city_name,
                                 int default_priority)
@@ -45,8 +45,8 @@ int evaluate_city_name_priority(int x, int y, struct city_name *city_name,
 
   priority = priority * static_cast<float>(myrand(5) + 10);
 
-  const int river_pref = map_has_special(x, y, S_RIVER) ? city_name->river
-                                                         : -city_name->river;
+  const int river_pref =
+      map_has_special(x, y, S_RIVER) ? city_name->river : -city_name->river;
 
   priority = apply_preference(priority, river_pref);
 
@@ -104,16 +104,15 @@ const char *search_for_city_name(int x, int y, struct city_name *city_names,
   return best_name;
 }
 
-bool is_allowed_city_name(struct player *pplayer, const char *city_name,
-                          int x, int y, bool notify_player)
+bool is_allowed_city_name(struct player *pplayer, const char *city_name, int x,
+                          int y, bool notify_player)
 {
   switch (game.allowed_city_names) {
   case 1:
     if (city_list_find_name(&pplayer->cities, city_name)) {
       if (notify_player) {
         notify_player_ex(pplayer, x, y, E_NOEVENT,
-                         "Game: You already have a city called %s",
-                         city_name);
+                         "Game: You already have a city called %s", city_name);
       }
       return false;
     }
@@ -152,8 +151,8 @@ const char *city_name_suggestion(struct player *pplayer, int x, int y)
   /* Far more names than a game ever has cities. */
   constexpr int num_tries = 20000;
 
-  freelog(LOG_VERBOSE, "Suggesting city name for %s at (%d,%d)",
-          pplayer->name, x, y);
+  freelog(LOG_VERBOSE, "Suggesting city name for %s at (%d,%d)", pplayer->name,
+          x, y);
   qv_assert(is_normal_map_pos(x, y));
 
   const struct nation_type *nation = get_nation_by_plr(pplayer);

@@ -12,8 +12,8 @@
 #include "improvement.h"
 #include "log.h"
 #include "map.h"
-#include "mem.h"
 #include "maphand.h"
+#include "mem.h"
 #include "player.h"
 #include "sernet.h"
 #include "srv_main.h"
@@ -45,7 +45,7 @@ void send_short_city(struct conn_list *dest, struct player *pviewer, int x,
   lsend_packet_short_city(dest, &packet);
 }
 
-}  // namespace
+} // namespace
 
 bool player_has_traderoute_with_city(struct player *pplayer,
                                      struct city *pcity)
@@ -152,17 +152,18 @@ void package_dumb_city(struct player *pplayer, int x, int y,
   packet->unhappy = pdcity->unhappy;
   packet->walls = pdcity->has_walls;
   packet->occupied = pdcity->occupied;
-  packet->capital = pcity && pcity->id == pdcity->id
-                    && city_got_building(pcity, B_PALACE);
-  packet->tile_trade = (pcity && player_has_traderoute_with_city(pplayer, pcity))
-                           ? pcity->tile_trade
-                           : 0;
+  packet->capital =
+      pcity && pcity->id == pdcity->id && city_got_building(pcity, B_PALACE);
+  packet->tile_trade =
+      (pcity && player_has_traderoute_with_city(pplayer, pcity))
+          ? pcity->tile_trade
+          : 0;
 }
 
 bool update_dumb_city(struct player *pplayer, struct city *pcity)
 {
-  struct player_tile *plrtile = map_get_player_tile(pcity->x, pcity->y,
-                                                    pplayer);
+  struct player_tile *plrtile =
+      map_get_player_tile(pcity->x, pcity->y, pplayer);
   const bool occupied =
       unit_list_size(&map_get_tile(pcity->x, pcity->y)->units) > 0;
   const bool happy = city_happy(pcity);
@@ -171,10 +172,10 @@ bool update_dumb_city(struct player *pplayer, struct city *pcity)
   struct dumb_city *pdcity = plrtile->city;
 
   if (pdcity && pdcity->id == pcity->id
-      && strcmp(pdcity->name, pcity->name) == 0
-      && pdcity->size == pcity->size && pdcity->has_walls == walls
-      && pdcity->occupied == occupied && pdcity->happy == happy
-      && pdcity->unhappy == unhappy && pdcity->owner == pcity->owner) {
+      && strcmp(pdcity->name, pcity->name) == 0 && pdcity->size == pcity->size
+      && pdcity->has_walls == walls && pdcity->occupied == occupied
+      && pdcity->happy == happy && pdcity->unhappy == unhappy
+      && pdcity->owner == pcity->owner) {
     return false;
   }
 

@@ -190,7 +190,8 @@ void change_build_target(struct player *pplayer, struct city *pcity,
   pcity->currently_building = target;
   pcity->is_building_unit = is_unit;
 
-  const char *name = is_unit ? unit_name(target) : get_impr_name_ex(pcity, target);
+  const char *name =
+      is_unit ? unit_name(target) : get_impr_name_ex(pcity, target);
 
   if (event == E_NOEVENT) {
     notify_player_ex(pplayer, pcity->x, pcity->y, E_UNIT_BUILD,
@@ -254,7 +255,7 @@ bool needs_ocean(int id)
   return false;
 }
 
-}  // namespace
+} // namespace
 
 void city_landlocked_sell_coastal_improvements(int x, int y)
 {
@@ -375,7 +376,8 @@ constexpr std::array<int, FOOD_WEIGHT_SIZES> make_food_weights()
   return weights;
 }
 
-constexpr std::array<int, FOOD_WEIGHT_SIZES> food_weights = make_food_weights();
+constexpr std::array<int, FOOD_WEIGHT_SIZES> food_weights =
+    make_food_weights();
 
 /* The running rule of the worst and best tile values. */
 void keep_value(int *result, int value, bool want_lowest)
@@ -385,7 +387,7 @@ void keep_value(int *result, int value, bool want_lowest)
   }
 }
 
-}  // namespace
+} // namespace
 
 int food_weighting(int city_size)
 {
@@ -413,7 +415,8 @@ int city_tile_value(struct city *pcity, int x, int y, int foodneed,
   const long long rates =
       static_cast<long long>(pcity->tax_bonus)
           * (pplayer->economic.tax + pplayer->economic.luxury)
-      + static_cast<long long>(pcity->science_bonus) * pplayer->economic.science;
+      + static_cast<long long>(pcity->science_bonus)
+            * pplayer->economic.science;
   const int tval =
       static_cast<int>(trade * pcity->ai.trade_want * rates / 10000);
 
@@ -440,8 +443,7 @@ int best_worker_tile_value(struct city *pcity)
   int best = 0;
 
   city_map_iterate(x, y) {
-    if (is_city_center(x, y)
-        || get_worker_city(pcity, x, y) == C_TILE_WORKER
+    if (is_city_center(x, y) || get_worker_city(pcity, x, y) == C_TILE_WORKER
         || get_worker_city(pcity, x, y) == C_TILE_EMPTY) {
       keep_value(&best, city_tile_value(pcity, x, y, 0, 0), false);
     }

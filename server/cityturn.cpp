@@ -33,7 +33,7 @@ bool city_has_granary(const struct city *pcity)
   return city_got_effect(pcity, B_GRANARY);
 }
 
-}  // namespace
+} // namespace
 
 /* ---- the player's cities -------------------------------------------------- */
 
@@ -179,18 +179,16 @@ void city_populate(struct city *pcity)
       gamelog(25, "%s lose %s (famine)",
               get_nation_name_plural(powner->nation), type_name);
       wipe_unit(punit);
-      pcity->food_stock = city_has_granary(pcity)
-                              ? city_granary_size(pcity->size) / 2
-                              : 0;
+      pcity->food_stock =
+          city_has_granary(pcity) ? city_granary_size(pcity->size) / 2 : 0;
       return;
     }
   } unit_list_iterate_end;
 
   notify_player_ex(powner, pcity->x, pcity->y, E_CITY_FAMINE,
                    "Game: Famine causes population loss in %s.", pcity->name);
-  pcity->food_stock = city_has_granary(pcity)
-                          ? city_granary_size(pcity->size - 1) / 2
-                          : 0;
+  pcity->food_stock =
+      city_has_granary(pcity) ? city_granary_size(pcity->size - 1) / 2 : 0;
   city_reduce_size(pcity, 1);
 }
 
@@ -223,9 +221,8 @@ void city_increase_size(struct city *pcity)
     if (city_has_granary(pcity)) {
       loss /= 2;
     }
-    pcity->food_stock =
-        MIN(pcity->food_stock,
-            city_granary_size(pcity->size) * (100 - loss) / 100);
+    pcity->food_stock = MIN(pcity->food_stock, city_granary_size(pcity->size)
+                                                   * (100 - loss) / 100);
     return;
   }
 
@@ -407,10 +404,10 @@ void send_city_turn_notifications(struct conn_list *dest, struct city *pcity)
       }
     }
 
-    const bool can_grow =
-        (city_got_building(pcity, B_AQUEDUCT)
-         || pcity->size < game.aqueduct_size)
-        && (city_got_building(pcity, B_SEWER) || pcity->size < game.sewer_size);
+    const bool can_grow = (city_got_building(pcity, B_AQUEDUCT)
+                           || pcity->size < game.aqueduct_size)
+                          && (city_got_building(pcity, B_SEWER)
+                              || pcity->size < game.sewer_size);
 
     if (turns_growth <= 0 && !city_celebrating(pcity) && can_grow) {
       notify_conn_ex(dest, pcity->x, pcity->y, E_CITY_MAY_SOON_GROW,

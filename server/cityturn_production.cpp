@@ -43,7 +43,7 @@ struct unit *supported_unit(struct city *pcity, int id)
   return punit && punit->homecity == pcity->id ? punit : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- shields -------------------------------------------------------------- */
 
@@ -143,15 +143,14 @@ void grant_research_wonder(struct player *pplayer, int wonder)
       found_new_tech(pplayer, tech, true, true);
     }
   }
-  notify_embassies(pplayer, nullptr,
-                   "Game: The %s have acquired %s and %s from %s.",
-                   get_nation_name_plural(pplayer->nation),
-                   get_tech_name(pplayer, techs[0]),
-                   get_tech_name(pplayer, techs[1]),
-                   get_improvement_name(wonder));
+  notify_embassies(
+      pplayer, nullptr, "Game: The %s have acquired %s and %s from %s.",
+      get_nation_name_plural(pplayer->nation),
+      get_tech_name(pplayer, techs[0]), get_tech_name(pplayer, techs[1]),
+      get_improvement_name(wonder));
 }
 
-}  // namespace
+} // namespace
 
 bool city_build_building(struct player *pplayer, struct city *pcity)
 {
@@ -298,8 +297,8 @@ bool disband_city(struct city *pcity)
 {
   struct player *pplayer = city_owner(pcity);
   const int type = pcity->currently_building;
-  struct city *rcity = find_closest_owned_city(pplayer, pcity->x, pcity->y,
-                                               false, pcity);
+  struct city *rcity =
+      find_closest_owned_city(pplayer, pcity->x, pcity->y, false, pcity);
 
   if (!rcity) {
     notify_player_ex(pplayer, pcity->x, pcity->y, E_CITY_CANTBUILD,
@@ -316,9 +315,8 @@ bool disband_city(struct city *pcity)
   notify_player_ex(pplayer, pcity->x, pcity->y, E_UNIT_BUILD,
                    "Game: %s is disbanded into %s.", pcity->name,
                    unit_name(type));
-  gamelog(21, "%s (%i, %i) disbanded into %s by the %s", pcity->name,
-          pcity->x, pcity->y, unit_name(type),
-          get_nation_name_plural(pplayer->nation));
+  gamelog(21, "%s (%i, %i) disbanded into %s by the %s", pcity->name, pcity->x,
+          pcity->y, unit_name(type), get_nation_name_plural(pplayer->nation));
   remove_city(pcity);
   return true;
 }
@@ -341,8 +339,8 @@ bool worklist_change_build_target(struct player *pplayer, struct city *pcity)
   while (!success && worklist_peek_ith(pwl, &target, &is_unit, i)) {
     /* The entry's id came from a client: an unknown one is dropped. */
     if (is_unit ? !unit_type_exists(target) : !improvement_exists(target)) {
-      freelog(LOG_ERROR, "%s's worklist holds an unknown %s %d",
-              pcity->name, is_unit ? "unit type" : "improvement", target);
+      freelog(LOG_ERROR, "%s's worklist holds an unknown %s %d", pcity->name,
+              is_unit ? "unit type" : "improvement", target);
       worklist_remove(pwl, i);
       continue;
     }

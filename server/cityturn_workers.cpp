@@ -45,7 +45,7 @@ void apply_arrangement(struct city *pcity, const struct cm_result *result)
   pcity->ppl_taxman = result->taxmen;
 }
 
-}  // namespace
+} // namespace
 
 void auto_arrange_workers(struct city *pcity)
 {
@@ -154,8 +154,8 @@ int city_incite_cost(struct player *pplayer, struct city *pcity)
 
   for (int id = 0; id < game.num_impr_types && id < B_LAST; id++) {
     if (city_got_building(pcity, id)) {
-      cost += is_wonder(id) ? 2LL * improvement_value(id)
-                            : improvement_value(id);
+      cost +=
+          is_wonder(id) ? 2LL * improvement_value(id) : improvement_value(id);
     }
   }
 
@@ -186,8 +186,8 @@ int city_incite_cost(struct player *pplayer, struct city *pcity)
   int dist = 32;
 
   if (capital) {
-    dist = MIN(32, real_map_distance(capital->x, capital->y, pcity->x,
-                                     pcity->y));
+    dist =
+        MIN(32, real_map_distance(capital->x, capital->y, pcity->x, pcity->y));
   }
   if (city_got_building(pcity, B_COURTHOUSE)) {
     dist /= 4;
@@ -206,6 +206,6 @@ int city_incite_cost(struct player *pplayer, struct city *pcity)
     size = 1;
   }
   cost *= size;
-  return static_cast<int>(MIN(cost / (dist + 3),
-                              static_cast<long long>(INCITE_IMPOSSIBLE_COST)));
+  return static_cast<int>(
+      MIN(cost / (dist + 3), static_cast<long long>(INCITE_IMPOSSIBLE_COST)));
 }

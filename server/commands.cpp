@@ -36,7 +36,7 @@ void fix_or_unfix(struct connection *caller, const struct command_call &call)
   fix_command(caller, call.arg, call.cmd);
 }
 
-}  // namespace
+} // namespace
 
 /* clang-format off */
 const struct command commands[] = {

@@ -114,8 +114,8 @@ const char *const TOO_MANY_ACCOUNTS =
     "Too many new accounts from your address; please try again in a "
     "minute.";
 
-void send_auth_request(struct connection *pconn,
-                       enum authentication_type type, const char *message)
+void send_auth_request(struct connection *pconn, enum authentication_type type,
+                       const char *message)
 {
   struct packet_authentication_request request = {};
 
@@ -191,7 +191,7 @@ void send_conn_info_arg(struct conn_list *src, struct conn_list *dest,
   } conn_list_iterate_end;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- login -------------------------------------------------------------- */
 
@@ -260,12 +260,10 @@ bool handle_login_request(struct connection *pconn,
                 "%s\nServer version: %d.%d.%d%s Client version: %d.%d.%d%s."
                 "  Upgrading may help!",
                 missing, SERVER_MAJOR_VERSION, SERVER_MINOR_VERSION,
-                SERVER_PATCH_VERSION, SERVER_VERSION_LABEL,
-                req->major_version, req->minor_version, req->patch_version,
-                clean_label);
+                SERVER_PATCH_VERSION, SERVER_VERSION_LABEL, req->major_version,
+                req->minor_version, req->patch_version, clean_label);
     reject_new_connection(msg, pconn);
-    freelog(LOG_NORMAL, "%s was rejected: Mismatched capabilities.",
-            username);
+    freelog(LOG_NORMAL, "%s was rejected: Mismatched capabilities.", username);
     return false;
   }
 
@@ -273,9 +271,12 @@ bool handle_login_request(struct connection *pconn,
    * cannot log in. */
   if (!has_capability("auth", req->capability)) {
     reject_new_connection("This server needs a client that can send a "
-                          "password.", pconn);
-    freelog(LOG_NORMAL, "%s was rejected: the client cannot send a "
-                        "password.", username);
+                          "password.",
+                          pconn);
+    freelog(LOG_NORMAL,
+            "%s was rejected: the client cannot send a "
+            "password.",
+            username);
     return false;
   }
 
@@ -328,8 +329,10 @@ bool handle_authentication_reply(struct connection *pconn,
   }
 
   if (pconn->server.auth_pending) {
-    freelog(LOG_VERBOSE, "Ignored a password while the last one is checked "
-                         "from %s.", conn_description(pconn));
+    freelog(LOG_VERBOSE,
+            "Ignored a password while the last one is checked "
+            "from %s.",
+            conn_description(pconn));
     auth_wipe(packet->password, sizeof(packet->password));
     return true;
   }
@@ -406,10 +409,12 @@ static void apply_auth_result(const struct auth_result &r)
     } else if (!r.ok) {
       freelog(LOG_ERROR, "Not enough memory to hash a password.");
       reject_new_connection("Your password could not be stored. Please try "
-                            "again later.", pconn);
+                            "again later.",
+                            pconn);
     } else if (!auth_add_user_hash(pending_name(pconn), r.hash.c_str())) {
       reject_new_connection("Your password could not be stored. Please try "
-                            "again later.", pconn);
+                            "again later.",
+                            pconn);
     } else {
       note_new_account(pconn);
       freelog(LOG_NORMAL, "New user %s from %s.", pending_name(pconn),
@@ -428,8 +433,8 @@ static void apply_auth_result(const struct auth_result &r)
   }
   pconn->server.authentication_tries++;
   freelog(LOG_NORMAL, "Wrong password for %s from %s (%d of %d).",
-          pending_name(pconn), pconn->addr,
-          pconn->server.authentication_tries, MAX_AUTH_TRIES);
+          pending_name(pconn), pconn->addr, pconn->server.authentication_tries,
+          MAX_AUTH_TRIES);
   if (pconn->server.authentication_tries >= MAX_AUTH_TRIES) {
     reject_new_connection("Sorry, too many wrong passwords.", pconn);
   } else {
@@ -449,8 +454,7 @@ void apply_auth_results(void)
 
 void process_authentication_status(struct connection *pconn)
 {
-  if (pconn->used && !pconn->established
-      && pconn->server.status == AS_FAILED
+  if (pconn->used && !pconn->established && pconn->server.status == AS_FAILED
       && time(nullptr) >= pconn->server.authentication_stop) {
     pconn->server.status = AS_REQUESTING_OLD_PASS;
     send_auth_request(pconn, AUTH_LOGIN_RETRY,
@@ -535,8 +539,7 @@ void establish_new_connection(struct connection *pconn)
   } else if (server_state == PRE_GAME_STATE && game.is_new_game) {
     if (!attach_connection_to_player(pconn, nullptr)) {
       notify_conn(dest, "Couldn't attach your connection to new player.");
-      freelog(LOG_VERBOSE, "%s is not attached to a player",
-              pconn->username);
+      freelog(LOG_VERBOSE, "%s is not attached to a player", pconn->username);
     } else {
       sz_strlcpy(pconn->player->name, pconn->username);
     }
@@ -546,8 +549,9 @@ void establish_new_connection(struct connection *pconn)
     notify_conn(dest, "You are logged in as '%s' connected to no player.",
                 pconn->username);
   } else if (strcmp(pconn->player->name, "noname") == 0) {
-    notify_conn(dest, "You are logged in as '%s' connected to an "
-                      "anonymous player.",
+    notify_conn(dest,
+                "You are logged in as '%s' connected to an "
+                "anonymous player.",
                 pconn->username);
   } else {
     notify_conn(dest, "You are logged in as '%s' connected to %s.",
@@ -558,8 +562,9 @@ void establish_new_connection(struct connection *pconn)
     players_iterate(cplayer) {
       if (cplayer->is_alive && !cplayer->ai.control && !cplayer->turn_done
           && cplayer != pconn->player) {
-        notify_conn(dest, "Turn-blocking game play: waiting on %s to finish "
-                          "turn...",
+        notify_conn(dest,
+                    "Turn-blocking game play: waiting on %s to finish "
+                    "turn...",
                     cplayer->name);
       }
     } players_iterate_end;

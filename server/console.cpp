@@ -46,7 +46,7 @@ void con_update_prompt(void)
   console_prompt_is_showing = true;
 }
 
-}  // namespace
+} // namespace
 
 void con_log_init(const char *log_filename, int log_level)
 {
@@ -59,8 +59,7 @@ void con_log_init(const char *log_filename, int log_level)
 void con_handle_log(int level, const char *message)
 {
   if (console_rfcstyle) {
-    con_write(static_cast<enum rfc_status>(C_LOG_BASE + level), "%s",
-              message);
+    con_write(static_cast<enum rfc_status>(C_LOG_BASE + level), "%s", message);
   } else {
     con_write(static_cast<enum rfc_status>(C_LOG_BASE + level), "%d: %s",
               level, message);

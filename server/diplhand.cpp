@@ -141,8 +141,7 @@ void evaluate_treaty(struct player *plr0, struct player *plr1)
   if (serial != 0 && plr0->ai.control) {
     ai_treaty_evaluate(plr0, plr1, find_treaty(plr0, plr1));
   }
-  if (serial != 0 && treaty_serial(plr0, plr1) == serial
-      && plr1->ai.control) {
+  if (serial != 0 && treaty_serial(plr0, plr1) == serial && plr1->ai.control) {
     ai_treaty_evaluate(plr1, plr0, find_treaty(plr0, plr1));
   }
 }
@@ -169,12 +168,14 @@ void notify_alliance_impossible(struct player *pto, struct player *pwith,
                                 bool at_war_self)
 {
   if (at_war_self) {
-    notify_player(pto, "Game: You are at war with one of %s's allies - an "
-                       "alliance with %s is impossible.",
+    notify_player(pto,
+                  "Game: You are at war with one of %s's allies - an "
+                  "alliance with %s is impossible.",
                   pwith->name, pwith->name);
   } else {
-    notify_player(pto, "Game: %s is at war with one of your allies - an "
-                       "alliance with %s is impossible.",
+    notify_player(pto,
+                  "Game: %s is at war with one of your allies - an "
+                  "alliance with %s is impossible.",
                   pwith->name, pwith->name);
   }
 }
@@ -230,8 +231,9 @@ bool clauses_acceptable(struct Treaty *ptreaty, struct player *pplayer,
         return false;
       }
       if (city_got_building(pcity, B_PALACE)) {
-        notify_player(pplayer, "Game: Your capital (%s) is requested, "
-                               "you can't accept treaty.",
+        notify_player(pplayer,
+                      "Game: Your capital (%s) is requested, "
+                      "you can't accept treaty.",
                       pcity->name);
         return false;
       }
@@ -358,8 +360,9 @@ void give_city(struct player *pgiver, struct player *pdest, int city_id)
   }
   if (city_owner(pcity) != pgiver) {
     /* Checked when both accepted: a city nobody gives stays put. */
-    freelog(LOG_ERROR, "Treaty city %s does not belong to the %s - "
-                       "skipping clause.",
+    freelog(LOG_ERROR,
+            "Treaty city %s does not belong to the %s - "
+            "skipping clause.",
             pcity->name, nation_plural(pgiver));
     return;
   }
@@ -420,12 +423,10 @@ void execute_clause(const struct Treaty *ptreaty, const struct Clause *pclause)
     pdest->diplstates[pgiver->player_no].turns_left = CEASEFIRE_TURNS;
     break;
   case CLAUSE_PEACE:
-    agree_pact(pgiver, pdest, DS_PEACE, E_TREATY_PEACE,
-               "a peace treaty");
+    agree_pact(pgiver, pdest, DS_PEACE, E_TREATY_PEACE, "a peace treaty");
     break;
   case CLAUSE_ALLIANCE:
-    agree_pact(pgiver, pdest, DS_ALLIANCE, E_TREATY_ALLIANCE,
-               "an alliance");
+    agree_pact(pgiver, pdest, DS_ALLIANCE, E_TREATY_ALLIANCE, "an alliance");
     gamelog(GAMELOG_TREATY, "%s agree on an alliance with %s",
             nation_plural(pgiver), nation_plural(pdest));
     break;
@@ -468,8 +469,8 @@ void conclude_treaty(struct player *pplayer, struct player *pother,
                 nclauses);
   }
   notify_both(pplayer, pother, text);
-  gamelog(GAMELOG_TREATY, "%s and %s agree to a treaty",
-          nation_plural(plr0), nation_plural(plr1));
+  gamelog(GAMELOG_TREATY, "%s and %s agree to a treaty", nation_plural(plr0),
+          nation_plural(plr1));
 
   if (clauses_still_hold(ptreaty, pplayer, pother)) {
     if (plr0->ai.control) {
@@ -502,7 +503,7 @@ void conclude_treaty(struct player *pplayer, struct player *pother,
   }
 }
 
-}  // namespace
+} // namespace
 
 struct Treaty *find_treaty(struct player *plr0, struct player *plr1)
 {
@@ -559,8 +560,8 @@ void handle_diplomacy_create_clause(struct player *pplayer,
     return;
   }
   if (!is_valid_clause_type(packet->clause_type)) {
-    freelog(LOG_ERROR, "Illegal clause type %d from %s.",
-            packet->clause_type, pplayer->name);
+    freelog(LOG_ERROR, "Illegal clause type %d from %s.", packet->clause_type,
+            pplayer->name);
     return;
   }
   if (packet->clause_type == CLAUSE_GOLD && packet->value <= 0) {
@@ -621,8 +622,8 @@ void handle_diplomacy_cancel_meeting(struct player *pplayer,
   if (!check_packet(packet, false)) {
     return;
   }
-  const int other = pplayer->player_no == packet->plrno0 ? packet->plrno1
-                                                         : packet->plrno0;
+  const int other =
+      pplayer->player_no == packet->plrno0 ? packet->plrno1 : packet->plrno0;
 
   really_diplomacy_cancel_meeting(pplayer, get_player(other));
 }

@@ -35,7 +35,7 @@ constexpr int GAMELOG_EMBASSY = 8;
  * incident draw. */
 constexpr int MAX_REPUTATION = 1000;
 
-}  // namespace
+} // namespace
 
 /* ---- embassy, investigation, sabotage list ------------------------------ */
 
@@ -66,9 +66,8 @@ void diplomat_embassy(struct player *pplayer, struct unit *pdiplomat,
   }
   if (is_barbarian(cplayer)) {
     notify_player_ex(pplayer, pcity->x, pcity->y, E_MY_DIPLOMAT_FAILED,
-                     "Game: Your %s was executed in %s by primitive %s.",
-                     unit, pcity->name,
-                     get_nation_name_plural(cplayer->nation));
+                     "Game: Your %s was executed in %s by primitive %s.", unit,
+                     pcity->name, get_nation_name_plural(cplayer->nation));
     wipe_unit(pdiplomat);
     return;
   }
@@ -164,8 +163,7 @@ void diplomat_bribe(struct player *pplayer, struct unit *pdiplomat,
     return;
   }
   if (pvictim->bribe_cost == -1) {
-    freelog(LOG_ERROR, "Bribe cost -1 in diplomat_bribe by %s",
-            pplayer->name);
+    freelog(LOG_ERROR, "Bribe cost -1 in diplomat_bribe by %s", pplayer->name);
     pvictim->bribe_cost = unit_bribe_cost(pvictim);
   }
 
@@ -450,8 +448,7 @@ void maybe_cause_incident(enum diplomat_actions action,
     offender->reputation = MAX(offender->reputation - 200, 0);
     break;
   default:
-    freelog(LOG_VERBOSE,
-            "Trying to cause an incident between players at war");
+    freelog(LOG_VERBOSE, "Trying to cause an incident between players at war");
     break;
   }
   victim->diplstates[offender->player_no].has_reason_to_cancel = 2;
@@ -484,8 +481,8 @@ int unit_bribe_cost(const struct unit *punit)
   /* The last step in single precision, truncated toward 0. */
   const float half = static_cast<float>(cost) / 2.0f;
   const float scaled =
-      half + half * (static_cast<float>(punit->hp)
-                     / static_cast<float>(ptype->hp));
+      half
+      + half * (static_cast<float>(punit->hp) / static_cast<float>(ptype->hp));
 
   return scaled >= static_cast<float>(INT_MAX) ? INT_MAX
                                                : static_cast<int>(scaled);

@@ -55,7 +55,7 @@ bool is_sabotage_candidate(int id)
   return !is_wonder(id) && id != B_PALACE;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- stealing an advance ------------------------------------------------ */
 

@@ -53,9 +53,10 @@ constexpr server_handler_fn entry_of()
       using result =
           decltype(packet_handler::call<R>(Handler, packet, pconn, pplayer));
 
-      if constexpr (std::is_same_v<result, bool>
-                    && packet_handler::takes_first<struct connection *>(
-                        Handler)) {
+      if constexpr (
+          std::is_same_v<
+              result,
+              bool> && packet_handler::takes_first<struct connection *>(Handler)) {
         return packet_handler::call<R>(Handler, packet, pconn, pplayer);
       } else {
         packet_handler::call<R>(Handler, packet, pconn, pplayer);
@@ -67,12 +68,12 @@ constexpr server_handler_fn entry_of()
 
 /* Indexed by packet type. */
 constexpr server_handler_fn server_handlers[PACKET_LAST] = {
-#define PACKET(name, number, record, dir, server_handler, client_handler)    \
+#define PACKET(name, number, record, dir, server_handler, client_handler)     \
   entry_of<packet_list::record, packet_list::dir, server_handler>(),
 #include "packet_list.def"
 };
 
-}  // namespace
+} // namespace
 
 void log_refused_request(struct connection *pconn, int level,
                          const char *format, ...)
@@ -141,8 +142,8 @@ bool handle_packet_input(struct connection *pconn, packet_ptr owned,
 
   pplayer->nturns_idle = 0;
 
-  if ((!pplayer->is_alive || pconn->observer)
-      && type != PACKET_REPORT_REQUEST && type != PACKET_CONN_PONG) {
+  if ((!pplayer->is_alive || pconn->observer) && type != PACKET_REPORT_REQUEST
+      && type != PACKET_CONN_PONG) {
     log_refused_request(pconn, LOG_ERROR,
                         "Got a packet of type %d from a dead or observer "
                         "player",

@@ -13,8 +13,8 @@
 #include "improvement.h"
 #include "log.h"
 #include "map.h"
-#include "maphand.h"
 #include "mapgen.h"
+#include "maphand.h"
 #include "packets.h"
 #include "player.h"
 #include "plrhand.h"
@@ -112,7 +112,8 @@ void assign_fixed_start_positions(void)
 void assign_free_start_positions(void)
 {
   players_iterate(pplayer) {
-    const int j = static_cast<int>(myrand(static_cast<RANDOM_TYPE>(game.nplayers)));
+    const int j =
+        static_cast<int>(myrand(static_cast<RANDOM_TYPE>(game.nplayers)));
 
     swap_map_positions(&map.start_positions[pplayer->player_no],
                        &map.start_positions[j]);
@@ -141,7 +142,7 @@ bool is_dispersion_tile(int x, int y, int start_x, int start_y,
          && !is_non_allied_unit_tile(map_get_tile(x, y), pplayer);
 }
 
-}  // namespace
+} // namespace
 
 void init_game_id(void)
 {
@@ -167,8 +168,9 @@ void place_starting_unit(int x, int y, struct player *pplayer, int role)
   /* The dispersion keeps other players' units off the tile; only a map
    * that gave two players the same start can bring one here. */
   if (is_non_allied_unit_tile(ptile, pplayer)) {
-    freelog(LOG_ERROR, "Start position (%d,%d) of %s is held by another "
-                       "player's units.",
+    freelog(LOG_ERROR,
+            "Start position (%d,%d) of %s is held by another "
+            "player's units.",
             x, y, pplayer->name);
     return;
   }
@@ -209,8 +211,9 @@ void init_new_game(void)
   if (!start_positions_fit()) {
     /* A map that came with the wrong number of positions gets positions
      * of its own rather than units off its edge. */
-    freelog(LOG_ERROR, "%d start positions do not fit %d players; "
-                       "placing new ones.",
+    freelog(LOG_ERROR,
+            "%d start positions do not fit %d players; "
+            "placing new ones.",
             map.num_start_positions, game.nplayers);
     map.num_start_positions = 0;
     map.fixed_start_positions = false;
@@ -246,7 +249,8 @@ void init_new_game(void)
     }
 
     while (placed < units) {
-      const RANDOM_TYPE span = static_cast<RANDOM_TYPE>(2 * game.dispersion + 1);
+      const RANDOM_TYPE span =
+          static_cast<RANDOM_TYPE>(2 * game.dispersion + 1);
       int x = start.x + static_cast<int>(myrand(span)) - game.dispersion;
       int y = start.y + static_cast<int>(myrand(span)) - game.dispersion;
 

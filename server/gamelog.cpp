@@ -59,7 +59,7 @@ struct player_rank {
   int citizens;
 };
 
-}  // namespace
+} // namespace
 
 void gamelog_init(const char *filename)
 {
@@ -151,8 +151,8 @@ void gamelog_save(void)
 
   players_iterate(pplayer) {
     if (!is_barbarian(pplayer)) {
-      ranks.push_back({pplayer, zyr_score(pplayer),
-                       total_player_citizens(pplayer)});
+      ranks.push_back(
+          {pplayer, zyr_score(pplayer), total_player_citizens(pplayer)});
     }
   } players_iterate_end;
 
@@ -213,8 +213,8 @@ void gamelog_save(void)
   line.clear();
   for (const auto &r : ranks) {
     line_append(line, "%s,%i,%i,%i|", r.pplayer->name,
-                r.pplayer->ai.control ? 1 : 0,
-                r.pplayer->is_connected ? 1 : 0, r.score);
+                r.pplayer->ai.control ? 1 : 0, r.pplayer->is_connected ? 1 : 0,
+                r.score);
   }
   gamelog(GAMELOG_STATUS, "%s", line.c_str());
 }

@@ -10,11 +10,11 @@
 /* Entry levels with a form of their own; any other level is written as
  * "<year> <text>". */
 enum gamelog_form_level {
-  GAMELOG_MAP = 3,       /* map and detail lines */
-  GAMELOG_END_TAG = 15,  /* end-of-game tags */
-  GAMELOG_STATUS = 16,   /* "STATUS ..." */
-  GAMELOG_RANK = 17,     /* "RANK ..." */
-  GAMELOG_CITIZENS = 19  /* "*** ..." */
+  GAMELOG_MAP = 3,      /* map and detail lines */
+  GAMELOG_END_TAG = 15, /* end-of-game tags */
+  GAMELOG_STATUS = 16,  /* "STATUS ..." */
+  GAMELOG_RANK = 17,    /* "RANK ..." */
+  GAMELOG_CITIZENS = 19 /* "*** ..." */
 };
 
 /* The level the log starts with: standard detail. */

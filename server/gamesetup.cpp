@@ -69,7 +69,7 @@ bool is_nation_available(int nation)
          && nations_used[static_cast<size_t>(nation)] != -1;
 }
 
-}  // namespace
+} // namespace
 
 void init_available_nations(void)
 {
@@ -186,7 +186,7 @@ void prepare_new_game_players(void)
   } players_iterate_end;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- the game ---------------------------------------------------------- */
 
@@ -345,8 +345,9 @@ void handle_alloc_nation(struct player *pplayer,
       return;
     }
     if (other != pplayer && mystrcasecmp(other->name, name) == 0) {
-      notify_player(pplayer, "Another player already has the name '%s'.  "
-                             "Please choose another name.",
+      notify_player(pplayer,
+                    "Another player already has the name '%s'.  "
+                    "Please choose another name.",
                     name);
       send_select_nation(pplayer);
       return;
@@ -544,8 +545,9 @@ void generate_ai_players(void)
     }
 
     if (num_nations_avail == 0) {
-      freelog(LOG_NORMAL, "Ran out of nations.  AI controlled player %s not "
-                          "created.",
+      freelog(LOG_NORMAL,
+              "Ran out of nations.  AI controlled player %s not "
+              "created.",
               pplayer->name);
       /* The later players move down into this slot. */
       remove_player_before_start(pplayer);
@@ -555,7 +557,8 @@ void generate_ai_players(void)
     int nation = -1;
 
     for (int n = 0; n < game.playable_nation_count; n++) {
-      if (is_nation_available(n) && check_nation_leader_name(n, pplayer->name)) {
+      if (is_nation_available(n)
+          && check_nation_leader_name(n, pplayer->name)) {
         nation = n;
         break;
       }
@@ -580,14 +583,16 @@ void generate_ai_players(void)
 
   if (game.playable_nation_count < game.aifill) {
     game.aifill = game.playable_nation_count;
-    freelog(LOG_NORMAL, "Nation count smaller than aifill; aifill reduced "
-                        "to %d.",
+    freelog(LOG_NORMAL,
+            "Nation count smaller than aifill; aifill reduced "
+            "to %d.",
             game.aifill);
   }
   if (game.max_players < game.aifill) {
     game.aifill = game.max_players;
-    freelog(LOG_NORMAL, "Maxplayers smaller than aifill; aifill reduced "
-                        "to %d.",
+    freelog(LOG_NORMAL,
+            "Maxplayers smaller than aifill; aifill reduced "
+            "to %d.",
             game.aifill);
   }
 
@@ -606,8 +611,9 @@ void generate_ai_players(void)
 
     freelog(LOG_NORMAL, "%s has been added as an AI-controlled player.",
             player_name);
-    notify_player(nullptr, "Game: %s has been added as an AI-controlled "
-                           "player.",
+    notify_player(nullptr,
+                  "Game: %s has been added as an AI-controlled "
+                  "player.",
                   player_name);
 
     game.nplayers++;

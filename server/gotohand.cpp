@@ -33,7 +33,7 @@ bool connect_can_work_here(struct unit *punit)
   return punit->connecting && can_unit_do_activity(punit, punit->activity);
 }
 
-}  // namespace
+} // namespace
 
 enum goto_result do_unit_goto(struct unit *punit,
                               enum goto_move_restriction restriction,
@@ -85,8 +85,8 @@ enum goto_result do_unit_goto(struct unit *punit,
     freelog(LOG_VERBOSE,
             "Did not find the shortest path for %s's %s at (%d, %d) -> "
             "(%d, %d)",
-            pplayer->name, unit_type(punit)->name, punit->x, punit->y,
-            dest_x, dest_y);
+            pplayer->name, unit_type(punit)->name, punit->x, punit->y, dest_x,
+            dest_y);
     handle_unit_activity_request(punit, ACTIVITY_IDLE);
     punit->connecting = false;
     send_unit_info(nullptr, punit);
@@ -98,8 +98,8 @@ enum goto_result do_unit_goto(struct unit *punit,
       return GR_OUT_OF_MOVEPOINTS;
     }
 
-    const int dir = find_a_direction(punit, restriction, waypoint_x,
-                                     waypoint_y);
+    const int dir =
+        find_a_direction(punit, restriction, waypoint_x, waypoint_y);
 
     if (dir < 0) {
       /* The goto stays for the next turn. */
@@ -107,7 +107,8 @@ enum goto_result do_unit_goto(struct unit *punit,
               pplayer->name, unit_type(punit)->name, punit->x, punit->y);
       return GR_FAILED;
     }
-    freelog(LOG_DEBUG, "Going %s", dir_get_name(static_cast<enum direction8>(dir)));
+    freelog(LOG_DEBUG, "Going %s",
+            dir_get_name(static_cast<enum direction8>(dir)));
 
     int x, y;
     const bool is_real = map_step(punit->x, punit->y,
@@ -115,8 +116,8 @@ enum goto_result do_unit_goto(struct unit *punit,
 
     qv_assert(is_real);
 
-    const bool penemy = is_enemy_unit_tile(map_get_tile(x, y), pplayer)
-                        != nullptr;
+    const bool penemy =
+        is_enemy_unit_tile(map_get_tile(x, y), pplayer) != nullptr;
     const bool last_order = same_pos(x, y, dest_x, dest_y);
     bool moved;
 
@@ -230,9 +231,9 @@ int calculate_move_cost(struct unit *punit, int dest_x, int dest_y)
     return SINGLE_MOVE * real_map_distance(punit->x, punit->y, dest_x, dest_y);
   }
   generate_warmap(nullptr, punit);
-  return (is_sailing_unit(punit) ? warmap.seacost
-                                 : warmap.cost)[map_pos_to_index(dest_x,
-                                                                 dest_y)];
+  return (is_sailing_unit(punit)
+              ? warmap.seacost
+              : warmap.cost)[map_pos_to_index(dest_x, dest_y)];
 }
 
 bool airspace_looks_safe(int x, int y, struct player *pplayer)

@@ -28,11 +28,11 @@ enum goto_move_restriction {
 };
 
 enum goto_result {
-  GR_DIED = 0,              /* the unit was destroyed on the way */
+  GR_DIED = 0, /* the unit was destroyed on the way */
   GR_ARRIVED = 1,
   GR_OUT_OF_MOVEPOINTS = 2,
-  GR_WAITING = 3,           /* an air unit waits at a refuelling point */
-  GR_FOUGHT = 4,            /* a human player's unit attacked on its way */
+  GR_WAITING = 3, /* an air unit waits at a refuelling point */
+  GR_FOUGHT = 4,  /* a human player's unit attacked on its way */
   GR_FAILED = 5
 };
 

@@ -67,9 +67,9 @@ bool is_ocean_at(int x, int y)
 /* The step cost of a land unit from (x, y) in direction dir to (x1, y1),
  * or -1 when the step is not taken.  c is the cost of (x, y). */
 int land_goto_step(struct unit *punit, struct player *owner,
-                   enum goto_move_restriction restriction, bool igter,
-                   int x, int y, enum direction8 dir, int x1, int y1,
-                   int dest_x, int dest_y)
+                   enum goto_move_restriction restriction, bool igter, int x,
+                   int y, enum direction8 dir, int x1, int y1, int dest_x,
+                   int dest_y)
 {
   const struct tile *ptile = map_get_tile(x, y);
   struct tile *ptile1 = map_get_tile(x1, y1);
@@ -84,7 +84,8 @@ int land_goto_step(struct unit *punit, struct player *owner,
     }
     m = SINGLE_MOVE;
   } else if (from_ocean) {
-    m = igter ? 1 : get_tile_type(ptile1->terrain)->movement_cost * SINGLE_MOVE;
+    m = igter ? 1
+              : get_tile_type(ptile1->terrain)->movement_cost * SINGLE_MOVE;
     if (!igter && m > move_rate) {
       m = move_rate;
     }
@@ -103,8 +104,8 @@ int land_goto_step(struct unit *punit, struct player *owner,
     }
     m = SINGLE_MOVE;
     if (!at_dest) {
-      const bool fights = is_enemy_unit_tile(ptile1, owner)
-                          && is_military_unit(punit);
+      const bool fights =
+          is_enemy_unit_tile(ptile1, owner) && is_military_unit(punit);
 
       if (!owner->ai.control || !(fights || is_diplomat_unit(punit))) {
         return -1;
@@ -199,12 +200,13 @@ void mark_paths(const unsigned char *costs, int dest_x, int dest_y,
       warmap.vector[warmap_index(x1, y1)] |= dir_bit(DIR_REVERSE(dir));
       set &= static_cast<unsigned char>(~dir_bit(dir));
       freelog(LOG_DEBUG, "PATH-SEGMENT: %s from (%d, %d) to (%d, %d)",
-              dir_get_name(static_cast<enum direction8>(DIR_REVERSE(dir))), x1, y1, x, y);
+              dir_get_name(static_cast<enum direction8>(DIR_REVERSE(dir))), x1,
+              y1, x, y);
     } adjc_dir_iterate_end;
   }
 }
 
-}  // namespace
+} // namespace
 
 enum direction8 straightest_direction(int src_x, int src_y, int dest_x,
                                       int dest_y)
@@ -293,15 +295,16 @@ bool find_the_shortest_path(struct unit *punit, int dest_x, int dest_y,
       }
       switch (move_type) {
       case LAND_MOVING:
-        m = land_goto_step(punit, owner, restriction, igter, x, y, dir, x1,
-                           y1, dest_x, dest_y);
-        if (m >= 0 && restriction == GOTO_MOVE_STRAIGHTEST && dir == straight) {
+        m = land_goto_step(punit, owner, restriction, igter, x, y, dir, x1, y1,
+                           dest_x, dest_y);
+        if (m >= 0 && restriction == GOTO_MOVE_STRAIGHTEST
+            && dir == straight) {
           m /= 3;
         }
         break;
       case SEA_MOVING:
-        m = sea_goto_step(punit, owner, restriction, passenger, x, y, dir,
-                          x1, y1, dest_x, dest_y);
+        m = sea_goto_step(punit, owner, restriction, passenger, x, y, dir, x1,
+                          y1, dest_x, dest_y);
         if (m < 0) {
           break;
         }
@@ -315,8 +318,7 @@ bool find_the_shortest_path(struct unit *punit, int dest_x, int dest_y,
                             ? 3
                             : 2;
 
-          if (cost + m >= punit->moves_left - k
-              && enemies_at(punit, x1, y1)) {
+          if (cost + m >= punit->moves_left - k && enemies_at(punit, x1, y1)) {
             /* Dissuade the unit from ending its turn there. */
             extra = unit_move_rate(punit);
             freelog(LOG_DEBUG, "%s's %s at (%d, %d) dissuaded from (%d, %d)",
@@ -349,7 +351,8 @@ bool find_the_shortest_path(struct unit *punit, int dest_x, int dest_y,
           costs[index1] = static_cast<unsigned char>(total);
           add_to_mapqueue(total, x1, y1);
           came_from_at(x1, y1) = dir_bit(DIR_REVERSE(dir));
-          freelog(LOG_DEBUG, "Candidate: %s from (%d, %d) to (%d, %d), cost %d",
+          freelog(LOG_DEBUG,
+                  "Candidate: %s from (%d, %d) to (%d, %d), cost %d",
                   dir_get_name(dir), x, y, x1, y1, total);
         } else if (total == costs[index1]) {
           came_from_at(x1, y1) |= dir_bit(DIR_REVERSE(dir));
@@ -408,8 +411,8 @@ int find_a_direction(struct unit *punit,
       continue;
     }
 
-    int base_move_cost = is_ground_unit(punit) ? punit_tile->move_cost[dir]
-                                               : SINGLE_MOVE;
+    int base_move_cost =
+        is_ground_unit(punit) ? punit_tile->move_cost[dir] : SINGLE_MOVE;
 
     if (unit_flag(punit, F_IGTER) && base_move_cost > 0) {
       base_move_cost = 1;
@@ -485,7 +488,8 @@ int find_a_direction(struct unit *punit,
 
       f = alone < together ? alone : together;
     }
-    if (tile_has_special(ptile, S_ROAD) || tile_has_special(ptile, S_RAILROAD)) {
+    if (tile_has_special(ptile, S_ROAD)
+        || tile_has_special(ptile, S_RAILROAD)) {
       f += 10;
     }
 
@@ -540,7 +544,8 @@ int find_a_direction(struct unit *punit,
 
   if (best_fitness == -1) {
     if (afraid && !is_coastline(punit->x, punit->y)) {
-      freelog(LOG_DEBUG, "%s's trireme in trouble at (%d,%d), looking for coast",
+      freelog(LOG_DEBUG,
+              "%s's trireme in trouble at (%d,%d), looking for coast",
               owner->name, punit->x, punit->y);
       adjc_dir_iterate(punit->x, punit->y, x, y, dir) {
         if (is_coast_seen(x, y, owner)) {
@@ -562,7 +567,7 @@ int find_a_direction(struct unit *punit,
   do {
     dir = static_cast<int>(myrand(8));
   } while (fitness[dir] != best_fitness);
-  freelog(LOG_DEBUG, "find_a_direction: returning dir=%d with fitness=%d",
-          dir, best_fitness);
+  freelog(LOG_DEBUG, "find_a_direction: returning dir=%d with fitness=%d", dir,
+          best_fitness);
   return dir;
 }

@@ -118,7 +118,7 @@ int land_step_cost(const struct unit *punit, const struct player *owner,
   return a > b ? (a + b + 1) / 2 : (a + b) / 2;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- queue --------------------------------------------------------------- */
 
@@ -323,8 +323,8 @@ void generate_warmap(struct city *pcity, struct unit *punit)
     }
     if (punit == warmap.warunit && punit->id == warunit_id
         && same_pos(punit->x, punit->y, warmap.orig_x, warmap.orig_y)) {
-      const unsigned char *costs = is_sailing_unit(punit) ? warmap.seacost
-                                                          : warmap.cost;
+      const unsigned char *costs =
+          is_sailing_unit(punit) ? warmap.seacost : warmap.cost;
 
       if (costs[warmap_index(punit->x, punit->y)] == 0) {
         return;

@@ -29,7 +29,7 @@ void send_chat(struct conn_list *dest, const char *message)
   lsend_packet_generic_message(dest, PACKET_CHAT_MSG, &genmsg);
 }
 
-}  // namespace
+} // namespace
 
 void form_chat_name(struct connection *pconn, char *buffer, size_t len)
 {
@@ -82,8 +82,8 @@ void chat_msg_to_conn(struct connection *sender, struct connection *dest,
   }
 }
 
-void chat_msg_to_player_multi(struct connection *sender,
-                              struct player *pdest, char *msg)
+void chat_msg_to_player_multi(struct connection *sender, struct player *pdest,
+                              char *msg)
 {
   char sender_name[MAX_LEN_CHAT_NAME];
   char message[MAX_LEN_MSG];

@@ -20,8 +20,8 @@ void handle_chat_msg(struct connection *pconn,
 void form_chat_name(struct connection *pconn, char *buffer, size_t len);
 void chat_msg_to_conn(struct connection *sender, struct connection *dest,
                       char *msg);
-void chat_msg_to_player_multi(struct connection *sender,
-                              struct player *pdest, char *msg);
+void chat_msg_to_player_multi(struct connection *sender, struct player *pdest,
+                              char *msg);
 /* kind 0: ambiguous player name, 1: ambiguous connection name,
  * 2: anonymous player name. */
 void complain_ambiguous(struct connection *pconn, const char *name,

@@ -31,7 +31,7 @@ bool id_in_range(int id)
   return id > 0 && id < 65536;
 }
 
-}  // namespace
+} // namespace
 
 int get_next_id_number(void)
 {

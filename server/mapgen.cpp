@@ -93,8 +93,7 @@ void map_fractal_generate(void)
     /* Generator 0 means "the map was loaded"; a new game that has no map
      * at all gets one from generator 1 instead of running on without
      * tiles. */
-    freelog(LOG_NORMAL, "No map was loaded. Falling back to generator %d.",
-            1);
+    freelog(LOG_NORMAL, "No map was loaded. Falling back to generator %d.", 1);
     map.generator = 1;
   }
 
@@ -254,10 +253,10 @@ void adjust_map(int minval)
 void make_land(void)
 {
   const int ntiles = map_num_tiles();
-  long long tres = static_cast<long long>(mapgen.maxval) * map.landpercent
-                   / 100;
-  const long long target = static_cast<long long>(ntiles) * map.landpercent
-                           / 100;
+  long long tres =
+      static_cast<long long>(mapgen.maxval) * map.landpercent / 100;
+  const long long target =
+      static_cast<long long>(ntiles) * map.landpercent / 100;
 
   for (int round = 0; round < 50; round++) {
     long long land = 0;
@@ -283,8 +282,8 @@ void make_land(void)
   if (map.separatepoles && mapgen.has_poles) {
     make_passable();
   }
-  make_mountains(static_cast<int>(static_cast<long long>(mapgen.maxval) * 8
-                                  / 10));
+  make_mountains(
+      static_cast<int>(static_cast<long long>(mapgen.maxval) * 8 / 10));
   make_forests();
   make_swamps();
   make_deserts();
@@ -317,8 +316,8 @@ void make_passable(void)
 void make_mountains(int thill)
 {
   const int ntiles = map_num_tiles();
-  const long long wanted = static_cast<long long>(ntiles) * map.mountains
-                           / 1000;
+  const long long wanted =
+      static_cast<long long>(ntiles) * map.mountains / 1000;
   long long level = thill;
 
   for (int round = 0; round < 10; round++) {

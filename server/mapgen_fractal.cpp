@@ -17,8 +17,8 @@
  * unsigned range. */
 static int rand_range(long long range)
 {
-  return static_cast<int>(myrand(range > 0 ? static_cast<RANDOM_TYPE>(range)
-                                           : 0));
+  return static_cast<int>(
+      myrand(range > 0 ? static_cast<RANDOM_TYPE>(range) : 0));
 }
 
 /* Sets the height of native (x, y) to mean plus a displacement, but only

@@ -33,7 +33,7 @@ static long riverbuck = 0, mountbuck = 0, desertbuck = 0, forestbuck = 0,
 
 bool is_cold(int x, int y)
 {
-  (void) x;
+  (void)x;
   return y * 5 < map.ysize || y * 5 > 4 * map.ysize;
 }
 
@@ -68,8 +68,9 @@ static bool wrap_native_pos(int *nat_x, int *nat_y)
 
 /* A random native position inside the state's box: the column is drawn
  * first, then the row. */
-static void get_random_map_position_from_state(int *x, int *y,
-                                               const struct gen234_state *pstate)
+static void
+get_random_map_position_from_state(int *x, int *y,
+                                   const struct gen234_state *pstate)
 {
   qv_assert((pstate->e - pstate->w) > 0);
   qv_assert((pstate->e - pstate->w) < map.xsize);
@@ -249,13 +250,11 @@ static bool next_fill_tile(struct fill_frame *frame,
 }
 
 /* Fills a share of the island's grassland with the given terrains. */
-static void fill_island(int coast, long *bucket, int warm0_weight,
-                        int warm1_weight, int cold0_weight, int cold1_weight,
-                        enum tile_terrain_type warm0,
-                        enum tile_terrain_type warm1,
-                        enum tile_terrain_type cold0,
-                        enum tile_terrain_type cold1,
-                        const struct gen234_state *pstate)
+static void
+fill_island(int coast, long *bucket, int warm0_weight, int warm1_weight,
+            int cold0_weight, int cold1_weight, enum tile_terrain_type warm0,
+            enum tile_terrain_type warm1, enum tile_terrain_type cold0,
+            enum tile_terrain_type cold1, const struct gen234_state *pstate)
 {
   struct fill_frame frame;
   int nat_x, nat_y, x, y;
@@ -283,17 +282,15 @@ static void fill_island(int coast, long *bucket, int warm0_weight,
           ptile->terrain = T_RIVER;
         }
       } else if (is_cold(nat_x, nat_y)) {
-        ptile->terrain =
-            myrand(cold0_weight + cold1_weight)
-                    < static_cast<RANDOM_TYPE>(cold0_weight)
-                ? cold0
-                : cold1;
+        ptile->terrain = myrand(cold0_weight + cold1_weight)
+                                 < static_cast<RANDOM_TYPE>(cold0_weight)
+                             ? cold0
+                             : cold1;
       } else {
-        ptile->terrain =
-            myrand(warm0_weight + warm1_weight)
-                    < static_cast<RANDOM_TYPE>(warm0_weight)
-                ? warm0
-                : warm1;
+        ptile->terrain = myrand(warm0_weight + warm1_weight)
+                                 < static_cast<RANDOM_TYPE>(warm0_weight)
+                             ? warm0
+                             : warm1;
       }
     }
     if (ptile->terrain != T_GRASSLAND) {
@@ -596,8 +593,8 @@ static bool create_island(int islemass, struct gen234_state *pstate)
   }
 
   if (i > 0) {
-    freelog(LOG_ERROR, "create_island ended early with %d/%d.",
-            islemass - i, islemass);
+    freelog(LOG_ERROR, "create_island ended early with %d/%d.", islemass - i,
+            islemass);
   }
 
   /* Every set cell lies in the growth box (before placing moves it). */
@@ -662,8 +659,8 @@ static bool make_island(int islemass, int starters,
   islands[pstate->isleindex].starters = starters;
   freelog(LOG_VERBOSE, "island %i", pstate->isleindex);
 
-  const long smallest = static_cast<long>(islemass) * min_specific_island_size
-                        / 100;
+  const long smallest =
+      static_cast<long>(islemass) * min_specific_island_size / 100;
   int size = islemass;
 
   while (!create_island(size, pstate)) {
@@ -684,8 +681,8 @@ static bool make_island(int islemass, int starters,
 
   riverbuck += m * map.riverlength;
   if (terrain_control.river_style == R_AS_TERRAIN) {
-    fill_island(1, &riverbuck, 1, 1, 1, 1, T_RIVER, T_RIVER, T_RIVER,
-                T_RIVER, pstate);
+    fill_island(1, &riverbuck, 1, 1, 1, 1, T_RIVER, T_RIVER, T_RIVER, T_RIVER,
+                pstate);
   } else {
     fill_island_rivers(1, &riverbuck, pstate);
   }
@@ -728,9 +725,9 @@ void mapgenerator2(void)
     /* initworld drops what the previous try allocated. */
     initworld(pstate);
     for (int i = 0; i < game.nplayers; i++) {
-      if (!make_island(static_cast<int>(bigfrac * pstate->totalmass
-                                        / totalweight),
-                       1, pstate, 95)) {
+      if (!make_island(
+              static_cast<int>(bigfrac * pstate->totalmass / totalweight), 1,
+              pstate, 95)) {
         done = false;
         break;
       }
@@ -823,8 +820,8 @@ void mapgenerator3(void)
     int size;
 
     if (j < 1000) {
-      size = static_cast<int>(myrand((islandmass + 1) / 2 + 1))
-             + islandmass / 2;
+      size =
+          static_cast<int>(myrand((islandmass + 1) / 2 + 1)) + islandmass / 2;
     } else {
       size = static_cast<int>(myrand((islandmass + 1) / 2 + 1));
     }

@@ -9,9 +9,9 @@
 
 /* The state of one island-generator run. */
 struct gen234_state {
-  int isleindex; /* continent number of the next island; 1 and 2 are the
+  int isleindex;      /* continent number of the next island; 1 and 2 are the
                     poles, so islands start at 3 */
-  int n, e, s, w; /* box of the island being built: rows n .. s - 1,
+  int n, e, s, w;     /* box of the island being built: rows n .. s - 1,
                      columns w .. e - 1 */
   long int totalmass; /* land tiles the run aims at */
 };

@@ -145,18 +145,13 @@ struct test_func {
 };
 
 static constexpr struct test_func test_funcs[] = {
-    {river_test_blocked, true},
-    {river_test_rivergrid, true},
-    {river_test_highlands, false},
-    {river_test_adjacent_ocean, false},
-    {river_test_adjacent_river, false},
-    {river_test_adjacent_highlands, false},
-    {river_test_swamp, false},
-    {river_test_adjacent_swamp, false},
+    {river_test_blocked, true},         {river_test_rivergrid, true},
+    {river_test_highlands, false},      {river_test_adjacent_ocean, false},
+    {river_test_adjacent_river, false}, {river_test_adjacent_highlands, false},
+    {river_test_swamp, false},          {river_test_adjacent_swamp, false},
     {river_test_height_map, false},
 };
-static_assert(std::size(test_funcs) == 9,
-              "nine river tests");
+static_assert(std::size(test_funcs) == 9, "nine river tests");
 
 static void river_blockmark(int x, int y)
 {
@@ -176,8 +171,8 @@ static bool make_river(int x, int y)
   for (;;) {
     river_mark(x, y, RS_RIVER);
     freelog(LOG_DEBUG,
-            "The tile at (%d, %d) has been marked as river in river_map.\n",
-            x, y);
+            "The tile at (%d, %d) has been marked as river in river_map.\n", x,
+            y);
 
     bool ends = false;
 
@@ -193,8 +188,8 @@ static bool make_river(int x, int y)
     }
 
     freelog(LOG_DEBUG,
-            "The river did not end at (%d, %d). Evaluating directions...\n",
-            x, y);
+            "The river did not end at (%d, %d). Evaluating directions...\n", x,
+            y);
 
     /* Candidates in the order east, south, west, north. */
     bool valid[4];

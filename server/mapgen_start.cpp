@@ -107,8 +107,7 @@ void assign_continent_numbers(void)
 void setup_isledata(void)
 {
   qv_assert(map.num_continents > 0);
-  islands.assign(static_cast<size_t>(map.num_continents) + 1,
-                 isledata{0, 0});
+  islands.assign(static_cast<size_t>(map.num_continents) + 1, isledata{0, 0});
 
   /* Without separate poles the polar continents hold players too. */
   const int firstcont =
@@ -213,12 +212,11 @@ void create_start_positions(void)
     }
     sum += islands[c].starters;
   }
-  qv_assert(game.nplayers<=nr+sum);
+  qv_assert(game.nplayers <= nr + sum);
 
-  map.start_positions = static_cast<struct map_position *>(
-      qv_realloc(map.start_positions,
-                 static_cast<size_t>(MAX(game.nplayers, 1))
-                     * sizeof(*map.start_positions)));
+  map.start_positions = static_cast<struct map_position *>(qv_realloc(
+      map.start_positions, static_cast<size_t>(MAX(game.nplayers, 1))
+                               * sizeof(*map.start_positions)));
 
   int tries = 0;
   long loops = 0;

@@ -195,8 +195,7 @@ void change_tile_vision(struct player *pplayer, int x, int y, int change)
 }
 
 /* The same for every tile of the city map around (x, y). */
-void change_city_area_vision(struct player *pplayer, int x, int y,
-                             int change)
+void change_city_area_vision(struct player *pplayer, int x, int y, int change)
 {
   buffer_shared_vision(pplayer);
   city_map_checked_iterate(x, y, cx, cy, mx, my) {
@@ -291,7 +290,7 @@ void really_give_tile_info_from_player_to_player(struct player *pfrom,
   update_own_cities_around(pdest, x, y);
 }
 
-}  // namespace
+} // namespace
 
 /* ---- queries ------------------------------------------------------------ */
 
@@ -399,8 +398,7 @@ void update_tile_knowledge(struct player *pplayer, int x, int y)
 
 void update_player_tile_last_seen(struct player *pplayer, int x, int y)
 {
-  ptile_of(x, y, pplayer)->last_updated =
-      static_cast<std::int16_t>(game.year);
+  ptile_of(x, y, pplayer)->last_updated = static_cast<std::int16_t>(game.year);
 }
 
 void increment_pending_seen(struct player *pplayer, int x, int y)
@@ -438,13 +436,11 @@ void unfog_area(struct player *pplayer, int x, int y, int len)
   buffer_shared_vision(pplayer);
   square_iterate(x, y, len, x1, y1) {
     shared_vision_change_seen(x1, y1, pplayer, +1);
-    if (map_get_seen(x1, y1, pplayer) == 1
-        || !map_is_known(x1, y1, pplayer)) {
+    if (map_get_seen(x1, y1, pplayer) == 1 || !map_is_known(x1, y1, pplayer)) {
       really_unfog_area(pplayer, x1, y1);
     }
     receivers_iterate(pplayer, [&](struct player *pother) {
-      if (map_get_seen(x1, y1, pother) == 1
-          || !map_is_known(x1, y1, pother)) {
+      if (map_get_seen(x1, y1, pother) == 1 || !map_is_known(x1, y1, pother)) {
         really_unfog_area(pother, x1, y1);
       }
       reveal_pending_seen(pother, x1, y1, 0);
@@ -570,8 +566,8 @@ void show_map_to_all(void)
 void player_map_allocate(struct player *pplayer)
 {
   qv_assert(pplayer->private_map == nullptr);
-  pplayer->private_map = static_cast<struct player_tile *>(
-      qv_malloc(static_cast<size_t>(map_num_tiles()) * sizeof(struct player_tile)));
+  pplayer->private_map = static_cast<struct player_tile *>(qv_malloc(
+      static_cast<size_t>(map_num_tiles()) * sizeof(struct player_tile)));
   whole_map_iterate(x, y) {
     player_tile_init(x, y, pplayer);
   } whole_map_iterate_end;
@@ -641,8 +637,9 @@ void give_shared_vision(struct player *pfrom, struct player *pto)
     return;
   }
   if (gives_shared_vision(pfrom, pto)) {
-    freelog(LOG_ERROR, "Trying to give shared vision from %s to %s, "
-                       "but that vision is already given!",
+    freelog(LOG_ERROR,
+            "Trying to give shared vision from %s to %s, "
+            "but that vision is already given!",
             pfrom->name, pto->name);
     return;
   }
@@ -688,8 +685,9 @@ void remove_shared_vision(struct player *pfrom, struct player *pto)
 {
   qv_assert(pfrom != pto);
   if (!gives_shared_vision(pfrom, pto)) {
-    freelog(LOG_ERROR, "Tried removing the shared vision from %s to %s, "
-                       "but it did not exist in the first place!",
+    freelog(LOG_ERROR,
+            "Tried removing the shared vision from %s to %s, "
+            "but it did not exist in the first place!",
             pfrom->name, pto->name);
     return;
   }
@@ -761,7 +759,7 @@ void set_remembered_state(struct packet_tile_info *info, int x, int y,
   info->special = plrtile->special;
 }
 
-}  // namespace
+} // namespace
 
 void send_tile_info(struct conn_list *dest, int x, int y)
 {
@@ -861,8 +859,7 @@ void send_map_info(struct conn_list *dest)
   lsend_packet_map_info(dest ? dest : &game.game_connections, &minfo);
 }
 
-void give_map_from_player_to_player(struct player *pfrom,
-                                    struct player *pdest)
+void give_map_from_player_to_player(struct player *pfrom, struct player *pdest)
 {
   buffer_shared_vision(pdest);
   whole_map_iterate(x, y) {

@@ -38,8 +38,8 @@ struct dumb_city {
 struct player_tile {
   enum tile_terrain_type terrain; /* as last seen; T_UNKNOWN: never */
   enum tile_special_type special; /* as last seen */
-  std::uint16_t seen;         /* sightings now, own and shared */
-  std::uint16_t own_seen;     /* the player's own part of seen */
+  std::uint16_t seen;             /* sightings now, own and shared */
+  std::uint16_t own_seen;         /* the player's own part of seen */
   std::uint16_t pending_seen; /* sightings waiting for the tile to be known */
   struct dumb_city *city;     /* remembered city or none; owned here */
   std::int16_t last_updated;  /* year last seen; -4000 at first */
@@ -169,8 +169,8 @@ enum ocean_land_change {
 /* After a terrain change at (x, y) from oldter: rivers, coastal buildings,
  * continent numbers and borders follow the tile; the answer says which
  * way it went. */
-enum ocean_land_change check_terrain_ocean_land_change(
-    int x, int y, enum tile_terrain_type oldter);
+enum ocean_land_change
+check_terrain_ocean_land_change(int x, int y, enum tile_terrain_type oldter);
 
 /* ---- national borders --------------------------------------------------- */
 

@@ -405,15 +405,14 @@ void map_calculate_territory(void)
   } players_iterate_end;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- environment -------------------------------------------------------- */
 
 void global_warming(int effect)
 {
   freelog(LOG_NORMAL, "Global warming: %d", game.heating);
-  climate_change(effect, warming_result,
-                 "Game: Global warming has occurred!",
+  climate_change(effect, warming_result, "Game: Global warming has occurred!",
                  "Game: Coastlines have been flooded and vast ranges of "
                  "grassland have become deserts.");
 }
@@ -421,8 +420,7 @@ void global_warming(int effect)
 void nuclear_winter(int effect)
 {
   freelog(LOG_NORMAL, "Nuclear winter: %d", game.cooling);
-  climate_change(effect, winter_result,
-                 "Game: Nuclear winter has occurred!",
+  climate_change(effect, winter_result, "Game: Nuclear winter has occurred!",
                  "Game: Wetlands have dried up and vast ranges of grassland "
                  "have become tundra.");
 }
@@ -453,8 +451,8 @@ void upgrade_city_rails(struct player *pplayer, bool discovery)
   } city_list_iterate_end;
 }
 
-enum ocean_land_change check_terrain_ocean_land_change(
-    int x, int y, enum tile_terrain_type oldter)
+enum ocean_land_change
+check_terrain_ocean_land_change(int x, int y, enum tile_terrain_type oldter)
 {
   const enum tile_terrain_type newter = map_get_terrain(x, y);
 

@@ -82,7 +82,7 @@ const char *state_word(void)
   return "Waiting";
 }
 
-}  // namespace
+} // namespace
 
 const char *default_meta_server_info_string(void)
 {
@@ -209,7 +209,7 @@ bool send_to_metaserver(const char *desc, const char *info)
   dio_put_uint16(&dout, static_cast<int>(size));
 
   /* A report that does not go out is not worth stopping for. */
-  (void) my_writesocket(sockfd, buffer.data(), size);
+  (void)my_writesocket(sockfd, buffer.data(), size);
   return true;
 }
 
@@ -347,8 +347,8 @@ void get_lanserver_announcement(void)
   }
 
   unsigned char msgbuf[128];
-  const ssize_t got = recvfrom(socklan, msgbuf, sizeof(msgbuf), 0, nullptr,
-                               nullptr);
+  const ssize_t got =
+      recvfrom(socklan, msgbuf, sizeof(msgbuf), 0, nullptr, nullptr);
 
   if (got <= 0) {
     return;

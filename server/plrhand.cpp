@@ -27,8 +27,7 @@
 /* ---- notifications ----------------------------------------------------- */
 
 void vnotify_conn_ex(struct conn_list *dest, int x, int y,
-                     enum event_type event, const char *format,
-                     va_list vargs)
+                     enum event_type event, const char *format, va_list vargs)
 {
   struct packet_generic_message genmsg = {};
   const bool has_pos = !(x == -1 && y == -1);
@@ -84,9 +83,9 @@ void notify_conn(struct conn_list *dest, const char *format, ...)
 void notify_player_ex(const struct player *pplayer, int x, int y,
                       enum event_type event, const char *format, ...)
 {
-  struct conn_list *dest = pplayer
-      ? const_cast<struct conn_list *>(&pplayer->connections)
-      : &game.game_connections;
+  struct conn_list *dest =
+      pplayer ? const_cast<struct conn_list *>(&pplayer->connections)
+              : &game.game_connections;
   va_list args;
 
   va_start(args, format);
@@ -96,9 +95,9 @@ void notify_player_ex(const struct player *pplayer, int x, int y,
 
 void notify_player(const struct player *pplayer, const char *format, ...)
 {
-  struct conn_list *dest = pplayer
-      ? const_cast<struct conn_list *>(&pplayer->connections)
-      : &game.game_connections;
+  struct conn_list *dest =
+      pplayer ? const_cast<struct conn_list *>(&pplayer->connections)
+              : &game.game_connections;
   va_list args;
 
   va_start(args, format);
@@ -261,7 +260,7 @@ void package_player_info(const struct player *plr,
   check_research_fields(plr);
 }
 
-}  // namespace
+} // namespace
 
 void send_player_info_c(struct player *src, struct conn_list *dest)
 {
@@ -315,8 +314,8 @@ void server_remove_player(struct player *pplayer)
 
   freelog(LOG_NORMAL, "Removing player %s.", pplayer->name);
   notify_player(pplayer, "Game: You've been removed from the game!");
-  notify_conn(&game.est_connections, "Game: %s has been removed from the game.",
-              pplayer->name);
+  notify_conn(&game.est_connections,
+              "Game: %s has been removed from the game.", pplayer->name);
 
   struct packet_generic_integer removal = {};
 
@@ -357,7 +356,7 @@ namespace {
 struct player *shuffled_plr[MAX_NUM_PLAYER_SLOTS];
 int shuffled_nplayers = 0;
 
-}  // namespace
+} // namespace
 
 void shuffle_players(void)
 {
@@ -367,7 +366,8 @@ void shuffle_players(void)
     shuffled_plr[i] = get_player(i);
   }
   for (int i = 0; i < n - 1; i++) {
-    const int j = i + static_cast<int>(myrand(static_cast<RANDOM_TYPE>(n - i)));
+    const int j =
+        i + static_cast<int>(myrand(static_cast<RANDOM_TYPE>(n - i)));
     struct player *tmp = shuffled_plr[i];
 
     shuffled_plr[i] = shuffled_plr[j];

@@ -25,8 +25,8 @@ struct player;
  * knows the tile; an observer without a player gets every position.  The
  * texts carry their own "Game: " or "Server: " prefix. */
 void vnotify_conn_ex(struct conn_list *dest, int x, int y,
-                     enum event_type event, const char *format,
-                     va_list vargs) __attribute__((format(printf, 5, 0)));
+                     enum event_type event, const char *format, va_list vargs)
+    __attribute__((format(printf, 5, 0)));
 void notify_conn_ex(struct conn_list *dest, int x, int y,
                     enum event_type event, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
@@ -87,14 +87,15 @@ void shuffle_players(void);
 struct player *shuffled_player(int i);
 
 /* The players of the turn's order, shuffled once per turn. */
-#define shuffled_players_iterate(NAME_pplayer)                               \
-  do {                                                                       \
-    for (int NAME_pplayer##_index_ = 0;                                      \
-         NAME_pplayer##_index_ < game.nplayers; NAME_pplayer##_index_++) {   \
+#define shuffled_players_iterate(NAME_pplayer)                                \
+  do {                                                                        \
+    for (int NAME_pplayer##_index_ = 0;                                       \
+         NAME_pplayer##_index_ < game.nplayers; NAME_pplayer##_index_++) {    \
       struct player *NAME_pplayer = shuffled_player(NAME_pplayer##_index_);
-#define shuffled_players_iterate_end                                         \
-  }                                                                          \
-  } while (false)
+#define shuffled_players_iterate_end                                          \
+  }                                                                           \
+  }                                                                           \
+  while (false)
 
 /* The start of the turn of the player's cities. */
 void begin_player_turn(struct player *pplayer);

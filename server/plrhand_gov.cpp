@@ -41,7 +41,7 @@ bool is_valid_rate(int rate)
   return rate >= 0 && rate <= 100 && rate % 10 == 0;
 }
 
-}  // namespace
+} // namespace
 
 void handle_player_rates(struct player *pplayer,
                          struct packet_player_request *preq)
@@ -121,9 +121,8 @@ void handle_player_government(struct player *pplayer,
   }
 
   pplayer->government = gov;
-  notify_player(pplayer, "Game: %s now governs the %s as a %s.",
-                pplayer->name, nation_plural(pplayer),
-                get_government_name(gov));
+  notify_player(pplayer, "Game: %s now governs the %s as a %s.", pplayer->name,
+                nation_plural(pplayer), get_government_name(gov));
   gamelog(GAMELOG_GOVERNMENT, "%s form a %s", nation_plural(pplayer),
           get_government_name(gov));
 

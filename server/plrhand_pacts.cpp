@@ -250,7 +250,7 @@ void copy_rebel_state(struct player *cplayer, const struct player *pplayer)
   }
 }
 
-}  // namespace
+} // namespace
 
 void handle_player_cancel_pact(struct player *pplayer,
                                struct packet_generic_values *packet)
@@ -374,8 +374,9 @@ void civil_war(struct player *pplayer)
   send_player_info(pplayer, nullptr);
   send_player_info(cplayer, nullptr);
 
-  freelog(LOG_VERBOSE, "%s's nation is thrust into civil war, created AI "
-                       "player %s",
+  freelog(LOG_VERBOSE,
+          "%s's nation is thrust into civil war, created AI "
+          "player %s",
           pplayer->name, cplayer->name);
   notify_player_ex(pplayer, -1, -1, E_CIVIL_WAR,
                    "Game: Your nation is thrust into civil war,  %s is "
@@ -393,8 +394,7 @@ void civil_war(struct player *pplayer)
     struct city *pcity = player_find_city_by_id(pplayer, id);
 
     if (pcity && !city_got_building(pcity, B_PALACE)
-        && (to_give >= left
-            || (to_give > 0 && myrand(2) == 1))) {
+        && (to_give >= left || (to_give > 0 && myrand(2) == 1))) {
       char name[MAX_LEN_NAME];
       const int x = pcity->x, y = pcity->y;
 
@@ -436,8 +436,9 @@ struct player *split_player(struct player *pplayer)
       pick_available_nation(get_nation_civilwar(pplayer->nation));
 
   if (nation == NO_NATION_SELECTED) {
-    freelog(LOG_NORMAL, "No nation is left for the rebels of %s: "
-                        "no civil war.",
+    freelog(LOG_NORMAL,
+            "No nation is left for the rebels of %s: "
+            "no civil war.",
             pplayer->name);
     return nullptr;
   }
@@ -505,7 +506,11 @@ struct player *split_player(struct player *pplayer)
 
 int pick_available_nation(const int *choices)
 {
-  enum availability { UNAVAILABLE, AVAILABLE, PREFERRED };
+  enum availability {
+    UNAVAILABLE,
+    AVAILABLE,
+    PREFERRED
+  };
   std::vector<availability> availability_of(
       static_cast<size_t>(MAX(game.playable_nation_count, 0)), AVAILABLE);
   auto playable = [&availability_of](int nation) {

@@ -100,8 +100,8 @@ void announce_first_discovery(struct player *plr, int tech_found)
 
     if (pcity) {
       notify_player_ex(city_owner(pcity), -1, -1, E_WONDER_OBSOLETE,
-                       "Game: Discovery of %s OBSOLETES %s in %s!",
-                       found.text, get_improvement_name(id), pcity->name);
+                       "Game: Discovery of %s OBSOLETES %s in %s!", found.text,
+                       get_improvement_name(id), pcity->name);
     }
   }
 }
@@ -204,7 +204,7 @@ void learn_tech_list(struct player *plr, const int *list)
   }
 }
 
-}  // namespace
+} // namespace
 
 /* ---- gaining advances -------------------------------------------------- */
 
@@ -274,8 +274,7 @@ void found_new_tech(struct player *plr, int tech_found, bool was_discovery,
                     bool saving_bulbs)
 {
   if (!is_valid_new_tech(plr, tech_found)) {
-    freelog(LOG_ERROR, "%s cannot gain the advance %d", plr->name,
-            tech_found);
+    freelog(LOG_ERROR, "%s cannot gain the advance %d", plr->name, tech_found);
     return;
   }
 
@@ -419,9 +418,8 @@ void choose_random_tech(struct player *plr)
     plr->research.researching = A_FUTURE;
     return;
   }
-  plr->research.researching =
-      nth_advance(static_cast<int>(myrand(static_cast<RANDOM_TYPE>(count))),
-                  reachable);
+  plr->research.researching = nth_advance(
+      static_cast<int>(myrand(static_cast<RANDOM_TYPE>(count))), reachable);
 }
 
 void choose_tech(struct player *plr, int tech)
@@ -534,9 +532,8 @@ void get_a_tech(struct player *pplayer, struct player *target)
     return;
   }
 
-  const int stolen =
-      nth_advance(static_cast<int>(myrand(static_cast<RANDOM_TYPE>(count))),
-                  candidate);
+  const int stolen = nth_advance(
+      static_cast<int>(myrand(static_cast<RANDOM_TYPE>(count))), candidate);
   const tech_name name(pplayer, stolen);
 
   gamelog(GAMELOG_TECH_GIFT, "%s steal %s from %s", nation_plural(pplayer),

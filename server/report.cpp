@@ -72,15 +72,15 @@ bool is_ranked_player(const struct player *pplayer)
   return pplayer->is_alive && !is_barbarian(pplayer);
 }
 
-}  // namespace
+} // namespace
 
 /* ---- ranks -------------------------------------------------------------- */
 
 const char *historian_rank_word(int rank)
 {
-  static const char *const words[] = {
-      "Magnificent", "Glorious", "Great",     "Decent",
-      "Mediocre",    "Hilarious", "Worthless", "Pathetic"};
+  static const char *const words[] = {"Magnificent", "Glorious", "Great",
+                                      "Decent",      "Mediocre", "Hilarious",
+                                      "Worthless",   "Pathetic"};
 
   if (rank >= 0 && rank < static_cast<int>(std::size(words))) {
     return words[rank];
@@ -147,10 +147,9 @@ void report_top_five_cities(struct conn_list *dest)
     const struct city *pcity = slots[i].pcity;
     const int wonders = nr_wonders(pcity);
 
-    report_appendf(body, "%2d: The %s City of %s of size %d, ",
-                   static_cast<int>(i) + 1,
-                   get_nation_name(city_owner(pcity)->nation), pcity->name,
-                   pcity->size);
+    report_appendf(
+        body, "%2d: The %s City of %s of size %d, ", static_cast<int>(i) + 1,
+        get_nation_name(city_owner(pcity)->nation), pcity->name, pcity->size);
     if (wonders == 0) {
       report_appendf(body, "with no wonders\n");
     } else if (wonders == 1) {
@@ -160,8 +159,9 @@ void report_top_five_cities(struct conn_list *dest)
     }
   }
   cut_body(body);
-  page_conn(dest, "Traveler's Report:",
-            "The Five Greatest Cities in the World!", body.c_str());
+  page_conn(dest,
+            "Traveler's Report:", "The Five Greatest Cities in the World!",
+            body.c_str());
 }
 
 void report_wonders_of_the_world(struct conn_list *dest)
@@ -177,11 +177,9 @@ void report_wonders_of_the_world(struct conn_list *dest)
 
     if (pcity) {
       report_appendf(body, "%s in %s (%s)\n", get_impr_name_ex(pcity, i),
-                     pcity->name,
-                     get_nation_name(city_owner(pcity)->nation));
+                     pcity->name, get_nation_name(city_owner(pcity)->nation));
     } else if (game.global_wonders[i] != 0) {
-      report_appendf(body, "%s has been DESTROYED\n",
-                     get_improvement_name(i));
+      report_appendf(body, "%s has been DESTROYED\n", get_improvement_name(i));
     }
   }
 
@@ -291,11 +289,12 @@ constexpr dem_row rowtable[] = {
     {'N', "Population",
      [](const struct player *p) { return p->score.population; },
      population_to_text, true},
-    {'A', "Land Area", [](const struct player *p) { return p->score.landarea; },
-     area_to_text, true},
+    {'A', "Land Area",
+     [](const struct player *p) { return p->score.landarea; }, area_to_text,
+     true},
     {'S', "Settled Area",
-     [](const struct player *p) { return p->score.settledarea; },
-     area_to_text, true},
+     [](const struct player *p) { return p->score.settledarea; }, area_to_text,
+     true},
     {'R', "Research Speed", get_research, percent_to_text, true},
     {'L', "Literacy", get_literacy, percent_to_text, true},
     {'P', "Production", [](const struct player *p) { return p->score.mfg; },
@@ -308,7 +307,11 @@ constexpr dem_row rowtable[] = {
      pollution_to_text, false},
 };
 
-enum dem_flag { DEM_COL_QUANTITY = 0, DEM_COL_RANK = 1, DEM_COL_BEST = 2 };
+enum dem_flag {
+  DEM_COL_QUANTITY = 0,
+  DEM_COL_RANK = 1,
+  DEM_COL_BEST = 2
+};
 
 struct dem_col {
   char key;
@@ -336,8 +339,8 @@ void dem_line_item(std::string &body, const struct player *pplayer,
     int place = 1;
 
     players_iterate(other) {
-      if (is_ranked_player(other) && dem_better(row, row.get_value(other),
-                                                value)) {
+      if (is_ranked_player(other)
+          && dem_better(row, row.get_value(other), value)) {
         place++;
       }
     } players_iterate_end;
@@ -368,7 +371,7 @@ void dem_line_item(std::string &body, const struct player *pplayer,
   }
 }
 
-}  // namespace
+} // namespace
 
 void report_demographics(struct connection *pconn)
 {
@@ -451,10 +454,9 @@ void historian_generic(int which_news)
     ranking.push_back({pplayer, value});
   } players_iterate_end;
 
-  std::stable_sort(ranking.begin(), ranking.end(),
-                   [](const ranked &a, const ranked &b) {
-                     return a.value > b.value;
-                   });
+  std::stable_sort(
+      ranking.begin(), ranking.end(),
+      [](const ranked &a, const ranked &b) { return a.value > b.value; });
 
   std::string body;
   int rank = 0;
@@ -471,9 +473,9 @@ void historian_generic(int which_news)
   cut_body(body);
 
   static const char *const historians[8] = {
-      "Arvel Tamsin's",  "Brennik of Ost's", "Corsa Vell's",
-      "Dalmet Ure's",    "Esquin Harrow's",  "Fennor the Elder's",
-      "Galt Mirren's",   "Hesper Quill's"};
+      "Arvel Tamsin's", "Brennik of Ost's", "Corsa Vell's",
+      "Dalmet Ure's",   "Esquin Harrow's",  "Fennor the Elder's",
+      "Galt Mirren's",  "Hesper Quill's"};
   /* "<historian> report on the <superlative> Civilizations in the World." */
   static const char *const superlatives[HISTORIAN_LAST] = {
       "RICHEST", "most ADVANCED", "most MILITARIZED", "HAPPIEST", "LARGEST"};

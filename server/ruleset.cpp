@@ -62,7 +62,8 @@ const char *valid_ruleset_filename(const char *subdir, const char *whichset)
     return dfilename;
   }
 
-  freelog(LOG_VERBOSE, "Trying to load file from default ruleset directory instead.");
+  freelog(LOG_VERBOSE,
+          "Trying to load file from default ruleset directory instead.");
   my_snprintf(filename, sizeof(filename), "default/%s.ruleset", whichset);
   dfilename = datafilename(filename, DF_UNTRUSTED);
   if (dfilename != nullptr) {
@@ -91,13 +92,14 @@ void openload_ruleset_file(struct section_file *file, const char *whichset)
 
 bool ruleset_files_resolve()
 {
-  const char *kinds[] = {"techs", "buildings", "governments", "units",
-                         "terrain", "cities", "nations", "game"};
+  const char *kinds[] = {"techs",   "buildings", "governments", "units",
+                         "terrain", "cities",    "nations",     "game"};
 
   for (const char *kind : kinds) {
     if (valid_ruleset_filename(game.rulesetdir, kind) == nullptr) {
-      freelog(LOG_ERROR, "Could not find a readable \"%s\" ruleset file for "
-                         "the ruleset directory \"%s\": a game cannot start.",
+      freelog(LOG_ERROR,
+              "Could not find a readable \"%s\" ruleset file for "
+              "the ruleset directory \"%s\": a game cannot start.",
               kind, game.rulesetdir);
       freelog(LOG_ERROR, "The data path may be set via the environment "
                          "variable QUORVAN_PATH.");
@@ -118,7 +120,8 @@ void check_ruleset_capabilities(struct section_file *file,
   if (!has_capabilities(us_capstr, datafile_options)) {
     problem = "Ruleset datafile appears incompatible:";
   } else if (!has_capabilities(datafile_options, us_capstr)) {
-    problem = "Ruleset datafile claims required option(s) which we don't support:";
+    problem =
+        "Ruleset datafile claims required option(s) which we don't support:";
   }
   if (problem != nullptr) {
     freelog(LOG_FATAL, "%s", problem);
@@ -126,7 +129,7 @@ void check_ruleset_capabilities(struct section_file *file,
     freelog(LOG_FATAL, "file options: %s", datafile_options);
     ruleset_fatal("supported options: %s", us_capstr);
   }
-  (void) section_file_lookup(file, "datafile.description");
+  (void)section_file_lookup(file, "datafile.description");
 }
 
 char **ruleset_sections(struct section_file *file, const char *prefix,
@@ -301,7 +304,7 @@ void read_number(struct section_file *file, bool required, int def, int min,
   case SECFILE_NO_ENTRY:
     if (required) {
       /* Stops with the section-file message for a missing entry. */
-      (void) secfile_lookup_int(file, "%s.%s", section, entry);
+      (void)secfile_lookup_int(file, "%s.%s", section, entry);
     }
     *value = def;
     return;
@@ -325,12 +328,12 @@ void read_number(struct section_file *file, bool required, int def, int min,
 }
 
 /* The number of an entry given as a format with its arguments. */
-int number_of_entry(struct section_file *file, bool required, int def,
-                    int min, int max, const char *section, const char *entry,
+int number_of_entry(struct section_file *file, bool required, int def, int min,
+                    int max, const char *section, const char *entry,
                     va_list ap) __attribute__((format(printf, 7, 0)));
 
-int number_of_entry(struct section_file *file, bool required, int def,
-                    int min, int max, const char *section, const char *entry,
+int number_of_entry(struct section_file *file, bool required, int def, int min,
+                    int max, const char *section, const char *entry,
                     va_list ap)
 {
   char name[SECFILE_MAX_PATH_LEN + 1];
@@ -341,7 +344,7 @@ int number_of_entry(struct section_file *file, bool required, int def,
   return value;
 }
 
-}  // namespace
+} // namespace
 
 int ruleset_int(struct section_file *file, int min, int max,
                 const char *section, const char *entry, ...)

@@ -65,7 +65,8 @@ static void load_terr_gate(struct section_file *file, const char *section,
     enum tile_terrain_type t = get_terrain_by_name(slist[j]);
 
     if (t == T_UNKNOWN) {
-      freelog(LOG_ERROR, "for %s terr_gate[%d] couldn't match terrain \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "for %s terr_gate[%d] couldn't match terrain \"%s\" (%s)",
               b->name, j, slist[j], filename);
     } else {
       b->terr_gate[k++] = t;
@@ -91,7 +92,8 @@ static void load_spec_gate(struct section_file *file, const char *section,
     enum tile_special_type s = get_special_by_name(slist[j]);
 
     if (s == S_NO_SPECIAL) {
-      freelog(LOG_ERROR, "for %s spec_gate[%d] couldn't match special \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "for %s spec_gate[%d] couldn't match special \"%s\" (%s)",
               b->name, j, slist[j], filename);
     } else {
       b->spec_gate[k++] = s;
@@ -118,8 +120,9 @@ static int *load_equiv_list(struct section_file *file, const char *section,
     int id = find_improvement_by_name(slist[j]);
 
     if (id == B_LAST) {
-      freelog(LOG_ERROR, "for %s %s[%d] couldn't match improvement \"%s\" (%s)",
-              b->name, entry, j, slist[j], filename);
+      freelog(LOG_ERROR,
+              "for %s %s[%d] couldn't match improvement \"%s\" (%s)", b->name,
+              entry, j, slist[j], filename);
     } else {
       list[k++] = id;
     }
@@ -142,15 +145,18 @@ static bool load_effect(struct section_file *file, const char *section, int j,
   item = secfile_lookup_str(file, "%s.effect%d.type", section, j);
   e->type = effect_type_from_str(item);
   if (e->type == EFT_LAST) {
-    freelog(LOG_ERROR, "for %s effect[%d].type couldn't match type \"%s\" (%s)",
-            b->name, j, item, filename);
+    freelog(LOG_ERROR,
+            "for %s effect[%d].type couldn't match type \"%s\" (%s)", b->name,
+            j, item, filename);
     ok = false;
   }
 
-  item = secfile_lookup_str_default(file, "None", "%s.effect%d.range", section, j);
+  item = secfile_lookup_str_default(file, "None", "%s.effect%d.range", section,
+                                    j);
   e->range = effect_range_from_str(item);
   if (e->range == EFR_LAST) {
-    freelog(LOG_ERROR, "for %s effect[%d].range couldn't match range \"%s\" (%s)",
+    freelog(LOG_ERROR,
+            "for %s effect[%d].range couldn't match range \"%s\" (%s)",
             b->name, j, item, filename);
     ok = false;
   }
@@ -161,67 +167,78 @@ static bool load_effect(struct section_file *file, const char *section, int j,
   e->survives = ruleset_int_default(file, 0, 0, RULESET_U8_MAX, section,
                                     "effect%d.survives", j);
 
-  item = secfile_lookup_str_default(file, "", "%s.effect%d.cond_bldg", section, j);
+  item = secfile_lookup_str_default(file, "", "%s.effect%d.cond_bldg", section,
+                                    j);
   e->cond_bldg = B_LAST;
   if (item[0] != '\0') {
     e->cond_bldg = find_improvement_by_name(item);
     if (e->cond_bldg == B_LAST) {
-      freelog(LOG_ERROR,
-              "for %s effect[%d].cond_bldg couldn't match improvement \"%s\" (%s)",
-              b->name, j, item, filename);
+      freelog(
+          LOG_ERROR,
+          "for %s effect[%d].cond_bldg couldn't match improvement \"%s\" (%s)",
+          b->name, j, item, filename);
       ok = false;
     }
   }
 
-  item = secfile_lookup_str_default(file, "", "%s.effect%d.cond_gov", section, j);
+  item =
+      secfile_lookup_str_default(file, "", "%s.effect%d.cond_gov", section, j);
   e->cond_gov = game.government_count;
   if (item[0] != '\0') {
     struct government *g = find_government_by_name(item);
 
     if (g == nullptr) {
-      freelog(LOG_ERROR,
-              "for %s effect[%d].cond_gov couldn't match government \"%s\" (%s)",
-              b->name, j, item, filename);
+      freelog(
+          LOG_ERROR,
+          "for %s effect[%d].cond_gov couldn't match government \"%s\" (%s)",
+          b->name, j, item, filename);
       ok = false;
     } else {
       e->cond_gov = g->index;
     }
   }
 
-  item = secfile_lookup_str_default(file, "None", "%s.effect%d.cond_adv", section, j);
+  item = secfile_lookup_str_default(file, "None", "%s.effect%d.cond_adv",
+                                    section, j);
   e->cond_adv = A_NONE;
   if (item[0] != '\0') {
     e->cond_adv = find_tech_by_name(item);
     if (e->cond_adv == A_LAST) {
-      freelog(LOG_ERROR, "for %s effect[%d].cond_adv couldn't match tech \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "for %s effect[%d].cond_adv couldn't match tech \"%s\" (%s)",
               b->name, j, item, filename);
       ok = false;
     }
   }
 
-  item = secfile_lookup_str_default(file, "", "%s.effect%d.cond_eff", section, j);
+  item =
+      secfile_lookup_str_default(file, "", "%s.effect%d.cond_eff", section, j);
   e->cond_eff = EFT_LAST;
   if (item[0] != '\0') {
     e->cond_eff = effect_type_from_str(item);
     if (e->cond_eff == EFT_LAST) {
-      freelog(LOG_ERROR, "for %s effect[%d].cond_eff couldn't match effect \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "for %s effect[%d].cond_eff couldn't match effect \"%s\" (%s)",
               b->name, j, item, filename);
       ok = false;
     }
   }
 
-  item = secfile_lookup_str_default(file, "", "%s.effect%d.aff_unit", section, j);
+  item =
+      secfile_lookup_str_default(file, "", "%s.effect%d.aff_unit", section, j);
   e->aff_unit = UCL_LAST;
   if (item[0] != '\0') {
     e->aff_unit = unit_class_from_str(item);
     if (e->aff_unit == UCL_LAST) {
-      freelog(LOG_ERROR, "for %s effect[%d].aff_unit couldn't match class \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "for %s effect[%d].aff_unit couldn't match class \"%s\" (%s)",
               b->name, j, item, filename);
       ok = false;
     }
   }
 
-  item = secfile_lookup_str_default(file, "", "%s.effect%d.aff_terr", section, j);
+  item =
+      secfile_lookup_str_default(file, "", "%s.effect%d.aff_terr", section, j);
   e->aff_terr = T_UNKNOWN;
   if (item[0] != '\0') {
     if (mystrcasecmp(item, "None") == 0) {
@@ -229,15 +246,17 @@ static bool load_effect(struct section_file *file, const char *section, int j,
     } else {
       e->aff_terr = get_terrain_by_name(item);
       if (e->aff_terr == T_UNKNOWN) {
-        freelog(LOG_ERROR,
-                "for %s effect[%d].aff_terr couldn't match terrain \"%s\" (%s)",
-                b->name, j, item, filename);
+        freelog(
+            LOG_ERROR,
+            "for %s effect[%d].aff_terr couldn't match terrain \"%s\" (%s)",
+            b->name, j, item, filename);
         ok = false;
       }
     }
   }
 
-  item = secfile_lookup_str_default(file, "", "%s.effect%d.aff_spec", section, j);
+  item =
+      secfile_lookup_str_default(file, "", "%s.effect%d.aff_spec", section, j);
   e->aff_spec = static_cast<enum tile_special_type>((1 << S_NUM_SPECIALS) - 1);
   if (item[0] != '\0') {
     if (mystrcasecmp(item, "None") == 0) {
@@ -245,9 +264,10 @@ static bool load_effect(struct section_file *file, const char *section, int j,
     } else {
       e->aff_spec = get_special_by_name(item);
       if (e->aff_spec == S_NO_SPECIAL) {
-        freelog(LOG_ERROR,
-                "for %s effect[%d].aff_spec couldn't match special \"%s\" (%s)",
-                b->name, j, item, filename);
+        freelog(
+            LOG_ERROR,
+            "for %s effect[%d].aff_spec couldn't match special \"%s\" (%s)",
+            b->name, j, item, filename);
         ok = false;
       }
     }
@@ -290,8 +310,10 @@ void load_ruleset_buildings(struct section_file *file)
     struct impr_type *b = &improvement_types[i];
     const char *item;
 
-    b->tech_req = lookup_tech(file, sec[i], "tech_req", false, filename, b->name);
-    b->bldg_req = lookup_impr_type(file, sec[i], "bldg_req", false, filename, b->name);
+    b->tech_req =
+        lookup_tech(file, sec[i], "tech_req", false, filename, b->name);
+    b->bldg_req =
+        lookup_impr_type(file, sec[i], "bldg_req", false, filename, b->name);
 
     load_terr_gate(file, sec[i], b, filename);
     load_spec_gate(file, sec[i], b, filename);
@@ -313,7 +335,8 @@ void load_ruleset_buildings(struct section_file *file)
     }
 
     b->is_wonder = ruleset_bool(file, sec[i], "is_wonder");
-    b->build_cost = ruleset_int(file, 0, RULESET_U16_MAX, sec[i], "build_cost");
+    b->build_cost =
+        ruleset_int(file, 0, RULESET_U16_MAX, sec[i], "build_cost");
     b->upkeep = ruleset_int(file, 0, RULESET_U8_MAX, sec[i], "upkeep");
     /* A chance in percent. */
     b->sabotage = ruleset_int(file, 0, 100, sec[i], "sabotage");
@@ -324,8 +347,8 @@ void load_ruleset_buildings(struct section_file *file)
         ruleset_int_default(file, 0, 0, RULESET_U8_MAX, sec[i], "variant");
     sz_strlcpy(b->graphic_str,
                secfile_lookup_str_default(file, "-", "%s.graphic", sec[i]));
-    sz_strlcpy(b->graphic_alt,
-               secfile_lookup_str_default(file, "-", "%s.graphic_alt", sec[i]));
+    sz_strlcpy(b->graphic_alt, secfile_lookup_str_default(
+                                   file, "-", "%s.graphic_alt", sec[i]));
     sz_strlcpy(b->soundtag,
                secfile_lookup_str_default(file, "-", "%s.sound", sec[i]));
     sz_strlcpy(b->soundtag_alt,
@@ -340,13 +363,15 @@ void load_ruleset_buildings(struct section_file *file)
       continue;
     }
     if (!tech_exists(b->tech_req)) {
-      freelog(LOG_ERROR, "improvement \"%s\": depends on removed tech \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "improvement \"%s\": depends on removed tech \"%s\" (%s)",
               b->name, advances[b->tech_req].name, filename);
       b->tech_req = A_LAST;
     }
     if (b->obsolete_by != A_LAST
         && (b->obsolete_by == A_NONE || !tech_exists(b->obsolete_by))) {
-      freelog(LOG_ERROR, "improvement \"%s\": obsoleted by removed tech \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "improvement \"%s\": obsoleted by removed tech \"%s\" (%s)",
               b->name, advances[b->obsolete_by].name, filename);
       b->obsolete_by = A_LAST;
     }
@@ -354,7 +379,8 @@ void load_ruleset_buildings(struct section_file *file)
       if (e->cond_adv != A_NONE && e->cond_adv != A_LAST
           && !tech_exists(e->cond_adv)) {
         freelog(LOG_ERROR,
-                "improvement \"%s\": effect conditional on removed tech \"%s\" (%s)",
+                "improvement \"%s\": effect conditional on removed tech "
+                "\"%s\" (%s)",
                 b->name, advances[e->cond_adv].name, filename);
         e->cond_adv = A_LAST;
       }
@@ -366,12 +392,12 @@ void load_ruleset_buildings(struct section_file *file)
       ruleset_int(file, 0, RULESET_U8_MAX, "b_special", "aqueduct_size");
   game.sewer_size =
       ruleset_int(file, 0, RULESET_U8_MAX, "b_special", "sewer_size");
-  game.rtech.cathedral_plus =
-      lookup_tech(file, "b_special", "cathedral_plus", false, filename, nullptr);
-  game.rtech.cathedral_minus =
-      lookup_tech(file, "b_special", "cathedral_minus", false, filename, nullptr);
-  game.rtech.colosseum_plus =
-      lookup_tech(file, "b_special", "colosseum_plus", false, filename, nullptr);
+  game.rtech.cathedral_plus = lookup_tech(file, "b_special", "cathedral_plus",
+                                          false, filename, nullptr);
+  game.rtech.cathedral_minus = lookup_tech(
+      file, "b_special", "cathedral_minus", false, filename, nullptr);
+  game.rtech.colosseum_plus = lookup_tech(file, "b_special", "colosseum_plus",
+                                          false, filename, nullptr);
   game.rtech.temple_plus =
       lookup_tech(file, "b_special", "temple_plus", false, filename, nullptr);
 

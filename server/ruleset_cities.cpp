@@ -59,12 +59,14 @@ void load_ruleset_cities(struct section_file *file)
     sz_strlcpy(style->graphic, secfile_lookup_str(file, "%s.graphic", sec[i]));
     sz_strlcpy(style->graphic_alt,
                secfile_lookup_str(file, "%s.graphic_alt", sec[i]));
-    sz_strlcpy(style->citizens_graphic,
-               secfile_lookup_str_default(file, "-", "%s.citizens_graphic", sec[i]));
+    sz_strlcpy(
+        style->citizens_graphic,
+        secfile_lookup_str_default(file, "-", "%s.citizens_graphic", sec[i]));
     sz_strlcpy(style->citizens_graphic_alt,
                secfile_lookup_str_default(file, "generic",
                                           "%s.citizens_graphic_alt", sec[i]));
-    style->techreq = lookup_tech(file, sec[i], "tech", true, filename, style->name);
+    style->techreq =
+        lookup_tech(file, sec[i], "tech", true, filename, style->name);
 
     replacement = secfile_lookup_str(file, "%s.replaced_by", sec[i]);
     if (strcmp(replacement, "-") == 0) {
@@ -82,7 +84,8 @@ void load_ruleset_cities(struct section_file *file)
   for (int i = 0; i < nval; i++) {
     if (style_chain_loops(i)) {
       ruleset_fatal("City style %s (section %s): replaced_by leads back to "
-                    "itself (%s)", city_styles[i].name, sec[i], filename);
+                    "itself (%s)",
+                    city_styles[i].name, sec[i], filename);
     }
   }
   qv_free(sec);
@@ -123,32 +126,32 @@ void load_ruleset_game()
   check_ruleset_capabilities(&file, RULESET_CAP_GAME, filename);
 
   /* Every number of the game file travels in one byte. */
-  rg->min_city_center_food =
-      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "min_city_center_food");
-  rg->min_city_center_shield =
-      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "min_city_center_shield");
-  rg->min_city_center_trade =
-      ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "min_city_center_trade");
+  rg->min_city_center_food = ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle",
+                                         "min_city_center_food");
+  rg->min_city_center_shield = ruleset_int(
+      &file, 0, RULESET_U8_MAX, "zyrstyle", "min_city_center_shield");
+  rg->min_city_center_trade = ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle",
+                                          "min_city_center_trade");
 
   /* The citymindist setting overrides the ruleset. */
   if (game.citymindist != 0) {
     rg->min_dist_bw_cities = game.citymindist;
   } else {
-    rg->min_dist_bw_cities =
-        ruleset_int(&file, 1, RULESET_U8_MAX, "zyrstyle", "min_dist_bw_cities");
+    rg->min_dist_bw_cities = ruleset_int(&file, 1, RULESET_U8_MAX, "zyrstyle",
+                                         "min_dist_bw_cities");
   }
 
   /* A squared radius: the start reveals the whole square around it. */
   rg->init_vis_radius_sq =
       ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "init_vis_radius_sq");
 
-  rg->hut_overflight =
-      lookup_named(&file, "hut_overflight", {{"Nothing", 1}, {"Frighten", 2}}, 1);
+  rg->hut_overflight = lookup_named(&file, "hut_overflight",
+                                    {{"Nothing", 1}, {"Frighten", 2}}, 1);
 
   rg->pillage_select = ruleset_bool(&file, "zyrstyle", "pillage_select");
 
-  rg->nuke_contamination = lookup_named(
-      &file, "nuke_contamination", {{"Pollution", 1}, {"Fallout", 2}}, 0);
+  rg->nuke_contamination = lookup_named(&file, "nuke_contamination",
+                                        {{"Pollution", 1}, {"Fallout", 2}}, 0);
 
   rg->granary_food_ini =
       ruleset_int(&file, 0, RULESET_U8_MAX, "zyrstyle", "granary_food_ini");
@@ -163,16 +166,18 @@ void load_ruleset_game()
     rg->granary_food_inc = 100;
   }
 
-  rg->tech_cost_style = ruleset_int(&file, 0, 2, "zyrstyle", "tech_cost_style");
+  rg->tech_cost_style =
+      ruleset_int(&file, 0, 2, "zyrstyle", "tech_cost_style");
   rg->tech_leakage = ruleset_int(&file, 0, 3, "zyrstyle", "tech_leakage");
   if (rg->tech_cost_style == 0 && rg->tech_leakage != 0) {
-    freelog(LOG_ERROR, "Only tech_leakage 0 supported with tech_cost_style 0.");
+    freelog(LOG_ERROR,
+            "Only tech_leakage 0 supported with tech_cost_style 0.");
     freelog(LOG_ERROR, "Switching to tech_leakage 0.");
     rg->tech_leakage = 0;
   }
 
-  lookup_tech_list(&file, "options", "global_init_techs", rg->global_init_techs,
-                   filename);
+  lookup_tech_list(&file, "options", "global_init_techs",
+                   rg->global_init_techs, filename);
 
   ruleset_file_done(&file, filename);
 }

@@ -93,7 +93,8 @@ static void load_ai_tech_hints(struct section_file *file, const char *filename)
 {
   int j;
 
-  for (j = 0; section_file_lookup(file, "governments.ai_tech_hints%d.tech", j); j++) {
+  for (j = 0; section_file_lookup(file, "governments.ai_tech_hints%d.tech", j);
+       j++) {
     struct ai_gov_tech_hint *hint;
     const char *sval;
 
@@ -151,7 +152,8 @@ void load_ruleset_governments(struct section_file *file)
     const char *s = sec[i];
     const char *sval;
 
-    g->required_tech = lookup_tech(file, s, "tech_req", false, filename, g->name);
+    g->required_tech =
+        lookup_tech(file, s, "tech_req", false, filename, g->name);
     sz_strlcpy(g->graphic_str, secfile_lookup_str(file, "%s.graphic", s));
     sz_strlcpy(g->graphic_alt, secfile_lookup_str(file, "%s.graphic_alt", s));
 
@@ -163,8 +165,8 @@ void load_ruleset_governments(struct section_file *file)
      * three rates that adds up to 100. */
     if (g->max_rate < RULESET_MIN_MAX_RATE) {
       ruleset_fatal("government %s (section %s): max_single_rate is %d but "
-                    "must be at least %d (%s)", g->name, s, g->max_rate,
-                    RULESET_MIN_MAX_RATE, filename);
+                    "must be at least %d (%s)",
+                    g->name, s, g->max_rate, RULESET_MIN_MAX_RATE, filename);
     }
     /* A chance in percent. */
     g->civil_war = ruleset_int(file, 0, 100, s, "civil_war_chance");
@@ -183,23 +185,23 @@ void load_ruleset_governments(struct section_file *file)
     g->unit_food_cost_factor = ruleset_u8(file, s, "unit_food_factor");
     g->unit_gold_cost_factor = ruleset_u8(file, s, "unit_gold_factor");
 
-    load_gov_drain(file, s, "corruption", &g->corruption_level,
-                   &g->corruption_modifier, &g->fixed_corruption_distance,
-                   &g->corruption_distance_factor, &g->extra_corruption_distance,
-                   &g->corruption_max_distance_cap);
+    load_gov_drain(
+        file, s, "corruption", &g->corruption_level, &g->corruption_modifier,
+        &g->fixed_corruption_distance, &g->corruption_distance_factor,
+        &g->extra_corruption_distance, &g->corruption_max_distance_cap);
     load_gov_drain(file, s, "waste", &g->waste_level, &g->waste_modifier,
                    &g->fixed_waste_distance, &g->waste_distance_factor,
                    &g->extra_waste_distance, &g->waste_max_distance_cap);
     /* The city rules divide by the modifier whenever the level is set. */
     if (g->corruption_level != 0 && g->corruption_modifier == 0) {
       ruleset_fatal("government %s (section %s): corruption_modifier is 0 "
-                    "while corruption_level is %d (%s)", g->name, s,
-                    g->corruption_level, filename);
+                    "while corruption_level is %d (%s)",
+                    g->name, s, g->corruption_level, filename);
     }
     if (g->waste_level != 0 && g->waste_modifier == 0) {
       ruleset_fatal("government %s (section %s): waste_modifier is 0 while "
-                    "waste_level is %d (%s)", g->name, s, g->waste_level,
-                    filename);
+                    "waste_level is %d (%s)",
+                    g->name, s, g->waste_level, filename);
     }
 
     g->trade_bonus = ruleset_u8(file, s, "production_trade_bonus");
@@ -210,7 +212,8 @@ void load_ruleset_governments(struct section_file *file)
     g->celeb_food_bonus = ruleset_u8(file, s, "production_food_bonus,1");
 
     g->trade_before_penalty = ruleset_u8(file, s, "production_trade_penalty");
-    g->shields_before_penalty = ruleset_u8(file, s, "production_shield_penalty");
+    g->shields_before_penalty =
+        ruleset_u8(file, s, "production_shield_penalty");
     g->food_before_penalty = ruleset_u8(file, s, "production_food_penalty");
     g->celeb_trade_before_penalty =
         ruleset_u8(file, s, "production_trade_penalty,1");

@@ -33,9 +33,11 @@ void load_nation_names(struct section_file *file)
   sec = ruleset_sections(file, "nation", &nval);
   /* The last nation is the barbarians, whom nobody may choose. */
   game.playable_nation_count = nval - 1;
-  freelog(LOG_VERBOSE, "There are %d nations defined", game.playable_nation_count);
+  freelog(LOG_VERBOSE, "There are %d nations defined",
+          game.playable_nation_count);
   if (nval == 0) {
-    ruleset_fatal("There must be at least one nation defined; number is %d", nval);
+    ruleset_fatal("There must be at least one nation defined; number is %d",
+                  nval);
   }
   nations_alloc(nval);
 
@@ -43,13 +45,15 @@ void load_nation_names(struct section_file *file)
     struct nation_type *pl = &nations[i];
 
     sz_name_strlcpy(pl->name, secfile_lookup_str(file, "%s.name", sec[i]));
-    sz_name_strlcpy(pl->name_plural, secfile_lookup_str(file, "%s.plural", sec[i]));
+    sz_name_strlcpy(pl->name_plural,
+                    secfile_lookup_str(file, "%s.plural", sec[i]));
     for (int j = 0; j < i; j++) {
       if (strcmp(nations[j].name, pl->name) == 0
           || strcmp(nations[j].name_plural, pl->name_plural) == 0) {
         qv_free(sec);
         ruleset_fatal("Nation %s (the %s) defined twice; in section nation%d "
-                      "and section nation%d", pl->name, pl->name_plural, j, i);
+                      "and section nation%d",
+                      pl->name, pl->name_plural, j, i);
       }
     }
   }
@@ -93,8 +97,9 @@ static int terrain_by_name_nocase(const char *word)
 }
 
 /* The preferences in "river, !hills": 1 wanted, -1 unwanted. */
-static void parse_city_name_terrain(const std::string &desc, struct city_name *cn,
-                                    const char *section, const char *entry)
+static void parse_city_name_terrain(const std::string &desc,
+                                    struct city_name *cn, const char *section,
+                                    const char *entry)
 {
   size_t start = 0;
 
@@ -122,8 +127,10 @@ static void parse_city_name_terrain(const std::string &desc, struct city_name *c
     }
     int t = terrain_by_name_nocase(word.c_str());
     if (t == T_UNKNOWN) {
-      freelog(LOG_ERROR, "Unreadable terrain description %s in city name "
-              "ruleset \"%s%s\" - skipping it.", word.c_str(), section, entry);
+      freelog(LOG_ERROR,
+              "Unreadable terrain description %s in city name "
+              "ruleset \"%s%s\" - skipping it.",
+              word.c_str(), section, entry);
       continue;
     }
     cn->terrain[t] = pref;
@@ -155,8 +162,10 @@ struct city_name *load_city_name_list(struct section_file *file,
 
       if (close == std::string::npos) {
         /* The name before the parenthesis stays, without preferences. */
-        freelog(LOG_ERROR, "Badly formed city name %s in city name ruleset "
-                "\"%s%s\": unmatched parenthesis.", cities[j], section, entry);
+        freelog(LOG_ERROR,
+                "Badly formed city name %s in city name ruleset "
+                "\"%s%s\": unmatched parenthesis.",
+                cities[j], section, entry);
       } else {
         parse_city_name_terrain(text.substr(open + 1, close - open - 1), cn,
                                 section, entry);
@@ -167,14 +176,18 @@ struct city_name *load_city_name_list(struct section_file *file,
     name.resize(strlen(name.c_str()));
     if (name.empty()) {
       /* City naming would hand out the empty name. */
-      freelog(LOG_ERROR, "Empty city name %s in city name ruleset \"%s%s\" - "
-              "skipping it.", cities[j], section, entry);
+      freelog(LOG_ERROR,
+              "Empty city name %s in city name ruleset \"%s%s\" - "
+              "skipping it.",
+              cities[j], section, entry);
       memset(cn, 0, sizeof(*cn));
       continue;
     }
     if (name.size() >= MAX_LEN_NAME) {
-      freelog(LOG_ERROR, "City name %s in ruleset for %s%s is too long - "
-              "shortening it.", name.c_str(), section, entry);
+      freelog(LOG_ERROR,
+              "City name %s in ruleset for %s%s is too long - "
+              "shortening it.",
+              name.c_str(), section, entry);
       name.resize(MAX_LEN_NAME - 1);
     }
     cn->name = mystrdup(name.c_str());
@@ -201,12 +214,13 @@ static void load_nation_leaders(struct section_file *file, const char *s,
             pl->name, MAX_NUM_LEADERS, dim);
     dim = MAX_NUM_LEADERS;
   } else if (dim < 1) {
-    ruleset_fatal("Nation %s: number of leaders is %d; at least one is required.",
-                  pl->name, dim);
+    ruleset_fatal(
+        "Nation %s: number of leaders is %d; at least one is required.",
+        pl->name, dim);
   }
   pl->leader_count = dim;
-  pl->leaders = static_cast<struct leader *>(
-      qv_calloc(dim, sizeof(struct leader)));
+  pl->leaders =
+      static_cast<struct leader *>(qv_calloc(dim, sizeof(struct leader)));
   for (int j = 0; j < dim; j++) {
     pl->leaders[j].name = mystrdup(leaders[j]);
     if (strlen(pl->leaders[j].name) >= MAX_LEN_NAME) {
@@ -224,7 +238,8 @@ static void load_nation_leaders(struct section_file *file, const char *s,
   sex = secfile_lookup_str_vec(file, &sexes, "%s.leader_sex", s);
   if (sexes != listed) {
     ruleset_fatal("Nation %s: the leader sex count (%d) is not equal to the "
-                  "number of leaders (%d)", pl->name, sexes, listed);
+                  "number of leaders (%d)",
+                  pl->name, sexes, listed);
   }
   for (int j = 0; j < dim; j++) {
     if (mystrcasecmp(sex[j], "Male") == 0) {
@@ -232,8 +247,10 @@ static void load_nation_leaders(struct section_file *file, const char *s,
     } else if (mystrcasecmp(sex[j], "Female") == 0) {
       pl->leaders[j].is_male = false;
     } else {
-      freelog(LOG_ERROR, "Nation %s, leader %s: sex must be either Male or "
-              "Female; assuming Male", pl->name, pl->leaders[j].name);
+      freelog(LOG_ERROR,
+              "Nation %s, leader %s: sex must be either Male or "
+              "Female; assuming Male",
+              pl->name, pl->leaders[j].name);
       pl->leaders[j].is_male = true;
     }
   }
@@ -245,8 +262,8 @@ static void load_nation_titles(struct section_file *file, const char *s,
 {
   const struct nation_type *pl = &nations[nation];
 
-  for (int j = 0; section_file_lookup(file, "%s.ruler_titles%d.government", s, j);
-       j++) {
+  for (int j = 0;
+       section_file_lookup(file, "%s.ruler_titles%d.government", s, j); j++) {
     const char *gname =
         secfile_lookup_str(file, "%s.ruler_titles%d.government", s, j);
     const char *male =
@@ -256,7 +273,8 @@ static void load_nation_titles(struct section_file *file, const char *s,
     struct government *gov = find_government_by_name(gname);
 
     if (gov == nullptr) {
-      freelog(LOG_VERBOSE, "Nation %s: government %s not found", pl->name, gname);
+      freelog(LOG_VERBOSE, "Nation %s: government %s not found", pl->name,
+              gname);
       continue;
     }
     set_ruler_title(gov, nation, male, female);
@@ -277,14 +295,18 @@ static void load_nation_style(struct section_file *file, const char *s,
   if (game.styles_count > 0 && city_styles[pl->city_style].techreq != A_NONE) {
     if (pl->city_style == 0) {
       ruleset_fatal("Nation %s: the default city style is not available from "
-                    "the beginning", pl->name);
+                    "the beginning",
+                    pl->name);
     }
-    freelog(LOG_ERROR, "Nation %s: city style %s is not available from "
-            "beginning; using default.", pl->name, sval);
+    freelog(LOG_ERROR,
+            "Nation %s: city style %s is not available from "
+            "beginning; using default.",
+            pl->name, sval);
     pl->city_style = 0;
     if (city_styles[0].techreq != A_NONE) {
       ruleset_fatal("Nation %s: the default city style is not available from "
-                    "the beginning", pl->name);
+                    "the beginning",
+                    pl->name);
     }
   }
 }
@@ -296,7 +318,8 @@ static void load_nation_civilwar(struct section_file *file, const char *s,
   char **names = secfile_lookup_str_vec(file, &dim, "%s.civilwar_nations", s);
   int k = 0;
 
-  pl->civilwar_nations = static_cast<int *>(qv_malloc((dim + 1) * sizeof(int)));
+  pl->civilwar_nations =
+      static_cast<int *>(qv_malloc((dim + 1) * sizeof(int)));
   for (int j = 0; j < dim; j++) {
     int n;
 
@@ -325,7 +348,8 @@ static void load_nation_goals(struct section_file *file, const char *s,
   struct government *gov;
 
   if (dim > MAX_NUM_TECH_LIST) {
-    freelog(LOG_VERBOSE, "Only %d techs can be used from %d defined for nation %s",
+    freelog(LOG_VERBOSE,
+            "Only %d techs can be used from %d defined for nation %s",
             MAX_NUM_TECH_LIST, dim, pl->name_plural);
     dim = MAX_NUM_TECH_LIST;
   }
@@ -390,7 +414,8 @@ void load_ruleset_nations(struct section_file *file)
 
     load_nation_leaders(file, s, i);
     sz_strlcpy(pl->flag_graphic_str, secfile_lookup_str(file, "%s.flag", s));
-    sz_strlcpy(pl->flag_graphic_alt, secfile_lookup_str(file, "%s.flag_alt", s));
+    sz_strlcpy(pl->flag_graphic_alt,
+               secfile_lookup_str(file, "%s.flag_alt", s));
     load_nation_titles(file, s, i);
     load_nation_style(file, s, pl);
     load_nation_civilwar(file, s, pl);
@@ -402,7 +427,8 @@ void load_ruleset_nations(struct section_file *file)
     if (check_strlen(pl->class_, MAX_LEN_NAME, "Class '%s' is too long")) {
       pl->class_[MAX_LEN_NAME - 1] = '\0';
     }
-    pl->legend = mystrdup(secfile_lookup_str_default(file, "", "%s.legend", s));
+    pl->legend =
+        mystrdup(secfile_lookup_str_default(file, "", "%s.legend", s));
     if (check_strlen(pl->legend, MAX_LEN_MSG, "Legend '%s' is too long")) {
       pl->legend[MAX_LEN_MSG - 1] = '\0';
     }

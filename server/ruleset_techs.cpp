@@ -129,7 +129,8 @@ void load_ruleset_techs(struct section_file *file)
     }
     a->req[0] = req1;
     a->req[1] = req2;
-    a->root_req = lookup_tech(file, sec[i], "root_req", false, filename, a->name);
+    a->root_req =
+        lookup_tech(file, sec[i], "root_req", false, filename, a->name);
 
     a->flags = 0;
     slist = secfile_lookup_str_vec(file, &nval, "%s.flags", sec[i]);
@@ -142,8 +143,9 @@ void load_ruleset_techs(struct section_file *file)
       }
       flag = tech_flag_from_str(sval);
       if (flag == TF_LAST) {
-        freelog(LOG_ERROR, "for advance_type \"%s\": bad flag name \"%s\" (%s)",
-                a->name, sval, filename);
+        freelog(LOG_ERROR,
+                "for advance_type \"%s\": bad flag name \"%s\" (%s)", a->name,
+                sval, filename);
       } else {
         a->flags |= 1u << flag;
       }
@@ -152,8 +154,8 @@ void load_ruleset_techs(struct section_file *file)
 
     sz_strlcpy(a->graphic_str,
                secfile_lookup_str_default(file, "-", "%s.graphic", sec[i]));
-    sz_strlcpy(a->graphic_alt,
-               secfile_lookup_str_default(file, "-", "%s.graphic_alt", sec[i]));
+    sz_strlcpy(a->graphic_alt, secfile_lookup_str_default(
+                                   file, "-", "%s.graphic_alt", sec[i]));
     a->helptext = lookup_helptext(file, sec[i]);
     a->bonus_message = lookup_string(file, sec[i], "bonus_message");
     /* -1: no cost of its own.  The research cost multiplies it by the
@@ -192,7 +194,8 @@ void load_ruleset_techs(struct section_file *file)
   for (int i = A_FIRST; i < game.num_tech_types; i++) {
     if (tech_exists(i) && tech_requires_itself(i)) {
       ruleset_fatal("tech \"%s\" (section %s) requires itself through its "
-                    "requirements (%s)", advances[i].name, sec[i - 1], filename);
+                    "requirements (%s)",
+                    advances[i].name, sec[i - 1], filename);
     }
   }
   qv_free(sec);

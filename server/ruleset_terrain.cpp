@@ -43,7 +43,8 @@ void load_terrain_names(struct section_file *file)
 
 int lookup_terrain(const char *name, int tthis)
 {
-  if (name[0] == '\0' || strcmp(name, "none") == 0 || strcmp(name, "no") == 0) {
+  if (name[0] == '\0' || strcmp(name, "none") == 0
+      || strcmp(name, "no") == 0) {
     return T_LAST;
   }
   if (strcmp(name, "yes") == 0) {
@@ -89,26 +90,29 @@ static void load_terrain_control(struct section_file *file)
 {
   struct terrain_misc *tc = &terrain_control;
 
-  tc->river_style = static_cast<enum terrain_river_type>(ruleset_int_default(
-      file, R_AS_SPECIAL, R_AS_TERRAIN, R_AS_SPECIAL, "options", "river_style"));
+  tc->river_style = static_cast<enum terrain_river_type>(
+      ruleset_int_default(file, R_AS_SPECIAL, R_AS_TERRAIN, R_AS_SPECIAL,
+                          "options", "river_style"));
   tc->may_road = ruleset_bool_default(file, true, "options", "may_road");
-  tc->may_irrigate = ruleset_bool_default(file, true, "options", "may_irrigate");
+  tc->may_irrigate =
+      ruleset_bool_default(file, true, "options", "may_irrigate");
   tc->may_mine = ruleset_bool_default(file, true, "options", "may_mine");
-  tc->may_transform = ruleset_bool_default(file, true, "options", "may_transform");
+  tc->may_transform =
+      ruleset_bool_default(file, true, "options", "may_transform");
   tc->ocean_reclaim_requirement = ruleset_int_default(
       file, 9, 0, RULESET_U8_MAX, "parameters", "ocean_reclaim_requirement");
   tc->land_channel_requirement = ruleset_int_default(
       file, 9, 0, RULESET_U8_MAX, "parameters", "land_channel_requirement");
-  tc->river_move_mode = static_cast<enum special_river_move>(ruleset_int_default(
-      file, RMV_FAST_STRICT, RMV_NORMAL, RMV_FAST_ALWAYS, "parameters",
-      "river_move_mode"));
-  tc->river_defense_bonus = terrain_percent(file, 50, RULESET_MAX_BONUS,
-                                            "river_defense_bonus");
+  tc->river_move_mode = static_cast<enum special_river_move>(
+      ruleset_int_default(file, RMV_FAST_STRICT, RMV_NORMAL, RMV_FAST_ALWAYS,
+                          "parameters", "river_move_mode"));
+  tc->river_defense_bonus =
+      terrain_percent(file, 50, RULESET_MAX_BONUS, "river_defense_bonus");
   tc->river_trade_incr = ruleset_int_default(file, 1, 0, RULESET_U8_MAX,
                                              "parameters", "river_trade_incr");
   tc->river_help_text = lookup_string(file, "parameters", "river_help_text");
-  tc->fortress_defense_bonus = terrain_percent(file, 100, RULESET_MAX_BONUS,
-                                               "fortress_defense_bonus");
+  tc->fortress_defense_bonus =
+      terrain_percent(file, 100, RULESET_MAX_BONUS, "fortress_defense_bonus");
   tc->road_superhighway_trade_bonus = terrain_percent(
       file, 50, RULESET_MAX_BONUS, "road_superhighway_trade_bonus");
   tc->rail_food_bonus =
@@ -153,10 +157,12 @@ void load_ruleset_terrain(struct section_file *file)
     sz_strlcpy(t->graphic_alt, secfile_lookup_str(file, "%s.graphic_alt", s));
 
     /* A move always costs something. */
-    t->movement_cost = ruleset_int(file, 1, RULESET_U8_MAX, s, "movement_cost");
+    t->movement_cost =
+        ruleset_int(file, 1, RULESET_U8_MAX, s, "movement_cost");
     if (t->movement_cost > RULESET_MAX_MOVEMENT_COST) {
       ruleset_fatal("terrain %s (section %s): movement_cost is %d but may be "
-                    "at most %d (%s)", t->terrain_name, s, t->movement_cost,
+                    "at most %d (%s)",
+                    t->terrain_name, s, t->movement_cost,
                     RULESET_MAX_MOVEMENT_COST, filename);
     }
     t->defense_bonus = ruleset_u8(file, s, "defense_bonus");
@@ -185,13 +191,15 @@ void load_ruleset_terrain(struct section_file *file)
 
     t->road_trade_incr = ruleset_u8(file, s, "road_trade_incr");
     t->road_time = ruleset_u8(file, s, "road_time");
-    t->irrigation_result = load_result(file, s, "irrigation_result", i, filename);
+    t->irrigation_result =
+        load_result(file, s, "irrigation_result", i, filename);
     t->irrigation_food_incr = ruleset_u8(file, s, "irrigation_food_incr");
     t->irrigation_time = ruleset_u8(file, s, "irrigation_time");
     t->mining_result = load_result(file, s, "mining_result", i, filename);
     t->mining_shield_incr = ruleset_u8(file, s, "mining_shield_incr");
     t->mining_time = ruleset_u8(file, s, "mining_time");
-    t->transform_result = load_result(file, s, "transform_result", i, filename);
+    t->transform_result =
+        load_result(file, s, "transform_result", i, filename);
     t->transform_time = ruleset_u8(file, s, "transform_time");
 
     t->flags = 0;
@@ -205,7 +213,8 @@ void load_ruleset_terrain(struct section_file *file)
       }
       flag = terrain_flag_from_str(slist[j]);
       if (flag == TER_LAST) {
-        ruleset_fatal("Terrain %s has unknown flag %s", t->terrain_name, slist[j]);
+        ruleset_fatal("Terrain %s has unknown flag %s", t->terrain_name,
+                      slist[j]);
       }
       t->flags |= uint64_t{1} << flag;
     }

@@ -53,7 +53,8 @@ static int lookup_positive(struct section_file *file, const char *section,
 
   if (value < 1) {
     ruleset_fatal("for unit_type \"%s\" (section %s): %s is %d but must be "
-                  "at least 1 (%s)", u->name, section, entry, value, filename);
+                  "at least 1 (%s)",
+                  u->name, section, entry, value, filename);
   }
   return value;
 }
@@ -90,9 +91,9 @@ static void load_unit_values(struct section_file *file, const char *s,
   u->attack_strength = ruleset_u8(file, s, "attack");
   u->defense_strength = ruleset_u8(file, s, "defense");
   /* A unit that can never move stalls goto and the computer players. */
-  u->move_rate = SINGLE_MOVE
-                 * lookup_positive(file, s, "move_rate", RULESET_MAX_MOVES, u,
-                                   filename);
+  u->move_rate =
+      SINGLE_MOVE
+      * lookup_positive(file, s, "move_rate", RULESET_MAX_MOVES, u, filename);
   u->vision_range = ruleset_u8(file, s, "vision_range");
   u->transport_capacity = ruleset_u8(file, s, "transport_cap");
   /* Combat divides by hit points and runs rounds until one side has none
@@ -100,10 +101,11 @@ static void load_unit_values(struct section_file *file, const char *s,
   u->hp = lookup_positive(file, s, "hitpoints", RULESET_U8_MAX, u, filename);
   u->firepower = ruleset_u8(file, s, "firepower");
   if (u->firepower < 1) {
-    ruleset_fatal("for unit_type \"%s\": firepower is %d but must be at least 1.\n"
-                  "Set the unit's attack strength to 0 if you want it to not "
-                  "have any attack ability. (%s)", u->name, u->firepower,
-                  filename);
+    ruleset_fatal(
+        "for unit_type \"%s\": firepower is %d but must be at least 1.\n"
+        "Set the unit's attack strength to 0 if you want it to not "
+        "have any attack ability. (%s)",
+        u->name, u->firepower, filename);
   }
   u->fuel = ruleset_u8(file, s, "fuel");
   u->happy_cost = ruleset_u8(file, s, "uk_happy");
@@ -223,12 +225,10 @@ static void check_required_roles(const char *filename)
                   unit_types[u].name, filename);
   }
   require_role(L_BARBARIAN, "role=barbarian", filename);
-  require_role(L_BARBARIAN_LEADER, "role=barbarian leader",
-               filename);
+  require_role(L_BARBARIAN_LEADER, "role=barbarian leader", filename);
   require_role(L_BARBARIAN_BUILD, "role=barbarian build", filename);
   require_role(L_BARBARIAN_BOAT, "role=barbarian ship", filename);
-  require_role(L_BARBARIAN_SEA, "role=sea raider barbarian",
-               filename);
+  require_role(L_BARBARIAN_SEA, "role=sea raider barbarian", filename);
   u = get_role_unit(L_BARBARIAN_BOAT, 0);
   if (unit_types[u].move_type != SEA_MOVING) {
     ruleset_fatal("Barbarian boat (%s) needs to be a sea unit (%s)",
@@ -253,11 +253,11 @@ void load_ruleset_units(struct section_file *file)
     struct unit_type *u = &unit_types[i];
 
     if (!unit_type_exists(i)) {
-      (void) section_file_lookup(file, "%s.obsolete_by", sec[i]);
+      (void)section_file_lookup(file, "%s.obsolete_by", sec[i]);
       u->obsoleted_by = -1;
     } else {
-      u->obsoleted_by =
-          lookup_unit_type(file, sec[i], "obsolete_by", false, filename, u->name);
+      u->obsoleted_by = lookup_unit_type(file, sec[i], "obsolete_by", false,
+                                         filename, u->name);
     }
   }
 
@@ -281,12 +281,14 @@ void load_ruleset_units(struct section_file *file)
       continue;
     }
     if (!tech_exists(u->tech_requirement)) {
-      freelog(LOG_ERROR, "unit_type \"%s\" depends on removed tech \"%s\" (%s)",
-              u->name, advances[u->tech_requirement].name, filename);
+      freelog(LOG_ERROR,
+              "unit_type \"%s\" depends on removed tech \"%s\" (%s)", u->name,
+              advances[u->tech_requirement].name, filename);
       u->tech_requirement = A_LAST;
     }
     if (u->obsoleted_by != -1 && !unit_type_exists(u->obsoleted_by)) {
-      freelog(LOG_ERROR, "unit_type \"%s\" obsoleted by removed unit \"%s\" (%s)",
+      freelog(LOG_ERROR,
+              "unit_type \"%s\" obsoleted by removed unit \"%s\" (%s)",
               u->name, unit_types[u->obsoleted_by].name, filename);
       u->obsoleted_by = -1;
     }
@@ -296,7 +298,8 @@ void load_ruleset_units(struct section_file *file)
   for (int i = 0; i < nval; i++) {
     if (unit_type_exists(i) && obsolete_chain_loops(i)) {
       ruleset_fatal("unit_type \"%s\" (section %s): obsolete_by leads back "
-                    "to itself (%s)", unit_types[i].name, sec[i], filename);
+                    "to itself (%s)",
+                    unit_types[i].name, sec[i], filename);
     }
   }
   qv_free(sec);
@@ -319,7 +322,8 @@ void load_ruleset_units(struct section_file *file)
     int u = get_role_unit(L_PARTISAN, 0);
 
     game.rtech.u_partisan = unit_types[u].tech_requirement;
-    freelog(LOG_DEBUG, "partisan tech is %s", advances[game.rtech.u_partisan].name);
+    freelog(LOG_DEBUG, "partisan tech is %s",
+            advances[game.rtech.u_partisan].name);
   }
 
   update_simple_ai_types();

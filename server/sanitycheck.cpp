@@ -168,8 +168,7 @@ void check_units(void)
       if (!can_unit_continue_current_activity(punit)) {
         freelog(LOG_ERROR,
                 "%s at %d,%d (%s) has activity %s, which it can't continue!",
-                unit_name(punit->type), x, y,
-                map_get_tile_info_text(x, y),
+                unit_name(punit->type), x, y, map_get_tile_info_text(x, y),
                 get_activity_text(punit->activity));
       }
 
@@ -271,7 +270,7 @@ void log_unworkable_tile(struct city *pcity, int city_x, int city_y,
   }
 }
 
-}  // namespace
+} // namespace
 
 void sanity_check(void)
 {

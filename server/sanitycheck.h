@@ -15,5 +15,5 @@ struct city;
 /* The consistency of one city; the caller's position goes into the
  * message of a city whose citizens do not add up. */
 void real_sanity_check_city(struct city *pcity, const char *file, int line);
-#define sanity_check_city(pcity)                                             \
+#define sanity_check_city(pcity)                                              \
   real_sanity_check_city((pcity), __FILE__, __LINE__)

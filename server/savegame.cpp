@@ -16,9 +16,9 @@
 #include "improvement.h"
 #include "log.h"
 #include "map.h"
-#include "mem.h"
-#include "maphand.h"
 #include "mapgen_start.h"
+#include "maphand.h"
+#include "mem.h"
 #include "meta.h"
 #include "player.h"
 #include "rand.h"
@@ -37,8 +37,8 @@
 
 namespace {
 
-__attribute__((format(printf, 1, 0)))
-std::string vformat(const char *format, va_list args)
+__attribute__((format(printf, 1, 0))) std::string vformat(const char *format,
+                                                          va_list args)
 {
   char buf[1024];
 
@@ -58,7 +58,7 @@ std::string vformat(const char *format, va_list args)
 /* The capabilities of the file being loaded. */
 std::string load_options;
 
-}  // namespace
+} // namespace
 
 void savegame_fail(const char *format, ...)
 {
@@ -120,7 +120,7 @@ int save_reader::int_at(const std::string &path, bool required, int def)
   int ival = def;
   const char *sval = nullptr;
 
-  (void) value_at(path, required, false, &ival, &sval);
+  (void)value_at(path, required, false, &ival, &sval);
   return ival;
 }
 
@@ -130,7 +130,7 @@ const char *save_reader::str_at(const std::string &path, bool required,
   int ival = 0;
   const char *sval = def;
 
-  (void) value_at(path, required, true, &ival, &sval);
+  (void)value_at(path, required, true, &ival, &sval);
   return sval;
 }
 
@@ -231,7 +231,7 @@ constexpr char_values values_of(const char *alphabet)
 const char_values hex_values = values_of(savegame_hex_chars);
 const char_values terrain_values = values_of(savegame_terrain_chars);
 
-}  // namespace
+} // namespace
 
 int ascii_hex2bin(char ch, int halfbyte)
 {
@@ -278,7 +278,7 @@ void check_map_chars(const std::string &row)
   }
 }
 
-}  // namespace
+} // namespace
 
 int native_tiles_width()
 {
@@ -401,8 +401,8 @@ void map_size_check(int width, int height)
 
 void map_tiles_load(save_reader &rd)
 {
-  map.topology_id = rd.opt_int_in(1, 0, TF_WRAPX | TF_WRAPY | TF_ISO,
-                                  "map.topology_id");
+  map.topology_id =
+      rd.opt_int_in(1, 0, TF_WRAPX | TF_WRAPY | TF_ISO, "map.topology_id");
   map.is_earth = rd.req_bool("map.is_earth");
   map.xsize = rd.req_int("map.width");
   map.ysize = rd.req_int("map.height");
@@ -490,9 +490,9 @@ void map_load(save_reader &rd)
 {
   map_tiles_load(rd);
 
-  if (rd.opt_bool(true, "game.save_starts")
-      && game.load_options.load_starts) {
-    map.fixed_start_positions = rd.opt_bool(false, "map.fixed_start_positions");
+  if (rd.opt_bool(true, "game.save_starts") && game.load_options.load_starts) {
+    map.fixed_start_positions =
+        rd.opt_bool(false, "map.fixed_start_positions");
 
     std::vector<struct map_position> found;
 
@@ -513,7 +513,8 @@ void map_load(save_reader &rd)
     load_hex_rows(rd, special_rows[k], k, [k](int index, int bits) {
       const int old = k == 0 ? 0 : static_cast<int>(map.tiles[index].special);
 
-      map.tiles[index].special = static_cast<enum tile_special_type>(old | bits);
+      map.tiles[index].special =
+          static_cast<enum tile_special_type>(old | bits);
     });
   }
 
@@ -580,7 +581,7 @@ void random_load(save_reader &rd)
     }
   }
   rstate.is_init = true;
-  (void) set_myrand_state(rstate);
+  (void)set_myrand_state(rstate);
 }
 
 /* ---- the game section --------------------------------------------------- */
@@ -749,16 +750,15 @@ void check_setting_ranges()
 
 void game_settings_load(save_reader &rd, int version)
 {
-  const char *metastring = rd.opt_str(default_meta_server_info_string(),
-                                      "game.metastring");
+  const char *metastring =
+      rd.opt_str(default_meta_server_info_string(), "game.metastring");
   copy_text(srvarg.metaserver_info_line, metastring);
 
   char defaddr[MAX_LEN_META_ADDR];
 
   my_snprintf(defaddr, sizeof(defaddr), "%s:%d", DEFAULT_META_SERVER_ADDR,
               DEFAULT_META_SERVER_PORT);
-  copy_text(srvarg.metaserver_addr,
-            rd.opt_str(defaddr, "game.metaserver"));
+  copy_text(srvarg.metaserver_addr, rd.opt_str(defaddr, "game.metaserver"));
   srvarg.metaserver_port = DEFAULT_META_SERVER_PORT;
   meta_addr_split();
 
@@ -811,23 +811,24 @@ void game_settings_load(save_reader &rd, int version)
     game.techpenalty = rd.req_int("game.techpenalty");
     game.razechance = rd.req_int("game.razechance");
     /* Old rules of the file itself: no longer used. */
-    (void) rd.has("game.rail_food");
-    (void) rd.has("game.rail_prod");
-    (void) rd.has("game.rail_trade");
-    (void) rd.has("game.farmfood");
+    (void)rd.has("game.rail_food");
+    (void)rd.has("game.rail_prod");
+    (void)rd.has("game.rail_trade");
+    (void)rd.has("game.farmfood");
   }
 
   if (version > 10299) {
     game.zyrstyle = rd.opt_int(0, "game.zyrstyle");
     game.save_nturns = rd.req_int("game.save_nturns");
   }
-  copy_text(game.save_name, rd.opt_str(game_defaults.save_name,
-                                       "game.save_name"), 31);
+  copy_text(game.save_name,
+            rd.opt_str(game_defaults.save_name, "game.save_name"), 31);
   /* Autosaves are written under this name: it may name a directory below
    * the server's own, but none elsewhere. */
   if (game.save_name[0] == '/' || strstr(game.save_name, "..")) {
-    freelog(LOG_ERROR, "The saved game's save name '%s' leaves the server's "
-                       "directory; using '%s'.",
+    freelog(LOG_ERROR,
+            "The saved game's save name '%s' leaves the server's "
+            "directory; using '%s'.",
             game.save_name, game_defaults.save_name);
     sz_strlcpy(game.save_name, game_defaults.save_name);
   }
@@ -837,7 +838,8 @@ void game_settings_load(save_reader &rd, int version)
   game.fogofwar = rd.opt_bool(false, "game.fogofwar");
   game.fogofwar_old = game.fogofwar;
   game.spacerace = rd.opt_bool(game.spacerace, "game.spacerace");
-  game.auto_ai_toggle = rd.opt_bool(game.auto_ai_toggle, "game.auto_ai_toggle");
+  game.auto_ai_toggle =
+      rd.opt_bool(game.auto_ai_toggle, "game.auto_ai_toggle");
 
   if (savegame_has_option("diplchance_percent")) {
     game.diplchance = rd.opt_int(game.diplchance, "game.diplchance");
@@ -855,8 +857,8 @@ void game_settings_load(save_reader &rd, int version)
   game.onsetbarbarian = rd.opt_int(game.onsetbarbarian, "game.onsetbarbs");
   game.nbarbarians = 0;
   game.occupychance = rd.opt_int(game.occupychance, "game.occupychance");
-  copy_text(game.demography, rd.opt_str(game_defaults.demography,
-                                        "game.demography"), 15);
+  copy_text(game.demography,
+            rd.opt_str(game_defaults.demography, "game.demography"), 15);
   game.borders = rd.opt_int(0, "game.borders");
   game.diplomacy = rd.opt_int(0, "game.diplomacy");
   if (savegame_has_option("watchtower")) {
@@ -900,14 +902,16 @@ void game_rulesets_load(save_reader &rd)
     dir = rd.opt_str(dir, "game.rulesetdir");
   } else {
     dir = rd.opt_str("default", "game.ruleset.techs");
-    if (strcmp(rd.opt_str("default", "game.ruleset.terrain"), "classic") == 0) {
+    if (strcmp(rd.opt_str("default", "game.ruleset.terrain"), "classic")
+        == 0) {
       freelog(LOG_FATAL, "The savegame uses the classic terrain ruleset "
                          "which is no longer supported.");
       savegame_fail("The savegame uses the classic terrain ruleset which is "
                     "no longer supported.");
     }
-    const char *const kinds[] = {"units",   "buildings", "terrain", "governments",
-                                 "nations", "cities",    "game"};
+    const char *const kinds[] = {"units",       "buildings", "terrain",
+                                 "governments", "nations",   "cities",
+                                 "game"};
 
     for (const char *kind : kinds) {
       const char *other = rd.opt_str("default", "game.ruleset.%s", kind);
@@ -1115,7 +1119,7 @@ void game_load_body(save_reader &rd)
   } players_iterate_end;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- entry points ------------------------------------------------------- */
 

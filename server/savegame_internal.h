@@ -47,14 +47,17 @@ public:
       __attribute__((format(printf, 3, 4)));
 
 private:
-  enum class kind { missing, integer, string };
+  enum class kind {
+    missing,
+    integer,
+    string
+  };
   kind lookup(const std::string &path, int *ival, const char **sval);
   /* True when found, of the wanted kind (else savegame_error). */
   bool value_at(const std::string &path, bool required, bool want_string,
                 int *ival, const char **sval);
   int int_at(const std::string &path, bool required, int def);
-  const char *str_at(const std::string &path, bool required,
-                     const char *def);
+  const char *str_at(const std::string &path, bool required, const char *def);
 
   struct section_file *file_;
 };

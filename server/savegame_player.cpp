@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "attribute.h"
 #include "city.h"
 #include "citytools.h"
 #include "cityturn.h"
@@ -18,7 +19,6 @@
 #include "government.h"
 #include "idex.h"
 #include "improvement.h"
-#include "attribute.h"
 #include "log.h"
 #include "map.h"
 #include "maphand.h"
@@ -44,19 +44,19 @@ namespace {
 
 /* Nations of old files that name them by index. */
 const char *const old_nation_names[] = {
-    "roman",      "babylonian", "german",     "egyptian",    "american",
-    "greek",      "indian",     "russian",    "zulu",        "french",
-    "aztec",      "chinese",    "english",    "mongol",      "turk",
-    "spanish",    "persian",    "arab",       "carthaginian", "inca",
-    "viking",     "polish",     "hungarian",  "danish",      "dutch",
-    "swedish",    "japanese",   "portuguese", "finnish",     "sioux",
-    "czech",      "australian", "welsh",      "korean",      "scottish",
-    "israeli",    "argentine",  "canadian",   "ukrainian",   "lithuanian",
-    "kenyan",     "dunedain",   "vietnamese", "thai",        "mordor",
-    "bavarian",   "brazilian",  "irish",      "cornish",     "italian",
-    "filipino",   "estonian",   "latvian",    "boer",        "silesian",
-    "singaporean", "chilean",   "catalan",    "croatian",    "slovenian",
-    "serbian",    "barbarian"};
+    "roman",       "babylonian", "german",     "egyptian",     "american",
+    "greek",       "indian",     "russian",    "zulu",         "french",
+    "aztec",       "chinese",    "english",    "mongol",       "turk",
+    "spanish",     "persian",    "arab",       "carthaginian", "inca",
+    "viking",      "polish",     "hungarian",  "danish",       "dutch",
+    "swedish",     "japanese",   "portuguese", "finnish",      "sioux",
+    "czech",       "australian", "welsh",      "korean",       "scottish",
+    "israeli",     "argentine",  "canadian",   "ukrainian",    "lithuanian",
+    "kenyan",      "dunedain",   "vietnamese", "thai",         "mordor",
+    "bavarian",    "brazilian",  "irish",      "cornish",      "italian",
+    "filipino",    "estonian",   "latvian",    "boer",         "silesian",
+    "singaporean", "chilean",    "catalan",    "croatian",     "slovenian",
+    "serbian",     "barbarian"};
 static_assert(std::size(old_nation_names) == 62);
 
 /* Parts of the quoted attribute block. */
@@ -83,7 +83,7 @@ bool worklist_entry_exists(int kind, int id)
          || (kind == WEF_IMPR && improvement_exists(id));
 }
 
-}  // namespace
+} // namespace
 
 /* The worklist entries after the prefix "player%d.c%d". */
 void worklist_save(struct section_file *file, const std::string &prefix,
@@ -203,8 +203,8 @@ void attribute_save(const struct player *plr, int plrno,
   if (plr->attribute_block.data == nullptr) {
     return;
   }
-  char *quoted = quote_block(plr->attribute_block.data,
-                             plr->attribute_block.length);
+  char *quoted =
+      quote_block(plr->attribute_block.data, plr->attribute_block.length);
   const int quoted_length = static_cast<int>(strlen(quoted));
   const int parts = (quoted_length - 1) / ATTRIBUTE_PART_SIZE + 1;
 
@@ -214,9 +214,9 @@ void attribute_save(const struct player *plr, int plrno,
                      "player%d.attribute_v2_block_length_quoted", plrno);
   secfile_insert_int(file, parts, "player%d.attribute_v2_block_parts", plrno);
   for (int part = 0; part < parts; part++) {
-    const std::string piece(quoted + part * ATTRIBUTE_PART_SIZE,
-                            static_cast<size_t>(MIN(
-                                ATTRIBUTE_PART_SIZE,
+    const std::string piece(
+        quoted + part * ATTRIBUTE_PART_SIZE,
+        static_cast<size_t>(MIN(ATTRIBUTE_PART_SIZE,
                                 quoted_length - part * ATTRIBUTE_PART_SIZE)));
 
     secfile_insert_str(file, piece.c_str(),
@@ -230,8 +230,8 @@ void attribute_load(struct player *plr, int plrno, save_reader &rd)
   if (!rd.has("player%d.attribute_v2_block_length", plrno)) {
     return;
   }
-  const int length = rd.req_int_in(0, MAX_ATTRIBUTE_BLOCK,
-                                   "player%d.attribute_v2_block_length", plrno);
+  const int length = rd.req_int_in(
+      0, MAX_ATTRIBUTE_BLOCK, "player%d.attribute_v2_block_length", plrno);
   const int quoted_length =
       rd.req_int_in(0, 3 * MAX_ATTRIBUTE_BLOCK + 20,
                     "player%d.attribute_v2_block_length_quoted", plrno);
@@ -326,10 +326,9 @@ void city_save(const struct city *pcity, int plrno, int i,
   secfile_insert_int(file, pcity->rapture, "player%d.c%d.rapture", plrno, i);
   secfile_insert_bool(file, pcity->was_happy, "player%d.c%d.was_happy", plrno,
                       i);
-  secfile_insert_int(file,
-                     pcity->turn_founded == game.turn ? -1
-                                                      : (pcity->did_buy ? 1 : 0),
-                     "player%d.c%d.did_buy", plrno, i);
+  secfile_insert_int(
+      file, pcity->turn_founded == game.turn ? -1 : (pcity->did_buy ? 1 : 0),
+      "player%d.c%d.did_buy", plrno, i);
   secfile_insert_int(file, pcity->turn_founded, "player%d.c%d.turn_founded",
                      plrno, i);
   secfile_insert_bool(file, pcity->did_sell, "player%d.c%d.did_sell", plrno,
@@ -433,42 +432,41 @@ void city_load(struct player *plr, int plrno, int i, save_reader &rd)
                                   "player%d.c%d.original", plrno, i);
   pcity->size = rd.req_int_in(1, 255, "player%d.c%d.size", plrno, i);
   pcity->steal = rd.req_int_in(0, 65535, "player%d.c%d.steal", plrno, i);
-  pcity->ppl_elvis = rd.req_int_in(0, pcity->size, "player%d.c%d.nelvis",
-                                   plrno, i);
-  pcity->ppl_scientist = rd.req_int_in(0, pcity->size,
-                                       "player%d.c%d.nscientist", plrno, i);
-  pcity->ppl_taxman = rd.req_int_in(0, pcity->size, "player%d.c%d.ntaxman",
-                                    plrno, i);
+  pcity->ppl_elvis =
+      rd.req_int_in(0, pcity->size, "player%d.c%d.nelvis", plrno, i);
+  pcity->ppl_scientist =
+      rd.req_int_in(0, pcity->size, "player%d.c%d.nscientist", plrno, i);
+  pcity->ppl_taxman =
+      rd.req_int_in(0, pcity->size, "player%d.c%d.ntaxman", plrno, i);
   for (int j = 0; j < NUM_TRADEROUTES; j++) {
-    pcity->trade[j] = rd.req_int_in(0, 65535, "player%d.c%d.traderoute%d",
-                                    plrno, i, j);
+    pcity->trade[j] =
+        rd.req_int_in(0, 65535, "player%d.c%d.traderoute%d", plrno, i, j);
   }
   pcity->food_stock = rd.req_int("player%d.c%d.food_stock", plrno, i);
   pcity->shield_stock = rd.req_int("player%d.c%d.shield_stock", plrno, i);
   pcity->trade_prod = 0;
   pcity->tile_trade = 0;
-  pcity->turn_last_built = rd.opt_int(GAME_START_YEAR,
-                                      "player%d.c%d.turn_last_built", plrno, i);
+  pcity->turn_last_built =
+      rd.opt_int(GAME_START_YEAR, "player%d.c%d.turn_last_built", plrno, i);
 
-  pcity->is_building_unit = rd.req_bool("player%d.c%d.is_building_unit",
-                                        plrno, i);
-  pcity->currently_building = city_target_load(
-      rd, pcity->is_building_unit, "currently_building", plrno, i);
-  pcity->changed_from_is_unit =
-      rd.opt_bool(pcity->is_building_unit, "player%d.c%d.changed_from_is_unit",
-                  plrno, i);
+  pcity->is_building_unit =
+      rd.req_bool("player%d.c%d.is_building_unit", plrno, i);
+  pcity->currently_building = city_target_load(rd, pcity->is_building_unit,
+                                               "currently_building", plrno, i);
+  pcity->changed_from_is_unit = rd.opt_bool(
+      pcity->is_building_unit, "player%d.c%d.changed_from_is_unit", plrno, i);
   if (rd.has("player%d.c%d.changed_from_id", plrno, i)) {
-    pcity->changed_from_id = city_target_load(
-        rd, pcity->changed_from_is_unit, "changed_from_id", plrno, i);
+    pcity->changed_from_id = city_target_load(rd, pcity->changed_from_is_unit,
+                                              "changed_from_id", plrno, i);
   } else {
     pcity->changed_from_id = pcity->currently_building;
   }
   pcity->before_change_shields = rd.opt_int(
       pcity->shield_stock, "player%d.c%d.before_change_shields", plrno, i);
-  pcity->disbanded_shields = rd.opt_int(0, "player%d.c%d.disbanded_shields",
-                                        plrno, i);
-  pcity->caravan_shields = rd.opt_int(0, "player%d.c%d.caravan_shields",
-                                      plrno, i);
+  pcity->disbanded_shields =
+      rd.opt_int(0, "player%d.c%d.disbanded_shields", plrno, i);
+  pcity->caravan_shields =
+      rd.opt_int(0, "player%d.c%d.caravan_shields", plrno, i);
   pcity->anarchy = rd.req_int("player%d.c%d.anarchy", plrno, i);
   pcity->rapture = rd.opt_int(0, "player%d.c%d.rapture", plrno, i);
   pcity->was_happy = rd.req_bool("player%d.c%d.was_happy", plrno, i);
@@ -495,9 +493,8 @@ void city_load(struct player *plr, int plrno, int i, save_reader &rd)
   /* Workers: every corner unavailable, the rest empty, then the text. */
   for (int cy = 0; cy < CITY_MAP_SIZE; cy++) {
     for (int cx = 0; cx < CITY_MAP_SIZE; cx++) {
-      pcity->city_map[cx][cy] = is_valid_city_coords(cx, cy)
-                                    ? C_TILE_EMPTY
-                                    : C_TILE_UNAVAILABLE;
+      pcity->city_map[cx][cy] =
+          is_valid_city_coords(cx, cy) ? C_TILE_EMPTY : C_TILE_UNAVAILABLE;
     }
   }
   const char *workers = rd.req_str("player%d.c%d.workers", plrno, i);
@@ -512,8 +509,7 @@ void city_load(struct player *plr, int plrno, int i, save_reader &rd)
       const char ch = workers[cy * CITY_MAP_SIZE + cx];
       int mx, my;
       const bool valid = is_valid_city_coords(cx, cy);
-      const bool on_map =
-          valid && city_map_to_map(&mx, &my, pcity, cx, cy);
+      const bool on_map = valid && city_map_to_map(&mx, &my, pcity, cx, cy);
 
       if (ch == '0') {
         if (valid && !on_map) {
@@ -528,8 +524,9 @@ void city_load(struct player *plr, int plrno, int i, save_reader &rd)
         struct tile *ptile = map_get_tile(mx, my);
 
         if (ptile->worked && ptile->worked != pcity) {
-          freelog(LOG_VERBOSE, "Inconsistent worked for %s (%d,%d), "
-                               "converting to elvis",
+          freelog(LOG_VERBOSE,
+                  "Inconsistent worked for %s (%d,%d), "
+                  "converting to elvis",
                   pcity->name, cx, cy);
           pcity->ppl_elvis++;
           pcity->city_map[cx][cy] = C_TILE_UNAVAILABLE;
@@ -606,17 +603,16 @@ void unit_save(const struct unit *punit, int plrno, int i,
                      "player%d.u%d.activity_count", plrno, i);
   secfile_insert_int(file, punit->activity_target,
                      "player%d.u%d.activity_target", plrno, i);
-  secfile_insert_bool(file, punit->connecting, "player%d.u%d.connecting", plrno,
-                      i);
+  secfile_insert_bool(file, punit->connecting, "player%d.u%d.connecting",
+                      plrno, i);
   secfile_insert_bool(file, punit->done_moving, "player%d.u%d.done_moving",
                       plrno, i);
   secfile_insert_int(file, punit->moves_left, "player%d.u%d.moves", plrno, i);
   secfile_insert_int(file, punit->fuel, "player%d.u%d.fuel", plrno, i);
 
-  const bool has_dest = is_normal_map_pos(punit->goto_dest.x,
-                                          punit->goto_dest.y)
-                        && !(punit->goto_dest.x == -1
-                             && punit->goto_dest.y == -1);
+  const bool has_dest =
+      is_normal_map_pos(punit->goto_dest.x, punit->goto_dest.y)
+      && !(punit->goto_dest.x == -1 && punit->goto_dest.y == -1);
 
   secfile_insert_bool(file, has_dest, "player%d.u%d.go", plrno, i);
   secfile_insert_int(file, has_dest ? punit->goto_dest.x : 0,
@@ -690,8 +686,8 @@ void unit_route_load(struct unit *punit, int plrno, int i, int length,
     }
   }
 
-  auto *pgr = static_cast<struct goto_route *>(
-      qv_malloc(sizeof(struct goto_route)));
+  auto *pgr =
+      static_cast<struct goto_route *>(qv_malloc(sizeof(struct goto_route)));
 
   pgr->pos = static_cast<struct map_position *>(qv_malloc(
       static_cast<size_t>(length + 1) * sizeof(struct map_position)));
@@ -756,18 +752,18 @@ void unit_load(struct player *plr, int plrno, int i, save_reader &rd)
     savegame_fail("Entry 'player%d.u%d.activity' is %d, no activity.", plrno,
                   i, activity);
   }
-  const int activity_count = rd.req_int_in(0, 1 << 20,
-                                           "player%d.u%d.activity_count", plrno,
-                                           i);
-  const int target = rd.opt_int_in(0, 0, 0xffff, "player%d.u%d.activity_target",
-                                   plrno, i);
+  const int activity_count =
+      rd.req_int_in(0, 1 << 20, "player%d.u%d.activity_count", plrno, i);
+  const int target =
+      rd.opt_int_in(0, 0, 0xffff, "player%d.u%d.activity_target", plrno, i);
 
   set_unit_activity(punit, static_cast<enum unit_activity>(activity));
   punit->activity_count = activity_count;
   punit->activity_target = static_cast<enum tile_special_type>(target);
 
   punit->connecting = rd.opt_bool(false, "player%d.u%d.connecting", plrno, i);
-  punit->moves_left = rd.req_int_in(0, 1 << 16, "player%d.u%d.moves", plrno, i);
+  punit->moves_left =
+      rd.req_int_in(0, 1 << 16, "player%d.u%d.moves", plrno, i);
   punit->done_moving = rd.opt_bool(punit->moves_left == 0,
                                    "player%d.u%d.done_moving", plrno, i);
   punit->fuel = rd.req_int_in(0, 1 << 16, "player%d.u%d.fuel", plrno, i);
@@ -791,9 +787,10 @@ void unit_load(struct player *plr, int plrno, int i, save_reader &rd)
   punit->ord_map = rd.opt_int(0, "player%d.u%d.ord_map", plrno, i);
   punit->ord_city = rd.opt_int(0, "player%d.u%d.ord_city", plrno, i);
   punit->moved = rd.opt_bool(false, "player%d.u%d.moved", plrno, i);
-  punit->paradropped = rd.opt_bool(false, "player%d.u%d.paradropped", plrno, i);
-  punit->transported_by = rd.opt_int_in(-1, -1, 65535,
-                                        "player%d.u%d.transported_by", plrno, i);
+  punit->paradropped =
+      rd.opt_bool(false, "player%d.u%d.paradropped", plrno, i);
+  punit->transported_by =
+      rd.opt_int_in(-1, -1, 65535, "player%d.u%d.transported_by", plrno, i);
   if (punit->transported_by == 0) {
     punit->transported_by = -1;
   }
@@ -820,8 +817,9 @@ int nation_load(save_reader &rd, int plrno)
   const char *name = rd.opt_str(nullptr, "player%d.nation", plrno);
 
   if (!name) {
-    const int race = rd.req_int_in(0, static_cast<int>(std::size(old_nation_names)) - 1,
-                                   "player%d.race", plrno);
+    const int race =
+        rd.req_int_in(0, static_cast<int>(std::size(old_nation_names)) - 1,
+                      "player%d.race", plrno);
     name = old_nation_names[race];
   }
   const int nation = find_nation_by_name_orig(name);
@@ -877,14 +875,22 @@ void spaceship_load(struct player_spaceship *ship, int plrno, save_reader &rd)
     return;
   }
 
-  ship->structurals = rd.req_int_in(0, NUM_SS_STRUCTURALS, "player%d.spaceship.structurals", plrno);
-  ship->components = rd.req_int_in(0, NUM_SS_COMPONENTS, "player%d.spaceship.components", plrno);
-  ship->modules = rd.req_int_in(0, NUM_SS_MODULES, "player%d.spaceship.modules", plrno);
-  ship->fuel = rd.req_int_in(0, NUM_SS_COMPONENTS / 2, "player%d.spaceship.fuel", plrno);
-  ship->propulsion = rd.req_int_in(0, NUM_SS_COMPONENTS / 2, "player%d.spaceship.propulsion", plrno);
-  ship->habitation = rd.req_int_in(0, NUM_SS_MODULES / 3, "player%d.spaceship.habitation", plrno);
-  ship->life_support = rd.req_int_in(0, NUM_SS_MODULES / 3, "player%d.spaceship.life_support", plrno);
-  ship->solar_panels = rd.req_int_in(0, NUM_SS_MODULES / 3, "player%d.spaceship.solar_panels", plrno);
+  ship->structurals = rd.req_int_in(0, NUM_SS_STRUCTURALS,
+                                    "player%d.spaceship.structurals", plrno);
+  ship->components = rd.req_int_in(0, NUM_SS_COMPONENTS,
+                                   "player%d.spaceship.components", plrno);
+  ship->modules =
+      rd.req_int_in(0, NUM_SS_MODULES, "player%d.spaceship.modules", plrno);
+  ship->fuel = rd.req_int_in(0, NUM_SS_COMPONENTS / 2,
+                             "player%d.spaceship.fuel", plrno);
+  ship->propulsion = rd.req_int_in(0, NUM_SS_COMPONENTS / 2,
+                                   "player%d.spaceship.propulsion", plrno);
+  ship->habitation = rd.req_int_in(0, NUM_SS_MODULES / 3,
+                                   "player%d.spaceship.habitation", plrno);
+  ship->life_support = rd.req_int_in(0, NUM_SS_MODULES / 3,
+                                     "player%d.spaceship.life_support", plrno);
+  ship->solar_panels = rd.req_int_in(0, NUM_SS_MODULES / 3,
+                                     "player%d.spaceship.solar_panels", plrno);
 
   const char *structure = rd.req_str("player%d.spaceship.structure", plrno);
 
@@ -909,7 +915,7 @@ void spaceship_load(struct player_spaceship *ship, int plrno, save_reader &rd)
   spaceship_calc_derived(ship);
 }
 
-}  // namespace
+} // namespace
 
 /* ---- players ------------------------------------------------------------ */
 
@@ -949,7 +955,8 @@ void player_save(struct player *plr, int plrno, struct section_file *file)
                      plrno);
   secfile_insert_int(file, plr->research.bulbs_researched_before,
                      "player%d.researched_before", plrno);
-  secfile_insert_bool(file, plr->got_tech, "player%d.research_got_tech", plrno);
+  secfile_insert_bool(file, plr->got_tech, "player%d.research_got_tech",
+                      plrno);
   secfile_insert_int(file, plr->research.changed_from,
                      "player%d.research_changed_from", plrno);
   secfile_insert_bool(file, plr->capital, "player%d.capital", plrno);
@@ -1019,10 +1026,10 @@ void player_save(struct player *plr, int plrno, struct section_file *file)
     const char *const updated_rows[4] = {"ua", "ub", "uc", "ud"};
 
     for (int k = 0; k < 3; k++) {
-      save_hex_rows(file, private_stem(plrno, special_rows[k]), k,
-                    [plr](int index) {
-                      return static_cast<int>(private_tile(plr, index)->special);
-                    });
+      save_hex_rows(
+          file, private_stem(plrno, special_rows[k]), k, [plr](int index) {
+            return static_cast<int>(private_tile(plr, index)->special);
+          });
     }
     for (int k = 0; k < 4; k++) {
       save_hex_rows(file, private_stem(plrno, updated_rows[k]), k,
@@ -1053,9 +1060,10 @@ void player_save(struct player *plr, int plrno, struct section_file *file)
                           plrno, n);
       secfile_insert_bool(file, pdcity->occupied, "player%d.dc%d.occupied",
                           plrno, n);
-      secfile_insert_bool(file, pdcity->happy, "player%d.dc%d.happy", plrno, n);
-      secfile_insert_bool(file, pdcity->unhappy, "player%d.dc%d.unhappy", plrno,
+      secfile_insert_bool(file, pdcity->happy, "player%d.dc%d.happy", plrno,
                           n);
+      secfile_insert_bool(file, pdcity->unhappy, "player%d.dc%d.unhappy",
+                          plrno, n);
       secfile_insert_int(file, pdcity->owner, "player%d.dc%d.owner", plrno, n);
       n++;
     }
@@ -1069,9 +1077,9 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
 {
   server_player_init(plr, true);
 
-  plr->ai.barbarian_type = static_cast<enum barbarian_type>(rd.opt_int_in(
-      NOT_A_BARBARIAN, NOT_A_BARBARIAN, SEA_BARBARIAN,
-      "player%d.ai.is_barbarian", plrno));
+  plr->ai.barbarian_type = static_cast<enum barbarian_type>(
+      rd.opt_int_in(NOT_A_BARBARIAN, NOT_A_BARBARIAN, SEA_BARBARIAN,
+                    "player%d.ai.is_barbarian", plrno));
   if (is_barbarian(plr)) {
     game.nbarbarians++;
   }
@@ -1080,13 +1088,13 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
   mystrlcpy(plr->username, rd.opt_str("", "player%d.username", plrno),
             sizeof(plr->username));
 
-  plr->nation = is_barbarian(plr) ? game.nation_count - 1
-                                  : nation_load(rd, plrno);
+  plr->nation =
+      is_barbarian(plr) ? game.nation_count - 1 : nation_load(rd, plrno);
   if (is_barbarian(plr)) {
     /* The entries are there whatever the nation. */
-    (void) rd.has("player%d.nation", plrno);
+    (void)rd.has("player%d.nation", plrno);
   }
-  (void) rd.has("player%d.race", plrno);
+  (void)rd.has("player%d.race", plrno);
 
   /* The initial advances; every random draw they take is given back, so
    * that the game goes on with the saved random state. */
@@ -1095,7 +1103,7 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
 
     init_tech(plr, game.tech);
     if (saved.is_init) {
-      (void) set_myrand_state(saved);
+      (void)set_myrand_state(saved);
     }
   }
 
@@ -1116,9 +1124,9 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
                                   "player%d.government", plrno);
   plr->embassy =
       static_cast<std::uint32_t>(rd.req_int("player%d.embassy", plrno));
-  plr->city_style = rd.opt_int_in(get_nation_city_style(plr->nation), 0,
-                                  game.styles_count - 1,
-                                  "player%d.city_style", plrno);
+  plr->city_style =
+      rd.opt_int_in(get_nation_city_style(plr->nation), 0,
+                    game.styles_count - 1, "player%d.city_style", plrno);
   plr->nturns_idle = 0;
   plr->is_male = rd.opt_bool(true, "player%d.is_male", plrno);
   plr->is_alive = rd.req_bool("player%d.is_alive", plrno);
@@ -1132,8 +1140,8 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
   plr->ai.fuzzy = 0;
   plr->ai.expand = 100;
   plr->ai.science_cost = 100;
-  plr->ai.skill_level = rd.opt_int_in(game.skill_level, 0, 10,
-                                      "player%d.ai.skill_level", plrno);
+  plr->ai.skill_level =
+      rd.opt_int_in(game.skill_level, 0, 10, "player%d.ai.skill_level", plrno);
   if (plr->ai.control && plr->ai.skill_level == 0) {
     plr->ai.skill_level = 5;
   }
@@ -1145,7 +1153,8 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
   plr->economic.tax = rd.req_int_in(0, 100, "player%d.tax", plrno);
   plr->economic.science = rd.req_int_in(0, 100, "player%d.science", plrno);
   plr->economic.luxury = rd.req_int_in(0, 100, "player%d.luxury", plrno);
-  if (plr->economic.tax + plr->economic.science + plr->economic.luxury != 100) {
+  if (plr->economic.tax + plr->economic.science + plr->economic.luxury
+      != 100) {
     savegame_fail("Entries 'player%d.tax', '.science' and '.luxury' do not "
                   "add up to 100.",
                   plrno);
@@ -1157,9 +1166,9 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
       rd.req_int_in(0, 1 << 20, "player%d.researchpoints", plrno);
   const int researching = rd.req_int("player%d.researching", plrno);
 
-  plr->research.researching = researching == A_NONE || !tech_exists(researching)
-                                  ? A_FUTURE
-                                  : researching;
+  plr->research.researching =
+      researching == A_NONE || !tech_exists(researching) ? A_FUTURE
+                                                         : researching;
   plr->research.bulbs_researched_before =
       rd.opt_int(0, "player%d.researched_before", plrno);
   plr->got_tech = rd.opt_bool(false, "player%d.research_got_tech", plrno);
@@ -1175,8 +1184,8 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
 
   plr->capital = rd.req_bool("player%d.capital", plrno);
   /* -1: a computer player that changed its government at once. */
-  plr->revolution = rd.opt_int_in(0, -1, 1 << 16, "player%d.revolution",
-                                  plrno);
+  plr->revolution =
+      rd.opt_int_in(0, -1, 1 << 16, "player%d.revolution", plrno);
 
   const char *invs = rd.req_str("player%d.invs", plrno);
 
@@ -1197,10 +1206,10 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
     struct player_diplstate *ds = &plr->diplstates[i];
 
     if (i >= game.nplayers) {
-      (void) rd.has("player%d.diplstate%d.type", plrno, i);
-      (void) rd.has("player%d.diplstate%d.turns_left", plrno, i);
-      (void) rd.has("player%d.diplstate%d.has_reason_to_cancel", plrno, i);
-      (void) rd.has("player%d.diplstate%d.contact_turns_left", plrno, i);
+      (void)rd.has("player%d.diplstate%d.type", plrno, i);
+      (void)rd.has("player%d.diplstate%d.turns_left", plrno, i);
+      (void)rd.has("player%d.diplstate%d.has_reason_to_cancel", plrno, i);
+      (void)rd.has("player%d.diplstate%d.contact_turns_left", plrno, i);
       continue;
     }
     const int type = rd.opt_int(DS_WAR, "player%d.diplstate%d.type", plrno, i);
@@ -1211,20 +1220,21 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
                     plrno, i, type);
     }
     ds->type = static_cast<enum diplstate_type>(type);
-    ds->turns_left = rd.opt_int(-2, "player%d.diplstate%d.turns_left", plrno,
-                                i);
+    ds->turns_left =
+        rd.opt_int(-2, "player%d.diplstate%d.turns_left", plrno, i);
     ds->has_reason_to_cancel = rd.opt_int_in(
         0, 0, 2, "player%d.diplstate%d.has_reason_to_cancel", plrno, i);
-    ds->contact_turns_left = rd.opt_int(
-        0, "player%d.diplstate%d.contact_turns_left", plrno, i);
+    ds->contact_turns_left =
+        rd.opt_int(0, "player%d.diplstate%d.contact_turns_left", plrno, i);
   }
 
   for (int i = 0; i < plrno; i++) {
     struct player *other = get_player(i);
 
     if (pplayers_allied(plr, other) && !pplayer_can_ally(plr, other)) {
-      freelog(LOG_ERROR, "Illegal alliance structure detected: %s's alliance "
-                         "to %s reduced to peace treaty.",
+      freelog(LOG_ERROR,
+              "Illegal alliance structure detected: %s's alliance "
+              "to %s reduced to peace treaty.",
               plr->name, other->name);
       plr->diplstates[i].type = DS_PEACE;
       other->diplstates[plrno].type = DS_PEACE;
@@ -1269,11 +1279,10 @@ void player_map_load(struct player *plr, int plrno, save_reader &rd)
       && rd.has("player%d.total_ncities", plrno)
       && rd.opt_bool(true, "game.save_private_map")
       && game.load_options.load_private_map) {
-    load_hex_rows(rd, private_stem(plrno, "l"), 0,
-                      [plr](int index, int bits) {
-                        private_tile(plr, index)->special =
-                            static_cast<enum tile_special_type>(bits);
-                      });
+    load_hex_rows(rd, private_stem(plrno, "l"), 0, [plr](int index, int bits) {
+      private_tile(plr, index)->special =
+          static_cast<enum tile_special_type>(bits);
+    });
     for (int y = 0; y < map.ysize; y++) {
       const char *row = savegame_map_row(rd, private_stem(plrno, "t"), y);
 
@@ -1289,31 +1298,31 @@ void player_map_load(struct player *plr, int plrno, save_reader &rd)
 
     for (int k = 0; k < 2; k++) {
       load_hex_rows(rd, private_stem(plrno, more_rows[k]), k + 1,
-                        [plr](int index, int bits) {
-                          struct player_tile *pt = private_tile(plr, index);
+                    [plr](int index, int bits) {
+                      struct player_tile *pt = private_tile(plr, index);
 
-                          pt->special = static_cast<enum tile_special_type>(
-                              pt->special | bits);
-                        });
+                      pt->special = static_cast<enum tile_special_type>(
+                          pt->special | bits);
+                    });
     }
     const char *const updated_rows[4] = {"ua", "ub", "uc", "ud"};
 
     for (int k = 0; k < 4; k++) {
       load_hex_rows(rd, private_stem(plrno, updated_rows[k]), k,
-                        [plr, k](int index, int bits) {
-                          struct player_tile *pt = private_tile(plr, index);
-                          const int old =
-                              k == 0 ? 0
-                                     : static_cast<std::uint16_t>(
-                                           pt->last_updated);
+                    [plr, k](int index, int bits) {
+                      struct player_tile *pt = private_tile(plr, index);
+                      const int old =
+                          k == 0
+                              ? 0
+                              : static_cast<std::uint16_t>(pt->last_updated);
 
-                          pt->last_updated = static_cast<std::int16_t>(
-                              static_cast<std::uint16_t>(old | bits));
-                        });
+                      pt->last_updated = static_cast<std::int16_t>(
+                          static_cast<std::uint16_t>(old | bits));
+                    });
     }
 
-    const int total = rd.req_int_in(0, map_num_tiles(),
-                                    "player%d.total_ncities", plrno);
+    const int total =
+        rd.req_int_in(0, map_num_tiles(), "player%d.total_ncities", plrno);
 
     for (int j = 0; j < total; j++) {
       int x, y;
@@ -1335,7 +1344,8 @@ void player_map_load(struct player *plr, int plrno, save_reader &rd)
       pdcity->size = static_cast<std::uint16_t>(
           rd.req_int_in(0, 65535, "player%d.dc%d.size", plrno, j));
       pdcity->has_walls = rd.req_bool("player%d.dc%d.has_walls", plrno, j);
-      pdcity->occupied = rd.opt_bool(false, "player%d.dc%d.occupied", plrno, j);
+      pdcity->occupied =
+          rd.opt_bool(false, "player%d.dc%d.occupied", plrno, j);
       pdcity->happy = rd.opt_bool(false, "player%d.dc%d.happy", plrno, j);
       pdcity->unhappy = rd.opt_bool(false, "player%d.dc%d.unhappy", plrno, j);
       pdcity->owner = static_cast<std::uint8_t>(rd.req_int_in(
@@ -1475,7 +1485,7 @@ void check_city(struct city *pcity)
   city_refresh(pcity);
 }
 
-}  // namespace
+} // namespace
 
 void savegame_check_players()
 {

@@ -179,7 +179,7 @@ int first_scored_slot(void)
   return -1;
 }
 
-}  // namespace
+} // namespace
 
 void build_landarea_map(struct claim_map *pcmap)
 {
@@ -298,8 +298,8 @@ int zyr_score(struct player *pplayer)
                                        * pplayer->spaceship.success_rate);
   }
 
-  return score.wonders * 5 + score.techs * 2
-         + total_player_citizens(pplayer) + score.spaceship;
+  return score.wonders * 5 + score.techs * 2 + total_player_citizens(pplayer)
+         + score.spaceship;
 }
 
 /* ---- history ------------------------------------------------------------ */
@@ -335,7 +335,7 @@ std::vector<scored_player> ranked_scores(void)
   return ranks;
 }
 
-}  // namespace
+} // namespace
 
 void make_history_report(void)
 {
@@ -372,8 +372,9 @@ void report_progress_scores(void)
                    get_nation_name_plural(ranks[i].pplayer->nation),
                    ranks[i].score, ranks[i].score == 1 ? "point" : "points");
   }
-  page_conn(&game.game_connections, "Progress Scores:",
-            "The Greatest Civilizations in the world.", body.c_str());
+  page_conn(&game.game_connections,
+            "Progress Scores:", "The Greatest Civilizations in the world.",
+            body.c_str());
 }
 
 void report_final_scores(void)

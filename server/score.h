@@ -29,9 +29,9 @@ int zyr_score(struct player *pplayer);
 inline constexpr int CLAIM_NO_OWNER = MAX_NUM_PLAYER_SLOTS;
 
 struct claim_cell {
-  int when;            /* generation of the claim, 0: never claimed */
-  int whom;            /* claiming player number, or CLAIM_NO_OWNER */
-  std::uint32_t know;  /* bit per player: the player knows the tile */
+  int when;             /* generation of the claim, 0: never claimed */
+  int whom;             /* claiming player number, or CLAIM_NO_OWNER */
+  std::uint32_t know;   /* bit per player: the player knows the tile */
   std::uint32_t cities; /* bit per player: inside one of its city areas */
 };
 

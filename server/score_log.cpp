@@ -44,7 +44,8 @@ int sum_over(const List &list, Value value)
 
   TYPED_LIST_ITERATE(Record, list, precord) {
     sum += value(precord);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   return sum;
 }
 
@@ -65,8 +66,9 @@ int count_riots(const struct player *pplayer)
 
 int sum_corruption(const struct player *pplayer)
 {
-  return sum_over<struct city>(
-      pplayer->cities, [](const struct city *pcity) { return pcity->corruption; });
+  return sum_over<struct city>(pplayer->cities, [](const struct city *pcity) {
+    return pcity->corruption;
+  });
 }
 
 /* A tag's value: a member of the score record, or else a function of
@@ -201,7 +203,7 @@ bool open_score_log(void)
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool scan_score_log(FILE *fp, int *last_turn_out, char (&id)[MAX_ID_LEN],
                     char (&names)[MAX_NUM_PLAYER_SLOTS][MAX_LEN_NAME])
@@ -244,8 +246,8 @@ bool scan_score_log(FILE *fp, int *last_turn_out, char (&id)[MAX_ID_LEN],
       got_id = true;
       sz_strlcpy(id, line + 3);
       if (strcmp(id, game.id) != 0) {
-        freelog(LOG_ERROR, "IDs don't match! game='%s' scorelog='%s'",
-                game.id, id);
+        freelog(LOG_ERROR, "IDs don't match! game='%s' scorelog='%s'", game.id,
+                id);
         return false;
       }
     } else if (strncmp(line, "turn ", 5) == 0) {
@@ -337,8 +339,7 @@ void log_zyr_score(void)
     const int i = pplayer->player_no;
 
     if (pplayer->is_alive && player_names[i][0] == '\0') {
-      fprintf(score_log, "addplayer %d %d %s\n", game.turn, i,
-              pplayer->name);
+      fprintf(score_log, "addplayer %d %d %s\n", game.turn, i, pplayer->name);
       sz_strlcpy(player_names[i], pplayer->name);
     }
   } players_iterate_end;
@@ -349,8 +350,7 @@ void log_zyr_score(void)
 
     if (pplayer->is_alive && strcmp(player_names[i], pplayer->name) != 0) {
       fprintf(score_log, "delplayer %d %d\n", game.turn - 1, i);
-      fprintf(score_log, "addplayer %d %d %s\n", game.turn, i,
-              pplayer->name);
+      fprintf(score_log, "addplayer %d %d %s\n", game.turn, i, pplayer->name);
       sz_strlcpy(player_names[i], pplayer->name);
     }
   } players_iterate_end;

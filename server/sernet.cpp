@@ -108,8 +108,9 @@ void close_marked_connections(void)
     struct connection *pconn = &connections[i];
 
     if (pconn->used && pconn->delayed_disconnect) {
-      freelog(LOG_NORMAL, "cut connection %s: its output failed or backed "
-                          "up",
+      freelog(LOG_NORMAL,
+              "cut connection %s: its output failed or backed "
+              "up",
               conn_description(pconn));
       close_socket_callback(pconn);
     }
@@ -155,8 +156,8 @@ void open_lan_socket(void)
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
   addr.sin_port = htons(SERVER_LAN_PORT);
-  if (bind(socklan, reinterpret_cast<struct sockaddr *>(&addr),
-           sizeof(addr)) < 0) {
+  if (bind(socklan, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr))
+      < 0) {
     freelog(LOG_ERROR, "bind failed: %s", mystrerror(errno));
   }
 
@@ -164,8 +165,8 @@ void open_lan_socket(void)
 
   mreq.imr_multiaddr.s_addr = inet_addr(get_multicast_group());
   mreq.imr_interface.s_addr = htonl(INADDR_ANY);
-  if (setsockopt(socklan, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq,
-                 sizeof(mreq)) < 0) {
+  if (setsockopt(socklan, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq))
+      < 0) {
     freelog(LOG_ERROR, "setsockopt failed: %s", mystrerror(errno));
   }
 }
@@ -199,10 +200,9 @@ void idle_shutdown(time_t now)
     last_noplayers = 0;
   } else if (last_noplayers == 0) {
     last_noplayers = now;
-    my_snprintf(srvarg.metaserver_info_line,
-                sizeof(srvarg.metaserver_info_line),
-                "restarting in %d seconds for lack of players",
-                srvarg.quitidle);
+    my_snprintf(
+        srvarg.metaserver_info_line, sizeof(srvarg.metaserver_info_line),
+        "restarting in %d seconds for lack of players", srvarg.quitidle);
     freelog(LOG_NORMAL, "%s", srvarg.metaserver_info_line);
     send_server_info_to_metaserver(true, false);
   } else if (now > last_noplayers + srvarg.quitidle) {
@@ -255,7 +255,7 @@ void ping_game_connections(time_t now)
   game.last_ping = now;
 }
 
-}  // namespace
+} // namespace
 
 int connection_slot(const struct connection *pconn)
 {
@@ -407,8 +407,7 @@ void cut_exceptions(const struct poll_set &set)
  * processing packets around the replies). */
 class request_processing {
 public:
-  request_processing(struct connection *pconn, int request_id)
-      : pconn_(pconn)
+  request_processing(struct connection *pconn, int request_id) : pconn_(pconn)
   {
     start_processing_request(pconn_, request_id);
   }
@@ -494,7 +493,7 @@ void flush_all(time_t now)
   close_marked_connections();
 }
 
-}  // namespace
+} // namespace
 
 sniff_status sniff_packets(void)
 {
@@ -625,8 +624,8 @@ int server_accept_connection(int sockfd)
 {
   struct sockaddr_in fromend = {};
   socklen_t fromlen = sizeof(fromend);
-  int new_sock = accept(sockfd, reinterpret_cast<struct sockaddr *>(&fromend),
-                        &fromlen);
+  int new_sock =
+      accept(sockfd, reinterpret_cast<struct sockaddr *>(&fromend), &fromlen);
 
   if (new_sock < 0) {
     freelog(LOG_ERROR, "accept failed: %s", mystrerror(errno));

@@ -147,7 +147,7 @@ bool valid_fulltradesize(int value, const char **reject_message)
 
 bool autotoggle(bool value, const char **reject_message)
 {
-  (void) reject_message;
+  (void)reject_message;
   if (!value) {
     return true;
   }
@@ -320,9 +320,8 @@ void set_command(struct connection *caller, const char *str)
       return;
     }
     mystrlcpy(op->string_value, arg, op->string_value_size);
-    my_snprintf(buffer, sizeof(buffer),
-                "Option: %s has been set to \"%s\".", op->name,
-                op->string_value);
+    my_snprintf(buffer, sizeof(buffer), "Option: %s has been set to \"%s\".",
+                op->name, op->string_value);
     break;
   }
 
@@ -362,8 +361,8 @@ void show_one(struct connection *caller, int i, size_t titlelen)
     break;
   case SSET_STRING:
     len = my_snprintf(
-        buf, sizeof(buf), "%-*s %c%c\"%s\"", OPTION_NAME_SPACE, op->name,
-        may, strcmp(op->string_value, op->string_default_value) == 0 ? '=' : ' ',
+        buf, sizeof(buf), "%-*s %c%c\"%s\"", OPTION_NAME_SPACE, op->name, may,
+        strcmp(op->string_value, op->string_default_value) == 0 ? '=' : ' ',
         op->string_value);
     break;
   }
@@ -393,8 +392,7 @@ void show_command(struct connection *caller, const char *str)
     cmd = lookup_option(command);
     if (cmd >= 0 && !may_view_option(caller, cmd)) {
       cmd_reply(CMD_SHOW, caller, C_FAIL,
-                "Sorry, you do not have access to view option '%s'.",
-                command);
+                "Sorry, you do not have access to view option '%s'.", command);
       return;
     }
     if (cmd == -1) {
@@ -411,8 +409,7 @@ void show_command(struct connection *caller, const char *str)
   char title[128];
 
   cmd_reply(CMD_SHOW, caller, C_COMMENT, "%s", horiz_line);
-  cmd_reply(CMD_SHOW, caller, C_COMMENT,
-            "+ means you may change the option");
+  cmd_reply(CMD_SHOW, caller, C_COMMENT, "+ means you may change the option");
   cmd_reply(CMD_SHOW, caller, C_COMMENT,
             "= means the option is on its default value");
   cmd_reply(CMD_SHOW, caller, C_COMMENT, "%s", horiz_line);
@@ -449,8 +446,8 @@ void show_help_option(struct connection *caller, enum command_id help_cmd,
   const struct settings_s *op = &settings[id];
 
   if (op->short_help) {
-    cmd_reply(help_cmd, caller, C_COMMENT, "%s %s  -  %s", "Option:",
-              op->name, op->short_help);
+    cmd_reply(help_cmd, caller, C_COMMENT, "%s %s  -  %s", "Option:", op->name,
+              op->short_help);
   } else {
     cmd_reply(help_cmd, caller, C_COMMENT, "%s %s", "Option:", op->name);
   }
@@ -475,16 +472,14 @@ void show_help_option(struct connection *caller, enum command_id help_cmd,
                 op->int_max_value);
       break;
     case SSET_STRING:
-      cmd_reply(help_cmd, caller, C_COMMENT,
-                "Value: \"%s\", Default: \"%s\"", op->string_value,
-                op->string_default_value);
+      cmd_reply(help_cmd, caller, C_COMMENT, "Value: \"%s\", Default: \"%s\"",
+                op->string_value, op->string_default_value);
       break;
     }
   }
 }
 
-void show_help_option_list(struct connection *caller,
-                           enum command_id help_cmd)
+void show_help_option_list(struct connection *caller, enum command_id help_cmd)
 {
   cmd_reply(help_cmd, caller, C_COMMENT, "%s", horiz_line);
   cmd_reply(help_cmd, caller, C_COMMENT,
@@ -631,17 +626,15 @@ void report_server_options(struct conn_list *dest, int which)
                    *op->bool_value ? 1 : 0);
       break;
     case SSET_INT:
-      cat_snprintf(buffer, sizeof(buffer), "%-20s%c%-6d (%d,%d)\n",
-                   op->name,
+      cat_snprintf(buffer, sizeof(buffer), "%-20s%c%-6d (%d,%d)\n", op->name,
                    *op->int_value == op->int_default_value ? '*' : ' ',
                    *op->int_value, op->int_min_value, op->int_max_value);
       break;
     case SSET_STRING:
-      cat_snprintf(buffer, sizeof(buffer), "%-20s%c\"%s\"\n", op->name,
-                   strcmp(op->string_value, op->string_default_value) == 0
-                       ? '*'
-                       : ' ',
-                   op->string_value);
+      cat_snprintf(
+          buffer, sizeof(buffer), "%-20s%c\"%s\"\n", op->name,
+          strcmp(op->string_value, op->string_default_value) == 0 ? '*' : ' ',
+          op->string_value);
       break;
     }
   }

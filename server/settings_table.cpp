@@ -21,81 +21,35 @@ constexpr struct settings_s gen_bool(const char *name, enum sset_class sclass,
                                      bool default_value,
                                      bool_validate_func_t validate = nullptr)
 {
-  return settings_s{name,
-                    sclass,
-                    to_client,
-                    short_help,
-                    extra_help,
-                    SSET_BOOL,
-                    value,
-                    default_value,
-                    validate,
-                    nullptr,
-                    0,
-                    nullptr,
-                    0,
-                    1,
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    0};
+  return settings_s{name,       sclass,    to_client, short_help,
+                    extra_help, SSET_BOOL, value,     default_value,
+                    validate,   nullptr,   0,         nullptr,
+                    0,          1,         nullptr,   nullptr,
+                    nullptr,    0};
 }
 
-constexpr struct settings_s gen_int(const char *name, enum sset_class sclass,
-                                    enum sset_to_client to_client,
-                                    const char *short_help,
-                                    const char *extra_help, int *value,
-                                    int min_value, int max_value,
-                                    int default_value,
-                                    int_validate_func_t validate = nullptr)
+constexpr struct settings_s
+gen_int(const char *name, enum sset_class sclass,
+        enum sset_to_client to_client, const char *short_help,
+        const char *extra_help, int *value, int min_value, int max_value,
+        int default_value, int_validate_func_t validate = nullptr)
 {
-  return settings_s{name,
-                    sclass,
-                    to_client,
-                    short_help,
-                    extra_help,
-                    SSET_INT,
-                    nullptr,
-                    false,
-                    nullptr,
-                    value,
-                    default_value,
-                    validate,
-                    min_value,
-                    max_value,
-                    nullptr,
-                    nullptr,
-                    nullptr,
-                    0};
+  return settings_s{name,          sclass,   to_client, short_help, extra_help,
+                    SSET_INT,      nullptr,  false,     nullptr,    value,
+                    default_value, validate, min_value, max_value,  nullptr,
+                    nullptr,       nullptr,  0};
 }
 
-constexpr struct settings_s gen_string(const char *name,
-                                       enum sset_class sclass,
-                                       enum sset_to_client to_client,
-                                       const char *short_help,
-                                       const char *extra_help, char *value,
-                                       size_t value_size,
-                                       const char *default_value,
-                                       string_validate_func_t validate)
+constexpr struct settings_s
+gen_string(const char *name, enum sset_class sclass,
+           enum sset_to_client to_client, const char *short_help,
+           const char *extra_help, char *value, size_t value_size,
+           const char *default_value, string_validate_func_t validate)
 {
-  return settings_s{name,
-                    sclass,
-                    to_client,
-                    short_help,
-                    extra_help,
-                    SSET_STRING,
-                    nullptr,
-                    false,
-                    nullptr,
-                    nullptr,
-                    0,
-                    nullptr,
-                    0,
-                    0,
-                    value,
-                    default_value,
-                    validate,
-                    value_size};
+  return settings_s{
+      name,    sclass, to_client, short_help,    extra_help, SSET_STRING,
+      nullptr, false,  nullptr,   nullptr,       0,          nullptr,
+      0,       0,      value,     default_value, validate,   value_size};
 }
 
 constexpr enum sset_to_client TO_CLIENT = SSET_TO_CLIENT;

@@ -53,8 +53,7 @@ int working(const struct player_spaceship *ship, int count,
 /* A request to place the next part of a kind: num must be the new count;
  * nothing happens otherwise.  FALSE when refused. */
 bool place_counted(struct player *pplayer, int *count, int num, int placed,
-                   int built, int max, const char *none_left,
-                   const char *full)
+                   int built, int max, const char *none_left, const char *full)
 {
   if (num != *count + 1) {
     return false;
@@ -132,7 +131,7 @@ void package_spaceship(struct packet_spaceship_info *packet,
   packet->travel_time = static_cast<float>(ship->travel_time);
 }
 
-}  // namespace
+} // namespace
 
 void spaceship_calc_derived(struct player_spaceship *ship)
 {
@@ -151,8 +150,8 @@ void spaceship_calc_derived(struct player_spaceship *ship)
     }
   }
 
-  const int fuel = working(ship, ship->fuel, components_info,
-                           [](int i) { return 2 * i; });
+  const int fuel =
+      working(ship, ship->fuel, components_info, [](int i) { return 2 * i; });
   const int propulsion = working(ship, ship->propulsion, components_info,
                                  [](int i) { return 2 * i + 1; });
   const int habitation = working(ship, ship->habitation, modules_info,
@@ -176,8 +175,7 @@ void spaceship_calc_derived(struct player_spaceship *ship)
     ship->success_rate =
         std::min(ship->support_rate, 1.0) * std::min(ship->energy_rate, 1.0);
   }
-  ship->travel_time =
-      ship->mass / (200.0 * std::min(fuel, propulsion) + 20.0);
+  ship->travel_time = ship->mass / (200.0 * std::min(fuel, propulsion) + 20.0);
 }
 
 void handle_spaceship_action(struct player *pplayer,
@@ -278,12 +276,12 @@ void handle_spaceship_launch(struct player *pplayer)
 
   ship->state = SSHIP_LAUNCHED;
   ship->launch_year = game.year;
-  notify_player_ex(nullptr, -1, -1, E_SPACESHIP,
-                   "Game: The %s have launched a spaceship!  It is "
-                   "estimated to arrive on Alpha Centauri in %s.",
-                   get_nation_name_plural(pplayer->nation),
-                   textyear(ship->launch_year
-                            + static_cast<int>(ship->travel_time)));
+  notify_player_ex(
+      nullptr, -1, -1, E_SPACESHIP,
+      "Game: The %s have launched a spaceship!  It is "
+      "estimated to arrive on Alpha Centauri in %s.",
+      get_nation_name_plural(pplayer->nation),
+      textyear(ship->launch_year + static_cast<int>(ship->travel_time)));
   send_spaceship_info(pplayer, nullptr);
 }
 

@@ -49,7 +49,7 @@ namespace {
 
 bool has_been_srv_init = false;
 
-}  // namespace
+} // namespace
 
 /* ---- start-up and shutdown ---------------------------------------------- */
 
@@ -116,7 +116,7 @@ void srv_main(void)
 
   /* Told now rather than when a game starts and the rules cannot be
    * loaded; the operator may still choose another directory. */
-  (void) ruleset_files_resolve();
+  (void)ruleset_files_resolve();
 
   while (true) {
     srv_loop();

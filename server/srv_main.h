@@ -6,7 +6,7 @@
 
 #include "connection.h"
 #include "dispatch.h" /* handle_packet_input */
-#include "id_alloc.h"  /* get_next_id_number and the other id functions */
+#include "id_alloc.h" /* get_next_id_number and the other id functions */
 #include "packets.h"
 
 struct player;
@@ -15,11 +15,11 @@ struct player;
 #define MAX_LEN_META_ADDR 256
 
 struct server_arguments {
-  bool metaserver_no_send;                    /* true: no reports */
+  bool metaserver_no_send; /* true: no reports */
   char metaserver_info_line[MAX_LEN_META_INFO];
-  char metaserver_addr[MAX_LEN_META_ADDR];    /* host, without the port */
+  char metaserver_addr[MAX_LEN_META_ADDR]; /* host, without the port */
   unsigned short metaserver_port;
-  char *bind_addr;                            /* none: every interface */
+  char *bind_addr; /* none: every interface */
   int port;
   int loglevel;
   char *log_filename;
@@ -27,7 +27,7 @@ struct server_arguments {
   char *load_filename;
   char *script_filename;
   char extra_metaserver_info[MAX_LEN_META_INFO];
-  int quitidle;                               /* seconds; 0 never */
+  int quitidle; /* seconds; 0 never */
 };
 
 enum server_states {

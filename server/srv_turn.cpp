@@ -84,13 +84,14 @@ void gamelog_player_info(void)
       units++;
     } unit_list_iterate_end;
 
-    gamelog(1, "INFO %s cities %d, pop %d food %d, prod %d, trade %d, "
-               "settlers %d, units %d",
+    gamelog(1,
+            "INFO %s cities %d, pop %d food %d, prod %d, trade %d, "
+            "settlers %d, units %d",
             pplayer->name, cities, pop, food, shields, trade, settlers, units);
   } players_iterate_end;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- the turn ----------------------------------------------------------- */
 
@@ -213,7 +214,7 @@ bool same_random_state(const RANDOM_STATE &a, const RANDOM_STATE &b)
          && std::equal(std::begin(a.v), std::end(a.v), std::begin(b.v));
 }
 
-}  // namespace
+} // namespace
 
 RANDOM_STATE random_state_to_save(void)
 {
@@ -435,8 +436,8 @@ void save_game(const char *orig_filename)
    * save that fails half-way never replaces a good file with a broken
    * one. */
   const std::string tmpname = std::string(filename) + ".tmp";
-  bool saved = section_file_save(&file, tmpname.c_str(),
-                                 game.save_compress_level);
+  bool saved =
+      section_file_save(&file, tmpname.c_str(), game.save_compress_level);
 
   if (saved && rename(tmpname.c_str(), filename) != 0) {
     saved = false;
@@ -518,12 +519,14 @@ void update_diplomatics(void)
       if (state->type == DS_CEASEFIRE) {
         state->turns_left--;
         if (state->turns_left == 1) {
-          notify_player(plr1, "Game: Concerned citizens point out that the "
-                              "cease-fire with %s will run out soon.",
+          notify_player(plr1,
+                        "Game: Concerned citizens point out that the "
+                        "cease-fire with %s will run out soon.",
                         plr2->name);
         } else if (state->turns_left == -1) {
-          notify_player(plr1, "Game: The cease-fire with %s has run out. "
-                              "You are now neutral towards the %s.",
+          notify_player(plr1,
+                        "Game: The cease-fire with %s has run out. "
+                        "You are now neutral towards the %s.",
                         plr2->name, get_nation_name_plural(plr2->nation));
           state->type = DS_NEUTRAL;
           check_city_workers(plr1);

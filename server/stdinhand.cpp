@@ -33,7 +33,6 @@ const char horiz_line[] =
     "------";
 static_assert(sizeof(horiz_line) == 79, "78 dashes");
 
-
 /* ---- small helpers ------------------------------------------------------ */
 
 const char *cmd_prefix_for(const struct connection *caller)
@@ -63,8 +62,7 @@ bool parse_decimal(const char *text, long long *value)
 
 bool is_new_unstarted_game(void)
 {
-  return (server_state == PRE_GAME_STATE
-          || server_state == SELECT_RACES_STATE)
+  return (server_state == PRE_GAME_STATE || server_state == SELECT_RACES_STATE)
          && game.is_new_game;
 }
 
@@ -197,8 +195,7 @@ void cmd_reply(enum command_id cmd, struct connection *caller,
 }
 
 void cmd_reply_no_such_player(enum command_id cmd, struct connection *caller,
-                              const char *name,
-                              enum m_pre_result match_result)
+                              const char *name, enum m_pre_result match_result)
 {
   switch (match_result) {
   case M_PRE_EMPTY:
@@ -224,8 +221,7 @@ void cmd_reply_no_such_player(enum command_id cmd, struct connection *caller,
 }
 
 void cmd_reply_no_such_conn(enum command_id cmd, struct connection *caller,
-                            const char *name,
-                            enum m_pre_result match_result)
+                            const char *name, enum m_pre_result match_result)
 {
   switch (match_result) {
   case M_PRE_EMPTY:
@@ -237,12 +233,11 @@ void cmd_reply_no_such_conn(enum command_id cmd, struct connection *caller,
               "Name is too long, so cannot be a connection.");
     break;
   case M_PRE_AMBIGUOUS:
-    cmd_reply(cmd, caller, C_FAIL,
-              "Connection name prefix '%s' is ambiguous.", name);
+    cmd_reply(cmd, caller, C_FAIL, "Connection name prefix '%s' is ambiguous.",
+              name);
     break;
   case M_PRE_FAIL:
-    cmd_reply(cmd, caller, C_FAIL, "No connection by the name of '%s'.",
-              name);
+    cmd_reply(cmd, caller, C_FAIL, "No connection by the name of '%s'.", name);
     break;
   default:
     cmd_reply(cmd, caller, C_FAIL, "Unexpected match_result %d (%s) for '%s'.",
@@ -388,8 +383,8 @@ void show_help_command(struct connection *caller, enum command_id help_cmd,
   const struct command *cmd = &commands[id];
 
   if (cmd->short_help) {
-    cmd_reply(help_cmd, caller, C_COMMENT, "%s %s  -  %s", "Command:",
-              cmd->name, cmd->short_help);
+    cmd_reply(help_cmd, caller, C_COMMENT, "%s %s  -  %s",
+              "Command:", cmd->name, cmd->short_help);
   } else {
     cmd_reply(help_cmd, caller, C_COMMENT, "%s %s", "Command:", cmd->name);
   }
@@ -397,8 +392,8 @@ void show_help_command(struct connection *caller, enum command_id help_cmd,
     const char *syn = "Synopsis: ";
     std::string indent(strlen(syn), ' ');
 
-    cmd_reply_prefix(help_cmd, caller, C_COMMENT, indent.c_str(), "%s%s",
-                     syn, cmd->synopsis);
+    cmd_reply_prefix(help_cmd, caller, C_COMMENT, indent.c_str(), "%s%s", syn,
+                     cmd->synopsis);
   }
   cmd_reply(help_cmd, caller, C_COMMENT, "Level: %s",
             cmdlevel_name(cmd->level));
@@ -554,8 +549,7 @@ void show_players(struct connection *caller)
                     "  %s from %s (command access level %s), bufsize=%dkb",
                     pconn->username, pconn->addr,
                     cmdlevel_name(pconn->access_level),
-                    pconn->send_buffer ? pconn->send_buffer->nsize >> 10
-                                       : 0);
+                    pconn->send_buffer ? pconn->send_buffer->nsize >> 10 : 0);
         if (pconn->observer) {
           sz_strlcat(buf, " (observer mode)");
         }
@@ -601,8 +595,8 @@ void show_list(struct connection *caller, const char *arg)
     return;
   }
 
-  enum m_pre_result match_result = match_prefix(
-      listarg_accessor, LIST_ARG_NUM, 0, mystrncasecmp, name, &ind);
+  enum m_pre_result match_result = match_prefix(listarg_accessor, LIST_ARG_NUM,
+                                                0, mystrncasecmp, name, &ind);
 
   if (match_result >= M_PRE_AMBIGUOUS) {
     cmd_reply(CMD_LIST, caller, C_SYNTAX,
@@ -714,8 +708,7 @@ void handle_stdin_input(struct connection *caller, char *str)
   /* Everybody in the game hears what changes it. */
   if (commands[cmd].level > ALLOW_INFO) {
     notify_player(nullptr, "%s: '%s %s'",
-                  caller ? caller->username : "(server prompt)", command,
-                  arg);
+                  caller ? caller->username : "(server prompt)", command, arg);
   }
 
   if (cmd < 0 || cmd >= CMD_NUM) {

@@ -14,13 +14,12 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "connection.h" /* struct connection, enum cmdlevel_id */
 #include "commands.h"   /* enum command_id, the command table */
+#include "connection.h" /* struct connection, enum cmdlevel_id */
 #include "console.h"    /* enum rfc_status */
 #include "shared.h"     /* enum m_pre_result */
 
 struct player;
-
 
 /* The level each new connection gets, and the "first come" level. */
 extern enum cmdlevel_id default_access_level;
@@ -74,8 +73,7 @@ void cmd_reply_no_such_player(enum command_id cmd, struct connection *caller,
                               const char *name,
                               enum m_pre_result match_result);
 void cmd_reply_no_such_conn(enum command_id cmd, struct connection *caller,
-                            const char *name,
-                            enum m_pre_result match_result);
+                            const char *name, enum m_pre_result match_result);
 
 /* ---- help and lists ----------------------------------------------------- */
 

@@ -61,7 +61,8 @@ void release_ai_roles(struct player *pplayer)
 
   unit_list_iterate(pplayer->units, punit) {
     ids.push_back(punit->id);
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   for (int id : ids) {
     struct unit *punit = player_find_unit_by_id(pplayer, id);
 
@@ -195,8 +196,7 @@ void set_ai_level(struct connection *caller, const char *name, int level)
 
 /* ---- computer control --------------------------------------------------- */
 
-void toggle_ai_player_direct(struct connection *caller,
-                             struct player *pplayer)
+void toggle_ai_player_direct(struct connection *caller, struct player *pplayer)
 {
   qv_assert(pplayer != nullptr);
 
@@ -500,7 +500,8 @@ bool is_allowed_to_take(const struct player *pplayer, bool will_observe,
     }
   } else {
     if (*allow == '4') {
-      my_snprintf(msg, msg_size, "Sorry, one can't take players in this game.");
+      my_snprintf(msg, msg_size,
+                  "Sorry, one can't take players in this game.");
       return false;
     }
     if ((*allow == '1' || *allow == '3') && pplayer->is_connected) {
@@ -649,8 +650,7 @@ struct player *detach_and_find_again(enum command_id cmd,
   detach_connection(nullptr, pconn, is_newgame);
   pplayer = find_player_by_name(name);
   if (!pplayer) {
-    cmd_reply(cmd, caller, C_FAIL, "Player %s left the game meanwhile.",
-              name);
+    cmd_reply(cmd, caller, C_FAIL, "Player %s left the game meanwhile.", name);
   }
   return pplayer;
 }
@@ -695,8 +695,8 @@ void take_command(struct connection *caller, const char *arg)
     send_conn_info(aconn->self, &game.est_connections);
   }
 
-  pplayer = detach_and_find_again(CMD_TAKE, caller, pconn, pplayer,
-                                  is_newgame);
+  pplayer =
+      detach_and_find_again(CMD_TAKE, caller, pconn, pplayer, is_newgame);
   if (!pplayer) {
     return;
   }
@@ -757,8 +757,8 @@ void observe_command(struct connection *caller, const char *arg)
     send_game_state(pconn->self, CLIENT_PRE_GAME_STATE);
   }
 
-  pplayer = detach_and_find_again(CMD_OBSERVE, caller, pconn, pplayer,
-                                  is_newgame);
+  pplayer =
+      detach_and_find_again(CMD_OBSERVE, caller, pconn, pplayer, is_newgame);
   if (!pplayer) {
     return;
   }

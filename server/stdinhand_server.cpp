@@ -4,8 +4,8 @@
  * scripts, the ruleset directory, the metaserver, the dynamic timeout and
  * AI debugging.
  */
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -245,14 +245,14 @@ bool trial_load(struct section_file *file, std::string *error)
 
     for (int fd = 0; fd < 1024; fd++) {
       if (fd != fds[1] && fd != devnull && fcntl(fd, F_GETFD) != -1) {
-        (void) dup2(devnull, fd);
+        (void)dup2(devnull, fd);
       }
     }
     std::string why;
     const bool ok = replace_game(file, &why);
 
     if (!ok) {
-      (void) !write(fds[1], why.data(), why.size());
+      (void)!write(fds[1], why.data(), why.size());
     }
     _exit(ok ? EXIT_SUCCESS : EXIT_FAILURE);
   }
@@ -287,14 +287,15 @@ bool trial_load(struct section_file *file, std::string *error)
   if (!answer.empty()) {
     *error = answer;
   } else if (WIFSIGNALED(status)) {
-    *error = "the loader stopped with signal " + std::to_string(WTERMSIG(status));
+    *error =
+        "the loader stopped with signal " + std::to_string(WTERMSIG(status));
   } else {
     *error = "the loader stopped";
   }
   return false;
 }
 
-}  // namespace
+} // namespace
 
 bool load_command(struct connection *caller, char *arg, bool from_command_line)
 {
@@ -350,8 +351,8 @@ bool load_command(struct connection *caller, char *arg, bool from_command_line)
   const double load_cpu_seconds = read_timer_seconds_free(loadtimer);
   const double load_user_seconds = read_timer_seconds_free(uloadtimer);
 
-  freelog(LOG_VERBOSE, "Load time: %g seconds (%g apparent)",
-          load_cpu_seconds, load_user_seconds);
+  freelog(LOG_VERBOSE, "Load time: %g seconds (%g apparent)", load_cpu_seconds,
+          load_user_seconds);
 
   conn_list_iterate(&game.est_connections, pconn) {
     players_iterate(pplayer) {
@@ -428,8 +429,10 @@ bool read_init_script(struct connection *caller, char *script_filename)
     } else if (!feof(script)) {
       /* A line longer than the buffer: its tail is not a command of its
        * own. */
-      freelog(LOG_ERROR, "Line too long in script file '%s'; its end is "
-                         "ignored.", script_filename);
+      freelog(LOG_ERROR,
+              "Line too long in script file '%s'; its end is "
+              "ignored.",
+              script_filename);
       rest_of_long_line = true;
     }
     if (skip) {
@@ -503,8 +506,8 @@ void write_init_script(const char *script_filename)
     fprintf(script, "metaserver %s\n", meta_addr_port());
   }
   if (srvarg.metaserver_info_line[0] != '\0'
-      && strcmp(srvarg.metaserver_info_line,
-                default_meta_server_info_string()) != 0) {
+      && strcmp(srvarg.metaserver_info_line, default_meta_server_info_string())
+             != 0) {
     fprintf(script, "metainfo %s\n", srvarg.metaserver_info_line);
   }
 
@@ -581,7 +584,7 @@ void set_rulesetdir(struct connection *caller, const char *arg)
 
 void open_metaserver_connection(struct connection *caller)
 {
-  (void) caller;
+  (void)caller;
   server_open_udp();
   if (send_server_info_to_metaserver(true, false)) {
     notify_player(nullptr, "Open metaserver connection to [%s].",
@@ -591,7 +594,7 @@ void open_metaserver_connection(struct connection *caller)
 
 void close_metaserver_connection(struct connection *caller)
 {
-  (void) caller;
+  (void)caller;
   if (send_server_info_to_metaserver(true, true)) {
     server_close_udp();
     notify_player(nullptr, "Close metaserver connection to [%s].",
@@ -650,8 +653,8 @@ void metaserver_command(struct connection *caller, const char *arg)
 void timeout_command(struct connection *caller, const char *arg)
 {
   char *tokens[4];
-  int *timeouts[4] = {&game.timeoutint, &game.timeoutintinc,
-                      &game.timeoutinc, &game.timeoutincmult};
+  int *timeouts[4] = {&game.timeoutint, &game.timeoutintinc, &game.timeoutinc,
+                      &game.timeoutincmult};
   int ntokens = get_tokens(arg, tokens, 4, TOKEN_DELIMITERS);
 
   for (int i = 0; i < ntokens; i++) {

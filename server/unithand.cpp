@@ -60,7 +60,7 @@ void notify_flag_units(struct player *pplayer, int x, int y, int flag,
   }
 }
 
-}  // namespace
+} // namespace
 
 /* ---- activities ------------------------------------------------------ */
 
@@ -237,8 +237,7 @@ void city_add_or_build_error(struct player *pplayer, struct unit *punit,
     notify_player_ex(pplayer, x, y, E_NOEVENT, "Game: Can't place city here.");
     break;
   case AB_NOT_ADDABLE_UNIT:
-    notify_flag_units(pplayer, x, y, F_ADD_TO_CITY,
-                      "add to a city",
+    notify_flag_units(pplayer, x, y, F_ADD_TO_CITY, "add to a city",
                       "Game: Can't add to a city.");
     break;
   case AB_NOT_BUILD_UNIT:
@@ -256,8 +255,8 @@ void city_add_or_build_error(struct player *pplayer, struct unit *punit,
                      city_str);
     break;
   case AB_TOO_BIG:
-    notify_player_ex(pplayer, x, y, E_NOEVENT, "Game: %s is too big to add %s.",
-                     city_str, unit_str);
+    notify_player_ex(pplayer, x, y, E_NOEVENT,
+                     "Game: %s is too big to add %s.", city_str, unit_str);
     break;
   case AB_NO_AQUEDUCT:
     notify_player_ex(pplayer, x, y, E_NOEVENT,
@@ -389,12 +388,12 @@ void handle_unit_help_build_wonder(struct player *pplayer,
   const buffered_list_output buffered(&pplayer->connections);
   const int left = build_points_left(pcity_dest);
 
-  notify_player_ex(pplayer, pcity_dest->x, pcity_dest->y, E_NOEVENT,
-                   left >= 0
-                       ? "Game: Your %s helps build the %s in %s (%d remaining)."
-                       : "Game: Your %s helps build the %s in %s (%d surplus).",
-                   unit_str, get_improvement_name(pcity_dest->currently_building),
-                   pcity_dest->name, std::abs(left));
+  notify_player_ex(
+      pplayer, pcity_dest->x, pcity_dest->y, E_NOEVENT,
+      left >= 0 ? "Game: Your %s helps build the %s in %s (%d remaining)."
+                : "Game: Your %s helps build the %s in %s (%d surplus).",
+      unit_str, get_improvement_name(pcity_dest->currently_building),
+      pcity_dest->name, std::abs(left));
   wipe_unit(punit);
   send_player_info(pplayer, pplayer);
   send_city_info(pplayer, pcity_dest);
@@ -477,20 +476,19 @@ bool handle_unit_establish_trade(struct player *pplayer,
   if (can_establish) {
     if (out_of_home) {
       remove_trade_route(pcity_home, out_of_home);
-      notify_player_ex(city_owner(out_of_home), out_of_home->x,
-                       out_of_home->y, E_NOEVENT,
+      notify_player_ex(city_owner(out_of_home), out_of_home->x, out_of_home->y,
+                       E_NOEVENT,
                        "Game: Sorry, %s has canceled the trade route from %s "
                        "to your city %s.",
                        pplayer->name, pcity_home->name, out_of_home->name);
     }
     if (out_of_dest) {
       remove_trade_route(pcity_dest, out_of_dest);
-      notify_player_ex(city_owner(out_of_dest), out_of_dest->x,
-                       out_of_dest->y, E_NOEVENT,
-                       "Game: Sorry, %s has canceled the trade route from %s "
-                       "to your city %s.",
-                       city_owner(pcity_dest)->name, pcity_dest->name,
-                       out_of_dest->name);
+      notify_player_ex(
+          city_owner(out_of_dest), out_of_dest->x, out_of_dest->y, E_NOEVENT,
+          "Game: Sorry, %s has canceled the trade route from %s "
+          "to your city %s.",
+          city_owner(pcity_dest)->name, pcity_dest->name, out_of_dest->name);
     }
   }
 
@@ -518,8 +516,8 @@ bool handle_unit_establish_trade(struct player *pplayer,
     std::vector<struct city *> cities = {pcity_home, pcity_dest};
 
     for (struct city *pcity : {out_of_home, out_of_dest}) {
-      if (pcity && std::find(cities.begin(), cities.end(), pcity)
-                       == cities.end()) {
+      if (pcity
+          && std::find(cities.begin(), cities.end(), pcity) == cities.end()) {
         cities.push_back(pcity);
       }
     }
@@ -680,7 +678,8 @@ void handle_unit_upgrade_request(struct player *pplayer,
   const int cost = unit_upgrade_price(pplayer, from, to);
 
   if (cost > pplayer->economic.gold) {
-    notify_player(pplayer, "Game: Insufficient funds, upgrade costs %d.", cost);
+    notify_player(pplayer, "Game: Insufficient funds, upgrade costs %d.",
+                  cost);
     return;
   }
   pplayer->economic.gold -= cost;
@@ -782,7 +781,7 @@ bool is_unknown_diplomat_target(enum diplomat_actions action, int value)
   }
 }
 
-}  // namespace
+} // namespace
 
 void handle_diplomat_action(struct player *pplayer,
                             struct packet_diplomat_action *packet)
@@ -795,13 +794,15 @@ void handle_diplomat_action(struct player *pplayer,
   const auto action = static_cast<enum diplomat_actions>(packet->action_type);
 
   if (is_unknown_diplomat_target(action, packet->value)) {
-    freelog(LOG_ERROR, "diplomat action %d from %s names target %d, which "
+    freelog(LOG_ERROR,
+            "diplomat action %d from %s names target %d, which "
             "this ruleset lacks",
             packet->action_type, pplayer->name, packet->value);
     return;
   }
 
-  struct unit *pdiplomat = player_find_unit_by_id(pplayer, packet->diplomat_id);
+  struct unit *pdiplomat =
+      player_find_unit_by_id(pplayer, packet->diplomat_id);
   struct unit *pvictim = find_unit_by_id(packet->target_id);
   struct city *pcity = find_city_by_id(packet->target_id);
 
@@ -895,8 +896,8 @@ void handle_incite_inq(struct connection *pconn,
 
 bool check_route(struct player *pplayer, struct packet_goto_route *packet)
 {
-  if (!player_find_unit_by_id(pplayer, packet->unit_id)
-      || packet->length < 1 || packet->length > MAX_LEN_ROUTE) {
+  if (!player_find_unit_by_id(pplayer, packet->unit_id) || packet->length < 1
+      || packet->length > MAX_LEN_ROUTE) {
     return false;
   }
   for (int i = 0; i < packet->length; i++) {
@@ -917,8 +918,8 @@ void handle_route(struct player *pplayer, struct packet_goto_route *packet)
   free_unit_goto_route(punit);
 
   /* One spare slot: the route is empty when the two indices meet. */
-  auto *pgr = static_cast<struct goto_route *>(
-      qv_malloc(sizeof(struct goto_route)));
+  auto *pgr =
+      static_cast<struct goto_route *>(qv_malloc(sizeof(struct goto_route)));
 
   pgr->pos = static_cast<struct map_position *>(
       qv_malloc((packet->length + 1) * sizeof(struct map_position)));
@@ -979,16 +980,15 @@ bool can_unit_move_to_tile_with_notify(struct unit *punit, int dest_x,
 {
   struct player *pplayer = unit_owner(punit);
   const int x = punit->x, y = punit->y;
-  const enum unit_move_result reason = test_unit_move_to_tile(
-      punit->type, pplayer, punit->activity, punit->connecting, x, y, dest_x,
-      dest_y, igzoc);
+  const enum unit_move_result reason =
+      test_unit_move_to_tile(punit->type, pplayer, punit->activity,
+                             punit->connecting, x, y, dest_x, dest_y, igzoc);
 
   switch (reason) {
   case MR_OK:
     return true;
   case MR_BAD_TYPE_FOR_CITY_TAKE_OVER:
-    notify_flag_units(pplayer, x, y, F_MARINES,
-                      "attack from sea",
+    notify_flag_units(pplayer, x, y, F_MARINES, "attack from sea",
                       "Game: Cannot attack from sea.");
     break;
   case MR_NO_WAR:
@@ -1090,7 +1090,8 @@ static bool attack_move(struct unit *punit, int dest_x, int dest_y,
 
   if (pdefender) {
     if (!can_unit_attack_all_at_tile(punit, dest_x, dest_y)) {
-      notify_player_ex(pplayer, x, y, E_NOEVENT, "Game: You can't attack there.");
+      notify_player_ex(pplayer, x, y, E_NOEVENT,
+                       "Game: You can't attack there.");
       return false;
     }
     handle_unit_attack_request(punit, pdefender);
@@ -1182,8 +1183,8 @@ bool handle_unit_move_request(struct unit *punit, int dest_x, int dest_y,
 
   const int move_cost = map_move_cost(punit, dest_x, dest_y);
 
-  move_unit(punit, dest_x, dest_y, true,
-            punit->activity == ACTIVITY_IDLE, move_cost);
+  move_unit(punit, dest_x, dest_y, true, punit->activity == ACTIVITY_IDLE,
+            move_cost);
   return true;
 }
 
@@ -1325,15 +1326,13 @@ void handle_unit_attack_request(struct unit *punit, struct unit *pdefender)
   unit_versus_unit(punit, pdefender);
 
   /* Damage can lower the move rates. */
-  punit->moves_left =
-      MAX(0, unit_move_rate(punit) - moves_used - SINGLE_MOVE);
-  pdefender->moves_left =
-      MAX(0, unit_move_rate(pdefender) - def_moves_used);
+  punit->moves_left = MAX(0, unit_move_rate(punit) - moves_used - SINGLE_MOVE);
+  pdefender->moves_left = MAX(0, unit_move_rate(pdefender) - def_moves_used);
 
   struct city *pcity = map_get_city(def_x, def_y);
 
-  if (punit->hp > 0 && pcity && pcity->size > 1
-      && !city_got_citywalls(pcity) && kills_citizen_after_attack(punit)) {
+  if (punit->hp > 0 && pcity && pcity->size > 1 && !city_got_citywalls(pcity)
+      && kills_citizen_after_attack(punit)) {
     if (city_reduce_size(pcity, 1)) {
       city_refresh(pcity);
       send_city_info(nullptr, pcity);

@@ -44,8 +44,7 @@ void handle_incite_inq(struct connection *pconn,
                        struct packet_generic_integer *packet);
 void handle_unit_upgrade_request(struct player *pplayer,
                                  struct packet_unit_request *req);
-void handle_unit_nuke(struct player *pplayer,
-                      struct packet_unit_request *req);
+void handle_unit_nuke(struct player *pplayer, struct packet_unit_request *req);
 void handle_unit_paradrop_to(struct player *pplayer,
                              struct packet_unit_request *req);
 void handle_unit_connect(struct player *pplayer,
@@ -67,8 +66,7 @@ void handle_unit_activity_request_targeted(struct unit *punit,
 void handle_unit_activity_dependencies(struct unit *punit,
                                        enum unit_activity old_activity,
                                        enum tile_special_type old_target);
-void city_build(struct player *pplayer, struct unit *punit,
-                const char *name);
+void city_build(struct player *pplayer, struct unit *punit, const char *name);
 void city_add_unit(struct player *pplayer, struct unit *punit);
 void city_add_or_build_error(struct player *pplayer, struct unit *punit,
                              enum add_build_city_result res);

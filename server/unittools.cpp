@@ -19,14 +19,12 @@
 #include "maphand.h"
 #include "nation.h"
 #include "player.h"
-#include "rand.h"
 #include "plrhand.h"
+#include "rand.h"
 #include "sernet.h"
 #include "srv_main.h"
 #include "unit.h"
 #include "unittype.h"
-#include "unittype.h"
-
 
 std::vector<int> unit_list_ids(const struct unit_list *units)
 {
@@ -76,8 +74,8 @@ struct unit *create_unit_full(struct player *pplayer, int x, int y, int type,
     return nullptr;
   }
 
-  struct unit *punit = create_unit_virtual(pplayer, nullptr, type,
-                                           make_veteran);
+  struct unit *punit =
+      create_unit_virtual(pplayer, nullptr, type, make_veteran);
 
   punit->id = id;
   idex_register_unit(punit);
@@ -200,8 +198,8 @@ static void cargo_lost(struct player *pplayer, struct unit *pcargo,
                        int transport_type, int x, int y)
 {
   notify_player_ex(pplayer, x, y, E_UNIT_LOST,
-                   "Game: %s lost when %s was lost.",
-                   unit_name(pcargo->type), unit_name(transport_type));
+                   "Game: %s lost when %s was lost.", unit_name(pcargo->type),
+                   unit_name(transport_type));
   gamelog(22, "%s lose %s when %s lost",
           get_nation_name_plural(unit_owner(pcargo)->nation),
           unit_name(pcargo->type), unit_name(transport_type));
@@ -276,8 +274,8 @@ static void settle_cargo_at_sea(int x, int y, struct player *pplayer,
     if (!is_ground_units_transport(ptrans) || is_ground_unit(ptrans)) {
       continue;
     }
-    int room = get_transporter_capacity(ptrans)
-               - get_transporter_occupancy(ptrans);
+    int room =
+        get_transporter_capacity(ptrans) - get_transporter_occupancy(ptrans);
 
     unit_list_iterate(map_get_tile(x, y)->units, pcargo) {
       if (room <= 0) {
@@ -323,8 +321,7 @@ void wipe_unit_spec_safe(struct unit *punit, bool wipe_cargo)
 
   server_remove_unit(punit);
 
-  if (!cargo_matters || !is_ocean_tile(x, y)
-      || map_get_city(x, y)) {
+  if (!cargo_matters || !is_ocean_tile(x, y) || map_get_city(x, y)) {
     return;
   }
   settle_cargo_at_sea(x, y, pplayer, type);
@@ -515,8 +512,7 @@ void send_all_known_units(struct conn_list *dest)
       }
       players_iterate(unit_owner_player) {
         unit_list_iterate(unit_owner_player->units, punit) {
-          if (!pplayer
-              || map_is_known_and_seen(punit->x, punit->y, pplayer)) {
+          if (!pplayer || map_is_known_and_seen(punit->x, punit->y, pplayer)) {
             send_unit_info_to_onlookers(pconn->self, punit, punit->x, punit->y,
                                         false);
           }

@@ -132,8 +132,8 @@ void unit_restore_movepoints(struct player *pplayer, struct unit *punit);
 void handle_feskar(struct player *pplayer);
 bool upgrade_would_strand(struct unit *punit, int upgrade_type);
 void refuel_air_units_from_carriers(struct player *pplayer);
-struct unit *find_best_air_unit_to_refuel(struct player *pplayer, int x,
-                                          int y, bool missile);
+struct unit *find_best_air_unit_to_refuel(struct player *pplayer, int x, int y,
+                                          bool missile);
 struct unit *choose_more_important_refuel_target(struct unit *punit1,
                                                  struct unit *punit2);
 bool is_airunit_refuel_point(int x, int y, struct player *pplayer, int type,
@@ -171,8 +171,7 @@ void make_partisans(struct city *pcity);
 void place_partisans(struct city *pcity, int count);
 /* TRUE with the best free land tile of the city map for a partisan of the
  * type in (*x, *y). */
-bool find_a_good_partisan_spot(struct city *pcity, int u_type, int *x,
-                               int *y);
+bool find_a_good_partisan_spot(struct city *pcity, int u_type, int *x, int *y);
 
 /* ---- huts (unittools_huts.cpp) ---------------------------------------- */
 

@@ -33,7 +33,7 @@ const char *nuker_name(const struct player *pplayer,
   return pplayer == victim ? "yourself" : pplayer->name;
 }
 
-}  // namespace
+} // namespace
 
 void do_nuke_tile(struct player *pplayer, int x, int y)
 {
@@ -45,8 +45,9 @@ void do_nuke_tile(struct player *pplayer, int x, int y)
     }
     struct player *owner = unit_owner(punit);
 
-    notify_player_ex(owner, x, y, E_UNIT_LOST, "Game: Your %s was nuked by %s.",
-                     unit_name(punit->type), nuker_name(pplayer, owner));
+    notify_player_ex(owner, x, y, E_UNIT_LOST,
+                     "Game: Your %s was nuked by %s.", unit_name(punit->type),
+                     nuker_name(pplayer, owner));
     if (owner != pplayer) {
       notify_player_ex(pplayer, x, y, E_UNIT_WIN, "Game: %s's %s was nuked.",
                        owner->name, unit_name(punit->type));
@@ -128,7 +129,7 @@ struct city *non_attack_city_at(int x, int y, const struct player *pplayer)
                                                                   : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool do_paradrop(struct unit *punit, int dest_x, int dest_y)
 {
@@ -166,8 +167,7 @@ bool do_paradrop(struct unit *punit, int dest_x, int dest_y)
                      "Game: Cannot attack unless you declare war first.");
     return false;
   }
-  const int distance =
-      real_map_distance(punit->x, punit->y, dest_x, dest_y);
+  const int distance = real_map_distance(punit->x, punit->y, dest_x, dest_y);
 
   if (distance > ptype->paratroopers_range) {
     notify_player_ex(pplayer, punit->x, punit->y, E_NOEVENT,
@@ -204,8 +204,7 @@ bool do_paradrop(struct unit *punit, int dest_x, int dest_y)
 
 /* ---- partisans --------------------------------------------------------- */
 
-bool find_a_good_partisan_spot(struct city *pcity, int u_type, int *x,
-                               int *y)
+bool find_a_good_partisan_spot(struct city *pcity, int u_type, int *x, int *y)
 {
   int bestvalue = 0;
   const int continent = map_get_continent(pcity->x, pcity->y);
@@ -269,9 +268,9 @@ void make_partisans(struct city *pcity)
     }
   }
 
-  const int partisans = static_cast<int>(myrand(
-                            static_cast<RANDOM_TYPE>(pcity->size / 2 + 1)))
-                        + 1;
+  const int partisans =
+      static_cast<int>(myrand(static_cast<RANDOM_TYPE>(pcity->size / 2 + 1)))
+      + 1;
 
   place_partisans(pcity, MIN(partisans, 8));
 }

@@ -23,8 +23,7 @@
 #include "unittools_internal.h"
 #include "unittype.h"
 
-const char *get_location_str(struct player *pplayer, int x, int y,
-                             bool use_at)
+const char *get_location_str(struct player *pplayer, int x, int y, bool use_at)
 {
   static char buffer[96];
   struct city *pcity = map_get_city(x, y);

@@ -136,7 +136,7 @@ void hut_get_city(struct unit *punit)
   }
 }
 
-}  // namespace
+} // namespace
 
 bool unit_enter_hut(struct unit *punit)
 {

@@ -17,8 +17,8 @@
 #include "maphand.h"
 #include "movement.h"
 #include "player.h"
-#include "rand.h"
 #include "plrhand.h"
+#include "rand.h"
 #include "tech.h"
 #include "unit.h"
 #include "unittools.h"
@@ -319,7 +319,8 @@ bool move_unit(struct unit *punit, int dest_x, int dest_y,
       refresh_dumb_city(pdestcity);
     }
     reveal_hidden_units(pplayer, dest_x, dest_y);
-    fog_area(pplayer, src_x, src_y, unit_vision_radius_at(punit, src_x, src_y));
+    fog_area(pplayer, src_x, src_y,
+             unit_vision_radius_at(punit, src_x, src_y));
 
     handle_unit_move_consequences(punit, src_x, src_y, dest_x, dest_y);
 
@@ -368,8 +369,7 @@ static void assign_ground_cargo(struct unit *ptrans, bool take_from_land)
     if (is_ground_unit(pcargo) && capacity > 0
         && (at_sea || pcargo->activity == ACTIVITY_SENTRY)
         && pplayers_allied(unit_owner(pcargo), pplayer) && pcargo != ptrans
-        && !(ground_trans
-             && (at_sea || is_ground_units_transport(pcargo)))) {
+        && !(ground_trans && (at_sea || is_ground_units_transport(pcargo)))) {
       capacity--;
     } else {
       pcargo->transported_by = -1;
@@ -446,8 +446,8 @@ static void assign_air_cargo(struct unit *ptrans)
   const int x = ptrans->x, y = ptrans->y;
   struct tile *ptile = map_get_tile(x, y);
   const bool at_sea = ptile->terrain == T_OCEAN;
-  const bool missile_only = unit_flag(ptrans, F_MISSILE_CARRIER)
-                            && !unit_flag(ptrans, F_CARRIER);
+  const bool missile_only =
+      unit_flag(ptrans, F_MISSILE_CARRIER) && !unit_flag(ptrans, F_CARRIER);
   /* A carrier that is itself carried takes nothing. */
   const bool carried_itself = is_ground_unit(ptrans) && at_sea;
   int capacity = get_transporter_capacity(ptrans);
@@ -521,7 +521,8 @@ static void assign_air_cargo(struct unit *ptrans)
 
   unit_list_iterate(ptile->units, pcargo) {
     if (!is_ground_unit(pcargo)
-        || (pcargo->transported_by != ptrans->id && !by_air_transport(pcargo))) {
+        || (pcargo->transported_by != ptrans->id
+            && !by_air_transport(pcargo))) {
       continue;
     }
     if (nested_room > 0 && pplayers_allied(unit_owner(pcargo), pplayer)
@@ -594,9 +595,8 @@ bool teleport_unit_to_city(struct unit *punit, struct city *pcity,
   if (city_owner(pcity) != pplayer) {
     return false;
   }
-  freelog(LOG_VERBOSE, "Teleported %s's %s from (%d, %d) to %s",
-          pplayer->name, unit_name(punit->type), punit->x, punit->y,
-          pcity->name);
+  freelog(LOG_VERBOSE, "Teleported %s's %s from (%d, %d) to %s", pplayer->name,
+          unit_name(punit->type), punit->x, punit->y, pcity->name);
   if (verbose) {
     notify_player(pplayer, "Game: Teleported your %s to %s.",
                   unit_name(punit->type), pcity->name);
@@ -618,8 +618,7 @@ void bounce_unit(struct unit *punit, bool verbose)
     return;
   }
   if (verbose) {
-    notify_player(pplayer, "Game: Disbanded your %s.",
-                  unit_name(punit->type));
+    notify_player(pplayer, "Game: Disbanded your %s.", unit_name(punit->type));
   }
   wipe_unit(punit);
 }

@@ -95,7 +95,7 @@ void unit_restore_hitpoints(struct player *pplayer, struct unit *punit)
 
 void unit_restore_movepoints(struct player *pplayer, struct unit *punit)
 {
-  (void) pplayer;
+  (void)pplayer;
   punit->moves_left = unit_move_rate(punit);
   punit->done_moving = false;
 }
@@ -148,8 +148,7 @@ static void feskar_upgrade(struct player *pplayer, struct unit *punit)
   const int to = can_upgrade_unittype(pplayer, from);
 
   notify_player(pplayer, "Game: %s has upgraded %s to %s%s.",
-                get_improvement_name(B_FESKAR), unit_name(from),
-                unit_name(to),
+                get_improvement_name(B_FESKAR), unit_name(from), unit_name(to),
                 get_location_str_in(pplayer, punit->x, punit->y));
   punit->veteran = false;
   upgrade_unit(punit, to);
@@ -236,8 +235,8 @@ struct unit *choose_more_important_refuel_target(struct unit *punit1,
   return punit1;
 }
 
-struct unit *find_best_air_unit_to_refuel(struct player *pplayer, int x,
-                                          int y, bool missile)
+struct unit *find_best_air_unit_to_refuel(struct player *pplayer, int x, int y,
+                                          bool missile)
 {
   struct unit *best = nullptr;
 
@@ -333,8 +332,7 @@ void player_restore_units(struct player *pplayer)
                        "Game: Your %s has run out of hit points.",
                        unit_name(punit->type));
       gamelog(23, "%s lose a %s (out of hp)",
-              get_nation_name_plural(pplayer->nation),
-              unit_name(punit->type));
+              get_nation_name_plural(pplayer->nation), unit_name(punit->type));
       wipe_unit(punit);
       continue;
     }
@@ -381,8 +379,7 @@ void player_restore_units(struct player *pplayer)
                        "Game: Your %s has run out of fuel.",
                        unit_name(punit->type));
       gamelog(23, "%s lose a %s (fuel)",
-              get_nation_name_plural(pplayer->nation),
-              unit_name(punit->type));
+              get_nation_name_plural(pplayer->nation), unit_name(punit->type));
       wipe_unit(punit);
     }
   }
@@ -502,8 +499,8 @@ static void update_pillage(struct unit *punit, int x, int y)
     if (punit->activity_count < 1) {
       return;
     }
-    what = get_preferred_pillage(
-        get_tile_infrastructure_set(map_get_tile(x, y)));
+    what =
+        get_preferred_pillage(get_tile_infrastructure_set(map_get_tile(x, y)));
     if (what == S_NO_SPECIAL) {
       return;
     }
@@ -643,7 +640,8 @@ static bool fits_transport_room(const struct player *owner, int x, int y)
  * with the arguments used here), which the compiler cannot check here. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-static void relocate_units(int x, int y, bool (*is_stranded)(const struct unit *),
+static void relocate_units(int x, int y,
+                           bool (*is_stranded)(const struct unit *),
                            const struct relocation (&ways)[2],
                            const char *disband_log, const char *disband_text)
 {
@@ -678,8 +676,8 @@ static void relocate_units(int x, int y, bool (*is_stranded)(const struct unit *
     }
 
     if (!way) {
-      freelog(LOG_VERBOSE, disband_log, owner->name, unit_name(punit->type),
-              x, y);
+      freelog(LOG_VERBOSE, disband_log, owner->name, unit_name(punit->type), x,
+              y);
       notify_player_ex(owner, x, y, E_UNIT_LOST, disband_text,
                        unit_name(punit->type));
       wipe_unit_spec_safe(punit, false);
@@ -688,8 +686,8 @@ static void relocate_units(int x, int y, bool (*is_stranded)(const struct unit *
 
     const int id = punit->id;
 
-    freelog(LOG_VERBOSE, way->log_text, owner->name, unit_name(punit->type),
-            x, y);
+    freelog(LOG_VERBOSE, way->log_text, owner->name, unit_name(punit->type), x,
+            y);
     notify_player_ex(owner, x1, y1, E_UNIT_RELOCATED, way->text,
                      unit_name(punit->type));
     if (get_transporter_capacity(punit) > 0) {
@@ -911,8 +909,8 @@ bool maybe_cancel_patrol_due_to_enemy(struct unit *punit)
   bool cancel = false;
 
   square_iterate(punit->x, punit->y, radius, x1, y1) {
-    struct unit *penemy = is_non_allied_unit_tile(map_get_tile(x1, y1),
-                                                  pplayer);
+    struct unit *penemy =
+        is_non_allied_unit_tile(map_get_tile(x1, y1), pplayer);
 
     if (penemy && player_can_see_unit(pplayer, penemy)) {
       cancel = true;

@@ -52,7 +52,7 @@ void show_usage(const char *argv0)
   fprintf(stderr, "Report bugs to <%s>.\n", ZYR_BUG_ADDRESS);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -73,8 +73,9 @@ int main(int argc, char *argv[])
     } else if ((option = get_option("--gamelog", argv, &inx, argc))) {
       srvarg.gamelog_filename = option;
     } else if (is_option("--nometa", argv[inx])) {
-      fprintf(stderr, "Warning: the %s option is obsolete.  "
-                      "Use -m to enable the metaserver.\n",
+      fprintf(stderr,
+              "Warning: the %s option is obsolete.  "
+              "Use -m to enable the metaserver.\n",
               argv[inx]);
       showhelp = true;
     } else if (is_option("--meta", argv[inx])) {

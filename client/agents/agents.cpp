@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "city.h"
-#include "connection.h"
 #include "cma_core.h"
 #include "cma_fec.h"
+#include "connection.h"
 #include "log.h"
 #include "mapctrl_common.h"
 #include "player.h"
@@ -22,7 +22,11 @@
 
 namespace {
 
-enum oct { OCT_NEW_TURN = 0, OCT_UNIT = 1, OCT_CITY = 2 };
+enum oct {
+  OCT_NEW_TURN = 0,
+  OCT_UNIT = 1,
+  OCT_CITY = 2
+};
 
 struct my_agent {
   struct agent agent;
@@ -188,7 +192,7 @@ const char *owner_name(const struct player *pplayer)
   return pplayer ? pplayer->name : "(none)";
 }
 
-}  // namespace
+} // namespace
 
 void agents_init(void)
 {
@@ -251,18 +255,39 @@ void agents_disconnect(void)
   initialized = false;
 }
 
-void agents_processing_started(void) { freeze(); }
-void agents_processing_finished(void) { thaw(); }
-void agents_freeze_hint(void) { freeze(); }
-void agents_thaw_hint(void) { thaw(); }
+void agents_processing_started(void)
+{
+  freeze();
+}
+void agents_processing_finished(void)
+{
+  thaw();
+}
+void agents_freeze_hint(void)
+{
+  freeze();
+}
+void agents_thaw_hint(void)
+{
+  thaw();
+}
 
-void agents_game_joined(void) { freelog(LOG_DEBUG, "A: agents_game_joined()"); }
-void agents_game_start(void) { freelog(LOG_DEBUG, "A: agents_game_start()"); }
+void agents_game_joined(void)
+{
+  freelog(LOG_DEBUG, "A: agents_game_joined()");
+}
+void agents_game_start(void)
+{
+  freelog(LOG_DEBUG, "A: agents_game_start()");
+}
 void agents_before_new_turn(void)
 {
   freelog(LOG_DEBUG, "A: agents_before_new_turn()");
 }
-void agents_start_turn(void) { freelog(LOG_DEBUG, "A: agents_start_turn()"); }
+void agents_start_turn(void)
+{
+  freelog(LOG_DEBUG, "A: agents_start_turn()");
+}
 
 void agents_new_turn(void)
 {
@@ -278,7 +303,8 @@ void agents_new_turn(void)
 
 void agents_unit_changed(struct unit *punit)
 {
-  freelog(LOG_DEBUG, "A: agents_unit_changed(unit=%d) type=%s pos=(%d,%d) owner=%s",
+  freelog(LOG_DEBUG,
+          "A: agents_unit_changed(unit=%d) type=%s pos=(%d,%d) owner=%s",
           punit->id, unit_type(punit)->name, punit->x, punit->y,
           owner_name(unit_owner(punit)));
   notify_all(OCT_UNIT, CB_CHANGE, punit->id);
@@ -286,7 +312,8 @@ void agents_unit_changed(struct unit *punit)
 
 void agents_unit_new(struct unit *punit)
 {
-  freelog(LOG_DEBUG, "A: agents_new_unit(unit=%d) type=%s pos=(%d,%d) owner=%s",
+  freelog(LOG_DEBUG,
+          "A: agents_new_unit(unit=%d) type=%s pos=(%d,%d) owner=%s",
           punit->id, unit_type(punit)->name, punit->x, punit->y,
           owner_name(unit_owner(punit)));
   notify_all(OCT_UNIT, CB_NEW, punit->id);
@@ -294,7 +321,8 @@ void agents_unit_new(struct unit *punit)
 
 void agents_unit_remove(struct unit *punit)
 {
-  freelog(LOG_DEBUG, "A: agents_remove_unit(unit=%d) type=%s pos=(%d,%d) owner=%s",
+  freelog(LOG_DEBUG,
+          "A: agents_remove_unit(unit=%d) type=%s pos=(%d,%d) owner=%s",
           punit->id, unit_type(punit)->name, punit->x, punit->y,
           owner_name(unit_owner(punit)));
   notify_all(OCT_UNIT, CB_REMOVE, punit->id);
@@ -317,7 +345,8 @@ void agents_city_new(struct city *pcity)
 
 void agents_city_remove(struct city *pcity)
 {
-  freelog(LOG_DEBUG, "A: agents_city_remove(city='%s'(%d)) pos=(%d,%d) owner=%s",
+  freelog(LOG_DEBUG,
+          "A: agents_city_remove(city='%s'(%d)) pos=(%d,%d) owner=%s",
           pcity->name, pcity->id, pcity->x, pcity->y,
           owner_name(city_owner(pcity)));
   notify_all(OCT_CITY, CB_REMOVE, pcity->id);
@@ -346,8 +375,10 @@ void wait_for_requests(const char *agent_name, int first_request_id,
   agent->stats.wait_at_network++;
   agent->stats.wait_at_network_requests +=
       (1 + last_request_id - first_request_id);
-  freelog(LOG_DEBUG, "A:%s: waited %fs in total for network; requests=%d; "
-          "waited %d times", agent->agent.name,
+  freelog(LOG_DEBUG,
+          "A:%s: waited %fs in total for network; requests=%d; "
+          "waited %d times",
+          agent->agent.name,
           read_timer_seconds(agent->stats.network_wall_timer),
           agent->stats.wait_at_network_requests, agent->stats.wait_at_network);
   agent->first_outstanding_request_id = 0;

@@ -8,7 +8,12 @@ struct unit;
 #define MAX_AGENT_NAME_LEN 10
 #define MAX_AGENTS 10
 
-enum callback_type { CB_NEW = 0, CB_REMOVE = 1, CB_CHANGE = 2, CB_LAST = 3 };
+enum callback_type {
+  CB_NEW = 0,
+  CB_REMOVE = 1,
+  CB_CHANGE = 2,
+  CB_LAST = 3
+};
 
 struct agent {
   char name[MAX_AGENT_NAME_LEN];

@@ -8,11 +8,11 @@
 
 #include "agents.h"
 #include "attribute.h"
-#include "citydlg_common.h"
-#include "cityrep_g.h"
-#include "citydlg_g.h"
 #include "city.h"
 #include "city_refresh.h"
+#include "citydlg_common.h"
+#include "citydlg_g.h"
+#include "cityrep_g.h"
 #include "climisc.h"
 #include "connection.h"
 #include "dataio.h"
@@ -125,8 +125,7 @@ void get_current_as_result(const struct city *pcity, struct cm_result *result)
   result->entertainers = pcity->ppl_elvis;
   result->scientists = pcity->ppl_scientist;
   result->taxmen = pcity->ppl_taxman;
-  qv_assert(worker + result->entertainers + result->scientists
-                + result->taxmen
+  qv_assert(worker + result->entertainers + result->scientists + result->taxmen
             == pcity->size);
   result->found_a_valid = true;
   copy_stats(pcity, result);
@@ -160,7 +159,7 @@ void print_result(const struct city *pcity, const struct cm_result *result)
 {
   int worker = 0;
 
-  freelog(LOG_NORMAL, "print_result(result=%p)", (const void *) result);
+  freelog(LOG_NORMAL, "print_result(result=%p)", (const void *)result);
   freelog(LOG_NORMAL, "print_result:  found_a_valid=%d disorder=%d happy=%d",
           result->found_a_valid, result->disorder, result->happy);
   for (int y = 0; y < CITY_MAP_SIZE; y++) {
@@ -181,7 +180,7 @@ void print_result(const struct city *pcity, const struct cm_result *result)
     line[CITY_MAP_SIZE] = '\0';
     freelog(LOG_NORMAL, "print_result: %s", line);
   }
-  (void) pcity;
+  (void)pcity;
   freelog(LOG_NORMAL, "print_result:  people: W/E/S/T %d/%d/%d/%d", worker,
           result->entertainers, result->scientists, result->taxmen);
   for (int i = 0; i < NUM_STATS; i++) {
@@ -201,7 +200,8 @@ bool check_city(int city_id, struct cm_parameter *parameter)
   if (!parameter) {
     parameter = &dummy;
   }
-  if (!pcity || !cma_get_parameter(ATTR_CITY_CMA_PARAMETER, city_id, parameter)) {
+  if (!pcity
+      || !cma_get_parameter(ATTR_CITY_CMA_PARAMETER, city_id, parameter)) {
     return false;
   }
   if (!game.player_ptr || pcity->owner != game.player_idx) {
@@ -290,8 +290,8 @@ bool apply_result_on_server(struct city *pcity,
   if (last_request_id == 0) {
     struct packet_generic_integer packet = {pcity->id};
 
-    first_request_id = last_request_id =
-        send_packet_generic_integer(&aconnection, PACKET_CITY_REFRESH, &packet);
+    first_request_id = last_request_id = send_packet_generic_integer(
+        &aconnection, PACKET_CITY_REFRESH, &packet);
     stats.refresh_forced++;
   }
 
@@ -404,11 +404,9 @@ void city_remove(int city_id)
   release_city(city_id);
 }
 
-void new_turn(void)
-{
-}
+void new_turn(void) {}
 
-}  // namespace
+} // namespace
 
 void cma_init(void)
 {

@@ -21,7 +21,8 @@ void cma_set_parameter(int attr, int city_id,
                        const struct cm_parameter *parameter);
 /* Applies a result once for a city that is not governed; true when the
  * city ended up as the result says. */
-bool cma_apply_result(struct city *pcity, const struct cm_result *const result);
+bool cma_apply_result(struct city *pcity,
+                      const struct cm_result *const result);
 
 /* The agent's counters since cma_init(). */
 struct cma_stats {

@@ -42,7 +42,7 @@ const char *turns_text(char (&buffer)[50], int turns)
   return buffer;
 }
 
-}  // namespace
+} // namespace
 
 void cmafec_init(void)
 {
@@ -113,7 +113,8 @@ const struct cm_parameter *cmafec_preset_get_parameter(int index)
   return &preset_list[index].parameter;
 }
 
-int cmafec_preset_get_index_of_parameter(const struct cm_parameter *const parameter)
+int cmafec_preset_get_index_of_parameter(
+    const struct cm_parameter *const parameter)
 {
   for (int i = 0; i < cmafec_preset_num(); i++) {
     if (cm_are_parameter_equal(&preset_list[i].parameter, parameter)) {
@@ -213,14 +214,15 @@ const char *cmafec_get_result_descr(struct city *pcity,
       my_snprintf(buf[i], sizeof(buf[i]), "%3d(%+3d)", result->production[i],
                   result->surplus[i]);
     }
-    my_snprintf(buf[6], sizeof(buf[6]), "%d/%d/%d/%d%s",
-                pcity->size
-                    - (result->entertainers + result->scientists
-                       + result->taxmen),
-                result->entertainers, result->scientists, result->taxmen,
-                result->happy ? " happy" : "");
+    my_snprintf(
+        buf[6], sizeof(buf[6]), "%d/%d/%d/%d%s",
+        pcity->size
+            - (result->entertainers + result->scientists + result->taxmen),
+        result->entertainers, result->scientists, result->taxmen,
+        result->happy ? " happy" : "");
     sz_strlcpy(buf[7], get_city_growth_string(pcity, result->surplus[FOOD]));
-    sz_strlcpy(buf[8], get_prod_complete_string(pcity, result->surplus[SHIELD]));
+    sz_strlcpy(buf[8],
+               get_prod_complete_string(pcity, result->surplus[SHIELD]));
     sz_strlcpy(buf[9], cmafec_get_short_descr(parameter));
   }
 

@@ -43,15 +43,15 @@ const char *wire_charset(void)
   return network_charset ? network_charset : "UTF-8";
 }
 
-}  // namespace
+} // namespace
 
 namespace gui_charset {
 
 char *put_conv(const char *src, size_t *length)
 {
   gsize written = 0;
-  gchar *out = g_convert(src, -1, wire_charset(), "UTF-8", nullptr,
-                         &written, nullptr);
+  gchar *out =
+      g_convert(src, -1, wire_charset(), "UTF-8", nullptr, &written, nullptr);
 
   if (!out) {
     *length = 0;
@@ -96,7 +96,7 @@ bool get_conv(char *dst, size_t ndst, const char *src, size_t nsrc)
   return fits;
 }
 
-}  // namespace gui_charset
+} // namespace gui_charset
 
 char *ntoh_str(const char *src)
 {

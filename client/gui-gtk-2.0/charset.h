@@ -26,7 +26,7 @@ char *put_conv(const char *src, size_t *length);
  * dst is empty). */
 bool get_conv(char *dst, size_t ndst, const char *src, size_t nsrc);
 
-}  // namespace gui_charset
+} // namespace gui_charset
 
 /* A terminated text from the network character set to UTF-8; the caller
  * frees it with g_free. */

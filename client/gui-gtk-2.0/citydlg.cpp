@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "citydlg_internal.h"
 #include "city.h"
 #include "city_refresh.h"
 #include "citydlg_common.h"
+#include "citydlg_internal.h"
 #include "cityrep.h"
 #include "climap.h"
 #include "climisc.h"
@@ -46,8 +46,8 @@
 #include "tilespec.h"
 #include "unit.h"
 #include "unittype.h"
-#include "worklist.h"
 #include "wldlg.h"
+#include "worklist.h"
 #include "zyrclient.h"
 
 namespace citydlg {
@@ -82,8 +82,8 @@ GdkBitmap *city_icon(void)
   for (int y = 0; y < ICON_SIZE; y++) {
     for (int x = 0; x < ICON_SIZE; x++) {
       const bool wall = y >= 20 && y < 38 && x >= 2 && x < 38;
-      const bool crenel = y >= 16 && y < 20 && x >= 2 && x < 38
-                          && (x - 2) % 6 < 3;
+      const bool crenel =
+          y >= 16 && y < 20 && x >= 2 && x < 38 && (x - 2) % 6 < 3;
       const bool tower = y >= 4 && y < 20 && x >= 16 && x < 24;
       const bool gate = y >= 28 && y < 38 && x >= 17 && x < 23;
 
@@ -251,8 +251,8 @@ void switch_city_callback(GtkWidget *w, gpointer data)
   if (pdialog->happiness.widget) {
     GtkWidget *display = get_top_happiness_display(new_pcity);
 
-    gtk_box_pack_start(GTK_BOX(pdialog->happiness.widget), display, TRUE,
-                       TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(pdialog->happiness.widget), display, TRUE, TRUE,
+                       0);
     gtk_widget_show_all(display);
   }
   if (pdialog->cma_editor) {
@@ -284,9 +284,7 @@ gboolean keyboard_handler(GtkWidget *, GdkEventKey *ev, gpointer data)
   return FALSE;
 }
 
-void switch_page_callback(GtkNotebook *, GtkNotebookPage *, guint, gpointer)
-{
-}
+void switch_page_callback(GtkNotebook *, GtkNotebookPage *, guint, gpointer) {}
 
 void city_destroy_callback(GtkWidget *, gpointer data)
 {
@@ -349,8 +347,7 @@ void popup_info(GtkWindow *parent, const char *title, const char *text)
     gtk_window_set_transient_for(GTK_WINDOW(shell), GTK_WINDOW(toplevel));
   }
   gtk_window_set_title(GTK_WINDOW(shell), title);
-  g_signal_connect(shell, "response", G_CALLBACK(gtk_widget_destroy),
-                   nullptr);
+  g_signal_connect(shell, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_window_present(GTK_WINDOW(shell));
 }
 
@@ -400,9 +397,9 @@ void city_dialog_update_citizens(city_dialog *pdialog)
   if (pcity->size < 2) {
     pdialog->cwidth = SMALL_TILE_WIDTH;
   } else {
-    pdialog->cwidth =
-        std::min(SMALL_TILE_WIDTH, ((NUM_CITIZENS_SHOWN - 1) * SMALL_TILE_WIDTH)
-                                       / (pcity->size - 1));
+    pdialog->cwidth = std::min(SMALL_TILE_WIDTH,
+                               ((NUM_CITIZENS_SHOWN - 1) * SMALL_TILE_WIDTH)
+                                   / (pcity->size - 1));
   }
 
   std::vector<enum citizen_type> citizens(std::max(pcity->size, 1));
@@ -428,8 +425,8 @@ gboolean citizens_callback(GtkWidget *, GdkEventButton *ev, gpointer data)
     return FALSE;
   }
 
-  const int citnum = std::min(
-      pcity->size - 1, static_cast<int>(ev->x / pdialog->cwidth));
+  const int citnum =
+      std::min(pcity->size - 1, static_cast<int>(ev->x / pdialog->cwidth));
 
   city_rotate_specialist(pcity, citnum);
   return TRUE;
@@ -438,8 +435,17 @@ gboolean citizens_callback(GtkWidget *, GdkEventButton *ev, gpointer data)
 /* ---- overview: figures ------------------------------------------------ */
 
 enum info_row {
-  INFO_FOOD, INFO_SHIELD, INFO_TRADE, INFO_GOLD, INFO_LUXURY, INFO_SCIENCE,
-  INFO_GRANARY, INFO_GROWTH, INFO_CORRUPTION, INFO_WASTE, INFO_POLLUTION
+  INFO_FOOD,
+  INFO_SHIELD,
+  INFO_TRADE,
+  INFO_GOLD,
+  INFO_LUXURY,
+  INFO_SCIENCE,
+  INFO_GRANARY,
+  INFO_GROWTH,
+  INFO_CORRUPTION,
+  INFO_WASTE,
+  INFO_POLLUTION
 };
 
 } // namespace
@@ -447,8 +453,8 @@ enum info_row {
 GtkWidget *create_city_info_table(GtkWidget **info_label)
 {
   static const char *const captions[NUM_INFO_FIELDS] = {
-      "Food:",       "Prod:",    "Trade:",      "Gold:",
-      "Luxury:",     "Science:", "Granary:",    "Change in:",
+      "Food:",       "Prod:",    "Trade:",    "Gold:",
+      "Luxury:",     "Science:", "Granary:",  "Change in:",
       "Corruption:", "Waste:",   "Pollution:"};
   GtkWidget *table = gtk_table_new(NUM_INFO_FIELDS, 2, FALSE);
 
@@ -487,8 +493,7 @@ void city_dialog_update_information(GtkWidget **info_label,
   my_snprintf(buf[INFO_FOOD], sizeof(buf[0]), "%2d (%+2d)", pcity->food_prod,
               pcity->food_surplus);
   my_snprintf(buf[INFO_SHIELD], sizeof(buf[0]), "%2d (%+2d)",
-              pcity->shield_prod + pcity->shield_waste,
-              pcity->shield_surplus);
+              pcity->shield_prod + pcity->shield_waste, pcity->shield_surplus);
   my_snprintf(buf[INFO_TRADE], sizeof(buf[0]), "%2d (%+2d)",
               pcity->trade_prod + pcity->corruption, pcity->trade_prod);
   my_snprintf(buf[INFO_GOLD], sizeof(buf[0]), "%2d (%+2d)", pcity->tax_total,
@@ -722,21 +727,26 @@ void city_dialog_update_building(city_dialog *pdialog)
   double pct = 1.0;
 
   if (cost >= 1) {
-    pct = std::clamp(static_cast<double>(pcity->shield_stock) / cost, 0.0,
-                     1.0);
+    pct =
+        std::clamp(static_cast<double>(pcity->shield_stock) / cost, 0.0, 1.0);
   }
   my_snprintf(buf2, sizeof(buf2), "%s%s: %s", descr,
               worklist_is_empty(&pcity->worklist) ? "" : " (+)", buf);
 
-  for (GtkWidget *bar :
-       {pdialog->overview.production_bar, pdialog->production.production_bar}) {
+  for (GtkWidget *bar : {pdialog->overview.production_bar,
+                         pdialog->production.production_bar}) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar), pct);
     gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar), buf2);
     gtk_widget_queue_resize(bar);
   }
 }
 
-enum { IMPR_COL_ID, IMPR_COL_ICON, IMPR_COL_NAME, IMPR_COL_UPKEEP };
+enum {
+  IMPR_COL_ID,
+  IMPR_COL_ICON,
+  IMPR_COL_NAME,
+  IMPR_COL_UPKEEP
+};
 
 void city_dialog_update_improvement_list(city_dialog *pdialog)
 {
@@ -755,10 +765,10 @@ void city_dialog_update_improvement_list(city_dialog *pdialog)
     GtkTreeIter it;
 
     gtk_list_store_append(store, &it);
-    gtk_list_store_set(
-        store, &it, IMPR_COL_ID, id, IMPR_COL_ICON,
-        sprite_get_pixbuf(get_improvement_type(id)->sprite), IMPR_COL_NAME,
-        items[i].descr, IMPR_COL_UPKEEP, improvement_upkeep(pcity, id), -1);
+    gtk_list_store_set(store, &it, IMPR_COL_ID, id, IMPR_COL_ICON,
+                       sprite_get_pixbuf(get_improvement_type(id)->sprite),
+                       IMPR_COL_NAME, items[i].descr, IMPR_COL_UPKEEP,
+                       improvement_upkeep(pcity, id), -1);
   }
 }
 
@@ -942,16 +952,16 @@ void create_and_append_overview_page(city_dialog *pdialog)
   gtk_tree_view_insert_column_with_attributes(
       GTK_TREE_VIEW(view), -1, nullptr, gtk_cell_renderer_pixbuf_new(),
       "pixbuf", IMPR_COL_ICON, nullptr);
-  gtk_tree_view_insert_column_with_attributes(
-      GTK_TREE_VIEW(view), -1, nullptr, gtk_cell_renderer_text_new(), "text",
-      IMPR_COL_NAME, nullptr);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, nullptr,
+                                              gtk_cell_renderer_text_new(),
+                                              "text", IMPR_COL_NAME, nullptr);
 
   GtkCellRenderer *upkeep = gtk_cell_renderer_text_new();
 
   g_object_set(upkeep, "xalign", 1.0, nullptr);
-  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1,
-                                              nullptr, upkeep, "text",
-                                              IMPR_COL_UPKEEP, nullptr);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, nullptr,
+                                              upkeep, "text", IMPR_COL_UPKEEP,
+                                              nullptr);
   g_signal_connect(view, "row_activated", G_CALLBACK(impr_callback), pdialog);
 
   label = gtk_label_new_with_mnemonic("_Improvements:");
@@ -1186,8 +1196,8 @@ gboolean unit_press(GtkWidget *w, GdkEventButton *ev, gpointer data,
         menu, "Make new _homecity",
         G_CALLBACK(unit_order_callback<request_unit_change_homecity>), id,
         punit->homecity != pcity->id);
-    add_menu_item(menu, "_Upgrade unit", G_CALLBACK(unit_upgrade_callback),
-                  id, can_upgrade_unittype(game.player_ptr, punit->type) != -1);
+    add_menu_item(menu, "_Upgrade unit", G_CALLBACK(unit_upgrade_callback), id,
+                  can_upgrade_unittype(game.player_ptr, punit->type) != -1);
   }
   gtk_widget_show_all(menu);
   gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, city_menu_position, w,
@@ -1217,8 +1227,7 @@ gboolean supported_unit_callback(GtkWidget *w, GdkEventButton *ev,
   return unit_press(w, ev, data, false);
 }
 
-gboolean present_unit_callback(GtkWidget *w, GdkEventButton *ev,
-                               gpointer data)
+gboolean present_unit_callback(GtkWidget *w, GdkEventButton *ev, gpointer data)
 {
   return unit_press(w, ev, data, true);
 }
@@ -1298,18 +1307,17 @@ void update_unit_strip(city_dialog *pdialog, bool present)
       g_signal_handler_disconnect(node.cmd, node.press_handler);
       g_signal_handler_disconnect(node.cmd, node.release_handler);
     }
-    gtk_tooltips_set_tip(pdialog->tips, node.cmd, unit_description(punit),
-                         "");
-    node.press_handler = g_signal_connect(
-        node.cmd, "button_press_event",
-        present ? G_CALLBACK(present_unit_callback)
-                : G_CALLBACK(supported_unit_callback),
-        GINT_TO_POINTER(punit->id));
-    node.release_handler = g_signal_connect(
-        node.cmd, "button_release_event",
-        present ? G_CALLBACK(present_unit_middle_callback)
-                : G_CALLBACK(supported_unit_middle_callback),
-        GINT_TO_POINTER(punit->id));
+    gtk_tooltips_set_tip(pdialog->tips, node.cmd, unit_description(punit), "");
+    node.press_handler =
+        g_signal_connect(node.cmd, "button_press_event",
+                         present ? G_CALLBACK(present_unit_callback)
+                                 : G_CALLBACK(supported_unit_callback),
+                         GINT_TO_POINTER(punit->id));
+    node.release_handler =
+        g_signal_connect(node.cmd, "button_release_event",
+                         present ? G_CALLBACK(present_unit_middle_callback)
+                                 : G_CALLBACK(supported_unit_middle_callback),
+                         GINT_TO_POINTER(punit->id));
     gtk_widget_set_sensitive(node.cmd, ours);
     gtk_widget_show_all(node.cmd);
     i++;
@@ -1320,10 +1328,10 @@ void update_unit_strip(city_dialog *pdialog, bool present)
 
   char buf[30];
 
-  my_snprintf(buf, sizeof(buf), present ? "Present units %d"
-                                        : "Supported units %d", n);
+  my_snprintf(buf, sizeof(buf),
+              present ? "Present units %d" : "Supported units %d", n);
   GtkWidget *frame = present ? pdialog->overview.present_units_frame
-                            : pdialog->overview.supported_units_frame;
+                             : pdialog->overview.supported_units_frame;
 
   gtk_frame_set_label(GTK_FRAME(frame), buf);
 }
@@ -1352,8 +1360,8 @@ city_dialog *create_city_dialog(struct city *pcity, bool)
 
   pdialog->pcity = pcity;
   pdialog->city_id = pcity->id;
-  pdialog->map_canvas_store = gdk_pixmap_new(root_window, canvas_width,
-                                             canvas_height, -1);
+  pdialog->map_canvas_store =
+      gdk_pixmap_new(root_window, canvas_width, canvas_height, -1);
 
   pdialog->shell = gtk_dialog_new_with_buttons(pcity->name, nullptr,
                                                GtkDialogFlags(0), nullptr);
@@ -1611,27 +1619,48 @@ GtkWidget *city_dialog_part(struct city *pcity, enum city_dialog_part part)
     return nullptr;
   }
   switch (part) {
-  case CDP_SHELL: return d->shell;
-  case CDP_NOTEBOOK: return d->notebook;
-  case CDP_CITIZENS: return d->citizen_pixmap;
-  case CDP_CITIZENS_EBOX: return d->citizen_ebox;
-  case CDP_MAP_EBOX: return d->overview.map_canvas;
-  case CDP_HAPPY_MAP_EBOX: return d->happiness.map_canvas;
-  case CDP_PRODUCTION_BAR: return d->overview.production_bar;
-  case CDP_WORKLIST_BAR: return d->production.production_bar;
-  case CDP_BUY: return d->overview.buy_command;
-  case CDP_IMPROVEMENTS: return d->overview.improvement_list;
-  case CDP_SUPPORTED_FRAME: return d->overview.supported_units_frame;
-  case CDP_PRESENT_FRAME: return d->overview.present_units_frame;
-  case CDP_TRADELIST: return d->overview.tradelist;
-  case CDP_RENAME: return d->misc.rename_command;
-  case CDP_SHOW_UNITS: return d->show_units_command;
-  case CDP_PREV: return d->prev_command;
-  case CDP_NEXT: return d->next_command;
-  case CDP_POPUP_MENU: return d->popup_menu;
-  case CDP_SELL_SHELL: return d->sell_shell;
-  case CDP_RENAME_SHELL: return d->rename_shell;
-  case CDP_WORKLIST: return d->production.worklist;
+  case CDP_SHELL:
+    return d->shell;
+  case CDP_NOTEBOOK:
+    return d->notebook;
+  case CDP_CITIZENS:
+    return d->citizen_pixmap;
+  case CDP_CITIZENS_EBOX:
+    return d->citizen_ebox;
+  case CDP_MAP_EBOX:
+    return d->overview.map_canvas;
+  case CDP_HAPPY_MAP_EBOX:
+    return d->happiness.map_canvas;
+  case CDP_PRODUCTION_BAR:
+    return d->overview.production_bar;
+  case CDP_WORKLIST_BAR:
+    return d->production.production_bar;
+  case CDP_BUY:
+    return d->overview.buy_command;
+  case CDP_IMPROVEMENTS:
+    return d->overview.improvement_list;
+  case CDP_SUPPORTED_FRAME:
+    return d->overview.supported_units_frame;
+  case CDP_PRESENT_FRAME:
+    return d->overview.present_units_frame;
+  case CDP_TRADELIST:
+    return d->overview.tradelist;
+  case CDP_RENAME:
+    return d->misc.rename_command;
+  case CDP_SHOW_UNITS:
+    return d->show_units_command;
+  case CDP_PREV:
+    return d->prev_command;
+  case CDP_NEXT:
+    return d->next_command;
+  case CDP_POPUP_MENU:
+    return d->popup_menu;
+  case CDP_SELL_SHELL:
+    return d->sell_shell;
+  case CDP_RENAME_SHELL:
+    return d->rename_shell;
+  case CDP_WORKLIST:
+    return d->production.worklist;
   }
   return nullptr;
 }
@@ -1648,8 +1677,7 @@ GtkWidget *city_dialog_info_label(struct city *pcity, bool happiness_page,
                         : d->overview.info_label[row];
 }
 
-GtkWidget *city_dialog_unit_button(struct city *pcity, bool present,
-                                   int index)
+GtkWidget *city_dialog_unit_button(struct city *pcity, bool present, int index)
 {
   city_dialog *d = pcity ? find_city_dialog(pcity) : nullptr;
 
@@ -1682,9 +1710,9 @@ GtkWidget *city_dialog_option_button(struct city *pcity, int index)
   if (!d || index < 0 || index >= NUM_CITY_OPTS + NUM_NEW_CITIZEN_RADIOS) {
     return nullptr;
   }
-  return index < NUM_CITY_OPTS ? d->misc.city_opts[index]
-                               : d->misc.new_citizens_radio[index
-                                                            - NUM_CITY_OPTS];
+  return index < NUM_CITY_OPTS
+             ? d->misc.city_opts[index]
+             : d->misc.new_citizens_radio[index - NUM_CITY_OPTS];
 }
 
 GtkWidget *city_dialog_page_radio(struct city *pcity, int index)

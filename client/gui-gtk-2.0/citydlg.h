@@ -24,7 +24,7 @@ enum city_dialog_part {
   CDP_PRODUCTION_BAR, /* overview */
   CDP_WORKLIST_BAR,   /* production page */
   CDP_BUY,
-  CDP_IMPROVEMENTS,   /* the tree view of buildings */
+  CDP_IMPROVEMENTS, /* the tree view of buildings */
   CDP_SUPPORTED_FRAME,
   CDP_PRESENT_FRAME,
   CDP_TRADELIST,

@@ -2,9 +2,9 @@
  * settings pages, and renaming. */
 #include <cstring>
 
-#include "citydlg_internal.h"
 #include "city.h"
 #include "citydlg_common.h"
+#include "citydlg_internal.h"
 #include "climisc_items.h"
 #include "cma_fe.h"
 #include "game.h"
@@ -19,8 +19,7 @@ namespace citydlg {
 
 namespace {
 
-GtkWidget *append_page(city_dialog *pdialog, GtkWidget *page,
-                       const char *tab)
+GtkWidget *append_page(city_dialog *pdialog, GtkWidget *page, const char *tab)
 {
   gtk_notebook_append_page(GTK_NOTEBOOK(pdialog->notebook), page,
                            gtk_label_new_with_mnemonic(tab));
@@ -169,8 +168,8 @@ GtkWidget *framed_box(const char *title, GtkWidget **box)
 
 void create_and_append_worklist_page(city_dialog *pdialog)
 {
-  GtkWidget *page = append_page(pdialog, gtk_vbox_new(FALSE, 6),
-                                "Pro_duction");
+  GtkWidget *page =
+      append_page(pdialog, gtk_vbox_new(FALSE, 6), "Pro_duction");
 
   gtk_container_set_border_width(GTK_CONTAINER(page), 6);
 
@@ -194,8 +193,8 @@ void create_and_append_worklist_page(city_dialog *pdialog)
 
   pdialog->overview.buy_command =
       gtk_stockbutton_new(GTK_STOCK_EXECUTE, "_Buy");
-  gtk_box_pack_start(GTK_BOX(row), pdialog->overview.buy_command, FALSE,
-                     FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(row), pdialog->overview.buy_command, FALSE, FALSE,
+                     0);
   g_signal_connect(pdialog->overview.buy_command, "clicked",
                    G_CALLBACK(buy_callback), pdialog);
 
@@ -210,8 +209,7 @@ void create_and_append_worklist_page(city_dialog *pdialog)
 
 void create_and_append_happiness_page(city_dialog *pdialog)
 {
-  GtkWidget *page = append_page(pdialog, gtk_hbox_new(FALSE, 6),
-                                "_Happiness");
+  GtkWidget *page = append_page(pdialog, gtk_hbox_new(FALSE, 6), "_Happiness");
 
   gtk_container_set_border_width(GTK_CONTAINER(page), 6);
 
@@ -246,8 +244,8 @@ void create_and_append_cma_page(city_dialog *pdialog)
 
 void create_and_append_trade_page(city_dialog *pdialog)
 {
-  GtkWidget *page = append_page(pdialog, gtk_vbox_new(FALSE, 0),
-                                "_Trade Routes");
+  GtkWidget *page =
+      append_page(pdialog, gtk_vbox_new(FALSE, 0), "_Trade Routes");
 
   gtk_container_set_border_width(GTK_CONTAINER(page), 6);
   pdialog->overview.tradelist = gtk_label_new("Uninitialized.");
@@ -301,12 +299,11 @@ void create_and_append_settings_page(city_dialog *pdialog)
   static const char *const attacks[4] = {"Land units", "Sea units",
                                          "Helicopters", "Air units"};
   static const char *const pages[NUM_PAGE_CHOICES] = {
-      "Overview page", "Production page",   "Happiness page",
-      "CMA page",      "Trade Routes page", "This Settings page",
-      "Last active page"};
+      "Overview page",     "Production page",    "Happiness page",  "CMA page",
+      "Trade Routes page", "This Settings page", "Last active page"};
 
-  GtkWidget *page = append_page(pdialog, gtk_table_new(2, 2, FALSE),
-                                "_Settings");
+  GtkWidget *page =
+      append_page(pdialog, gtk_table_new(2, 2, FALSE), "_Settings");
 
   gtk_table_set_col_spacings(GTK_TABLE(page), 18);
   gtk_container_set_border_width(GTK_CONTAINER(page), 8);
@@ -392,8 +389,8 @@ void set_cityopt_values(city_dialog *pdialog)
 
   pdialog->misc.block_signal = 1;
   for (int i = 0; i < NUM_CITY_OPTS; i++) {
-    gtk_toggle_button_set_active(
-        GTK_TOGGLE_BUTTON(pdialog->misc.city_opts[i]), (bits >> i) & 1u);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(pdialog->misc.city_opts[i]),
+                                 (bits >> i) & 1u);
   }
 
   int radio = 0;

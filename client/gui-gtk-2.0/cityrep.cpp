@@ -65,7 +65,11 @@ bool select_menu_cached = false;
 
 char titles[NUM_CREPORT_COLS][TEXT_SIZE];
 
-enum { PI_UNITS = 0, PI_IMPROVEMENTS = 1, PI_WONDERS = 2 };
+enum {
+  PI_UNITS = 0,
+  PI_IMPROVEMENTS = 1,
+  PI_WONDERS = 2
+};
 
 /* Header of column i: both title lines left-justified in the column's
  * width. */
@@ -147,8 +151,7 @@ std::vector<int> selected_city_ids()
 }
 
 /* Selects exactly the rows whose city passes the test. */
-template <typename Test>
-void select_exactly(Test &&test)
+template <typename Test> void select_exactly(Test &&test)
 {
   gtk_tree_selection_unselect_all(city_selection);
 
@@ -446,9 +449,9 @@ void append_impr_or_unit_to_menu_item(GtkMenuItem *parent_item,
         selected.push_back(pcity);
       }
     }
-    num = collect_cids1(cids, selected.data(),
-                        static_cast<int>(selected.size()), append_units,
-                        append_wonders, true, test_func);
+    num =
+        collect_cids1(cids, selected.data(), static_cast<int>(selected.size()),
+                      append_units, append_wonders, true, test_func);
   }
   name_and_sort_items(cids, num, items, city_operation != CO_NONE, nullptr);
 
@@ -568,7 +571,8 @@ void append_cma_to_menu_item(GtkMenuItem *parent_item, bool change_cma)
         found_custom = true;
       }
       for (int i = 0; i < num; i++) {
-        if (cm_are_parameter_equal(&parameter, cmafec_preset_get_parameter(i))) {
+        if (cm_are_parameter_equal(&parameter,
+                                   cmafec_preset_get_parameter(i))) {
           found[i] = true;
         }
       }
@@ -655,8 +659,8 @@ void popup_select_menu(GtkMenuShell *, gpointer)
   };
 
   for (const auto &s : submenus) {
-    append_impr_or_unit_to_menu_item(GTK_MENU_ITEM(s.item), s.units,
-                                     s.wonders, CO_NONE, s.test, cb, 0);
+    append_impr_or_unit_to_menu_item(GTK_MENU_ITEM(s.item), s.units, s.wonders,
+                                     CO_NONE, s.test, cb, 0);
   }
   append_cma_to_menu_item(GTK_MENU_ITEM(select_cma_item), false);
   select_menu_cached = true;
@@ -694,8 +698,9 @@ void city_select_building_callback(GtkMenuItem *, gpointer data)
     if (pcity->is_building_unit) {
       return kind == PI_UNITS;
     }
-    return kind == (is_wonder(pcity->currently_building) ? PI_WONDERS
-                                                         : PI_IMPROVEMENTS);
+    return kind
+           == (is_wonder(pcity->currently_building) ? PI_WONDERS
+                                                    : PI_IMPROVEMENTS);
   });
 }
 
@@ -743,7 +748,8 @@ void city_select_same_island_callback(GtkMenuItem *, gpointer)
 void city_report_update_views(void)
 {
   for (int i = 0; i < NUM_CREPORT_COLS; i++) {
-    GtkTreeViewColumn *col = gtk_tree_view_get_column(GTK_TREE_VIEW(city_view), i);
+    GtkTreeViewColumn *col =
+        gtk_tree_view_get_column(GTK_TREE_VIEW(city_view), i);
 
     gtk_tree_view_column_set_visible(col, city_report_specs[i].show);
   }
@@ -821,8 +827,8 @@ GtkWidget *create_production_menu(GtkWidget *menubar, const char *label,
   gtk_menu_item_set_submenu(
       GTK_MENU_ITEM(production_items[slot][PI_IMPROVEMENTS]), gtk_menu_new());
   production_items[slot][PI_WONDERS] = append_item(menu, "Wonders");
-  gtk_menu_item_set_submenu(
-      GTK_MENU_ITEM(production_items[slot][PI_WONDERS]), gtk_menu_new());
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(production_items[slot][PI_WONDERS]),
+                            gtk_menu_new());
   if (with_cma) {
     change_cma_item = append_item(menu, "CMA");
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(change_cma_item), gtk_menu_new());
@@ -913,8 +919,8 @@ GtkWidget *action_button(const char *stock, const char *label, GCallback cb)
 {
   GtkWidget *button = gtk_stockbutton_new(stock, label);
 
-  gtk_box_pack_end(GTK_BOX(GTK_DIALOG(city_dialog_shell)->action_area),
-                   button, FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(GTK_DIALOG(city_dialog_shell)->action_area), button,
+                   FALSE, FALSE, 0);
   g_signal_connect(button, "clicked", cb, nullptr);
   return button;
 }
@@ -940,15 +946,15 @@ void create_city_report_dialog(bool make_modal)
 
   GtkWidget *vbox = GTK_DIALOG(city_dialog_shell)->vbox;
 
-  gtk_box_pack_start(GTK_BOX(vbox), create_city_report_menubar(), FALSE,
-                     FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(vbox), create_city_report_menubar(), FALSE, FALSE,
+                     0);
 
   city_center_command = action_button(GTK_STOCK_ZOOM_FIT, "Cen_ter",
                                       G_CALLBACK(city_center_callback));
   city_popup_command = action_button(GTK_STOCK_ZOOM_IN, "_Popup",
                                      G_CALLBACK(city_popup_callback));
-  city_buy_command = action_button(GTK_STOCK_EXECUTE, "_Buy",
-                                   G_CALLBACK(city_buy_callback));
+  city_buy_command =
+      action_button(GTK_STOCK_EXECUTE, "_Buy", G_CALLBACK(city_buy_callback));
   city_refresh_command = action_button(GTK_STOCK_REFRESH, "_Refresh",
                                        G_CALLBACK(city_refresh_callback));
   gtk_dialog_add_button(GTK_DIALOG(city_dialog_shell), GTK_STOCK_CLOSE,
@@ -976,9 +982,8 @@ void create_city_report_dialog(bool make_modal)
     gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(city_model), i,
                                     cityrep_sort_func, GINT_TO_POINTER(i),
                                     nullptr);
-    gtk_tree_view_column_set_cell_data_func(col, renderer,
-                                            cityrep_cell_data_func,
-                                            GINT_TO_POINTER(i), nullptr);
+    gtk_tree_view_column_set_cell_data_func(
+        col, renderer, cityrep_cell_data_func, GINT_TO_POINTER(i), nullptr);
     gtk_tree_view_append_column(GTK_TREE_VIEW(city_view), col);
   }
 
@@ -995,7 +1000,7 @@ void create_city_report_dialog(bool make_modal)
   gtk_widget_show_all(GTK_DIALOG(city_dialog_shell)->action_area);
 }
 
-}  // namespace
+} // namespace
 
 void popup_city_report_dialog(bool make_modal)
 {

@@ -154,8 +154,8 @@ void hscale_changed(GtkWidget *, gpointer data)
 
   cmafec_get_fe_parameter(pdialog->pcity, &param);
   for (int i = 0; i < NUM_STATS; i++) {
-    param.minimal_surplus[i] =
-        static_cast<int>(gtk_adjustment_get_value(pdialog->minimal_surplus[i]));
+    param.minimal_surplus[i] = static_cast<int>(
+        gtk_adjustment_get_value(pdialog->minimal_surplus[i]));
     param.factor[i] =
         static_cast<int>(gtk_adjustment_get_value(pdialog->factor[i]));
   }
@@ -246,18 +246,18 @@ void cma_add_preset_callback(GtkWidget *, gpointer data)
 {
   struct cma_dialog *pdialog = static_cast<struct cma_dialog *>(data);
   const int index = selected_preset(pdialog);
-  const char *default_name =
-      index >= 0 && index < cmafec_preset_num() ? cmafec_preset_get_descr(index)
-                                                : "new preset";
+  const char *default_name = index >= 0 && index < cmafec_preset_num()
+                                 ? cmafec_preset_get_descr(index)
+                                 : "new preset";
 
   if (pdialog->name_shell) {
     gtk_widget_destroy(pdialog->name_shell);
   }
-  pdialog->name_shell = input_dialog_create(
-      page_window(pdialog), "Name new preset",
-      "What should we name the preset?", default_name,
-      G_CALLBACK(cma_preset_add_callback_yes), pdialog,
-      G_CALLBACK(cma_preset_add_callback_no), pdialog);
+  pdialog->name_shell =
+      input_dialog_create(page_window(pdialog), "Name new preset",
+                          "What should we name the preset?", default_name,
+                          G_CALLBACK(cma_preset_add_callback_yes), pdialog,
+                          G_CALLBACK(cma_preset_add_callback_no), pdialog);
   g_signal_connect(pdialog->name_shell, "destroy",
                    G_CALLBACK(cma_preset_add_callback_destroy), pdialog);
 }
@@ -506,9 +506,9 @@ GtkWidget *create_settings_column(struct cma_dialog *pdialog)
         i + 1, i + 2);
     pdialog->minimal_surplus[i] =
         GTK_ADJUSTMENT(gtk_adjustment_new(0, -20, 20, 1, 1, 0));
-    gtk_table_attach_defaults(
-        GTK_TABLE(table), new_hscale(pdialog->minimal_surplus[i], pdialog), 1,
-        2, i + 1, i + 2);
+    gtk_table_attach_defaults(GTK_TABLE(table),
+                              new_hscale(pdialog->minimal_surplus[i], pdialog),
+                              1, 2, i + 1, i + 2);
     pdialog->factor[i] = GTK_ADJUSTMENT(gtk_adjustment_new(1, 1, 25, 1, 1, 0));
     gtk_table_attach_defaults(GTK_TABLE(table),
                               new_hscale(pdialog->factor[i], pdialog), 2, 3,
@@ -551,7 +551,7 @@ GtkWidget *create_settings_column(struct cma_dialog *pdialog)
   return vbox;
 }
 
-}  // namespace
+} // namespace
 
 struct cma_dialog *get_cma_dialog(struct city *pcity)
 {
@@ -579,8 +579,8 @@ struct cma_dialog *create_cma_dialog(struct city *pcity)
                    G_CALLBACK(cma_dialog_destroy_callback), pdialog);
   gtk_box_pack_start(GTK_BOX(pdialog->shell), create_preset_column(pdialog),
                      TRUE, TRUE, 0);
-  gtk_box_pack_start(GTK_BOX(pdialog->shell),
-                     create_settings_column(pdialog), TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(pdialog->shell), create_settings_column(pdialog),
+                     TRUE, TRUE, 0);
   gtk_widget_show_all(pdialog->shell);
 
   dialog_list.push_back(std::move(owned));

@@ -107,8 +107,8 @@ void set_button_label(const char *text)
 void switch_page_callback(GtkNotebook *, GtkNotebookPage *, guint page,
                           gpointer)
 {
-  set_button_label(connect_button_label(static_cast<int>(page),
-                                        dialog_config));
+  set_button_label(
+      connect_button_label(static_cast<int>(page), dialog_config));
 }
 
 void list_callback(GtkTreeSelection *select, gpointer)
@@ -147,14 +147,14 @@ void fill_store(GtkListStore *store, const struct server_list *list)
       continue;
     }
 
-    char *row[6] = {ntoh_str(pserver->name), ntoh_str(pserver->port),
+    char *row[6] = {ntoh_str(pserver->name),    ntoh_str(pserver->port),
                     ntoh_str(pserver->version), g_strdup(pserver->status),
                     ntoh_str(pserver->players), ntoh_str(pserver->metastring)};
     GtkTreeIter it;
 
     gtk_list_store_append(store, &it);
-    gtk_list_store_set(store, &it, 0, row[0], 1, row[1], 2, row[2], 3,
-                       row[3], 4, row[4], 5, row[5], -1);
+    gtk_list_store_set(store, &it, 0, row[0], 1, row[1], 2, row[2], 3, row[3],
+                       4, row[4], 5, row[5], -1);
     for (char *s : row) {
       g_free(s);
     }
@@ -203,8 +203,8 @@ void lan_update_callback(GtkWidget *, gpointer)
 GtkWidget *server_list_page(GtkListStore **store, GCallback list_cb,
                             GCallback click_cb, GCallback update_cb)
 {
-  static const char *const titles[] = {"Server Name", "Port", "Version",
-                                       "Status", "Players", "Comment"};
+  static const char *const titles[] = {"Server Name", "Port",    "Version",
+                                       "Status",      "Players", "Comment"};
   GtkWidget *vbox = gtk_vbox_new(FALSE, 2);
 
   *store = gtk_list_store_new(6, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
@@ -221,8 +221,8 @@ GtkWidget *server_list_page(GtkListStore **store, GCallback list_cb,
 
   GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
 
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw),
-                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_ALWAYS);
   gtk_container_add(GTK_CONTAINER(sw), view);
   gtk_box_pack_start(GTK_BOX(vbox), sw, TRUE, TRUE, 0);
 
@@ -231,8 +231,8 @@ GtkWidget *server_list_page(GtkListStore **store, GCallback list_cb,
   gtk_box_pack_start(GTK_BOX(vbox), update, FALSE, FALSE, 0);
 
   g_signal_connect(view, "button_press_event", click_cb, nullptr);
-  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
-                   "changed", list_cb, nullptr);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
+                   list_cb, nullptr);
   g_signal_connect(update, "clicked", update_cb, nullptr);
   return vbox;
 }
@@ -253,7 +253,7 @@ gboolean try_to_autoconnect(gpointer)
   return try_to_connect(user_name, errbuf, sizeof(errbuf)) != 0;
 }
 
-}  // namespace
+} // namespace
 
 void gui_server_connect(void)
 {
@@ -262,9 +262,9 @@ void gui_server_connect(void)
   }
 
   dialog_config = LOGIN_TYPE;
-  dialog = gtk_dialog_new_with_buttons(" Connect to Quorvan Server", nullptr,
-                                       static_cast<GtkDialogFlags>(0),
-                                       nullptr);
+  dialog =
+      gtk_dialog_new_with_buttons(" Connect to Quorvan Server", nullptr,
+                                  static_cast<GtkDialogFlags>(0), nullptr);
   gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
   if (dialogs_on_top) {
     gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(toplevel));
@@ -275,8 +275,7 @@ void gui_server_connect(void)
                    nullptr);
 
   connw = gtk_stockbutton_new(GTK_STOCK_JUMP_TO, "_Connect");
-  gtk_dialog_add_action_widget(GTK_DIALOG(dialog), connw,
-                               GTK_RESPONSE_ACCEPT);
+  gtk_dialog_add_action_widget(GTK_DIALOG(dialog), connw, GTK_RESPONSE_ACCEPT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), GTK_STOCK_QUIT,
                         GTK_RESPONSE_REJECT);
 
@@ -331,18 +330,18 @@ void gui_server_connect(void)
   }
 
   /* Pages 1 and 2: the server lists. */
-  gtk_notebook_append_page(
-      GTK_NOTEBOOK(book),
-      server_list_page(&storemeta, G_CALLBACK(list_callback),
-                       G_CALLBACK(click_callback),
-                       G_CALLBACK(meta_update_callback)),
-      gtk_label_new("Metaserver"));
-  gtk_notebook_append_page(
-      GTK_NOTEBOOK(book),
-      server_list_page(&storelan, G_CALLBACK(list_callback),
-                       G_CALLBACK(click_callback),
-                       G_CALLBACK(lan_update_callback)),
-      gtk_label_new("Local Area Network"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(book),
+                           server_list_page(&storemeta,
+                                            G_CALLBACK(list_callback),
+                                            G_CALLBACK(click_callback),
+                                            G_CALLBACK(meta_update_callback)),
+                           gtk_label_new("Metaserver"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(book),
+                           server_list_page(&storelan,
+                                            G_CALLBACK(list_callback),
+                                            G_CALLBACK(click_callback),
+                                            G_CALLBACK(lan_update_callback)),
+                           gtk_label_new("Local Area Network"));
 
   if (!auto_connect) {
     gtk_widget_show_all(GTK_DIALOG(dialog)->vbox);
@@ -387,9 +386,8 @@ void handle_authentication_request(
   gtk_label_set_text(GTK_LABEL(imsg), packet->message);
 
   /* The saved password goes only to the server the options file names. */
-  const bool to_default_server =
-      strcmp(server_host, default_server_host) == 0
-      && server_port == default_server_port;
+  const bool to_default_server = strcmp(server_host, default_server_host) == 0
+                                 && server_port == default_server_port;
   const struct auth_step step = auth_request_action(
       packet->type, dialog_config, password, to_default_server);
 

@@ -15,10 +15,10 @@ enum connection_dialog_state {
 /* What the Connect/Next button does on the first page. */
 struct connect_step {
   enum connection_dialog_state next;
-  bool connect = false;      /* LOGIN_TYPE: connect with the entries */
-  bool send_reply = false;   /* send the entered text as the password */
-  bool button_off = false;   /* the button turns insensitive */
-  bool clear_entry = false;  /* empty and focus the entry */
+  bool connect = false;          /* LOGIN_TYPE: connect with the entries */
+  bool send_reply = false;       /* send the entered text as the password */
+  bool button_off = false;       /* the button turns insensitive */
+  bool clear_entry = false;      /* empty and focus the entry */
   const char *message = nullptr; /* new text of the message label */
 };
 
@@ -30,7 +30,7 @@ struct connect_step connect_action(enum connection_dialog_state state,
 
 /* What an authentication request does. */
 struct auth_step {
-  bool send_saved = false;   /* answer at once with the saved password */
+  bool send_saved = false; /* answer at once with the saved password */
   enum connection_dialog_state next = LOGIN_TYPE;
   bool show_password = false; /* password mode: dialog shown, "Password:" */
 };

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "chatline_common.h"
-#include "citydlg_g.h"
 #include "city.h"
+#include "citydlg_g.h"
 #include "climisc.h"
 #include "clinet.h"
 #include "control.h"
@@ -28,11 +28,11 @@
 #include "mapview.h"
 #include "mapview_common.h"
 #include "mapview_g.h"
-#include "packhand.h"
-#include "player.h"
 #include "nation.h"
 #include "options.h"
 #include "packets.h"
+#include "packhand.h"
+#include "player.h"
 #include "rand.h"
 #include "shared.h"
 #include "support.h"
@@ -173,8 +173,8 @@ static void races_nation_callback(GtkTreeSelection *select, gpointer)
   }
   GtkTreePath *path = gtk_tree_path_new_from_indices(row, -1);
 
-  gtk_tree_view_set_cursor(GTK_TREE_VIEW(races_city_style_list), path,
-                           nullptr, FALSE);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(races_city_style_list), path, nullptr,
+                           FALSE);
   gtk_tree_path_free(path);
 
   const char *legend = nations[selected_nation].legend;
@@ -203,7 +203,8 @@ static void races_leader_callback(GtkWidget *, gpointer)
 {
   const char *name = gtk_entry_get_text(GTK_ENTRY(races_leader_entry()));
 
-  if (selected_nation >= 0 && check_nation_leader_name(selected_nation, name)) {
+  if (selected_nation >= 0
+      && check_nation_leader_name(selected_nation, name)) {
     selected_sex = get_nation_leader_sex(selected_nation, name) ? 1 : 0;
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(races_sex[selected_sex]),
                                  TRUE);
@@ -396,17 +397,16 @@ static GtkWidget *races_nation_view(void)
     GtkTreeIter it;
 
     gtk_list_store_append(store, &it);
-    gtk_list_store_set(store, &it, 0, i, 1, FALSE, 2, img, 3, nation->name,
-                       4,
-                       skip_intl_qualifier_prefix(nation->class_ ? nation->class_
-                                                                 : ""),
-                       -1);
+    gtk_list_store_set(
+        store, &it, 0, i, 1, FALSE, 2, img, 3, nation->name, 4,
+        skip_intl_qualifier_prefix(nation->class_ ? nation->class_ : ""), -1);
     if (img) {
       g_object_unref(img);
     }
   }
 
-  GtkTreeModel *sorted = gtk_tree_model_sort_new_with_model(GTK_TREE_MODEL(store));
+  GtkTreeModel *sorted =
+      gtk_tree_model_sort_new_with_model(GTK_TREE_MODEL(store));
 
   g_object_unref(store);
   gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(sorted), 3,
@@ -415,13 +415,12 @@ static GtkWidget *races_nation_view(void)
 
   g_object_unref(sorted);
 
-  GtkTreeSelection *select =
-      gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
+  GtkTreeSelection *select = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
 
   g_signal_connect(select, "changed", G_CALLBACK(races_nation_callback),
                    nullptr);
-  gtk_tree_selection_set_select_function(select, races_selection_func,
-                                         nullptr, nullptr);
+  gtk_tree_selection_set_select_function(select, races_selection_func, nullptr,
+                                         nullptr);
 
   GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
       "Flag", gtk_cell_renderer_pixbuf_new(), "pixbuf", 2, nullptr);
@@ -430,15 +429,15 @@ static GtkWidget *races_nation_view(void)
 
   GtkCellRenderer *render = gtk_cell_renderer_text_new();
 
-  col = gtk_tree_view_column_new_with_attributes(
-      "Nation", render, "text", 3, "strikethrough", 1, nullptr);
+  col = gtk_tree_view_column_new_with_attributes("Nation", render, "text", 3,
+                                                 "strikethrough", 1, nullptr);
   gtk_tree_view_column_set_sort_column_id(col, 3);
   gtk_tree_view_append_column(GTK_TREE_VIEW(view), col);
 
   render = gtk_cell_renderer_text_new();
   g_object_set(render, "style", PANGO_STYLE_ITALIC, nullptr);
-  col = gtk_tree_view_column_new_with_attributes(
-      "Class", render, "text", 4, "strikethrough", 1, nullptr);
+  col = gtk_tree_view_column_new_with_attributes("Class", render, "text", 4,
+                                                 "strikethrough", 1, nullptr);
   gtk_tree_view_column_set_sort_column_id(col, 4);
   gtk_tree_view_append_column(GTK_TREE_VIEW(view), col);
   return view;
@@ -549,8 +548,8 @@ static void select_random_race(void)
       gtk_tree_model_get(model, &it, 1, &taken, -1);
     }
     if (!taken) {
-      gtk_tree_view_set_cursor(GTK_TREE_VIEW(races_nation_list), path,
-                               nullptr, FALSE);
+      gtk_tree_view_set_cursor(GTK_TREE_VIEW(races_nation_list), path, nullptr,
+                               FALSE);
       gtk_tree_path_free(path);
       return;
     }
@@ -681,10 +680,10 @@ void popup_notify_dialog(char *caption, char *headline, char *lines)
 
   gtk_box_pack_start(GTK_BOX(vbox), notify_label(headline), FALSE, FALSE, 0);
 
-  gtk_box_pack_start(GTK_BOX(vbox),
-                     vertical_scroller(notify_label(lines),
-                                       GTK_POLICY_AUTOMATIC, true),
-                     TRUE, TRUE, 0);
+  gtk_box_pack_start(
+      GTK_BOX(vbox),
+      vertical_scroller(notify_label(lines), GTK_POLICY_AUTOMATIC, true), TRUE,
+      TRUE, 0);
 
   gtk_widget_set_size_request(shell, -1, 265);
   gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_CENTER_ON_PARENT);
@@ -745,8 +744,8 @@ void popup_notify_goto_dialog(char *headline, char *lines, int x, int y)
 
   /* The position comes from the server: anything off the map counts as
    * no position. */
-  const bool at = x != -1 && y != -1 && !map_is_empty()
-                  && is_normal_map_pos(x, y);
+  const bool at =
+      x != -1 && y != -1 && !map_is_empty() && is_normal_map_pos(x, y);
 
   if (!at) {
     gtk_widget_set_sensitive(goto_button, FALSE);
@@ -967,8 +966,7 @@ void popup_diplomat_dialog(struct unit *punit, int dest_x, int dest_y)
         {"_Investigate City (free)", diplomat_investigate_callback,
          DIPLOMAT_INVESTIGATE},
         {"_Poison City", spy_poison_callback, SPY_POISON},
-        {"Industrial _Sabotage", spy_request_sabotage_list,
-         DIPLOMAT_SABOTAGE},
+        {"Industrial _Sabotage", spy_request_sabotage_list, DIPLOMAT_SABOTAGE},
         {"Steal _Technology", spy_steal_popup, DIPLOMAT_STEAL},
         {"Incite a _Revolt", diplomat_incite_callback, DIPLOMAT_INCITE},
         {"_Keep moving", diplomat_keep_moving_callback, DIPLOMAT_MOVE},
@@ -977,11 +975,10 @@ void popup_diplomat_dialog(struct unit *punit, int dest_x, int dest_y)
     const int n = spy ? static_cast<int>(std::size(spy_buttons))
                       : static_cast<int>(std::size(diplomat_buttons));
 
-    shell = message_dialog_start(
-        GTK_WINDOW(toplevel),
-        spy ? "Choose Your Spy's Strategy"
-            : " Choose Your Diplomat's Strategy",
-        text);
+    shell = message_dialog_start(GTK_WINDOW(toplevel),
+                                 spy ? "Choose Your Spy's Strategy"
+                                     : " Choose Your Diplomat's Strategy",
+                                 text);
     for (int i = 0; i < n; i++) {
       message_dialog_add(shell, buttons[i].label,
                          G_CALLBACK(buttons[i].callback), nullptr);
@@ -1038,8 +1035,7 @@ static bool is_diplomat_target(int id, const char *what)
   if (diplomat_dialog && id == diplomat_target_id) {
     return true;
   }
-  freelog(LOG_VERBOSE, "%s for %d, which no diplomat is waiting at", what,
-          id);
+  freelog(LOG_VERBOSE, "%s for %d, which no diplomat is waiting at", what, id);
   return false;
 }
 
@@ -1108,8 +1104,8 @@ void popup_bribe_dialog(struct unit *punit)
   if (gold >= cost) {
     shell = gtk_message_dialog_new(
         nullptr, static_cast<GtkDialogFlags>(0), GTK_MESSAGE_QUESTION,
-        GTK_BUTTONS_YES_NO, "Bribe unit for %d gold?\nTreasury contains %d gold.",
-        cost, gold);
+        GTK_BUTTONS_YES_NO,
+        "Bribe unit for %d gold?\nTreasury contains %d gold.", cost, gold);
     show_diplomat_question(shell, "Bribe Enemy Unit",
                            G_CALLBACK(bribe_response));
   } else {
@@ -1147,9 +1143,8 @@ void popup_incite_dialog(struct city *pcity)
 
   if (cost == INCITE_IMPOSSIBLE_COST) {
     shell = gtk_message_dialog_new(
-        GTK_WINDOW(toplevel), static_cast<GtkDialogFlags>(0),
-        GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "You can't incite a revolt in %s.",
-        pcity->name);
+        GTK_WINDOW(toplevel), static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
+        GTK_BUTTONS_CLOSE, "You can't incite a revolt in %s.", pcity->name);
     title = "City can't be incited!";
   } else if (gold >= cost) {
     shell = gtk_message_dialog_new(
@@ -1160,8 +1155,8 @@ void popup_incite_dialog(struct city *pcity)
     title = "Incite a Revolt!";
   } else {
     shell = gtk_message_dialog_new(
-        GTK_WINDOW(toplevel), static_cast<GtkDialogFlags>(0),
-        GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE,
+        GTK_WINDOW(toplevel), static_cast<GtkDialogFlags>(0), GTK_MESSAGE_INFO,
+        GTK_BUTTONS_CLOSE,
         "Inciting a revolt costs %d gold.\nTreasury contains %d gold.", cost,
         gold);
     title = "Traitors Demand Too Much!";
@@ -1176,8 +1171,7 @@ static GtkWidget *create_choice_dialog(const char *title, const char *accept,
                                        const char *list_label,
                                        GtkListStore *store,
                                        GCallback selection_changed,
-                                       GCallback response,
-                                       GCallback destroyed)
+                                       GCallback response, GCallback destroyed)
 {
   GtkWidget *shell = gtk_dialog_new_with_buttons(
       title, nullptr, static_cast<GtkDialogFlags>(0), GTK_STOCK_CANCEL,
@@ -1199,9 +1193,9 @@ static GtkWidget *create_choice_dialog(const char *title, const char *accept,
 
   g_object_unref(store);
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), FALSE);
-  gtk_tree_view_insert_column_with_attributes(
-      GTK_TREE_VIEW(view), -1, nullptr, gtk_cell_renderer_text_new(), "text",
-      0, nullptr);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, nullptr,
+                                              gtk_cell_renderer_text_new(),
+                                              "text", 0, nullptr);
 
   GtkWidget *label = gtk_label_new_with_mnemonic(list_label);
 
@@ -1216,8 +1210,8 @@ static GtkWidget *create_choice_dialog(const char *title, const char *accept,
 
   gtk_dialog_set_response_sensitive(GTK_DIALOG(shell), GTK_RESPONSE_ACCEPT,
                                     FALSE);
-  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
-                   "changed", selection_changed, shell);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
+                   selection_changed, shell);
   g_signal_connect(shell, "destroy", destroyed, nullptr);
   g_signal_connect(shell, "response", response, nullptr);
 
@@ -1316,8 +1310,8 @@ static void spy_steal_popup(GtkWidget *, gpointer)
 
   steal_advance = 0;
   spy_tech_shell = create_choice_dialog(
-      "Steal Technology", "_Steal", "Select Advance to Steal", "_Advances:",
-      create_advances_list(game.player_ptr, city_owner(pcity)),
+      "Steal Technology", "_Steal", "Select Advance to Steal",
+      "_Advances:", create_advances_list(game.player_ptr, city_owner(pcity)),
       G_CALLBACK(spy_advances_callback), G_CALLBACK(spy_advances_response),
       G_CALLBACK(spy_tech_destroy));
 }
@@ -1444,8 +1438,8 @@ void popup_caravan_dialog(struct unit *punit, struct city *phomecity,
                                           "Your Caravan Has Arrived", text);
 
   message_dialog_add(shell,
-                     can_trade && can_establish_trade_route(phomecity,
-                                                            pdestcity)
+                     can_trade
+                             && can_establish_trade_route(phomecity, pdestcity)
                          ? "Establish _Traderoute"
                          : "Enter Marketplace",
                      G_CALLBACK(caravan_establish_trade_callback), nullptr);
@@ -1602,10 +1596,10 @@ GtkWidget *pillage_dialog_shell;
 
 static void pillage_callback(GtkWidget *, gpointer data)
 {
-  struct unit *punit = game.player_ptr
-                           ? player_find_unit_by_id(game.player_ptr,
-                                                    unit_to_use_to_pillage)
-                           : nullptr;
+  struct unit *punit =
+      game.player_ptr
+          ? player_find_unit_by_id(game.player_ptr, unit_to_use_to_pillage)
+          : nullptr;
 
   if (punit) {
     request_new_unit_activity_targeted(
@@ -1661,10 +1655,10 @@ GtkWidget *unit_connect_dialog_shell;
 
 static void unit_connect_callback(GtkWidget *, gpointer data)
 {
-  struct unit *punit = game.player_ptr
-                           ? player_find_unit_by_id(game.player_ptr,
-                                                    unit_to_use_to_connect)
-                           : nullptr;
+  struct unit *punit =
+      game.player_ptr
+          ? player_find_unit_by_id(game.player_ptr, unit_to_use_to_connect)
+          : nullptr;
   const int activity = GPOINTER_TO_INT(data);
 
   if (!punit) {
@@ -1717,8 +1711,8 @@ void popup_unit_connect_dialog(struct unit *punit, int dest_x, int dest_y)
                      GINT_TO_POINTER(ACTIVITY_IDLE));
 
   unit_connect_dialog_shell = shell;
-  g_signal_connect(shell, "destroy",
-                   G_CALLBACK(unit_connect_destroy_callback), nullptr);
+  g_signal_connect(shell, "destroy", G_CALLBACK(unit_connect_destroy_callback),
+                   nullptr);
   message_dialog_end(shell);
 }
 
@@ -1732,7 +1726,7 @@ static void message_dialog_clicked(GtkWidget *w, gpointer data)
    * weak pointer is then cleared. */
   GtkWidget *dshell = *static_cast<GtkWidget **>(data);
 
-  (void) w;
+  (void)w;
   if (!dshell) {
     return;
   }
@@ -1792,8 +1786,7 @@ GtkWidget *message_dialog_start(GtkWindow *parent, const char *name,
 void message_dialog_add(GtkWidget *dshell, const char *button,
                         GCallback action, gpointer data)
 {
-  GtkWidget *bbox =
-      GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), "bbox"));
+  GtkWidget *bbox = GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), "bbox"));
   const int n =
       GPOINTER_TO_INT(g_object_get_data(G_OBJECT(dshell), "nbuttons"));
 
@@ -1820,14 +1813,13 @@ void message_dialog_add(GtkWidget *dshell, const char *button,
   *ptr = dshell;
   g_object_add_weak_pointer(G_OBJECT(dshell),
                             reinterpret_cast<gpointer *>(ptr));
-  g_signal_connect_data(w, "clicked", G_CALLBACK(message_dialog_clicked),
-                        ptr, message_dialog_free_pointer, G_CONNECT_AFTER);
+  g_signal_connect_data(w, "clicked", G_CALLBACK(message_dialog_clicked), ptr,
+                        message_dialog_free_pointer, G_CONNECT_AFTER);
 }
 
 void message_dialog_end(GtkWidget *dshell)
 {
-  GtkWidget *bbox =
-      GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), "bbox"));
+  GtkWidget *bbox = GTK_WIDGET(g_object_get_data(G_OBJECT(dshell), "bbox"));
 
   gtk_widget_show_all(bbox);
   gtk_widget_show(dshell);
@@ -1997,11 +1989,10 @@ void refresh_unit_select_dialog(void)
     node.pix = gtk_pixcomm_new(UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT);
     node.handler = 0;
     gtk_container_add(GTK_CONTAINER(node.cmd), node.pix);
-    gtk_table_attach_defaults(GTK_TABLE(unit_select_table), node.cmd,
-                              static_cast<guint>(j % 6),
-                              static_cast<guint>(j % 6 + 1),
-                              static_cast<guint>(j / 6),
-                              static_cast<guint>(j / 6 + 1));
+    gtk_table_attach_defaults(
+        GTK_TABLE(unit_select_table), node.cmd, static_cast<guint>(j % 6),
+        static_cast<guint>(j % 6 + 1), static_cast<guint>(j / 6),
+        static_cast<guint>(j / 6 + 1));
   }
 
   int k = 0;
@@ -2055,14 +2046,14 @@ void popup_unit_select_dialog(struct tile *ptile)
 
     GtkWidget *align = gtk_alignment_new(0.5, 0.5, 0, 0);
 
-    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(shell)->vbox), align, TRUE, TRUE,
-                       0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(shell)->vbox), align, TRUE, TRUE, 0);
     unit_select_table = gtk_table_new(1, 6, TRUE);
     gtk_table_set_row_spacings(GTK_TABLE(unit_select_table), 2);
     gtk_table_set_col_spacings(GTK_TABLE(unit_select_table), 2);
     gtk_container_add(GTK_CONTAINER(align), unit_select_table);
 
-    GtkWidget *ready = gtk_dialog_add_button(GTK_DIALOG(shell), "_Ready all", 1);
+    GtkWidget *ready =
+        gtk_dialog_add_button(GTK_DIALOG(shell), "_Ready all", 1);
     GtkWidget *sentry =
         gtk_dialog_add_button(GTK_DIALOG(shell), "_Sentry idle", 2);
     GtkWidget *bbox = GTK_DIALOG(shell)->action_area;

@@ -202,8 +202,7 @@ void popup_add_menu(GtkMenuShell *menu, gpointer data)
     if (!city_got_effect(pcity, B_PALACE)) {
       cities.push_back(pcity);
     }
-  }
-  city_list_iterate_end;
+  } city_list_iterate_end;
   if (!cities.empty()) {
     qsort(cities.data(), cities.size(), sizeof(cities[0]), city_name_compare);
   }
@@ -307,16 +306,14 @@ void diplomacy_destroy(GtkWidget *, gpointer data)
 void update_diplomacy_dialog(Diplomacy_dialog *pdialog)
 {
   gtk_list_store_clear(pdialog->store);
-  clause_list_iterate(pdialog->treaty.clauses, pclause)
-  {
+  clause_list_iterate(pdialog->treaty.clauses, pclause) {
     char buf[64];
     GtkTreeIter it;
 
     client_diplomacy_clause_string(buf, sizeof(buf), pclause);
     gtk_list_store_append(pdialog->store, &it);
     gtk_list_store_set(pdialog->store, &it, 0, buf, -1);
-  }
-  clause_list_iterate_end;
+  } clause_list_iterate_end;
 
   gtk_image_set_from_pixmap(GTK_IMAGE(pdialog->image0),
                             get_thumb_pixmap(pdialog->treaty.accept0),

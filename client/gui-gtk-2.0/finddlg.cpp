@@ -121,8 +121,8 @@ void popup_find_dialog(void)
   GtkWidget *sw = gtk_scrolled_window_new(nullptr, nullptr);
 
   gtk_container_add(GTK_CONTAINER(sw), find_view);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw),
-                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
   gtk_widget_set_size_request(sw, -1, 200);
   gtk_box_pack_start(GTK_BOX(GTK_DIALOG(find_dialog_shell)->vbox), sw, TRUE,
                      TRUE, 0);

@@ -32,9 +32,8 @@ gulong rates_tax_sig, rates_lux_sig, rates_sci_sig;
 
 int rates_max_rate()
 {
-  return game.player_ptr
-             ? get_government_max_rate(game.player_ptr->government)
-             : 100;
+  return game.player_ptr ? get_government_max_rate(game.player_ptr->government)
+                         : 100;
 }
 
 bool locked(GtkWidget *toggle)
@@ -220,8 +219,7 @@ void option_ok_command_callback(GtkWidget *, gpointer)
         break;
       }
       if (o->p_string_vals) {
-        const char *text =
-            gtk_entry_get_text(GTK_ENTRY(GTK_BIN(w)->child));
+        const char *text = gtk_entry_get_text(GTK_ENTRY(GTK_BIN(w)->child));
 
         if (strcmp(o->p_string_value, text) != 0) {
           mystrlcpy(o->p_string_value, text, o->string_length);
@@ -231,7 +229,7 @@ void option_ok_command_callback(GtkWidget *, gpointer)
         }
       } else {
         mystrlcpy(o->p_string_value, gtk_entry_get_text(GTK_ENTRY(w)),
-                   o->string_length);
+                  o->string_length);
       }
       break;
     }
@@ -361,8 +359,8 @@ void option_load_values()
 
 } // namespace
 
-void rates_set_values(int tax, bool no_tax_scroll, int lux,
-                      bool no_lux_scroll, int sci, bool no_sci_scroll)
+void rates_set_values(int tax, bool no_tax_scroll, int lux, bool no_lux_scroll,
+                      int sci, bool no_sci_scroll)
 {
   if (!rates_dialog_shell) {
     return;

@@ -14,8 +14,8 @@ extern GtkWidget *rates_gov_label;
 /* The values last shown in percent, -1 before anything is shown. */
 extern int rates_tax_value, rates_lux_value, rates_sci_value;
 
-void rates_set_values(int tax, bool no_tax_scroll, int lux,
-                      bool no_lux_scroll, int sci, bool no_sci_scroll);
+void rates_set_values(int tax, bool no_tax_scroll, int lux, bool no_lux_scroll,
+                      int sci, bool no_sci_scroll);
 
 /* The local options window (NULL while it is closed). */
 extern GtkWidget *option_dialog_shell;

@@ -72,8 +72,8 @@ void goto_selection_callback(GtkTreeSelection *, gpointer)
     center_tile_mapcanvas(pcity->x, pcity->y);
     can_airlift = punit && unit_can_airlift_to(punit, pcity);
   }
-  gtk_dialog_set_response_sensitive(GTK_DIALOG(goto_dialog_shell),
-                                    CMD_AIRLIFT, can_airlift);
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(goto_dialog_shell), CMD_AIRLIFT,
+                                    can_airlift);
 }
 
 void goto_cmd_callback(GtkWidget *dlg, gint response, gpointer)
@@ -112,8 +112,8 @@ void create_goto_dialog()
 {
   goto_dialog_shell = gtk_dialog_new_with_buttons(
       "Goto/Airlift Unit", nullptr, static_cast<GtkDialogFlags>(0),
-      GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "Air_lift", CMD_AIRLIFT,
-      "_Goto", CMD_GOTO, nullptr);
+      GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "Air_lift", CMD_AIRLIFT, "_Goto",
+      CMD_GOTO, nullptr);
   if (dialogs_on_top) {
     gtk_window_set_transient_for(GTK_WINDOW(goto_dialog_shell),
                                  GTK_WINDOW(toplevel));
@@ -127,8 +127,8 @@ void create_goto_dialog()
 
   GtkWidget *frame = gtk_frame_new("Select destination");
 
-  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(goto_dialog_shell)->vbox), frame,
-                     TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(goto_dialog_shell)->vbox), frame, TRUE,
+                     TRUE, 0);
 
   GtkWidget *vbox = gtk_vbox_new(FALSE, 6);
 
@@ -164,8 +164,8 @@ void create_goto_dialog()
 
   goto_all_toggle = gtk_check_button_new_with_mnemonic("Show _All Cities");
   gtk_box_pack_start(GTK_BOX(vbox), goto_all_toggle, FALSE, FALSE, 0);
-  g_signal_connect(goto_all_toggle, "toggled",
-                   G_CALLBACK(update_goto_dialog), nullptr);
+  g_signal_connect(goto_all_toggle, "toggled", G_CALLBACK(update_goto_dialog),
+                   nullptr);
   g_signal_connect(selection, "changed", G_CALLBACK(goto_selection_callback),
                    nullptr);
 

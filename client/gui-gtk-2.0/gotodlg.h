@@ -12,4 +12,7 @@ extern GtkWidget *goto_view;
 extern GtkWidget *goto_all_toggle;
 
 /* The dialog's answers besides Cancel. */
-enum { CMD_AIRLIFT = 1, CMD_GOTO = 2 };
+enum {
+  CMD_AIRLIFT = 1,
+  CMD_GOTO = 2
+};

@@ -96,8 +96,8 @@ struct Sprite *crop_sprite(struct Sprite *source, int x, int y, int width,
 
 struct Sprite *sprite_scale(struct Sprite *src, int new_w, int new_h)
 {
-  GdkPixbuf *scaled = gdk_pixbuf_scale_simple(
-      sprite_get_pixbuf(src), new_w, new_h, GDK_INTERP_BILINEAR);
+  GdkPixbuf *scaled = gdk_pixbuf_scale_simple(sprite_get_pixbuf(src), new_w,
+                                              new_h, GDK_INTERP_BILINEAR);
   struct Sprite *s = sprite_from_pixbuf(scaled);
 
   g_object_unref(scaled);
@@ -134,8 +134,8 @@ GdkGC *sprite_clip_gc(struct Sprite *sprite, int x, int y)
   return sprite->clip_gc;
 }
 
-void sprite_get_bounding_box(struct Sprite *sprite, int *start_x,
-                             int *start_y, int *end_x, int *end_y)
+void sprite_get_bounding_box(struct Sprite *sprite, int *start_x, int *start_y,
+                             int *end_x, int *end_y)
 {
   if (!sprite->mask) {
     *start_x = 0;
@@ -146,8 +146,7 @@ void sprite_get_bounding_box(struct Sprite *sprite, int *start_x,
   }
 
   GdkImage *mask_image = gdk_drawable_get_image(sprite->mask, 0, 0,
-                                                sprite->width,
-                                                sprite->height);
+                                                sprite->width, sprite->height);
   auto set = [mask_image](int x, int y) {
     return gdk_image_get_pixel(mask_image, x, y) != 0;
   };
@@ -283,8 +282,7 @@ void create_overlay_unit(GtkWidget *pixcomm, int i)
     }
   }
   if (i < game.num_unit_types && get_unit_type(i)->sprite) {
-    gtk_pixcomm_copyto(GTK_PIXCOMM(pixcomm), get_unit_type(i)->sprite, 0,
-                       0);
+    gtk_pixcomm_copyto(GTK_PIXCOMM(pixcomm), get_unit_type(i)->sprite, 0, 0);
   }
   gtk_pixcomm_thaw(GTK_PIXCOMM(pixcomm));
 }
@@ -332,18 +330,16 @@ void load_intro_gfx(void)
   const int y_version = radar_gfx_sprite->height - tot - 6;
   GtkStyle *style = gtk_widget_get_style(toplevel);
 
-  gtk_draw_shadowed_string(radar_gfx_sprite->pixmap, style->black_gc,
-                           style->white_gc,
-                           radar_gfx_sprite->width / 2 - rect.width / 2,
-                           y_version, layout);
+  gtk_draw_shadowed_string(
+      radar_gfx_sprite->pixmap, style->black_gc, style->white_gc,
+      radar_gfx_sprite->width / 2 - rect.width / 2, y_version, layout);
 
   pango_layout_set_text(layout, word_version(), -1);
   pango_layout_get_pixel_extents(layout, &rect, nullptr);
-  gtk_draw_shadowed_string(radar_gfx_sprite->pixmap, style->black_gc,
-                           style->white_gc,
-                           radar_gfx_sprite->width / 2 - rect.width / 2,
-                           radar_gfx_sprite->height - tot - rect.height - 9,
-                           layout);
+  gtk_draw_shadowed_string(
+      radar_gfx_sprite->pixmap, style->black_gc, style->white_gc,
+      radar_gfx_sprite->width / 2 - rect.width / 2,
+      radar_gfx_sprite->height - tot - rect.height - 9, layout);
   g_object_unref(layout);
 }
 
@@ -380,8 +376,7 @@ void set_bit(unsigned char *bits, int x, int y)
 }
 
 /* A shape from a predicate over the pixels. */
-template <typename Fn>
-struct cursor_shape make_shape(Fn &&inside)
+template <typename Fn> struct cursor_shape make_shape(Fn &&inside)
 {
   struct cursor_shape c = {};
 
@@ -400,8 +395,7 @@ struct cursor_shape make_shape(Fn &&inside)
   return c;
 }
 
-GdkCursor *make_cursor(const struct cursor_shape &shape, int hot_x,
-                       int hot_y)
+GdkCursor *make_cursor(const struct cursor_shape &shape, int hot_x, int hot_y)
 {
   GdkColor white = {0, 65535, 65535, 65535};
   GdkColor black = {0, 0, 0, 0};
@@ -411,15 +405,15 @@ GdkCursor *make_cursor(const struct cursor_shape &shape, int hot_x,
   GdkPixmap *mask = gdk_bitmap_create_from_data(
       root_window, reinterpret_cast<const gchar *>(shape.mask), CURSOR_SIZE,
       CURSOR_SIZE);
-  GdkCursor *cursor = gdk_cursor_new_from_pixmap(pixmap, mask, &white,
-                                                 &black, hot_x, hot_y);
+  GdkCursor *cursor =
+      gdk_cursor_new_from_pixmap(pixmap, mask, &white, &black, hot_x, hot_y);
 
   g_object_unref(pixmap);
   g_object_unref(mask);
   return cursor;
 }
 
-}  // namespace
+} // namespace
 
 void load_cursors(void)
 {
@@ -441,13 +435,13 @@ void load_cursors(void)
                             }),
                             13, 25);
   /* Nuke: a ring with a cross through the centre. */
-  nuke_cursor = make_cursor(make_shape([](int x, int y) {
-                              const int dx = x - 13, dy = y - 13;
-                              const int r = dx * dx + dy * dy;
-                              return (r <= 144 && r >= 100) || x == 13
-                                     || y == 13;
-                            }),
-                            13, 13);
+  nuke_cursor =
+      make_cursor(make_shape([](int x, int y) {
+                    const int dx = x - 13, dy = y - 13;
+                    const int r = dx * dx + dy * dy;
+                    return (r <= 144 && r >= 100) || x == 13 || y == 13;
+                  }),
+                  13, 13);
   /* Patrol: two arcs around the centre. */
   patrol_cursor = make_cursor(make_shape([](int x, int y) {
                                 const int dx = x - 13, dy = y - 13;

@@ -32,8 +32,8 @@ extern GdkCursor *nuke_cursor;
 extern GdkCursor *patrol_cursor;
 
 struct Sprite *sprite_scale(struct Sprite *src, int new_w, int new_h);
-void sprite_get_bounding_box(struct Sprite *sprite, int *start_x,
-                             int *start_y, int *end_x, int *end_y);
+void sprite_get_bounding_box(struct Sprite *sprite, int *start_x, int *start_y,
+                             int *end_x, int *end_y);
 struct Sprite *crop_blankspace(struct Sprite *s);
 GdkPixbuf *sprite_get_pixbuf(struct Sprite *sprite);
 GdkPixbuf *gdk_pixbuf_new_from_sprite(struct Sprite *src);

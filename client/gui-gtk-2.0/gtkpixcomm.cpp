@@ -35,8 +35,8 @@ gboolean gtk_pixcomm_expose(GtkWidget *widget, GdkEventExpose *ev)
 
   GtkPixcomm *p = GTK_PIXCOMM(widget);
 
-  if (!GTK_WIDGET_VISIBLE(widget) || !GTK_WIDGET_MAPPED(widget)
-      || !p->actions || p->actions->len == 0) {
+  if (!GTK_WIDGET_VISIBLE(widget) || !GTK_WIDGET_MAPPED(widget) || !p->actions
+      || p->actions->len == 0) {
     return FALSE;
   }
 
@@ -45,13 +45,13 @@ gboolean gtk_pixcomm_expose(GtkWidget *widget, GdkEventExpose *ev)
   const gint content_h = widget->requisition.height - misc->ypad * 2;
   const gint x = static_cast<gint>(
       widget->allocation.x * (1.0 - misc->xalign)
-      + misc->xalign * (widget->allocation.x + widget->allocation.width
-                        - content_w)
+      + misc->xalign
+            * (widget->allocation.x + widget->allocation.width - content_w)
       + 0.5);
   const gint y = static_cast<gint>(
       widget->allocation.y * (1.0 - misc->yalign)
-      + misc->yalign * (widget->allocation.y + widget->allocation.height
-                        - content_h)
+      + misc->yalign
+            * (widget->allocation.y + widget->allocation.height - content_h)
       + 0.5);
 
   for (guint i = 0; i < p->actions->len; i++) {
@@ -68,8 +68,7 @@ gboolean gtk_pixcomm_expose(GtkWidget *widget, GdkEventExpose *ev)
         gdk_gc_set_clip_mask(zyr_gc, rop.src->mask);
       }
       gdk_draw_drawable(widget->window, zyr_gc, rop.src->pixmap, 0, 0,
-                        x + rop.x, y + rop.y, rop.src->width,
-                        rop.src->height);
+                        x + rop.x, y + rop.y, rop.src->width, rop.src->height);
       if (rop.src->has_mask) {
         gdk_gc_set_clip_mask(zyr_gc, nullptr);
         gdk_gc_set_clip_origin(zyr_gc, 0, 0);
@@ -98,28 +97,34 @@ void gtk_pixcomm_init(GTypeInstance *instance, gpointer)
   p->actions = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 GType gtk_pixcomm_get_type(void)
 {
   static GType pixcomm_type = 0;
 
   if (!pixcomm_type) {
-    static const GTypeInfo pixcomm_info = {
-        sizeof(GtkPixcommClass), nullptr, nullptr, gtk_pixcomm_class_init,
-        nullptr, nullptr, sizeof(GtkPixcomm), 0, gtk_pixcomm_init, nullptr};
+    static const GTypeInfo pixcomm_info = {sizeof(GtkPixcommClass),
+                                           nullptr,
+                                           nullptr,
+                                           gtk_pixcomm_class_init,
+                                           nullptr,
+                                           nullptr,
+                                           sizeof(GtkPixcomm),
+                                           0,
+                                           gtk_pixcomm_init,
+                                           nullptr};
 
-    pixcomm_type = g_type_register_static(GTK_TYPE_MISC, "GtkPixcomm",
-                                          &pixcomm_info,
-                                          static_cast<GTypeFlags>(0));
+    pixcomm_type =
+        g_type_register_static(GTK_TYPE_MISC, "GtkPixcomm", &pixcomm_info,
+                               static_cast<GTypeFlags>(0));
   }
   return pixcomm_type;
 }
 
 GtkWidget *gtk_pixcomm_new(gint width, gint height)
 {
-  GtkPixcomm *p =
-      GTK_PIXCOMM(g_object_new(gtk_pixcomm_get_type(), nullptr));
+  GtkPixcomm *p = GTK_PIXCOMM(g_object_new(gtk_pixcomm_get_type(), nullptr));
 
   p->w = width;
   p->h = height;

@@ -7,11 +7,16 @@
 struct Sprite;
 
 #define GTK_TYPE_PIXCOMM (gtk_pixcomm_get_type())
-#define GTK_PIXCOMM(obj) \
+#define GTK_PIXCOMM(obj)                                                      \
   (G_TYPE_CHECK_INSTANCE_CAST((obj), GTK_TYPE_PIXCOMM, GtkPixcomm))
-#define GTK_IS_PIXCOMM(obj) (G_TYPE_CHECK_INSTANCE_TYPE((obj), GTK_TYPE_PIXCOMM))
+#define GTK_IS_PIXCOMM(obj)                                                   \
+  (G_TYPE_CHECK_INSTANCE_TYPE((obj), GTK_TYPE_PIXCOMM))
 
-enum op_t { OP_FILL = 0, OP_COPY = 1, OP_END = 2 };
+enum op_t {
+  OP_FILL = 0,
+  OP_COPY = 1,
+  OP_END = 2
+};
 
 struct op {
   enum op_t type;

@@ -241,10 +241,10 @@ gboolean inputline_focus(GtkWidget *, GdkEventFocus *, gpointer data)
 void tearoff_destroy(GtkWidget *w, gpointer data)
 {
   GtkWidget *box = GTK_WIDGET(data);
-  GtkWidget *p = static_cast<GtkWidget *>(
-      g_object_get_data(G_OBJECT(w), "parent"));
-  GtkWidget *b = static_cast<GtkWidget *>(
-      g_object_get_data(G_OBJECT(w), "toggle"));
+  GtkWidget *p =
+      static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(w), "parent"));
+  GtkWidget *b =
+      static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(w), "toggle"));
 
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), FALSE);
   gtk_widget_hide(w);
@@ -303,8 +303,8 @@ gboolean show_info_button_release(GtkWidget *w, GdkEventButton *, gpointer)
 void show_grabbing_popup(GtkWidget *p, guint32 time)
 {
   gtk_widget_show(p);
-  gdk_pointer_grab(p->window, TRUE, GDK_BUTTON_RELEASE_MASK, nullptr,
-                   nullptr, time);
+  gdk_pointer_grab(p->window, TRUE, GDK_BUTTON_RELEASE_MASK, nullptr, nullptr,
+                   time);
   gtk_grab_add(p);
   g_signal_connect_after(p, "button_release_event",
                          G_CALLBACK(show_info_button_release), nullptr);
@@ -337,10 +337,9 @@ gboolean show_conn_popup(GtkWidget *view, GdkEventButton *ev, gpointer)
 {
   GtkTreePath *path;
 
-  if (!gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(view),
-                                     static_cast<gint>(ev->x),
-                                     static_cast<gint>(ev->y), &path,
-                                     nullptr, nullptr, nullptr)) {
+  if (!gtk_tree_view_get_path_at_pos(
+          GTK_TREE_VIEW(view), static_cast<gint>(ev->x),
+          static_cast<gint>(ev->y), &path, nullptr, nullptr, nullptr)) {
     return FALSE;
   }
 
@@ -415,7 +414,7 @@ void get_net_input(gpointer, gint fid, GdkInputCondition)
 void set_wait_for_writable_socket(struct connection *pc, bool wait)
 {
   assert(pc == &aconnection);
-  (void) pc;
+  (void)pc;
   if (wait_for_writable == wait) {
     return;
   }
@@ -436,8 +435,7 @@ GtkWidget *image_of_sprite(struct Sprite *s)
   return s ? gtk_image_new_from_pixmap(s->pixmap, s->mask) : gtk_image_new();
 }
 
-GtkWidget *indicator_box(GtkWidget **ebox, GtkWidget **label,
-                         struct Sprite *s)
+GtkWidget *indicator_box(GtkWidget **ebox, GtkWidget **label, struct Sprite *s)
 {
   *ebox = gtk_event_box_new();
   gtk_widget_add_events(*ebox, GDK_BUTTON_PRESS_MASK);
@@ -506,8 +504,8 @@ void setup_widgets(void)
 
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
                                       GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw),
-                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
   gtk_box_pack_start(GTK_BOX(conn_box), sw, TRUE, TRUE, 0);
 
   conn_model = gtk_list_store_new(1, G_TYPE_STRING);
@@ -519,9 +517,8 @@ void setup_widgets(void)
   GtkCellRenderer *rend = gtk_cell_renderer_text_new();
 
   g_object_set(rend, "weight", PANGO_WEIGHT_BOLD, nullptr);
-  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1,
-                                              nullptr, rend, "text", 0,
-                                              nullptr);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, nullptr,
+                                              rend, "text", 0, nullptr);
   gtk_container_add(GTK_CONTAINER(sw), view);
   gtk_label_set_mnemonic_widget(GTK_LABEL(label), view);
   g_signal_connect(view, "button_press_event", G_CALLBACK(show_conn_popup),
@@ -571,15 +568,15 @@ void setup_widgets(void)
 
     gtk_widget_add_events(cell, GDK_BUTTON_PRESS_MASK);
     gtk_table_attach_defaults(GTK_TABLE(econ_table), cell, i, i + 1, 0, 1);
-    g_signal_connect(cell, "button_press_event",
-                     G_CALLBACK(taxrates_callback), GINT_TO_POINTER(i));
+    g_signal_connect(cell, "button_press_event", G_CALLBACK(taxrates_callback),
+                     GINT_TO_POINTER(i));
     econ_label[i] = image_of_sprite(s);
     gtk_container_add(GTK_CONTAINER(cell), econ_label[i]);
   }
 
   gtk_table_attach_defaults(
-      GTK_TABLE(table), indicator_box(&bulb_ebox, &bulb_label, sprites.bulb[0]),
-      0, 1, 1, 2);
+      GTK_TABLE(table),
+      indicator_box(&bulb_ebox, &bulb_label, sprites.bulb[0]), 0, 1, 1, 2);
   gtk_table_attach_defaults(
       GTK_TABLE(table),
       indicator_box(&sun_ebox, &sun_label, sprites.warming[0]), 1, 2, 1, 2);
@@ -610,8 +607,8 @@ void setup_widgets(void)
   }
   gtk_widget_set_style(turn_done_button, gtk_style_copy(style));
   gtk_table_attach_defaults(GTK_TABLE(table), turn_done_button, 0, 10, 2, 3);
-  g_signal_connect(turn_done_button, "clicked",
-                   G_CALLBACK(end_turn_callback), nullptr);
+  g_signal_connect(turn_done_button, "clicked", G_CALLBACK(end_turn_callback),
+                   nullptr);
 
   unit_info_frame = gtk_frame_new("");
   gtk_box_pack_start(GTK_BOX(avbox), unit_info_frame, FALSE, FALSE, 0);
@@ -631,12 +628,10 @@ void setup_widgets(void)
   gtk_box_pack_start(GTK_BOX(hbox), table, TRUE, TRUE, 0);
 
   frame = gtk_frame_new(nullptr);
-  gtk_table_attach(GTK_TABLE(table), frame, 0, 1, 0, 1,
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK
-                                                 | GTK_FILL),
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK
-                                                 | GTK_FILL),
-                   0, 0);
+  gtk_table_attach(
+      GTK_TABLE(table), frame, 0, 1, 0, 1,
+      static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL),
+      static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL), 0, 0);
 
   map_canvas = gtk_drawing_area_new();
   GTK_WIDGET_SET_FLAGS(map_canvas, GTK_CAN_FOCUS);
@@ -646,24 +641,23 @@ void setup_widgets(void)
     gtk_widget_modify_bg(overview_canvas, static_cast<GtkStateType>(i),
                          colors_standard[COLOR_STD_BLACK]);
   }
-  gtk_widget_set_events(map_canvas,
-                        GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK
-                            | GDK_BUTTON_PRESS_MASK
-                            | GDK_BUTTON_RELEASE_MASK | GDK_KEY_PRESS_MASK);
+  gtk_widget_set_events(map_canvas, GDK_EXPOSURE_MASK | GDK_POINTER_MOTION_MASK
+                                        | GDK_BUTTON_PRESS_MASK
+                                        | GDK_BUTTON_RELEASE_MASK
+                                        | GDK_KEY_PRESS_MASK);
   gtk_widget_set_size_request(map_canvas, 510, 300);
   gtk_container_add(GTK_CONTAINER(frame), map_canvas);
 
   map_horizontal_scrollbar = gtk_hscrollbar_new(nullptr);
-  gtk_table_attach(GTK_TABLE(table), map_horizontal_scrollbar, 0, 1, 1, 2,
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK
-                                                 | GTK_FILL),
-                   static_cast<GtkAttachOptions>(0), 0, 0);
+  gtk_table_attach(
+      GTK_TABLE(table), map_horizontal_scrollbar, 0, 1, 1, 2,
+      static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL),
+      static_cast<GtkAttachOptions>(0), 0, 0);
   map_vertical_scrollbar = gtk_vscrollbar_new(nullptr);
-  gtk_table_attach(GTK_TABLE(table), map_vertical_scrollbar, 1, 2, 0, 1,
-                   static_cast<GtkAttachOptions>(0),
-                   static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK
-                                                 | GTK_FILL),
-                   0, 0);
+  gtk_table_attach(
+      GTK_TABLE(table), map_vertical_scrollbar, 1, 2, 0, 1,
+      static_cast<GtkAttachOptions>(0),
+      static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL), 0, 0);
 
   g_signal_connect(map_canvas, "expose_event", G_CALLBACK(map_canvas_expose),
                    nullptr);
@@ -675,8 +669,8 @@ void setup_widgets(void)
                    G_CALLBACK(butt_down_mapcanvas), nullptr);
   g_signal_connect(map_canvas, "button_release_event",
                    G_CALLBACK(butt_release_mapcanvas), nullptr);
-  g_signal_connect(toplevel, "key_press_event",
-                   G_CALLBACK(keyboard_handler), nullptr);
+  g_signal_connect(toplevel, "key_press_event", G_CALLBACK(keyboard_handler),
+                   nullptr);
 
   /* Pane C: the chat output and the chat line. */
   GtkWidget *pane_c = detached_widget_new();
@@ -687,16 +681,15 @@ void setup_widgets(void)
   sw = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
                                       GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw),
-                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_ALWAYS);
   gtk_box_pack_start(GTK_BOX(avbox), sw, TRUE, TRUE, 0);
   gtk_widget_set_size_request(sw, 600, 100);
 
   main_message_area = gtk_text_view_new();
   gtk_text_view_set_editable(GTK_TEXT_VIEW(main_message_area), FALSE);
   gtk_widget_set_name(main_message_area, "chatline");
-  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(main_message_area),
-                              GTK_WRAP_WORD);
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(main_message_area), GTK_WRAP_WORD);
   gtk_container_add(GTK_CONTAINER(sw), main_message_area);
   gtk_widget_realize(main_message_area);
   gtk_text_view_set_left_margin(GTK_TEXT_VIEW(main_message_area), 5);
@@ -707,8 +700,8 @@ void setup_widgets(void)
                    nullptr);
   g_signal_connect(inputline, "focus_in_event", G_CALLBACK(inputline_focus),
                    GINT_TO_POINTER(1));
-  g_signal_connect(inputline, "focus_out_event",
-                   G_CALLBACK(inputline_focus), GINT_TO_POINTER(0));
+  g_signal_connect(inputline, "focus_out_event", G_CALLBACK(inputline_focus),
+                   GINT_TO_POINTER(0));
 
   gtk_widget_show_all(paned);
   gtk_widget_hide(more_arrow_pixmap);
@@ -722,8 +715,8 @@ void setup_widgets(void)
 /* The font of the resource style bound to a widget path. */
 PangoFontDescription *style_font(const char *path)
 {
-  GtkStyle *style = gtk_rc_get_style_by_paths(gtk_widget_get_settings(toplevel),
-                                              path, nullptr, G_TYPE_NONE);
+  GtkStyle *style = gtk_rc_get_style_by_paths(
+      gtk_widget_get_settings(toplevel), path, nullptr, G_TYPE_NONE);
 
   if (!style) {
     style = gtk_style_new();
@@ -733,7 +726,7 @@ PangoFontDescription *style_font(const char *path)
   return style->font_desc;
 }
 
-}  // namespace
+} // namespace
 
 /* ---- the GUI interface ------------------------------------------------- */
 
@@ -758,8 +751,8 @@ void gui_setup(int *argc, char ***argv)
 
   gtk_rc_parse_string(fallback_resources);
 
-  gchar *rc_file = g_build_filename(g_get_home_dir(), ".quorvan.rc-2.0",
-                                    nullptr);
+  gchar *rc_file =
+      g_build_filename(g_get_home_dir(), ".quorvan.rc-2.0", nullptr);
 
   if (g_file_test(rc_file, G_FILE_TEST_EXISTS)) {
     gtk_rc_parse(rc_file);
@@ -838,8 +831,8 @@ void gui_setup(int *argc, char ***argv)
   timer_id = gtk_timeout_add(500, timer_callback, nullptr);
 
   new_overview_canvas_store(COLOR_STD_WHITE);
-  single_tile_pixmap = gdk_pixmap_new(root_window, UNIT_TILE_WIDTH,
-                                      UNIT_TILE_HEIGHT, -1);
+  single_tile_pixmap =
+      gdk_pixmap_new(root_window, UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT, -1);
 
   set_client_state(CLIENT_PRE_GAME_STATE);
 }
@@ -861,8 +854,8 @@ void sound_bell(void)
 void add_net_input(int sock)
 {
   input_id = gtk_input_add_full(
-      sock, static_cast<GdkInputCondition>(GDK_INPUT_READ
-                                           | GDK_INPUT_EXCEPTION),
+      sock,
+      static_cast<GdkInputCondition>(GDK_INPUT_READ | GDK_INPUT_EXCEPTION),
       get_net_input, nullptr, nullptr, nullptr);
   wait_for_writable = false;
   aconnection.notify_of_writable_data = set_wait_for_writable_socket;
@@ -909,8 +902,7 @@ void populate_unit_pixmap_table(void)
   unit_pixmap_button = gtk_event_box_new();
   gtk_widget_ref(unit_pixmap_button);
   gtk_container_add(GTK_CONTAINER(unit_pixmap_button), unit_pixmap);
-  gtk_table_attach_defaults(GTK_TABLE(table), unit_pixmap_button, 0, 1, 0,
-                            1);
+  gtk_table_attach_defaults(GTK_TABLE(table), unit_pixmap_button, 0, 1, 0, 1);
   g_signal_connect(unit_pixmap_button, "button_press_event",
                    G_CALLBACK(select_unit_pixmap_callback),
                    GINT_TO_POINTER(-1));
@@ -926,17 +918,17 @@ void populate_unit_pixmap_table(void)
                      G_CALLBACK(select_unit_pixmap_callback),
                      GINT_TO_POINTER(i));
     gtk_table_attach_defaults(GTK_TABLE(table), unit_below_pixmap_button[i],
-                              static_cast<guint>(i),
-                              static_cast<guint>(i + 1), 1, 2);
+                              static_cast<guint>(i), static_cast<guint>(i + 1),
+                              1, 2);
     gtk_widget_set_size_request(unit_below_pixmap[i], UNIT_TILE_WIDTH,
                                 UNIT_TILE_HEIGHT);
     gtk_pixcomm_clear(GTK_PIXCOMM(unit_below_pixmap[i]));
   }
 
-  more_arrow_pixmap = sprites.right_arrow
-                          ? gtk_image_new_from_pixmap(sprites.right_arrow->pixmap,
-                                                      nullptr)
-                          : gtk_image_new();
+  more_arrow_pixmap =
+      sprites.right_arrow
+          ? gtk_image_new_from_pixmap(sprites.right_arrow->pixmap, nullptr)
+          : gtk_image_new();
   gtk_widget_ref(more_arrow_pixmap);
   gtk_table_attach_defaults(GTK_TABLE(table), more_arrow_pixmap, 4, 5, 1, 2);
   gtk_widget_show_all(table);
@@ -1001,27 +993,47 @@ void set_unit_icons_more_arrow(bool onoff)
 enum key_action key_action_for(guint keyval)
 {
   switch (keyval) {
-  case GDK_7: case GDK_KP_7: case GDK_KP_Home:
+  case GDK_7:
+  case GDK_KP_7:
+  case GDK_KP_Home:
     return KA_MOVE_NW;
-  case GDK_8: case GDK_KP_8: case GDK_KP_Up:
+  case GDK_8:
+  case GDK_KP_8:
+  case GDK_KP_Up:
     return KA_MOVE_N;
-  case GDK_9: case GDK_KP_9: case GDK_KP_Page_Up:
+  case GDK_9:
+  case GDK_KP_9:
+  case GDK_KP_Page_Up:
     return KA_MOVE_NE;
-  case GDK_4: case GDK_KP_4: case GDK_KP_Left:
+  case GDK_4:
+  case GDK_KP_4:
+  case GDK_KP_Left:
     return KA_MOVE_W;
-  case GDK_6: case GDK_KP_6: case GDK_KP_Right:
+  case GDK_6:
+  case GDK_KP_6:
+  case GDK_KP_Right:
     return KA_MOVE_E;
-  case GDK_1: case GDK_KP_1: case GDK_KP_End: case GDK_End:
+  case GDK_1:
+  case GDK_KP_1:
+  case GDK_KP_End:
+  case GDK_End:
     return KA_MOVE_SW;
-  case GDK_2: case GDK_KP_2: case GDK_KP_Down:
+  case GDK_2:
+  case GDK_KP_2:
+  case GDK_KP_Down:
     return KA_MOVE_S;
-  case GDK_3: case GDK_KP_3: case GDK_KP_Page_Down:
+  case GDK_3:
+  case GDK_KP_3:
+  case GDK_KP_Page_Down:
     return KA_MOVE_SE;
-  case GDK_5: case GDK_KP_5: case GDK_KP_Begin:
+  case GDK_5:
+  case GDK_KP_5:
+  case GDK_KP_Begin:
     return KA_RECALL_FOCUS;
   case GDK_t:
     return KA_CITY_WORKERS;
-  case GDK_Return: case GDK_KP_Enter:
+  case GDK_Return:
+  case GDK_KP_Enter:
     return KA_END_TURN;
   case GDK_Escape:
     return KA_CANCEL;
@@ -1059,8 +1071,7 @@ gboolean keyboard_handler(GtkWidget *w, GdkEventKey *ev, gpointer)
   }
 
   if (ev->keyval == GDK_Page_Up || ev->keyval == GDK_Page_Down) {
-    g_signal_emit_by_name(main_message_area, "move_cursor",
-                          GTK_MOVEMENT_PAGES,
+    g_signal_emit_by_name(main_message_area, "move_cursor", GTK_MOVEMENT_PAGES,
                           ev->keyval == GDK_Page_Up ? -1 : 1, FALSE);
     return TRUE;
   }
@@ -1070,23 +1081,57 @@ gboolean keyboard_handler(GtkWidget *w, GdkEventKey *ev, gpointer)
   }
 
   switch (key_action_for(ev->keyval)) {
-  case KA_MOVE_NW: key_unit_move(DIR8_NORTHWEST); break;
-  case KA_MOVE_N: key_unit_move(DIR8_NORTH); break;
-  case KA_MOVE_NE: key_unit_move(DIR8_NORTHEAST); break;
-  case KA_MOVE_W: key_unit_move(DIR8_WEST); break;
-  case KA_MOVE_E: key_unit_move(DIR8_EAST); break;
-  case KA_MOVE_SW: key_unit_move(DIR8_SOUTHWEST); break;
-  case KA_MOVE_S: key_unit_move(DIR8_SOUTH); break;
-  case KA_MOVE_SE: key_unit_move(DIR8_SOUTHEAST); break;
-  case KA_RECALL_FOCUS: key_recall_previous_focus_unit(); break;
-  case KA_CITY_WORKERS: key_city_workers(w, ev); break;
-  case KA_END_TURN: key_end_turn(); break;
-  case KA_CANCEL: key_cancel_action(); break;
-  case KA_CENTER_CAPITAL: key_center_capital(); break;
-  case KA_SCROLL_W: scroll_mapview(DIR8_WEST); break;
-  case KA_SCROLL_N: scroll_mapview(DIR8_NORTH); break;
-  case KA_SCROLL_E: scroll_mapview(DIR8_EAST); break;
-  case KA_SCROLL_S: scroll_mapview(DIR8_SOUTH); break;
+  case KA_MOVE_NW:
+    key_unit_move(DIR8_NORTHWEST);
+    break;
+  case KA_MOVE_N:
+    key_unit_move(DIR8_NORTH);
+    break;
+  case KA_MOVE_NE:
+    key_unit_move(DIR8_NORTHEAST);
+    break;
+  case KA_MOVE_W:
+    key_unit_move(DIR8_WEST);
+    break;
+  case KA_MOVE_E:
+    key_unit_move(DIR8_EAST);
+    break;
+  case KA_MOVE_SW:
+    key_unit_move(DIR8_SOUTHWEST);
+    break;
+  case KA_MOVE_S:
+    key_unit_move(DIR8_SOUTH);
+    break;
+  case KA_MOVE_SE:
+    key_unit_move(DIR8_SOUTHEAST);
+    break;
+  case KA_RECALL_FOCUS:
+    key_recall_previous_focus_unit();
+    break;
+  case KA_CITY_WORKERS:
+    key_city_workers(w, ev);
+    break;
+  case KA_END_TURN:
+    key_end_turn();
+    break;
+  case KA_CANCEL:
+    key_cancel_action();
+    break;
+  case KA_CENTER_CAPITAL:
+    key_center_capital();
+    break;
+  case KA_SCROLL_W:
+    scroll_mapview(DIR8_WEST);
+    break;
+  case KA_SCROLL_N:
+    scroll_mapview(DIR8_NORTH);
+    break;
+  case KA_SCROLL_E:
+    scroll_mapview(DIR8_EAST);
+    break;
+  case KA_SCROLL_S:
+    scroll_mapview(DIR8_SOUTH);
+    break;
   case KA_NONE:
     return FALSE;
   }

@@ -69,14 +69,23 @@ void reset_unit_table(void);
 /* What a key does on the main window (see keyboard_handler). */
 enum key_action {
   KA_NONE,
-  KA_MOVE_NW, KA_MOVE_N, KA_MOVE_NE, KA_MOVE_W, KA_MOVE_E, KA_MOVE_SW,
-  KA_MOVE_S, KA_MOVE_SE,
+  KA_MOVE_NW,
+  KA_MOVE_N,
+  KA_MOVE_NE,
+  KA_MOVE_W,
+  KA_MOVE_E,
+  KA_MOVE_SW,
+  KA_MOVE_S,
+  KA_MOVE_SE,
   KA_RECALL_FOCUS,
   KA_CITY_WORKERS,
   KA_END_TURN,
   KA_CANCEL,
   KA_CENTER_CAPITAL,
-  KA_SCROLL_W, KA_SCROLL_N, KA_SCROLL_E, KA_SCROLL_S
+  KA_SCROLL_W,
+  KA_SCROLL_N,
+  KA_SCROLL_E,
+  KA_SCROLL_S
 };
 enum key_action key_action_for(guint keyval);
 

@@ -168,9 +168,8 @@ GtkWidget *input_dialog_create(GtkWindow *parent, const char *dialogname,
   gtk_container_add(GTK_CONTAINER(label), input);
   gtk_entry_set_text(GTK_ENTRY(input), postinputtest);
 
-  GtkWidget *cancel = gtk_dialog_add_button(GTK_DIALOG(shell),
-                                            GTK_STOCK_CANCEL,
-                                            GTK_RESPONSE_CANCEL);
+  GtkWidget *cancel = gtk_dialog_add_button(
+      GTK_DIALOG(shell), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL);
   GtkWidget *ok =
       gtk_dialog_add_button(GTK_DIALOG(shell), GTK_STOCK_OK, GTK_RESPONSE_OK);
 
@@ -194,7 +193,7 @@ GtkWidget *input_dialog_of(GtkWidget *w)
   return w->parent->parent->parent;
 }
 
-}  // namespace
+} // namespace
 
 const char *input_dialog_get_input(GtkWidget *button)
 {

@@ -45,8 +45,8 @@ happiness_dialog *get_happiness_dialog(const struct city *pcity)
 void refresh_pixcomm(GtkPixcomm *dst, struct city *pcity, int index)
 {
   const int size = std::max(pcity->size, 1);
-  const int spacing =
-      std::min(SMALL_TILE_WIDTH, (HAPPINESS_PIX_WIDTH * SMALL_TILE_WIDTH) / size);
+  const int spacing = std::min(
+      SMALL_TILE_WIDTH, (HAPPINESS_PIX_WIDTH * SMALL_TILE_WIDTH) / size);
   std::vector<enum citizen_type> citizens(size);
 
   get_city_citizen_types(pcity, index, citizens.data());
@@ -62,8 +62,7 @@ void refresh_pixcomm(GtkPixcomm *dst, struct city *pcity, int index)
 
 char text_buf[512];
 
-template <size_t N>
-void append_name(char (&buf)[N], int impr)
+template <size_t N> void append_name(char (&buf)[N], int impr)
 {
   sz_strlcat(buf, get_improvement_name(impr));
   sz_strlcat(buf, ". ");
@@ -160,7 +159,8 @@ const char *happiness_dialog_update_units(struct city *pcity)
     my_snprintf(part, sizeof(part), "%d per unit). ", g->martial_law_per);
     sz_strlcat(text_buf, part);
   } else if (g->unit_happy_cost_factor > 0) {
-    sz_strlcat(text_buf, "Military units in the field may cause unhappiness. ");
+    sz_strlcat(text_buf,
+               "Military units in the field may cause unhappiness. ");
   } else {
     sz_strlcat(text_buf, "Military units have no happiness effect. ");
   }

@@ -38,7 +38,10 @@ constexpr int RESPONSE_FORWARD = 2;
 /* How many levels of prerequisites the technology tree shows. */
 constexpr int TECH_TREE_LEVELS = 20;
 
-enum topic_column { TOPIC_NAME = 0, TOPIC_ITEM = 1 };
+enum topic_column {
+  TOPIC_NAME = 0,
+  TOPIC_ITEM = 1
+};
 enum tech_column {
   TECH_NAME = 0,
   TECH_STEPS = 1,
@@ -71,7 +74,12 @@ const struct help_item *help_shown;
 
 /* A cell of a figure table: a fixed label, a value, or a link to an
  * advance or a unit type (its value is the name linked to). */
-enum cell_kind { CELL_NAME, CELL_VALUE, CELL_TECH_LINK, CELL_UNIT_LINK };
+enum cell_kind {
+  CELL_NAME,
+  CELL_VALUE,
+  CELL_TECH_LINK,
+  CELL_UNIT_LINK
+};
 
 struct cell_spec {
   const char *name;
@@ -111,9 +119,10 @@ void my_chomp(char *str)
 {
   size_t n = strlen(str);
 
-  while (n > 0 && (str[n - 1] == ' ' || str[n - 1] == '\t'
-                   || str[n - 1] == '\n' || str[n - 1] == '\r'
-                   || str[n - 1] == '\v' || str[n - 1] == '\f')) {
+  while (n > 0
+         && (str[n - 1] == ' ' || str[n - 1] == '\t' || str[n - 1] == '\n'
+             || str[n - 1] == '\r' || str[n - 1] == '\v'
+             || str[n - 1] == '\f')) {
     str[--n] = '\0';
   }
 }
@@ -339,25 +348,21 @@ void help_update_terrain(const struct help_item *pitem, int t)
     set_cell(l[0][1], "%d/%d.%d", tt->movement_cost, tt->defense_bonus / 10,
              tt->defense_bonus % 10);
     set_cell(l[0][4], "%d/%d/%d", tt->food, tt->shield, tt->trade);
-    set_special_cells(l[1][0], l[1][1], tt->special_1_name,
-                      tt->food_special_1, tt->shield_special_1,
-                      tt->trade_special_1);
-    set_special_cells(l[1][3], l[1][4], tt->special_2_name,
-                      tt->food_special_2, tt->shield_special_2,
-                      tt->trade_special_2);
+    set_special_cells(l[1][0], l[1][1], tt->special_1_name, tt->food_special_1,
+                      tt->shield_special_1, tt->trade_special_1);
+    set_special_cells(l[1][3], l[1][4], tt->special_2_name, tt->food_special_2,
+                      tt->shield_special_2, tt->trade_special_2);
     if (tt->road_trade_incr > 0) {
-      set_cell(l[2][1], "+%d Trade / %d", tt->road_trade_incr,
-               tt->road_time);
+      set_cell(l[2][1], "+%d Trade / %d", tt->road_trade_incr, tt->road_time);
     } else if (tt->road_time > 0) {
       set_cell(l[2][1], "no extra / %d", tt->road_time);
     } else {
       set_cell(l[2][1], "n/a");
     }
     set_alteration_cell(l[2][4], t, tt->irrigation_result,
-                        tt->irrigation_food_incr, "Food",
-                        tt->irrigation_time);
-    set_alteration_cell(l[3][1], t, tt->mining_result,
-                        tt->mining_shield_incr, "Res.", tt->mining_time);
+                        tt->irrigation_food_incr, "Food", tt->irrigation_time);
+    set_alteration_cell(l[3][1], t, tt->mining_result, tt->mining_shield_incr,
+                        "Res.", tt->mining_time);
     if (tt->transform_result >= T_FIRST && tt->transform_result < T_COUNT) {
       set_cell(l[3][4], "%s / %d",
                tile_types[tt->transform_result].terrain_name,
@@ -416,9 +421,15 @@ void create_tech_tree(int tech, int levels, GtkTreeIter *parent)
 
   if (me) {
     switch (get_invention(me, tech)) {
-    case TECH_KNOWN: bg = COLOR_STD_GROUND; break;
-    case TECH_UNKNOWN: bg = COLOR_STD_RED; break;
-    case TECH_REACHABLE: bg = COLOR_STD_YELLOW; break;
+    case TECH_KNOWN:
+      bg = COLOR_STD_GROUND;
+      break;
+    case TECH_UNKNOWN:
+      bg = COLOR_STD_RED;
+      break;
+    case TECH_REACHABLE:
+      bg = COLOR_STD_YELLOW;
+      break;
     }
   }
 
@@ -541,8 +552,8 @@ void help_update_dialog(const struct help_item *pitem)
 {
   const char *top = topic_name(pitem);
   GtkWidget *const pieces[] = {
-      unit_tile,   help_itable,  help_wtable,
-      help_utable, help_ttable,  help_vbox,
+      unit_tile,    help_itable,  help_wtable,
+      help_utable,  help_ttable,  help_vbox,
       help_text_sw, help_tree_sw, help_tree_buttons_hbox};
 
   help_shown = pitem;
@@ -615,8 +626,8 @@ struct path_search {
   GtkTreePath *path;
 };
 
-gboolean find_item_row(GtkTreeModel *model, GtkTreePath *path,
-                       GtkTreeIter *it, gpointer data)
+gboolean find_item_row(GtkTreeModel *model, GtkTreePath *path, GtkTreeIter *it,
+                       gpointer data)
 {
   auto *search = static_cast<path_search *>(data);
   gpointer p;
@@ -659,8 +670,8 @@ void help_item_zoom(GtkTreePath *path)
  * is the one shown. */
 void help_show_topic(const struct help_item *pitem)
 {
-  if (!pitem || (!help_history.empty()
-                 && help_history[help_history_pos] == pitem)) {
+  if (!pitem
+      || (!help_history.empty() && help_history[help_history_pos] == pitem)) {
     return;
   }
   help_update_dialog(pitem);
@@ -706,9 +717,8 @@ void select_help_item_string(const char *item, enum help_page_type htype)
   help_item_zoom(path);
   /* The cursor moves without the signal (it is not sent when the cursor
    * stays on its row): the item is shown here. */
-  g_signal_handlers_block_by_func(help_view,
-                                  reinterpret_cast<gpointer>(activated_topic),
-                                  nullptr);
+  g_signal_handlers_block_by_func(
+      help_view, reinterpret_cast<gpointer>(activated_topic), nullptr);
   gtk_tree_view_set_cursor(GTK_TREE_VIEW(help_view), path, nullptr, FALSE);
   g_signal_handlers_unblock_by_func(
       help_view, reinterpret_cast<gpointer>(activated_topic), nullptr);
@@ -786,8 +796,7 @@ void help_tech_tree_expand_callback(GtkWidget *, gpointer data)
  * the deepest item there is. */
 GtkTreeStore *create_topic_store(void)
 {
-  GtkTreeStore *store =
-      gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_POINTER);
+  GtkTreeStore *store = gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_POINTER);
   std::vector<GtkTreeIter> last;
 
   help_iter_start();
@@ -800,8 +809,8 @@ GtkTreeStore *create_topic_store(void)
     }
     depth = std::min(depth, last.size());
     gtk_tree_store_append(store, &it, depth > 0 ? &last[depth - 1] : nullptr);
-    gtk_tree_store_set(store, &it, TOPIC_NAME, pitem->topic, TOPIC_ITEM,
-                       pitem, -1);
+    gtk_tree_store_set(store, &it, TOPIC_NAME, pitem->topic, TOPIC_ITEM, pitem,
+                       -1);
     last.resize(depth);
     last.push_back(it);
   }
@@ -928,8 +937,8 @@ void create_help_dialog(void)
 
   help_dialog_shell = gtk_dialog_new_with_buttons(
       "Quorvan Help Browser", nullptr, static_cast<GtkDialogFlags>(0),
-      GTK_STOCK_GO_BACK, RESPONSE_BACK, GTK_STOCK_GO_FORWARD,
-      RESPONSE_FORWARD, GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE, nullptr);
+      GTK_STOCK_GO_BACK, RESPONSE_BACK, GTK_STOCK_GO_FORWARD, RESPONSE_FORWARD,
+      GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE, nullptr);
   if (dialogs_on_top) {
     gtk_window_set_transient_for(GTK_WINDOW(help_dialog_shell),
                                  GTK_WINDOW(toplevel));
@@ -946,8 +955,7 @@ void create_help_dialog(void)
 
   GtkWidget *hbox = gtk_hbox_new(FALSE, 5);
 
-  gtk_container_add(GTK_CONTAINER(GTK_DIALOG(help_dialog_shell)->vbox),
-                    hbox);
+  gtk_container_add(GTK_CONTAINER(GTK_DIALOG(help_dialog_shell)->vbox), hbox);
   gtk_box_pack_start(GTK_BOX(hbox), create_topic_tree(), FALSE, FALSE, 0);
 
   help_frame = gtk_frame_new(nullptr);
@@ -956,9 +964,9 @@ void create_help_dialog(void)
   create_help_page();
 
   gtk_widget_show_all(hbox);
-  for (GtkWidget *w : {unit_tile, help_itable, help_wtable, help_utable,
-                       help_ttable, help_vbox, help_text_sw, help_tree_sw,
-                       help_tree_buttons_hbox}) {
+  for (GtkWidget *w :
+       {unit_tile, help_itable, help_wtable, help_utable, help_ttable,
+        help_vbox, help_text_sw, help_tree_sw, help_tree_buttons_hbox}) {
     gtk_widget_hide(w);
   }
   help_command_update();

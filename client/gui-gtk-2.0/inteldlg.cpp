@@ -81,12 +81,12 @@ GtkWidget *intel_tech_list(const struct player *p)
 
   g_object_unref(store);
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), FALSE);
-  gtk_tree_view_insert_column_with_attributes(
-      GTK_TREE_VIEW(view), -1, nullptr, gtk_cell_renderer_toggle_new(),
-      "active", 0, nullptr);
-  gtk_tree_view_insert_column_with_attributes(
-      GTK_TREE_VIEW(view), -1, nullptr, gtk_cell_renderer_text_new(), "text",
-      1, nullptr);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, nullptr,
+                                              gtk_cell_renderer_toggle_new(),
+                                              "active", 0, nullptr);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, nullptr,
+                                              gtk_cell_renderer_text_new(),
+                                              "text", 1, nullptr);
   return view;
 }
 
@@ -110,7 +110,8 @@ void intel_create_dialog(const struct player *p)
 
   const bool nation_known = p->nation >= 0 && p->nation < game.nation_count;
 
-  my_snprintf(title, sizeof(title), "Intelligence Information for the %s Empire",
+  my_snprintf(title, sizeof(title),
+              "Intelligence Information for the %s Empire",
               nation_known ? get_nation_name(p->nation) : "");
 
   GtkWidget *frame = gtk_frame_new(title);
@@ -120,8 +121,8 @@ void intel_create_dialog(const struct player *p)
                      FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(frame), vbox);
 
-  const bool gov_known = p->government >= 0
-                         && p->government < game.government_count;
+  const bool gov_known =
+      p->government >= 0 && p->government < game.government_count;
   GtkWidget *hbox = intel_row(vbox, 0);
 
   intel_label(hbox, 0, "Ruler: %s %s",
@@ -158,8 +159,8 @@ void intel_create_dialog(const struct player *p)
 
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
                                       GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw),
-                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_AUTOMATIC);
   gtk_widget_set_size_request(sw, -1, 300);
   intel_techs = intel_tech_list(p);
   gtk_container_add(GTK_CONTAINER(sw), intel_techs);

@@ -77,8 +77,8 @@ void popit(GdkEventButton *ev, int xtile, int ytile)
   gtk_window_move(GTK_WINDOW(p), static_cast<gint>(ev->x_root) + 16,
                   MAX(static_cast<gint>(ev->y_root), 0));
   gtk_widget_show_all(p);
-  gdk_pointer_grab(p->window, TRUE, GDK_BUTTON_RELEASE_MASK, nullptr,
-                   nullptr, ev->time);
+  gdk_pointer_grab(p->window, TRUE, GDK_BUTTON_RELEASE_MASK, nullptr, nullptr,
+                   ev->time);
   gtk_grab_add(p);
   g_signal_connect_after(p, "button_release_event",
                          G_CALLBACK(popit_button_release), nullptr);
@@ -98,7 +98,7 @@ void name_new_city_callback(GtkWidget *w, gpointer data)
   input_dialog_destroy(w);
 }
 
-}  // namespace
+} // namespace
 
 gboolean butt_down_mapcanvas(GtkWidget *, GdkEventButton *ev, gpointer)
 {

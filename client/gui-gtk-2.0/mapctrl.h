@@ -11,7 +11,6 @@ gboolean butt_release_mapcanvas(GtkWidget *w, GdkEventButton *ev,
 gboolean move_mapcanvas(GtkWidget *w, GdkEventButton *ev, gpointer data);
 gboolean butt_down_overviewcanvas(GtkWidget *w, GdkEventButton *ev,
                                   gpointer data);
-gboolean move_overviewcanvas(GtkWidget *w, GdkEventMotion *ev,
-                             gpointer data);
+gboolean move_overviewcanvas(GtkWidget *w, GdkEventMotion *ev, gpointer data);
 void key_city_workers(GtkWidget *w, GdkEventKey *ev);
 void center_on_unit(void);

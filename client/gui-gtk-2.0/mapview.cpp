@@ -62,11 +62,12 @@ void put_line(GdkDrawable *pm, int x, int y, int dir)
 {
   int canvas_src_x, canvas_src_y;
 
-  (void) map_to_canvas_pos(&canvas_src_x, &canvas_src_y, x, y);
+  (void)map_to_canvas_pos(&canvas_src_x, &canvas_src_y, x, y);
   canvas_src_x += NORMAL_TILE_WIDTH / 2;
   canvas_src_y += NORMAL_TILE_HEIGHT / 2;
 
-  const int canvas_dest_x = canvas_src_x + (NORMAL_TILE_WIDTH * DIR_DX[dir]) / 2;
+  const int canvas_dest_x =
+      canvas_src_x + (NORMAL_TILE_WIDTH * DIR_DX[dir]) / 2;
   const int canvas_dest_y =
       canvas_src_y + (NORMAL_TILE_HEIGHT * DIR_DY[dir]) / 2;
 
@@ -87,8 +88,8 @@ void really_draw_segment(int src_x, int src_y, int dir, bool write_to_screen)
 
   int canvas_start_x, canvas_start_y, canvas_end_x, canvas_end_y;
 
-  (void) map_to_canvas_pos(&canvas_start_x, &canvas_start_y, src_x, src_y);
-  (void) map_to_canvas_pos(&canvas_end_x, &canvas_end_y, dest_x, dest_y);
+  (void)map_to_canvas_pos(&canvas_start_x, &canvas_start_y, src_x, src_y);
+  (void)map_to_canvas_pos(&canvas_end_x, &canvas_end_y, dest_x, dest_y);
   canvas_start_x += NORMAL_TILE_WIDTH / 2;
   canvas_start_y += NORMAL_TILE_HEIGHT / 2 - 1;
   canvas_end_x += NORMAL_TILE_WIDTH / 2;
@@ -113,7 +114,7 @@ void refresh_unit_tile_to_screen(struct unit *punit)
   refresh_tile_mapcanvas(punit->x, punit->y, true);
 }
 
-}  // namespace
+} // namespace
 
 /* ---- the canvas ------------------------------------------------------- */
 
@@ -133,8 +134,8 @@ gboolean map_canvas_configure(GtkWidget *w, GdkEventConfigure *ev, gpointer)
     }
     mapview_canvas.tile_width = tile_width;
     mapview_canvas.tile_height = tile_height;
-    map_canvas_store = gdk_pixmap_new(w->window, tile_width * W,
-                                      tile_height * H, -1);
+    map_canvas_store =
+        gdk_pixmap_new(w->window, tile_width * W, tile_height * H, -1);
     if (!mapview_canvas.store) {
       mapview_canvas.store = new struct canvas_store;
       mapview_canvas.store->pixcomm = nullptr;
@@ -164,14 +165,13 @@ gboolean map_canvas_expose(GtkWidget *w, GdkEventExpose *ev, gpointer)
       if (scaled_intro_sprite) {
         free_sprite(scaled_intro_sprite);
       }
-      scaled_intro_sprite = sprite_scale(
-          intro_gfx_sprite, w->allocation.width, w->allocation.height);
+      scaled_intro_sprite = sprite_scale(intro_gfx_sprite, w->allocation.width,
+                                         w->allocation.height);
     }
     if (scaled_intro_sprite) {
-      gdk_draw_drawable(map_canvas->window, zyr_gc,
-                        scaled_intro_sprite->pixmap, ev->area.x, ev->area.y,
-                        ev->area.x, ev->area.y, ev->area.width,
-                        ev->area.height);
+      gdk_draw_drawable(
+          map_canvas->window, zyr_gc, scaled_intro_sprite->pixmap, ev->area.x,
+          ev->area.y, ev->area.x, ev->area.y, ev->area.width, ev->area.height);
       gtk_widget_queue_draw(overview_canvas);
       cleared = false;
     } else if (!cleared) {
@@ -202,8 +202,7 @@ gboolean map_canvas_expose(GtkWidget *w, GdkEventExpose *ev, gpointer)
   return TRUE;
 }
 
-void dirty_rect(int canvas_x, int canvas_y, int pixel_width,
-                int pixel_height)
+void dirty_rect(int canvas_x, int canvas_y, int pixel_width, int pixel_height)
 {
   if (!map_canvas || !map_canvas->window) {
     return;
@@ -252,8 +251,8 @@ void tileset_changed(void)
   if (single_tile_pixmap) {
     g_object_unref(single_tile_pixmap);
   }
-  single_tile_pixmap = gdk_pixmap_new(root_window, UNIT_TILE_WIDTH,
-                                      UNIT_TILE_HEIGHT, -1);
+  single_tile_pixmap =
+      gdk_pixmap_new(root_window, UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT, -1);
 }
 
 /* ---- primitives ------------------------------------------------------- */
@@ -270,9 +269,8 @@ void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
   if (w <= 0 || h <= 0) {
     return;
   }
-  GdkGC *gc = ssprite->has_mask
-                  ? sprite_clip_gc(ssprite, pixmap_x, pixmap_y)
-                  : zyr_gc;
+  GdkGC *gc =
+      ssprite->has_mask ? sprite_clip_gc(ssprite, pixmap_x, pixmap_y) : zyr_gc;
 
   gdk_draw_drawable(pixmap, gc, ssprite->pixmap, offset_x, offset_y,
                     pixmap_x + offset_x, pixmap_y + offset_y, w, h);
@@ -281,8 +279,8 @@ void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
 void pixmap_put_sprite_full(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
                             struct Sprite *ssprite)
 {
-  pixmap_put_sprite(pixmap, pixmap_x, pixmap_y, ssprite, 0, 0,
-                    ssprite->width, ssprite->height);
+  pixmap_put_sprite(pixmap, pixmap_x, pixmap_y, ssprite, 0, 0, ssprite->width,
+                    ssprite->height);
 }
 
 void gui_put_sprite(struct canvas_store *pcanvas_store, int canvas_x,
@@ -445,9 +443,7 @@ void update_city_descriptions(void)
   update_map_canvas_visible();
 }
 
-void prepare_show_city_descriptions(void)
-{
-}
+void prepare_show_city_descriptions(void) {}
 
 void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
 {
@@ -487,10 +483,9 @@ void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
 
     pango_layout_set_font_description(layout, main_font);
     pango_layout_set_text(layout, buffer, -1);
-    gtk_draw_shadowed_string(map_canvas_store, style->black_gc,
-                             style->white_gc,
-                             canvas_x - (rect.width + rect2.width) / 2,
-                             canvas_y, layout);
+    gtk_draw_shadowed_string(
+        map_canvas_store, style->black_gc, style->white_gc,
+        canvas_x - (rect.width + rect2.width) / 2, canvas_y, layout);
 
     if (draw_city_growth && city_owner(pcity) == game.player_ptr) {
       pango_layout_set_font_description(layout, city_productions_font);
@@ -499,8 +494,7 @@ void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
       gtk_draw_shadowed_string(
           map_canvas_store, style->black_gc, zyr_gc,
           canvas_x - (rect.width + rect2.width) / 2 + rect.width,
-          canvas_y + rect.height / 2 - rect2.height / 2,
-          layout);
+          canvas_y + rect.height / 2 - rect2.height / 2, layout);
     }
     canvas_y += rect.height + 3;
   }
@@ -545,8 +539,8 @@ void draw_segment(int src_x, int src_y, int dir)
 void draw_selection_rectangle(int canvas_x, int canvas_y, int w, int h)
 {
   gdk_gc_set_foreground(zyr_gc, colors_standard[COLOR_STD_YELLOW]);
-  gdk_draw_line(map_canvas->window, zyr_gc, canvas_x, canvas_y,
-                canvas_x + w, canvas_y);
+  gdk_draw_line(map_canvas->window, zyr_gc, canvas_x, canvas_y, canvas_x + w,
+                canvas_y);
   gdk_draw_line(map_canvas->window, zyr_gc, canvas_x, canvas_y, canvas_x,
                 canvas_y + h);
   gdk_draw_line(map_canvas->window, zyr_gc, canvas_x, canvas_y + h,
@@ -580,7 +574,7 @@ void put_city_workers(struct city *pcity, int color)
 
   int city_x, city_y;
 
-  (void) map_to_canvas_pos(&city_x, &city_y, pcity->x, pcity->y);
+  (void)map_to_canvas_pos(&city_x, &city_y, pcity->x, pcity->y);
 
   city_map_iterate_outwards(i, j) {
     int x, y;
@@ -593,7 +587,7 @@ void put_city_workers(struct city *pcity, int color)
     const bool center = i == CITY_MAP_SIZE / 2 && j == CITY_MAP_SIZE / 2;
     int canvas_x, canvas_y;
 
-    (void) map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
+    (void)map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
 
     if (!center && worked != C_TILE_UNAVAILABLE) {
       gdk_gc_set_stipple(fill_tile_gc,
@@ -626,8 +620,8 @@ void put_city_workers(struct city *pcity, int color)
 
 /* ---- animations ------------------------------------------------------- */
 
-void decrease_unit_hp_smooth(struct unit *punit0, int hp0,
-                             struct unit *punit1, int hp1)
+void decrease_unit_hp_smooth(struct unit *punit0, int hp0, struct unit *punit1,
+                             int hp1)
 {
   struct unit *losing_unit = hp0 == 0 ? punit0 : punit1;
   const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
@@ -654,13 +648,13 @@ void decrease_unit_hp_smooth(struct unit *punit0, int hp0,
 
   int canvas_x, canvas_y;
 
-  (void) map_to_canvas_pos(&canvas_x, &canvas_y, losing_unit->x,
-                           losing_unit->y);
+  (void)map_to_canvas_pos(&canvas_x, &canvas_y, losing_unit->x,
+                          losing_unit->y);
   for (int i = 0; i < num_tiles_explode_unit; i++) {
     anim_timer = renew_timer_start(anim_timer, TIMER_USER, TIMER_ACTIVE);
     if (is_isometric) {
-      gdk_draw_drawable(single_tile_pixmap, zyr_gc, map_canvas_store,
-                        canvas_x, canvas_y, 0, 0, W, H);
+      gdk_draw_drawable(single_tile_pixmap, zyr_gc, map_canvas_store, canvas_x,
+                        canvas_y, 0, 0, W, H);
       pixmap_put_overlay_tile(single_tile_pixmap, W / 4, 0,
                               sprites.explode.unit[i]);
       gdk_draw_drawable(map_canvas->window, zyr_gc, single_tile_pixmap, 0, 0,
@@ -673,8 +667,7 @@ void decrease_unit_hp_smooth(struct unit *punit0, int hp0,
       pixmap_put_overlay_tile(single_tile_pixmap, 0, 0,
                               sprites.explode.unit[i]);
       gdk_draw_drawable(map_canvas->window, zyr_gc, single_tile_pixmap, 0, 0,
-                        canvas_x, canvas_y, UNIT_TILE_WIDTH,
-                        UNIT_TILE_HEIGHT);
+                        canvas_x, canvas_y, UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT);
     }
     gdk_flush();
     usleep_since_timer_start(anim_timer, 20000);
@@ -693,7 +686,7 @@ void put_nuke_mushroom_pixmaps(int x, int y)
     int canvas_x, canvas_y;
     struct Sprite *mysprite = sprites.explode.iso_nuke;
 
-    (void) map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
+    (void)map_to_canvas_pos(&canvas_x, &canvas_y, x, y);
     if (mysprite) {
       canvas_x += W / 2 - mysprite->width / 2;
       canvas_y += H / 2 - mysprite->height / 2;
@@ -711,9 +704,9 @@ void put_nuke_mushroom_pixmaps(int x, int y)
       const int x1 = x + x_itr - 1, y1 = y + y_itr - 1;
       int canvas_x, canvas_y;
 
-      (void) map_to_canvas_pos(&canvas_x, &canvas_y, x1, y1);
-      gdk_draw_drawable(single_tile_pixmap, zyr_gc, map_canvas_store,
-                        canvas_x, canvas_y, 0, 0, W, H);
+      (void)map_to_canvas_pos(&canvas_x, &canvas_y, x1, y1);
+      gdk_draw_drawable(single_tile_pixmap, zyr_gc, map_canvas_store, canvas_x,
+                        canvas_y, 0, 0, W, H);
       pixmap_put_overlay_tile(single_tile_pixmap, 0, 0,
                               sprites.explode.nuke[y_itr][x_itr]);
       gdk_draw_drawable(map_canvas->window, zyr_gc, single_tile_pixmap, 0, 0,
@@ -731,12 +724,11 @@ void draw_unit_animation_frame(struct unit *punit, bool, bool,
 {
   struct canvas_store store = {single_tile_pixmap, nullptr};
 
-  gdk_draw_drawable(map_canvas->window, zyr_gc, map_canvas_store,
-                    old_canvas_x, old_canvas_y, old_canvas_x, old_canvas_y,
-                    UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT);
-  gdk_draw_drawable(single_tile_pixmap, zyr_gc, map_canvas_store,
-                    new_canvas_x, new_canvas_y, 0, 0, UNIT_TILE_WIDTH,
+  gdk_draw_drawable(map_canvas->window, zyr_gc, map_canvas_store, old_canvas_x,
+                    old_canvas_y, old_canvas_x, old_canvas_y, UNIT_TILE_WIDTH,
                     UNIT_TILE_HEIGHT);
+  gdk_draw_drawable(single_tile_pixmap, zyr_gc, map_canvas_store, new_canvas_x,
+                    new_canvas_y, 0, 0, UNIT_TILE_WIDTH, UNIT_TILE_HEIGHT);
   put_unit_full(punit, &store, 0, 0);
   gdk_draw_drawable(map_canvas->window, zyr_gc, single_tile_pixmap, 0, 0,
                     new_canvas_x, new_canvas_y, UNIT_TILE_WIDTH,
@@ -751,9 +743,9 @@ void new_overview_canvas_store(enum color_std color)
   if (overview_canvas_store) {
     g_object_unref(overview_canvas_store);
   }
-  overview_canvas_store = gdk_pixmap_new(root_window,
-                                         overview_canvas_store_width,
-                                         overview_canvas_store_height, -1);
+  overview_canvas_store =
+      gdk_pixmap_new(root_window, overview_canvas_store_width,
+                     overview_canvas_store_height, -1);
   gdk_gc_set_foreground(fill_bg_gc, colors_standard[color]);
   gdk_draw_rectangle(overview_canvas_store, fill_bg_gc, TRUE, 0, 0,
                      overview_canvas_store_width,
@@ -777,8 +769,7 @@ gboolean overview_canvas_expose(GtkWidget *, GdkEventExpose *ev, gpointer)
   } else if (radar_gfx_sprite) {
     gdk_draw_drawable(overview_canvas->window, zyr_gc,
                       radar_gfx_sprite->pixmap, ev->area.x, ev->area.y,
-                      ev->area.x, ev->area.y, ev->area.width,
-                      ev->area.height);
+                      ev->area.x, ev->area.y, ev->area.width, ev->area.height);
   }
   return TRUE;
 }
@@ -800,7 +791,8 @@ void overview_update_tile(int x, int y)
   map_to_base_overview_pos(&base_x, &base_y, x, y);
   map_to_overview_pos(&screen_x, &screen_y, x, y);
 
-  gdk_gc_set_foreground(fill_bg_gc, colors_standard[overview_tile_color(x, y)]);
+  gdk_gc_set_foreground(fill_bg_gc,
+                        colors_standard[overview_tile_color(x, y)]);
   gdk_draw_rectangle(overview_canvas_store, fill_bg_gc, TRUE, base_x, base_y,
                      OVERVIEW_TILE_WIDTH, OVERVIEW_TILE_HEIGHT);
   if (overview_canvas && overview_canvas->window) {
@@ -821,14 +813,10 @@ void refresh_overview_viewrect(void)
   const int rw = OW * (map.xsize - map_overview_x0);
   const int rh = OH * (map.ysize - map_overview_y0);
 
-  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, ox, oy, 0, 0, rw,
-                    rh);
-  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, 0, oy, rw, 0, ox,
-                    rh);
-  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, ox, 0, 0, rh, rw,
-                    oy);
-  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, 0, 0, rw, rh, ox,
-                    oy);
+  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, ox, oy, 0, 0, rw, rh);
+  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, 0, oy, rw, 0, ox, rh);
+  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, ox, 0, 0, rh, rw, oy);
+  gdk_draw_drawable(win, zyr_gc, overview_canvas_store, 0, 0, rw, rh, ox, oy);
 
   int x[4], y[4];
 

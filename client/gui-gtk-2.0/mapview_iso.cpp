@@ -57,9 +57,8 @@ void pixmap_put_overlay_tile_draw(GdkDrawable *pixmap, int canvas_x,
 /* One stack entry: its own offset moves the position and comes off the
  * requested part. */
 void pixmap_put_drawn_sprite(GdkDrawable *pixmap, int canvas_x, int canvas_y,
-                             const struct drawn_sprite *pdsprite,
-                             int offset_x, int offset_y, int width,
-                             int height, bool fog)
+                             const struct drawn_sprite *pdsprite, int offset_x,
+                             int offset_y, int width, int height, bool fog)
 {
   const int ox = pdsprite->offset_x, oy = pdsprite->offset_y;
 
@@ -117,8 +116,8 @@ void dither_tile(GdkDrawable *pixmap, struct Sprite **dither, int canvas_x,
   }
   /* West. */
   if (dither[3] && offset_x == 0 && offset_y == 0) {
-    gdk_draw_drawable(pixmap, gc, dither[3]->pixmap, 0, 0, canvas_x,
-                      canvas_y, W / 2, H / 2);
+    gdk_draw_drawable(pixmap, gc, dither[3]->pixmap, 0, 0, canvas_x, canvas_y,
+                      W / 2, H / 2);
   }
   if (fog) {
     fog_rectangle(pixmap, sprites.dither_tile->mask, canvas_x, canvas_y,
@@ -131,13 +130,13 @@ void dither_tile(GdkDrawable *pixmap, struct Sprite **dither, int canvas_x,
 /* A coast corner, a quarter of the diamond at (px, py) in the tile, clipped
  * to the requested part. */
 void put_coast_corner(GdkDrawable *pm, struct Sprite *corner, int canvas_x,
-                      int canvas_y, int px, int py, int offset_x,
-                      int offset_y, int width, int height, bool fog)
+                      int canvas_y, int px, int py, int offset_x, int offset_y,
+                      int width, int height, bool fog)
 {
-  pixmap_put_overlay_tile_draw(
-      pm, canvas_x + px, canvas_y + py, corner, MAX(offset_x - px, 0),
-      MAX(offset_y - py, 0), MAX(width - MAX(px - offset_x, 0), 0),
-      MAX(height - MAX(py - offset_y, 0), 0), fog);
+  pixmap_put_overlay_tile_draw(pm, canvas_x + px, canvas_y + py, corner,
+                               MAX(offset_x - px, 0), MAX(offset_y - py, 0),
+                               MAX(width - MAX(px - offset_x, 0), 0),
+                               MAX(height - MAX(py - offset_y, 0), 0), fog);
 }
 
 bool is_ocean_tile(int x, int y)
@@ -145,7 +144,7 @@ bool is_ocean_tile(int x, int y)
   return map_get_terrain(x, y) == T_OCEAN;
 }
 
-}  // namespace
+} // namespace
 
 void pixmap_put_black_tile_iso(GdkDrawable *pm, int canvas_x, int canvas_y,
                                int offset_x, int offset_y, int width,
@@ -172,8 +171,8 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
     return;
   }
 
-  const int count = fill_tile_sprite_array_iso(tile_sprs, coasts, dither, x,
-                                               y, citymode, &solid_bg);
+  const int count = fill_tile_sprite_array_iso(tile_sprs, coasts, dither, x, y,
+                                               citymode, &solid_bg);
 
   if (count == -1) {
     /* An unknown tile. */
@@ -189,7 +188,8 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
     return;
   }
 
-  const bool fog = tile_get_known(x, y) == TILE_KNOWN_FOGGED && draw_fog_of_war;
+  const bool fog =
+      tile_get_known(x, y) == TILE_KNOWN_FOGGED && draw_fog_of_war;
   struct city *pcity = map_get_city(x, y);
   struct unit *punit = get_drawable_unit(x, y, citymode);
   struct unit *pfocus = get_unit_in_focus();
@@ -218,8 +218,8 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
 
   if (draw_terrain) {
     if (ocean) {
-      const int place[4][2] = {{W / 4, 0}, {W / 4, H / 2}, {0, H / 4},
-                               {W / 2, H / 4}};
+      const int place[4][2] = {
+          {W / 4, 0}, {W / 4, H / 2}, {0, H / 4}, {W / 2, H / 4}};
 
       for (int i = 0; i < 4; i++) {
         put_coast_corner(pm, coasts[i], canvas_x, canvas_y, place[i][0],
@@ -267,8 +267,8 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
     if (draw & D_M_R) {
       gdk_gc_set_foreground(thin_line_gc,
                             colors_standard[get_grid_color(x, y, x, y - 1)]);
-      gdk_draw_line(pm, thin_line_gc, canvas_x + W / 2, canvas_y,
-                    canvas_x + W, canvas_y + H / 2);
+      gdk_draw_line(pm, thin_line_gc, canvas_x + W / 2, canvas_y, canvas_x + W,
+                    canvas_y + H / 2);
     }
     if (draw & D_M_L) {
       gdk_gc_set_foreground(thin_line_gc,
@@ -290,8 +290,8 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
     y1 = y - 1;
     if ((draw & D_M_R) && normalize_map_pos(&x1, &y1)
         && ocean != is_ocean_tile(x1, y1)) {
-      gdk_draw_line(pm, thin_line_gc, canvas_x + W / 2, canvas_y,
-                    canvas_x + W, canvas_y + H / 2);
+      gdk_draw_line(pm, thin_line_gc, canvas_x + W / 2, canvas_y, canvas_x + W,
+                    canvas_y + H / 2);
     }
     x1 = x - 1;
     y1 = y;
@@ -330,9 +330,8 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
           offset_x, offset_y_unit, width, height_unit, false);
     }
     pixmap_put_overlay_tile_draw(pm, canvas_x, unit_y,
-                                 sprites.city.size[pcity->size % 10],
-                                 offset_x, offset_y_unit, width, height_unit,
-                                 false);
+                                 sprites.city.size[pcity->size % 10], offset_x,
+                                 offset_y_unit, width, height_unit, false);
   }
 
   if (punit && (draw_units || (punit == pfocus && draw_focus_unit))) {
@@ -340,8 +339,8 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
              height_unit);
     if (!pcity && unit_list_size(&map_get_tile(x, y)->units) > 1) {
       pixmap_put_overlay_tile_draw(pm, canvas_x, unit_y, sprites.unit.stack,
-                                   offset_x, offset_y_unit, width,
-                                   height_unit, fog);
+                                   offset_x, offset_y_unit, width, height_unit,
+                                   fog);
     }
   }
 

@@ -36,7 +36,7 @@ void set_tip(GtkWidget *w, const char *text)
   gtk_tooltips_set_tip(main_tips, w, text, "");
 }
 
-}  // namespace
+} // namespace
 
 void update_info_label(void)
 {
@@ -70,8 +70,7 @@ void update_info_label(void)
   snprintf(buf, sizeof(buf),
            "Shows your progress in researching the current technology.\n"
            "%s: %d/%d.",
-           researching_name(pplayer),
-           pplayer->research.bulbs_researched,
+           researching_name(pplayer), pplayer->research.bulbs_researched,
            total_bulbs_required(pplayer));
   set_tip(bulb_ebox, buf);
   snprintf(buf, sizeof(buf), "Shows the progress of global warming:\n%d.",

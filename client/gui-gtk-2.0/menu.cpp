@@ -185,9 +185,15 @@ void orders_menu_callback(gpointer, guint callback_action, GtkWidget *)
       }
     }
     break;
-  case MENU_ORDER_IRRIGATE: key_unit_irrigate(); break;
-  case MENU_ORDER_MINE: key_unit_mine(); break;
-  case MENU_ORDER_TRANSFORM: key_unit_transform(); break;
+  case MENU_ORDER_IRRIGATE:
+    key_unit_irrigate();
+    break;
+  case MENU_ORDER_MINE:
+    key_unit_mine();
+    break;
+  case MENU_ORDER_TRANSFORM:
+    key_unit_transform();
+    break;
   case MENU_ORDER_FORTRESS:
     if (punit) {
       if (can_unit_do_activity(punit, ACTIVITY_FORTRESS)) {
@@ -197,7 +203,9 @@ void orders_menu_callback(gpointer, guint callback_action, GtkWidget *)
       }
     }
     break;
-  case MENU_ORDER_AIRBASE: key_unit_airbase(); break;
+  case MENU_ORDER_AIRBASE:
+    key_unit_airbase();
+    break;
   case MENU_ORDER_POLLUTION:
     if (punit) {
       if (can_unit_paradrop(punit)) {
@@ -207,21 +215,41 @@ void orders_menu_callback(gpointer, guint callback_action, GtkWidget *)
       }
     }
     break;
-  case MENU_ORDER_FALLOUT: key_unit_fallout(); break;
-  case MENU_ORDER_SENTRY: key_unit_sentry(); break;
-  case MENU_ORDER_PILLAGE: key_unit_pillage(); break;
-  case MENU_ORDER_HOMECITY: key_unit_homecity(); break;
-  case MENU_ORDER_UNLOAD: key_unit_unload(); break;
-  case MENU_ORDER_WAKEUP_OTHERS: key_unit_wakeup_others(); break;
+  case MENU_ORDER_FALLOUT:
+    key_unit_fallout();
+    break;
+  case MENU_ORDER_SENTRY:
+    key_unit_sentry();
+    break;
+  case MENU_ORDER_PILLAGE:
+    key_unit_pillage();
+    break;
+  case MENU_ORDER_HOMECITY:
+    key_unit_homecity();
+    break;
+  case MENU_ORDER_UNLOAD:
+    key_unit_unload();
+    break;
+  case MENU_ORDER_WAKEUP_OTHERS:
+    key_unit_wakeup_others();
+    break;
   case MENU_ORDER_AUTO_SETTLER:
     if (punit) {
       request_unit_auto(punit);
     }
     break;
-  case MENU_ORDER_AUTO_EXPLORE: key_unit_auto_explore(); break;
-  case MENU_ORDER_CONNECT: key_unit_connect(); break;
-  case MENU_ORDER_PATROL: key_unit_patrol(); break;
-  case MENU_ORDER_GOTO: key_unit_goto(); break;
+  case MENU_ORDER_AUTO_EXPLORE:
+    key_unit_auto_explore();
+    break;
+  case MENU_ORDER_CONNECT:
+    key_unit_connect();
+    break;
+  case MENU_ORDER_PATROL:
+    key_unit_patrol();
+    break;
+  case MENU_ORDER_GOTO:
+    key_unit_goto();
+    break;
   case MENU_ORDER_GOTO_CITY:
     if (punit) {
       popup_goto_dialog();
@@ -232,11 +260,21 @@ void orders_menu_callback(gpointer, guint callback_action, GtkWidget *)
       request_unit_return(punit);
     }
     break;
-  case MENU_ORDER_DISBAND: key_unit_disband(); break;
-  case MENU_ORDER_DIPLOMAT_DLG: key_unit_diplomat_actions(); break;
-  case MENU_ORDER_NUKE: key_unit_nuke(); break;
-  case MENU_ORDER_WAIT: key_unit_wait(); break;
-  case MENU_ORDER_DONE: key_unit_done(); break;
+  case MENU_ORDER_DISBAND:
+    key_unit_disband();
+    break;
+  case MENU_ORDER_DIPLOMAT_DLG:
+    key_unit_diplomat_actions();
+    break;
+  case MENU_ORDER_NUKE:
+    key_unit_nuke();
+    break;
+  case MENU_ORDER_WAIT:
+    key_unit_wait();
+    break;
+  case MENU_ORDER_DONE:
+    key_unit_done();
+    break;
   default:
     break;
   }
@@ -245,17 +283,33 @@ void orders_menu_callback(gpointer, guint callback_action, GtkWidget *)
 void reports_menu_callback(gpointer, guint callback_action, GtkWidget *)
 {
   switch (callback_action) {
-  case MENU_REPORT_CITIES: popup_city_report_dialog(false); break;
-  case MENU_REPORT_UNITS: popup_activeunits_report_dialog(false); break;
-  case MENU_REPORT_PLAYERS: popup_players_dialog(); break;
-  case MENU_REPORT_ECONOMY: popup_economy_report_dialog(false); break;
-  case MENU_REPORT_SCIENCE: popup_science_dialog(false); break;
+  case MENU_REPORT_CITIES:
+    popup_city_report_dialog(false);
+    break;
+  case MENU_REPORT_UNITS:
+    popup_activeunits_report_dialog(false);
+    break;
+  case MENU_REPORT_PLAYERS:
+    popup_players_dialog();
+    break;
+  case MENU_REPORT_ECONOMY:
+    popup_economy_report_dialog(false);
+    break;
+  case MENU_REPORT_SCIENCE:
+    popup_science_dialog(false);
+    break;
   case MENU_REPORT_WOW:
     send_report_request(REPORT_WONDERS_OF_THE_WORLD);
     break;
-  case MENU_REPORT_TOP_CITIES: send_report_request(REPORT_TOP_5_CITIES); break;
-  case MENU_REPORT_MESSAGES: popup_meswin_dialog(); break;
-  case MENU_REPORT_DEMOGRAPHIC: send_report_request(REPORT_DEMOGRAPHIC); break;
+  case MENU_REPORT_TOP_CITIES:
+    send_report_request(REPORT_TOP_5_CITIES);
+    break;
+  case MENU_REPORT_MESSAGES:
+    popup_meswin_dialog();
+    break;
+  case MENU_REPORT_DEMOGRAPHIC:
+    send_report_request(REPORT_DEMOGRAPHIC);
+    break;
   case MENU_REPORT_SPACESHIP:
     if (game.player_ptr) {
       popup_spaceship_dialog(game.player_ptr);
@@ -288,14 +342,22 @@ GtkItemFactoryCallback as_factory_callback(GtkItemFactoryCallback1 fn)
 GtkItemFactoryCallback callback_of(enum menu_group group)
 {
   switch (group) {
-  case MG_GAME: return as_factory_callback(game_menu_callback);
-  case MG_KINGDOM: return as_factory_callback(kingdom_menu_callback);
-  case MG_VIEW: return as_factory_callback(view_menu_callback);
-  case MG_ORDERS: return as_factory_callback(orders_menu_callback);
-  case MG_REPORTS: return as_factory_callback(reports_menu_callback);
-  case MG_HELP: return as_factory_callback(help_menu_callback);
-  case MG_QUIT: return as_factory_callback(quit_menu_callback);
-  case MG_NONE: break;
+  case MG_GAME:
+    return as_factory_callback(game_menu_callback);
+  case MG_KINGDOM:
+    return as_factory_callback(kingdom_menu_callback);
+  case MG_VIEW:
+    return as_factory_callback(view_menu_callback);
+  case MG_ORDERS:
+    return as_factory_callback(orders_menu_callback);
+  case MG_REPORTS:
+    return as_factory_callback(reports_menu_callback);
+  case MG_HELP:
+    return as_factory_callback(help_menu_callback);
+  case MG_QUIT:
+    return as_factory_callback(quit_menu_callback);
+  case MG_NONE:
+    break;
   }
   return nullptr;
 }
@@ -310,17 +372,16 @@ gchar *translate_func(const gchar *path, gpointer)
 
 GtkWidget *item_of(const char *path)
 {
-  return item_factory ? gtk_item_factory_get_item(
-                            item_factory, menu_path_remove_uline(path))
+  return item_factory ? gtk_item_factory_get_item(item_factory,
+                                                  menu_path_remove_uline(path))
                       : nullptr;
 }
 
 void rebuild_government_menu(void)
 {
-  GtkWidget *parent =
-      item_factory ? gtk_item_factory_get_widget(item_factory,
-                                                 "<main>/Kingdom/Government")
-                   : nullptr;
+  GtkWidget *parent = item_factory ? gtk_item_factory_get_widget(
+                          item_factory, "<main>/Kingdom/Government")
+                                   : nullptr;
 
   if (!parent) {
     return;
@@ -355,7 +416,7 @@ void rebuild_government_menu(void)
   }
 }
 
-}  // namespace
+} // namespace
 
 void setup_menus(GtkWidget *window, GtkWidget **menubar)
 {
@@ -423,8 +484,8 @@ void menus_rename(const char *path, const char *s)
     freelog(LOG_ERROR, "Can't rename non-existent menu %s.", path);
     return;
   }
-  gtk_label_set_text_with_mnemonic(
-      GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))), s);
+  gtk_label_set_text_with_mnemonic(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))),
+                                   s);
 }
 
 void update_menus(void)

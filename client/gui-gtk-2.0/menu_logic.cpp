@@ -55,29 +55,29 @@ const std::vector<struct menu_entry> entries = {
      MG_KINGDOM},
     {"/_Kingdom/sep2", nullptr, 0, SEP, MG_NONE},
     {"/_Kingdom/_Government", nullptr, 0, BRANCH, MG_NONE},
-    {"/_Kingdom/_Government/_Revolution", "<shift>r",
-     MENU_KINGDOM_REVOLUTION, ITEM, MG_KINGDOM},
+    {"/_Kingdom/_Government/_Revolution", "<shift>r", MENU_KINGDOM_REVOLUTION,
+     ITEM, MG_KINGDOM},
     {"/_Kingdom/_Government/sep1", nullptr, 0, SEP, MG_NONE},
     /* View */
     {"/_View", nullptr, 0, BRANCH, MG_NONE},
     {"/_View/tearoff1", nullptr, 0, TEAROFF, MG_NONE},
     {"/_View/Map _Grid", "<control>g", MENU_VIEW_SHOW_MAP_GRID, CHECK,
      MG_VIEW},
-    {"/_View/National _Borders", "<control>b",
-     MENU_VIEW_SHOW_NATIONAL_BORDERS, CHECK, MG_VIEW},
+    {"/_View/National _Borders", "<control>b", MENU_VIEW_SHOW_NATIONAL_BORDERS,
+     CHECK, MG_VIEW},
     {"/_View/City _Names", "<control>n", MENU_VIEW_SHOW_CITY_NAMES, CHECK,
      MG_VIEW},
     {"/_View/City G_rowth", "<control>r", MENU_VIEW_SHOW_CITY_GROWTH_TURNS,
      CHECK, MG_VIEW},
-    {"/_View/City _Productions", "<control>p",
-     MENU_VIEW_SHOW_CITY_PRODUCTIONS, CHECK, MG_VIEW},
+    {"/_View/City _Productions", "<control>p", MENU_VIEW_SHOW_CITY_PRODUCTIONS,
+     CHECK, MG_VIEW},
     {"/_View/sep1", nullptr, 0, SEP, MG_NONE},
     {"/_View/Terrain", nullptr, MENU_VIEW_SHOW_TERRAIN, CHECK, MG_VIEW},
     {"/_View/Coastline", nullptr, MENU_VIEW_SHOW_COASTLINE, CHECK, MG_VIEW},
     {"/_View/Improvements", nullptr, 0, BRANCH, MG_NONE},
     {"/_View/Improvements/tearoff1", nullptr, 0, TEAROFF, MG_NONE},
-    {"/_View/Improvements/Roads & Rails", nullptr,
-     MENU_VIEW_SHOW_ROADS_RAILS, CHECK, MG_VIEW},
+    {"/_View/Improvements/Roads & Rails", nullptr, MENU_VIEW_SHOW_ROADS_RAILS,
+     CHECK, MG_VIEW},
     {"/_View/Improvements/Irrigation", nullptr, MENU_VIEW_SHOW_IRRIGATION,
      CHECK, MG_VIEW},
     {"/_View/Improvements/Mines", nullptr, MENU_VIEW_SHOW_MINES, CHECK,
@@ -89,10 +89,8 @@ const std::vector<struct menu_entry> entries = {
      MG_VIEW},
     {"/_View/Cities", nullptr, MENU_VIEW_SHOW_CITIES, CHECK, MG_VIEW},
     {"/_View/Units", nullptr, MENU_VIEW_SHOW_UNITS, CHECK, MG_VIEW},
-    {"/_View/Focus Unit", nullptr, MENU_VIEW_SHOW_FOCUS_UNIT, CHECK,
-     MG_VIEW},
-    {"/_View/Fog of War", nullptr, MENU_VIEW_SHOW_FOG_OF_WAR, CHECK,
-     MG_VIEW},
+    {"/_View/Focus Unit", nullptr, MENU_VIEW_SHOW_FOCUS_UNIT, CHECK, MG_VIEW},
+    {"/_View/Fog of War", nullptr, MENU_VIEW_SHOW_FOG_OF_WAR, CHECK, MG_VIEW},
     {"/_View/sep2", nullptr, 0, SEP, MG_NONE},
     {"/_View/_Center View", "c", MENU_VIEW_CENTER_VIEW, ITEM, MG_VIEW},
     /* Orders */
@@ -100,15 +98,13 @@ const std::vector<struct menu_entry> entries = {
     {"/_Orders/tearoff1", nullptr, 0, TEAROFF, MG_NONE},
     {"/_Orders/_Build City", "b", MENU_ORDER_BUILD_CITY, ITEM, MG_ORDERS},
     {"/_Orders/Build _Road", "r", MENU_ORDER_ROAD, ITEM, MG_ORDERS},
-    {"/_Orders/Build _Irrigation", "i", MENU_ORDER_IRRIGATE, ITEM,
-     MG_ORDERS},
+    {"/_Orders/Build _Irrigation", "i", MENU_ORDER_IRRIGATE, ITEM, MG_ORDERS},
     {"/_Orders/Build _Mine", "m", MENU_ORDER_MINE, ITEM, MG_ORDERS},
     {"/_Orders/Transf_orm Terrain", "o", MENU_ORDER_TRANSFORM, ITEM,
      MG_ORDERS},
     {"/_Orders/Build _Fortress", "f", MENU_ORDER_FORTRESS, ITEM, MG_ORDERS},
     {"/_Orders/Build Airbas_e", "e", MENU_ORDER_AIRBASE, ITEM, MG_ORDERS},
-    {"/_Orders/Clean _Pollution", "p", MENU_ORDER_POLLUTION, ITEM,
-     MG_ORDERS},
+    {"/_Orders/Clean _Pollution", "p", MENU_ORDER_POLLUTION, ITEM, MG_ORDERS},
     {"/_Orders/Clean _Nuclear Fallout", "n", MENU_ORDER_FALLOUT, ITEM,
      MG_ORDERS},
     {"/_Orders/sep1", nullptr, 0, SEP, MG_NONE},
@@ -120,10 +116,8 @@ const std::vector<struct menu_entry> entries = {
     {"/_Orders/Wake up o_thers", "<shift>w", MENU_ORDER_WAKEUP_OTHERS, ITEM,
      MG_ORDERS},
     {"/_Orders/sep3", nullptr, 0, SEP, MG_NONE},
-    {"/_Orders/_Auto Settler", "a", MENU_ORDER_AUTO_SETTLER, ITEM,
-     MG_ORDERS},
-    {"/_Orders/Auto E_xplore", "x", MENU_ORDER_AUTO_EXPLORE, ITEM,
-     MG_ORDERS},
+    {"/_Orders/_Auto Settler", "a", MENU_ORDER_AUTO_SETTLER, ITEM, MG_ORDERS},
+    {"/_Orders/Auto E_xplore", "x", MENU_ORDER_AUTO_EXPLORE, ITEM, MG_ORDERS},
     {"/_Orders/_Connect", "<shift>c", MENU_ORDER_CONNECT, ITEM, MG_ORDERS},
     {"/_Orders/Patrol (_Q)", "q", MENU_ORDER_PATROL, ITEM, MG_ORDERS},
     {"/_Orders/_Go to", "g", MENU_ORDER_GOTO, ITEM, MG_ORDERS},
@@ -132,12 +126,10 @@ const std::vector<struct menu_entry> entries = {
     {"/_Orders/Return to nearest city", "<shift>g", MENU_ORDER_RETURN, ITEM,
      MG_ORDERS},
     {"/_Orders/sep4", nullptr, 0, SEP, MG_NONE},
-    {"/_Orders/Disband Unit", "<shift>d", MENU_ORDER_DISBAND, ITEM,
-     MG_ORDERS},
+    {"/_Orders/Disband Unit", "<shift>d", MENU_ORDER_DISBAND, ITEM, MG_ORDERS},
     {"/_Orders/Diplomat\\/Spy Actions", "d", MENU_ORDER_DIPLOMAT_DLG, ITEM,
      MG_ORDERS},
-    {"/_Orders/Explode Nuclear", "<shift>n", MENU_ORDER_NUKE, ITEM,
-     MG_ORDERS},
+    {"/_Orders/Explode Nuclear", "<shift>n", MENU_ORDER_NUKE, ITEM, MG_ORDERS},
     {"/_Orders/sep5", nullptr, 0, SEP, MG_NONE},
     {"/_Orders/_Wait", "w", MENU_ORDER_WAIT, ITEM, MG_ORDERS},
     {"/_Orders/Done", "space", MENU_ORDER_DONE, ITEM, MG_ORDERS},
@@ -239,7 +231,7 @@ const struct view_check view_checks[] = {
     {"<main>/View/Fog of War", &draw_fog_of_war},
 };
 
-}  // namespace
+} // namespace
 
 const std::vector<struct menu_entry> &menu_entries(void)
 {
@@ -286,7 +278,7 @@ int last_flag(const std::vector<std::pair<std::string, bool>> &flags,
   return v;
 }
 
-}  // namespace
+} // namespace
 
 int menu_update::sensitive_of(const std::string &path) const
 {
@@ -364,10 +356,10 @@ struct menu_update compute_menu_update(void)
     return can_unit_do_activity(punit, act);
   };
 
-  sens("<main>/Orders/Build City", can_unit_add_or_build_city(punit)
-                                       || unit_can_help_build_wonder_here(punit));
-  sens("<main>/Orders/Build Road", can(ACTIVITY_ROAD)
-                                       || can(ACTIVITY_RAILROAD)
+  sens("<main>/Orders/Build City",
+       can_unit_add_or_build_city(punit)
+           || unit_can_help_build_wonder_here(punit));
+  sens("<main>/Orders/Build Road", can(ACTIVITY_ROAD) || can(ACTIVITY_RAILROAD)
                                        || unit_can_est_traderoute_here(punit));
   sens("<main>/Orders/Build Irrigation", can(ACTIVITY_IRRIGATE));
   sens("<main>/Orders/Build Mine", can(ACTIVITY_MINE));
@@ -428,8 +420,8 @@ struct menu_update compute_menu_update(void)
     return (before + std::string(get_tile_type(result)->terrain_name) + after)
         .substr(0, 127);
   };
-  const std::string irrigate = change(tinfo->irrigation_result, "Change to ",
-                                      " (_I)");
+  const std::string irrigate =
+      change(tinfo->irrigation_result, "Change to ", " (_I)");
   const std::string mine = change(tinfo->mining_result, "Change to ", " (_M)");
   const std::string transform =
       change(tinfo->transform_result, "Transf_orm to ", "");
@@ -442,7 +434,8 @@ struct menu_update compute_menu_update(void)
   } else {
     label("<main>/Orders/Build Irrigation", "Build _Irrigation");
   }
-  label("<main>/Orders/Build Mine", mine.empty() ? "Build _Mine" : mine.c_str());
+  label("<main>/Orders/Build Mine",
+        mine.empty() ? "Build _Mine" : mine.c_str());
   label("<main>/Orders/Transform Terrain",
         transform.empty() ? "Transf_orm Terrain" : transform.c_str());
 

@@ -82,8 +82,8 @@ void create_messageopt_dialog(void)
 
   gtk_box_pack_start(GTK_BOX(GTK_DIALOG(shell)->vbox), hbox, TRUE, TRUE, 5);
 
-  model = gtk_list_store_new(5, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN,
-                             G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_INT);
+  model = gtk_list_store_new(5, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN,
+                             G_TYPE_STRING, G_TYPE_INT);
   for (int i = 0; i < E_LAST; i++) {
     const int ev = sorted_events[i];
     GtkTreeIter it;
@@ -93,17 +93,17 @@ void create_messageopt_dialog(void)
                        get_message_text(static_cast<enum event_type>(ev)), 4,
                        ev, -1);
     for (int j = 0; j < 3; j++) {
-      gtk_list_store_set(model, &it, j,
-                         (messages_where[ev] & (1 << j)) != 0, -1);
+      gtk_list_store_set(model, &it, j, (messages_where[ev] & (1 << j)) != 0,
+                         -1);
     }
   }
 
   GtkWidget *view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(model));
 
   g_object_unref(model);
-  gtk_tree_view_insert_column_with_attributes(
-      GTK_TREE_VIEW(view), -1, "Event", gtk_cell_renderer_text_new(), "text",
-      3, nullptr);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, "Event",
+                                              gtk_cell_renderer_text_new(),
+                                              "text", 3, nullptr);
 
   static const char *const toggle_titles[3] = {"Out", "Mes", "Pop"};
 
@@ -128,14 +128,14 @@ void create_messageopt_dialog(void)
   gtk_box_pack_start(GTK_BOX(hbox), sw, TRUE, TRUE, 0);
   gtk_tree_view_focus(GTK_TREE_VIEW(view));
 
-  g_signal_connect(shell, "response",
-                   G_CALLBACK(messageopt_command_callback), nullptr);
+  g_signal_connect(shell, "response", G_CALLBACK(messageopt_command_callback),
+                   nullptr);
   g_signal_connect(shell, "destroy", G_CALLBACK(messageopt_destroy_callback),
                    nullptr);
   gtk_widget_show_all(GTK_DIALOG(shell)->vbox);
 }
 
-}  // namespace
+} // namespace
 
 void popup_messageopt_dialog(void)
 {

@@ -13,7 +13,10 @@ GtkWidget *meswin_shell = nullptr;
 GtkListStore *meswin_store = nullptr;
 GtkTreeSelection *meswin_selection = nullptr;
 
-enum { CMD_GOTO = 1, CMD_POPCITY };
+enum {
+  CMD_GOTO = 1,
+  CMD_POPCITY
+};
 
 const char *titles[] = {"Messages"};
 bool titles_done = false;
@@ -22,8 +25,8 @@ void meswin_visited_item(int n)
 {
   GtkTreeIter it;
 
-  if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(meswin_store), &it,
-                                    nullptr, n)) {
+  if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(meswin_store), &it, nullptr,
+                                    n)) {
     gtk_list_store_set(meswin_store, &it, 1, TRUE, -1);
     set_message_visited_state(n, true);
   }
@@ -33,8 +36,8 @@ void meswin_not_visited_item(int n)
 {
   GtkTreeIter it;
 
-  if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(meswin_store), &it,
-                                    nullptr, n)) {
+  if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(meswin_store), &it, nullptr,
+                                    n)) {
     gtk_list_store_set(meswin_store, &it, 1, FALSE, -1);
     set_message_visited_state(n, false);
   }
@@ -123,9 +126,8 @@ void create_meswin_dialog(void)
 {
   intl_slist(1, titles, &titles_done);
 
-  meswin_shell = gtk_dialog_new_with_buttons("Messages", nullptr,
-                                             static_cast<GtkDialogFlags>(0),
-                                             nullptr);
+  meswin_shell = gtk_dialog_new_with_buttons(
+      "Messages", nullptr, static_cast<GtkDialogFlags>(0), nullptr);
   gtk_window_set_type_hint(GTK_WINDOW(meswin_shell),
                            GDK_WINDOW_TYPE_HINT_NORMAL);
   if (dialogs_on_top) {
@@ -146,8 +148,7 @@ void create_meswin_dialog(void)
                    nullptr);
   gtk_dialog_add_button(GTK_DIALOG(meswin_shell), GTK_STOCK_CLOSE,
                         GTK_RESPONSE_CLOSE);
-  gtk_dialog_set_response_sensitive(GTK_DIALOG(meswin_shell), CMD_GOTO,
-                                    FALSE);
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(meswin_shell), CMD_GOTO, FALSE);
   gtk_dialog_set_response_sensitive(GTK_DIALOG(meswin_shell), CMD_POPCITY,
                                     FALSE);
 
@@ -155,8 +156,8 @@ void create_meswin_dialog(void)
 
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
                                       GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw),
-                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_ALWAYS);
   gtk_box_pack_start(GTK_BOX(GTK_DIALOG(meswin_shell)->vbox), sw, TRUE, TRUE,
                      0);
 
@@ -172,9 +173,8 @@ void create_meswin_dialog(void)
   GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
       titles[0], renderer, "text", 0, nullptr);
 
-  gtk_tree_view_column_set_cell_data_func(col, renderer,
-                                          meswin_cell_data_func, nullptr,
-                                          nullptr);
+  gtk_tree_view_column_set_cell_data_func(col, renderer, meswin_cell_data_func,
+                                          nullptr, nullptr);
   gtk_tree_view_append_column(GTK_TREE_VIEW(view), col);
   gtk_container_add(GTK_CONTAINER(sw), view);
 
@@ -192,7 +192,7 @@ void create_meswin_dialog(void)
   real_update_meswin_dialog();
 }
 
-}  // namespace
+} // namespace
 
 void popup_meswin_dialog(void)
 {
@@ -235,8 +235,7 @@ void real_update_meswin_dialog(void)
       meswin_not_visited_item(i);
     }
   }
-  gtk_dialog_set_response_sensitive(GTK_DIALOG(meswin_shell), CMD_GOTO,
-                                    FALSE);
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(meswin_shell), CMD_GOTO, FALSE);
   gtk_dialog_set_response_sensitive(GTK_DIALOG(meswin_shell), CMD_POPCITY,
                                     FALSE);
 }

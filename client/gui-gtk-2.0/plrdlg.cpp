@@ -107,10 +107,10 @@ void build_row(GtkTreeIter *it, int i)
 {
   const struct player *pplayer = &game.players[i];
   const struct player *me = game.player_ptr;
-  const struct team *pteam = pplayer->team >= 0
-                                     && pplayer->team < MAX_NUM_TEAMS
-                                 ? team_get_by_id(pplayer->team)
-                                 : nullptr;
+  const struct team *pteam =
+      pplayer->team >= 0 && pplayer->team < MAX_NUM_TEAMS
+          ? team_get_by_id(pplayer->team)
+          : nullptr;
   const char *state;
   enum color_std text_color = COLOR_STD_BLACK;
 
@@ -132,19 +132,19 @@ void build_row(GtkTreeIter *it, int i)
   const bool nation_known =
       pplayer->nation >= 0 && pplayer->nation < game.nation_count;
 
-  gtk_list_store_set(
-      store, it, PLR_NAME, pplayer->name, PLR_NATION,
-      nation_known ? get_nation_name(pplayer->nation) : "", PLR_BORDER,
-      colors_standard[player_color(pplayer)], PLR_TEAM,
-      pteam ? pteam->name : "", PLR_AI, pplayer->ai.control, PLR_EMBASSY,
-      me ? get_embassy_status(me, pplayer) : "", PLR_DIPLSTATE,
-      me ? diplstate_cell(me, pplayer) : "", PLR_VISION,
-      me ? get_vision_status(me, pplayer) : "", PLR_REPUTATION,
-      reputation_text(pplayer->reputation), PLR_STATE, state, PLR_HOST,
-      player_addr_hack(pplayer), PLR_IDLE,
-      pplayer->nturns_idle > 3 ? pplayer->nturns_idle - 1 : 0, PLR_PING,
-      get_ping_time_text(pplayer), PLR_TEXT_COLOR,
-      colors_standard[text_color], PLR_NUMBER, i, -1);
+  gtk_list_store_set(store, it, PLR_NAME, pplayer->name, PLR_NATION,
+                     nation_known ? get_nation_name(pplayer->nation) : "",
+                     PLR_BORDER, colors_standard[player_color(pplayer)],
+                     PLR_TEAM, pteam ? pteam->name : "", PLR_AI,
+                     pplayer->ai.control, PLR_EMBASSY,
+                     me ? get_embassy_status(me, pplayer) : "", PLR_DIPLSTATE,
+                     me ? diplstate_cell(me, pplayer) : "", PLR_VISION,
+                     me ? get_vision_status(me, pplayer) : "", PLR_REPUTATION,
+                     reputation_text(pplayer->reputation), PLR_STATE, state,
+                     PLR_HOST, player_addr_hack(pplayer), PLR_IDLE,
+                     pplayer->nturns_idle > 3 ? pplayer->nturns_idle - 1 : 0,
+                     PLR_PING, get_ping_time_text(pplayer), PLR_TEXT_COLOR,
+                     colors_standard[text_color], PLR_NUMBER, i, -1);
 
   GdkPixbuf *flag = get_flag(pplayer);
 
@@ -160,9 +160,9 @@ void update_players_menu(void)
   const struct player *me = game.player_ptr;
 
   if (!plr) {
-    for (GtkWidget *w : {players_int_command, players_meet_command,
-                         players_war_command, players_vision_command,
-                         players_sship_command}) {
+    for (GtkWidget *w :
+         {players_int_command, players_meet_command, players_war_command,
+          players_vision_command, players_sship_command}) {
       gtk_widget_set_sensitive(w, FALSE);
     }
     return;
@@ -174,9 +174,9 @@ void update_players_menu(void)
 
   gtk_widget_set_sensitive(players_sship_command,
                            plr->spaceship.state != SSHIP_NONE);
-  gtk_widget_set_sensitive(players_war_command,
-                           me && ds != DS_WAR && ds != DS_NO_CONTACT
-                               && orders && plr != me);
+  gtk_widget_set_sensitive(players_war_command, me && ds != DS_WAR
+                                                    && ds != DS_NO_CONTACT
+                                                    && orders && plr != me);
   gtk_widget_set_sensitive(players_vision_command,
                            me && orders && gives_shared_vision(me, plr));
   gtk_widget_set_sensitive(players_meet_command, can_meet_with_player(plr));
@@ -218,8 +218,7 @@ void send_cancel_pact(int clause)
   packet.id = plr->player_no;
   packet.value1 = clause;
   packet.value2 = 0;
-  send_packet_generic_values(&aconnection, PACKET_PLAYER_CANCEL_PACT,
-                             &packet);
+  send_packet_generic_values(&aconnection, PACKET_PLAYER_CANCEL_PACT, &packet);
 }
 
 void players_war_callback(GtkMenuItem *, gpointer)
@@ -279,8 +278,8 @@ void players_response_callback(GtkWidget *w, gint, gpointer)
 void add_column(const char *title, GtkCellRenderer *r, const char *attr,
                 int column)
 {
-  GtkTreeViewColumn *col =
-      gtk_tree_view_column_new_with_attributes(title, r, attr, column, nullptr);
+  GtkTreeViewColumn *col = gtk_tree_view_column_new_with_attributes(
+      title, r, attr, column, nullptr);
 
   gtk_tree_view_append_column(GTK_TREE_VIEW(players_list), col);
   if (GTK_IS_CELL_RENDERER_TEXT(r) && column != PLR_BORDER) {
@@ -297,9 +296,9 @@ void add_column(const char *title, GtkCellRenderer *r, const char *attr,
 void create_players_dialog(void)
 {
   static const char *const titles[PLR_TEXT_COLOR] = {
-      "Name",  "Flag",       "Nation",     "Border", "Team",
-      "AI",    "Embassy",    "Dipl.State", "Vision", "Reputation",
-      "State", "Host",       "Idle",       "Ping"};
+      "Name",  "Flag",    "Nation",     "Border", "Team",
+      "AI",    "Embassy", "Dipl.State", "Vision", "Reputation",
+      "State", "Host",    "Idle",       "Ping"};
 
   players_dialog_shell = gtk_dialog_new_with_buttons(
       "Players", nullptr, static_cast<GtkDialogFlags>(0), GTK_STOCK_CLOSE,
@@ -313,8 +312,7 @@ void create_players_dialog(void)
   gtk_dialog_set_default_response(GTK_DIALOG(players_dialog_shell),
                                   GTK_RESPONSE_CLOSE);
   gtk_window_set_default_size(GTK_WINDOW(players_dialog_shell), -1, 270);
-  gtk_window_set_position(GTK_WINDOW(players_dialog_shell),
-                          GTK_WIN_POS_MOUSE);
+  gtk_window_set_position(GTK_WINDOW(players_dialog_shell), GTK_WIN_POS_MOUSE);
   g_signal_connect(players_dialog_shell, "response",
                    G_CALLBACK(players_response_callback), nullptr);
   g_signal_connect(players_dialog_shell, "destroy",
@@ -356,8 +354,7 @@ void create_players_dialog(void)
       G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING, GDK_TYPE_COLOR, G_TYPE_INT);
   players_list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
   g_object_unref(store);
-  players_selection =
-      gtk_tree_view_get_selection(GTK_TREE_VIEW(players_list));
+  players_selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(players_list));
   g_signal_connect(players_selection, "changed",
                    G_CALLBACK(selection_callback), nullptr);
 
@@ -465,11 +462,17 @@ GtkWidget *players_dialog_command(char which)
     return nullptr;
   }
   switch (which) {
-  case 'i': return players_int_command;
-  case 'm': return players_meet_command;
-  case 'c': return players_war_command;
-  case 'w': return players_vision_command;
-  case 's': return players_sship_command;
-  default: return nullptr;
+  case 'i':
+    return players_int_command;
+  case 'm':
+    return players_meet_command;
+  case 'c':
+    return players_war_command;
+  case 'w':
+    return players_vision_command;
+  case 's':
+    return players_sship_command;
+  default:
+    return nullptr;
   }
 }

@@ -244,8 +244,7 @@ void create_science_dialog(bool make_modal)
   GtkWidget *hbox = science_frame_row("Researching");
 
   science_change_menu_button = gtk_option_menu_new();
-  gtk_box_pack_start(GTK_BOX(hbox), science_change_menu_button, TRUE, TRUE,
-                     0);
+  gtk_box_pack_start(GTK_BOX(hbox), science_change_menu_button, TRUE, TRUE, 0);
   popupmenu = gtk_menu_new();
   gtk_option_menu_set_menu(GTK_OPTION_MENU(science_change_menu_button),
                            popupmenu);
@@ -278,8 +277,8 @@ void create_science_dialog(bool make_modal)
         GTK_TREE_VIEW(science_list[i]), -1, nullptr,
         gtk_cell_renderer_text_new(), "text", 0, nullptr);
     g_signal_connect(
-        gtk_tree_view_get_selection(GTK_TREE_VIEW(science_list[i])),
-        "changed", G_CALLBACK(science_list_callback), nullptr);
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(science_list[i])), "changed",
+        G_CALLBACK(science_list_callback), nullptr);
     gtk_box_pack_start(GTK_BOX(hbox), science_list[i], TRUE, TRUE, 0);
   }
 
@@ -415,8 +414,8 @@ void create_economy_report_dialog(bool make_modal)
                    G_CALLBACK(clear_pointer_on_destroy),
                    &economy_dialog_shell);
 
-  economy_store = gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_INT,
-                                     G_TYPE_INT, G_TYPE_INT);
+  economy_store =
+      gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_INT, G_TYPE_INT, G_TYPE_INT);
 
   GtkWidget *view = add_report_list(economy_dialog_shell, economy_store);
   const char *titles[] = {"Building Name", "Count", "Cost", "U Total"};
@@ -433,9 +432,9 @@ void create_economy_report_dialog(bool make_modal)
                      economy_label2, FALSE, FALSE, 0);
   gtk_misc_set_padding(GTK_MISC(economy_label2), 5, 5);
 
-  sellobsolete_command = gtk_dialog_add_button(
-      GTK_DIALOG(economy_dialog_shell), "Sell Obsolete",
-      RESPONSE_SELL_OBSOLETE);
+  sellobsolete_command =
+      gtk_dialog_add_button(GTK_DIALOG(economy_dialog_shell), "Sell Obsolete",
+                            RESPONSE_SELL_OBSOLETE);
   gtk_widget_set_sensitive(sellobsolete_command, FALSE);
   sellall_command = gtk_dialog_add_button(GTK_DIALOG(economy_dialog_shell),
                                           "Sell All", RESPONSE_SELL_ALL);
@@ -608,11 +607,11 @@ void create_activeunits_report_dialog(bool make_modal)
   activeunits_store = gtk_list_store_new(
       8, G_TYPE_STRING, G_TYPE_BOOLEAN, G_TYPE_INT, G_TYPE_INT, G_TYPE_INT,
       G_TYPE_INT, G_TYPE_INT, G_TYPE_BOOLEAN);
-  activeunits_view = add_report_list(activeunits_dialog_shell,
-                                     activeunits_store);
+  activeunits_view =
+      add_report_list(activeunits_dialog_shell, activeunits_store);
 
-  const char *titles[] = {"Unit Type", "U",      "In-Prog", "Active",
-                          "Shield",    "Food",   "Gold"};
+  const char *titles[] = {"Unit Type", "U",    "In-Prog", "Active",
+                          "Shield",    "Food", "Gold"};
 
   for (int i = 0; i < 7; i++) {
     if (i == AU_UPGRADABLE) {
@@ -671,13 +670,20 @@ GtkWidget *sw;
 void create_endgame_report(const struct packet_endgame_report *packet)
 {
   static const char *const titles[ENDGAME_COLUMNS] = {
-      "Player\n",           "Score\n",
-      "Population\n",       "Trade\n(M goods)",
-      "Production\n(M tons)", "Cities\n",
-      "Technologies\n",     "Military Service\n(months)",
-      "Wonders\n",          "Research Speed\n(%)",
-      "Land Area\n(sq. mi.)", "Settled Area\n(sq. mi.)",
-      "Literacy\n(%)",      "Spaceship\n"};
+      "Player\n",
+      "Score\n",
+      "Population\n",
+      "Trade\n(M goods)",
+      "Production\n(M tons)",
+      "Cities\n",
+      "Technologies\n",
+      "Military Service\n(months)",
+      "Wonders\n",
+      "Research Speed\n(%)",
+      "Land Area\n(sq. mi.)",
+      "Settled Area\n(sq. mi.)",
+      "Literacy\n(%)",
+      "Spaceship\n"};
   GType types[ENDGAME_COLUMNS];
 
   endgame_report_shell = gtk_dialog_new_with_buttons(
@@ -715,11 +721,11 @@ void create_endgame_report(const struct packet_endgame_report *packet)
   sw = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw),
                                       GTK_SHADOW_ETCHED_IN);
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw),
-                                 GTK_POLICY_AUTOMATIC, GTK_POLICY_ALWAYS);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC,
+                                 GTK_POLICY_ALWAYS);
   gtk_container_add(GTK_CONTAINER(sw), scores_list);
-  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(endgame_report_shell)->vbox), sw,
-                     TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(GTK_DIALOG(endgame_report_shell)->vbox), sw, TRUE,
+                     TRUE, 0);
 
   const int nscores = std::clamp(packet->nscores, 0, MAX_NUM_PLAYERS);
 
@@ -735,13 +741,13 @@ void create_endgame_report(const struct packet_endgame_report *packet)
     GtkTreeIter it;
 
     gtk_list_store_append(scores_store, &it);
-    gtk_list_store_set(
-        scores_store, &it, 0, game.players[id].name, 1, packet->score[i], 2,
-        packet->pop[i], 3, packet->bnp[i], 4, packet->mfg[i], 5,
-        packet->cities[i], 6, packet->techs[i], 7, packet->mil_service[i], 8,
-        packet->wonders[i], 9, packet->research[i], 10, packet->landarea[i],
-        11, packet->settledarea[i], 12, packet->literacy[i], 13,
-        packet->spaceship[i], -1);
+    gtk_list_store_set(scores_store, &it, 0, game.players[id].name, 1,
+                       packet->score[i], 2, packet->pop[i], 3, packet->bnp[i],
+                       4, packet->mfg[i], 5, packet->cities[i], 6,
+                       packet->techs[i], 7, packet->mil_service[i], 8,
+                       packet->wonders[i], 9, packet->research[i], 10,
+                       packet->landarea[i], 11, packet->settledarea[i], 12,
+                       packet->literacy[i], 13, packet->spaceship[i], -1);
   }
   gtk_widget_show_all(GTK_DIALOG(endgame_report_shell)->vbox);
   gtk_widget_show_all(GTK_DIALOG(endgame_report_shell)->action_area);
@@ -923,8 +929,8 @@ void economy_report_dialog_update(void)
 
     gtk_list_store_append(economy_store, &it);
     gtk_list_store_set(economy_store, &it, 0,
-                       get_improvement_name(impr[i].type), 1, impr[i].count,
-                       2, impr[i].cost, 3, impr[i].total_cost, -1);
+                       get_improvement_name(impr[i].type), 1, impr[i].count, 2,
+                       impr[i].cost, 3, impr[i].total_cost, -1);
     economy_row_type[economy_rows++] = {1, impr[i].type};
   }
   get_economy_report_units_data(units.data(), &nunits, &total_cost);
@@ -988,7 +994,8 @@ void activeunits_report_dialog_update(void)
     }
   } unit_list_iterate_end;
   city_list_iterate(me->cities, pcity) {
-    if (pcity->is_building_unit && unit_type_exists(pcity->currently_building)) {
+    if (pcity->is_building_unit
+        && unit_type_exists(pcity->currently_building)) {
       unitarray[pcity->currently_building].building_count++;
     }
   } city_list_iterate_end;
@@ -1006,13 +1013,12 @@ void activeunits_report_dialog_update(void)
       continue;
     }
     gtk_list_store_append(activeunits_store, &it);
-    gtk_list_store_set(activeunits_store, &it, AU_NAME,
-                       get_unit_type(type)->name, AU_UPGRADABLE,
-                       can_upgrade_unittype(me, type) != -1, AU_BUILDING,
-                       info.building_count, AU_ACTIVE, info.active_count,
-                       AU_SHIELD, info.upkeep_shield, AU_FOOD,
-                       info.upkeep_food, AU_GOLD, info.upkeep_gold,
-                       AU_VISIBLE, TRUE, -1);
+    gtk_list_store_set(
+        activeunits_store, &it, AU_NAME, get_unit_type(type)->name,
+        AU_UPGRADABLE, can_upgrade_unittype(me, type) != -1, AU_BUILDING,
+        info.building_count, AU_ACTIVE, info.active_count, AU_SHIELD,
+        info.upkeep_shield, AU_FOOD, info.upkeep_food, AU_GOLD,
+        info.upkeep_gold, AU_VISIBLE, TRUE, -1);
     activeunits_type.push_back(info.active_count > 0 ? type : U_LAST);
     total.active_count += info.active_count;
     total.upkeep_shield += info.upkeep_shield;
@@ -1022,15 +1028,15 @@ void activeunits_report_dialog_update(void)
   }
 
   gtk_list_store_append(activeunits_store, &it);
-  gtk_list_store_set(activeunits_store, &it, AU_NAME, "", AU_UPGRADABLE,
-                     FALSE, AU_BUILDING, 0, AU_ACTIVE, 0, AU_SHIELD, 0,
-                     AU_FOOD, 0, AU_GOLD, 0, AU_VISIBLE, FALSE, -1);
+  gtk_list_store_set(activeunits_store, &it, AU_NAME, "", AU_UPGRADABLE, FALSE,
+                     AU_BUILDING, 0, AU_ACTIVE, 0, AU_SHIELD, 0, AU_FOOD, 0,
+                     AU_GOLD, 0, AU_VISIBLE, FALSE, -1);
   gtk_list_store_append(activeunits_store, &it);
-  gtk_list_store_set(activeunits_store, &it, AU_NAME, "Totals:",
-                     AU_UPGRADABLE, FALSE, AU_BUILDING, total.building_count,
-                     AU_ACTIVE, total.active_count, AU_SHIELD,
-                     total.upkeep_shield, AU_FOOD, total.upkeep_food,
-                     AU_GOLD, total.upkeep_gold, AU_VISIBLE, FALSE, -1);
+  gtk_list_store_set(activeunits_store, &it, AU_NAME, "Totals:", AU_UPGRADABLE,
+                     FALSE, AU_BUILDING, total.building_count, AU_ACTIVE,
+                     total.active_count, AU_SHIELD, total.upkeep_shield,
+                     AU_FOOD, total.upkeep_food, AU_GOLD, total.upkeep_gold,
+                     AU_VISIBLE, FALSE, -1);
   activeunits_selection_callback(activeunits_selection, nullptr);
 }
 

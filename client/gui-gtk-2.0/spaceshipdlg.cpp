@@ -108,11 +108,10 @@ void spaceship_dialog_refresh(spaceship_dialog *pdialog)
 {
   const struct player_spaceship &ship = pdialog->pplayer->spaceship;
 
-  gtk_widget_set_sensitive(pdialog->launch_command,
-                           game.spacerace
-                               && pdialog->pplayer == game.player_ptr
-                               && ship.state == SSHIP_STARTED
-                               && ship.success_rate > 0.0);
+  gtk_widget_set_sensitive(
+      pdialog->launch_command,
+      game.spacerace && pdialog->pplayer == game.player_ptr
+          && ship.state == SSHIP_STARTED && ship.success_rate > 0.0);
   gtk_label_set_text(GTK_LABEL(pdialog->info_label),
                      get_spaceship_descr(&ship));
   spaceship_dialog_update_image(pdialog);

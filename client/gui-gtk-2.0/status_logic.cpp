@@ -45,8 +45,9 @@ void taxrates_step(int i, int *luxury, int *science, int *tax)
 
 int clamp_indicator_step(int step)
 {
-  return step < 0 ? 0 : (step > NUM_TILES_PROGRESS - 1 ? NUM_TILES_PROGRESS - 1
-                                                        : step);
+  return step < 0
+             ? 0
+             : (step > NUM_TILES_PROGRESS - 1 ? NUM_TILES_PROGRESS - 1 : step);
 }
 
 int units_below_for_tile_width(int tile_width)
@@ -92,7 +93,8 @@ const char *info_popup_text(void)
            player_get_expected_income(pplayer), pplayer->economic.tax,
            pplayer->economic.luxury, pplayer->economic.science,
            researching_name(pplayer), pplayer->research.bulbs_researched,
-           total_bulbs_required(pplayer), get_government_name(pplayer->government));
+           total_bulbs_required(pplayer),
+           get_government_name(pplayer->government));
   return buffer;
 }
 

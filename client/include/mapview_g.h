@@ -27,14 +27,13 @@ void put_city_workers(struct city *pcity, int color);
 void put_cross_overlay_tile(int x, int y);
 void put_nuke_mushroom_pixmaps(int x, int y);
 /* On return both units' hit points equal hp0 and hp1. */
-void decrease_unit_hp_smooth(struct unit *punit0, int hp0,
-                             struct unit *punit1, int hp1);
+void decrease_unit_hp_smooth(struct unit *punit0, int hp0, struct unit *punit1,
+                             int hp1);
 void draw_unit_animation_frame(struct unit *punit, bool first_frame,
                                bool last_frame, int old_canvas_x,
                                int old_canvas_y, int new_canvas_x,
                                int new_canvas_y);
-void dirty_rect(int canvas_x, int canvas_y, int pixel_width,
-                int pixel_height);
+void dirty_rect(int canvas_x, int canvas_y, int pixel_width, int pixel_height);
 void dirty_all(void);
 void flush_dirty(void);
 void gui_put_sprite(struct canvas_store *pcanvas_store, int canvas_x,

@@ -86,8 +86,7 @@ int city_gold_worth(const struct city *pcity)
 
       /* What is left when the city loses it; less when the city can
        * build it again. */
-      worth += can_build_unit_direct(pcity, punit->type) ? cost / 4
-                                                         : cost / 2;
+      worth += can_build_unit_direct(pcity, punit->type) ? cost / 4 : cost / 2;
     }
   } unit_list_iterate_end;
 

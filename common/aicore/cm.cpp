@@ -57,10 +57,10 @@ struct split_result {
 struct combination {
   int max_scientists = 0;
   int max_taxmen = 0;
-  int worker = 0;                /* worked tiles besides the centre */
+  int worker = 0;                 /* worked tiles besides the centre */
   int production2[3] = {0, 0, 0}; /* food, shields, trade with the centre */
-  unsigned int worked = 0;       /* bit k: outward tile k is worked */
-  int cache1 = -1;               /* first entry in cache1_pool, -1 none */
+  unsigned int worked = 0;        /* bit k: outward tile k is worked */
+  int cache1 = -1;                /* first entry in cache1_pool, -1 none */
   split_result all_entertainer{}; /* no scientists and no taxmen */
 };
 
@@ -140,7 +140,8 @@ struct cache2_data {
   /* [luxury][workers] */
   std::vector<struct city_status> city_status;
 
-  secondary_stat &secondary(int trade, int specialists, enum secondary_kind kind)
+  secondary_stat &secondary(int trade, int specialists,
+                            enum secondary_kind kind)
   {
     return secondary_stats[(static_cast<size_t>(trade) * allocated_size
                             + specialists)
@@ -214,8 +215,8 @@ public:
    * the key are never remembered. */
   bool insert(int food, int shield, int trade)
   {
-    if (food < 0 || shield < 0 || trade < 0 || food >= LIMIT
-        || shield >= LIMIT || trade >= LIMIT) {
+    if (food < 0 || shield < 0 || trade < 0 || food >= LIMIT || shield >= LIMIT
+        || trade >= LIMIT) {
       return true;
     }
     /* 0 marks a free entry, so the key is never 0. */
@@ -310,7 +311,8 @@ void print_combination(const combination &c)
 void print_result(const split_result &r, int workers, int entertainers,
                   int scientists, int taxmen)
 {
-  freelog(LOG_NORMAL, "print_result(result=%p)", static_cast<const void *>(&r));
+  freelog(LOG_NORMAL, "print_result(result=%p)",
+          static_cast<const void *>(&r));
   freelog(LOG_NORMAL, "print_result:  found_a_valid=%d disorder=%d happy=%d",
           r.filled, r.disorder, r.happy);
   for (int i = 0; i < NUM_STATS; i++) {
@@ -325,9 +327,8 @@ void print_result(const split_result &r, int workers, int entertainers,
 void print_city(const struct city *pcity)
 {
   freelog(LOG_NORMAL, "print_city(city='%s'(id=%d))", pcity->name, pcity->id);
-  freelog(LOG_NORMAL, "print_city:  size=%d specialists=%d/%d/%d",
-          pcity->size, pcity->ppl_elvis, pcity->ppl_scientist,
-          pcity->ppl_taxman);
+  freelog(LOG_NORMAL, "print_city:  size=%d specialists=%d/%d/%d", pcity->size,
+          pcity->ppl_elvis, pcity->ppl_scientist, pcity->ppl_taxman);
   for (int y = 0; y < CITY_MAP_SIZE; y++) {
     char row[CITY_MAP_SIZE + 1];
 
@@ -411,7 +412,8 @@ void ensure_invalid_cache2(struct city *pcity, int total_tile_trade)
   pcity->tile_trade = total_tile_trade;
   for (int i = 0; i < NUM_TRADEROUTES; i++) {
     if (pcity->trade[i] != 0) {
-      max_trade += trade_between_cities(pcity, find_city_by_id(pcity->trade[i]));
+      max_trade +=
+          trade_between_cities(pcity, find_city_by_id(pcity->trade[i]));
     }
   }
   pcity->tile_trade = saved_tile_trade;
@@ -579,8 +581,7 @@ void build_cache3(struct city *pcity)
           continue;
         }
         const int food = parent.production2[FOOD] + cache3.tiles[k].food;
-        const int shield =
-            parent.production2[SHIELD] + cache3.tiles[k].shield;
+        const int shield = parent.production2[SHIELD] + cache3.tiles[k].shield;
         const int trade = parent.production2[TRADE] + cache3.tiles[k].trade;
 
         if (!offered.insert(food, shield, trade)) {
@@ -659,7 +660,8 @@ void real_fill_out_result(struct city *pcity, const combination &c,
   units_backup.clear();
   unit_list_iterate(pcity->units_supported, punit) {
     units_backup.push_back(unit_upkeep{punit->unhappiness, punit->upkeep,
-                                       punit->upkeep_food, punit->upkeep_gold});
+                                       punit->upkeep_food,
+                                       punit->upkeep_gold});
   } unit_list_iterate_end;
 
   /* The arrangement. */
@@ -699,7 +701,8 @@ void real_fill_out_result(struct city *pcity, const combination &c,
   r->happy = city_happy(pcity);
 
   /* Restore. */
-  std::copy(&b.city_map[0][0], &b.city_map[0][0] + CITY_MAP_SIZE * CITY_MAP_SIZE,
+  std::copy(&b.city_map[0][0],
+            &b.city_map[0][0] + CITY_MAP_SIZE * CITY_MAP_SIZE,
             &pcity->city_map[0][0]);
   std::copy(std::begin(b.ppl_happy), std::end(b.ppl_happy), pcity->ppl_happy);
   std::copy(std::begin(b.ppl_content), std::end(b.ppl_content),
@@ -761,7 +764,8 @@ bool fill_from_cache2(const struct city *pcity, const combination &c,
   const int entertainers = pcity->size - c.worker - scientists - taxmen;
 
   if (!cache2_trade_ok(trade, entertainers)
-      || !cache2_trade_ok(trade, scientists) || !cache2_trade_ok(trade, taxmen)) {
+      || !cache2_trade_ok(trade, scientists)
+      || !cache2_trade_ok(trade, taxmen)) {
     return false;
   }
   const secondary_stat &luxury =
@@ -770,7 +774,8 @@ bool fill_from_cache2(const struct city *pcity, const combination &c,
   if (!luxury.is_valid || !cache2_luxury_ok(luxury.production, c.worker)) {
     return false;
   }
-  const struct city_status &status = cache2.status(luxury.production, c.worker);
+  const struct city_status &status =
+      cache2.status(luxury.production, c.worker);
 
   if (!status.is_valid) {
     return false;
@@ -800,7 +805,8 @@ bool fill_from_cache2(const struct city *pcity, const combination &c,
     return false;
   }
 
-  const secondary_stat &science = cache2.secondary(trade, scientists, SEC_SCIENCE);
+  const secondary_stat &science =
+      cache2.secondary(trade, scientists, SEC_SCIENCE);
   const secondary_stat &gold = cache2.secondary(trade, taxmen, SEC_GOLD);
 
   if (!science.is_valid || !gold.is_valid) {
@@ -850,7 +856,8 @@ void store_in_cache2(const struct city *pcity, const combination &c,
   const int entertainers = pcity->size - c.worker - scientists - taxmen;
 
   if (!cache2_trade_ok(trade, entertainers)
-      || !cache2_trade_ok(trade, scientists) || !cache2_trade_ok(trade, taxmen)) {
+      || !cache2_trade_ok(trade, scientists)
+      || !cache2_trade_ok(trade, taxmen)) {
     return;
   }
   if (!r.disorder) {
@@ -1100,7 +1107,7 @@ void optimize_final(struct city *pcity, const struct cm_parameter *parameter,
       pcity->size - best_combination->worker - best_scientists - best_taxmen;
 }
 
-}  // namespace
+} // namespace
 
 void cm_init()
 {

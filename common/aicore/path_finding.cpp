@@ -18,10 +18,10 @@ namespace {
 constexpr int PF_QUEUE_SIZE = 100;
 
 enum pf_node_status : std::uint8_t {
-  NS_UNINIT = 0,    /* not yet in the open queue */
-  NS_NEW = 1,       /* in the open queue */
-  NS_WAITING = 2,   /* danger mode: a wait for the next turn is considered */
-  NS_PROCESSED = 3  /* expanded */
+  NS_UNINIT = 0,   /* not yet in the open queue */
+  NS_NEW = 1,      /* in the open queue */
+  NS_WAITING = 2,  /* danger mode: a wait for the next turn is considered */
+  NS_PROCESSED = 3 /* expanded */
 };
 
 /* One per map tile.  The tile data is set up the first time the search
@@ -57,7 +57,7 @@ struct danger_node {
   std::vector<pf_danger_pos> danger_segment;
 };
 
-}  // namespace
+} // namespace
 
 struct pf_map {
   int x, y;  /* the current tile: the one the last step returned */
@@ -128,8 +128,9 @@ std::int64_t get_total_CC(const struct pf_map *pf_map, int cost,
 void step_back(int *x, int *y, int dir_to_here, const char *message)
 {
   if (dir_to_here < 0 || dir_to_here > 7
-      || !map_step(*x, *y, static_cast<enum direction8>(DIR_REVERSE(dir_to_here)),
-                   x, y)) {
+      || !map_step(*x, *y,
+                   static_cast<enum direction8>(DIR_REVERSE(dir_to_here)), x,
+                   y)) {
     die("%s", message);
   }
 }
@@ -222,8 +223,8 @@ int adjust_cost(const struct pf_map *pf_map, int cost, int current_cost)
 
 /* The step cost in danger mode, or -1 when the step is refused: a turn
  * must not end on a dangerous tile. */
-int danger_adjust_cost(const struct pf_map *pf_map, int cost,
-                       bool to_danger, int moves_left)
+int danger_adjust_cost(const struct pf_map *pf_map, int cost, bool to_danger,
+                       int moves_left)
 {
   cost = MIN(cost, pf_map->params.move_rate);
 
@@ -289,8 +290,8 @@ void fill_position(const struct pf_map *pf_map, int index, int x, int y,
   if (!is_reached(pf_map, index)) {
     die("pf_construct_path to an unreached destination");
   }
-  make_position(pf_map, x, y, node->cost, node->extra_cost,
-                node->dir_to_here, pos);
+  make_position(pf_map, x, y, node->cost, node->extra_cost, node->dir_to_here,
+                pos);
 }
 
 struct pf_path *new_path(int length)
@@ -357,8 +358,8 @@ struct pf_path *construct_path(const struct pf_map *pf_map, int dest_x,
 /* The path to a reached safe tile in danger mode: dangerous tiles come from
  * the danger segments of the safe tiles after them, and a wait before a
  * dangerous stretch is an extra position on the same tile. */
-struct pf_path *danger_construct_path(const struct pf_map *pf_map,
-                                      int dest_x, int dest_y)
+struct pf_path *danger_construct_path(const struct pf_map *pf_map, int dest_x,
+                                      int dest_y)
 {
   const struct pf_parameter *params = &pf_map->params;
   const int dest_index = pf_index(dest_x, dest_y);
@@ -430,8 +431,8 @@ struct pf_path *danger_construct_path(const struct pf_map *pf_map,
  * the unit pays it (before the turn mode), or -1 when the step is refused:
  * a tile never entered, a zone of control, an impossible move.  Unknown
  * tiles cost nothing, and no callback is asked about them. */
-int step_cost(struct pf_map *pf_map, const pf_node *node,
-              const pf_node *node1, int x1, int y1, enum direction8 dir)
+int step_cost(struct pf_map *pf_map, const pf_node *node, const pf_node *node1,
+              int x1, int y1, enum direction8 dir)
 {
   struct pf_parameter *params = &pf_map->params;
   int cost;
@@ -501,8 +502,8 @@ bool normal_iterate_map(struct pf_map *pf_map)
       total_cost = get_total_CC(pf_map, cost, extra_cost);
 
       if (pf_map->status[index1] == NS_NEW
-          && total_cost >= get_total_CC(pf_map, node1->cost,
-                                        node1->extra_cost)) {
+          && total_cost
+                 >= get_total_CC(pf_map, node1->cost, node1->extra_cost)) {
         continue;
       }
       set_node(node1, cost, extra_cost, dir);
@@ -591,12 +592,11 @@ void danger_expand(struct pf_map *pf_map)
       extra_cost = step_extra_cost(pf_map, node, node1);
 
       if (!d_node1->is_dangerous) {
-        const std::int64_t total_cost =
-            get_total_CC(pf_map, cost, extra_cost);
+        const std::int64_t total_cost = get_total_CC(pf_map, cost, extra_cost);
 
         if (status1 != NS_UNINIT
-            && total_cost >= get_total_CC(pf_map, node1->cost,
-                                          node1->extra_cost)) {
+            && total_cost
+                   >= get_total_CC(pf_map, node1->cost, node1->extra_cost)) {
           continue;
         }
         set_node(node1, cost, extra_cost, dir);
@@ -609,16 +609,14 @@ void danger_expand(struct pf_map *pf_map)
           d_node1->waited = false;
         }
         pf_map->status[index1] = NS_NEW;
-        pq_insert(pf_map->queue, static_cast<pq_data_t>(index1),
-                  -total_cost);
+        pq_insert(pf_map->queue, static_cast<pq_data_t>(index1), -total_cost);
       } else {
         if (!(status1 == NS_UNINIT
               || get_moves_left(pf_map, cost)
                      > get_moves_left(pf_map, node1->cost)
               || (status1 == NS_PROCESSED
-                  && get_total_CC(pf_map, cost, extra_cost)
-                         < get_total_CC(pf_map, node1->cost,
-                                        node1->extra_cost)))) {
+                  && get_total_CC(pf_map, cost, extra_cost) < get_total_CC(
+                         pf_map, node1->cost, node1->extra_cost)))) {
           continue;
         }
         set_node(node1, cost, extra_cost, dir);
@@ -692,7 +690,7 @@ bool run_to(struct pf_map *pf_map, int index)
   return false;
 }
 
-}  // namespace
+} // namespace
 
 struct pf_map *pf_create_map(const struct pf_parameter *parameter)
 {
@@ -750,8 +748,7 @@ bool pf_next(struct pf_map *pf_map)
                              : normal_iterate_map(pf_map);
 }
 
-void pf_next_get_position(const struct pf_map *pf_map,
-                          struct pf_position *pos)
+void pf_next_get_position(const struct pf_map *pf_map, struct pf_position *pos)
 {
   fill_position(pf_map, pf_map->index, pf_map->x, pf_map->y, pos);
 }

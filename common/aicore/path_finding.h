@@ -29,10 +29,10 @@ struct pf_map;
 #define PF_IMPOSSIBLE_MC (-1)
 
 enum turn_mode : int {
-  TM_NONE = 0,       /* costs as given; no turns */
-  TM_CAPPED = 1,     /* a step costs at most the move rate; no turns */
-  TM_BEST_TIME = 2,  /* a step never costs more than is left this turn */
-  TM_WORST_TIME = 3  /* a step that does not fit loses the rest of the turn */
+  TM_NONE = 0,      /* costs as given; no turns */
+  TM_CAPPED = 1,    /* a step costs at most the move rate; no turns */
+  TM_BEST_TIME = 2, /* a step never costs more than is left this turn */
+  TM_WORST_TIME = 3 /* a step that does not fit loses the rest of the turn */
 };
 
 enum tile_behavior : int {

@@ -50,8 +50,7 @@ bool is_non_allied_city(const struct tile *ptile,
   return is_non_allied_city_tile(ptile, param->owner) != nullptr;
 }
 
-bool is_allied_city(const struct tile *ptile,
-                    const struct pf_parameter *param)
+bool is_allied_city(const struct tile *ptile, const struct pf_parameter *param)
 {
   return is_allied_city_tile(ptile, param->owner) != nullptr;
 }
@@ -67,9 +66,8 @@ int board_cost(int x1, int y1, const struct pf_parameter *param)
 
 /* The values every preset takes from the unit, or FALSE (logged) when the
  * unit cannot move at all or is not a land or sea unit. */
-bool fill_unit_basics(struct pf_parameter *parameter,
-                      const struct unit *punit, const char *preset,
-                      const char *refusal)
+bool fill_unit_basics(struct pf_parameter *parameter, const struct unit *punit,
+                      const char *preset, const char *refusal)
 {
   const struct unit_type *ptype = unit_type(punit);
   const int move_rate = unit_move_rate(punit);
@@ -81,8 +79,8 @@ bool fill_unit_basics(struct pf_parameter *parameter,
     return false;
   }
   if (move_rate <= 0) {
-    freelog(LOG_ERROR, "%s: %s (unit %d) has move rate %d: no search",
-            preset, ptype->name, punit->id, move_rate);
+    freelog(LOG_ERROR, "%s: %s (unit %d) has move rate %d: no search", preset,
+            ptype->name, punit->id, move_rate);
     return false;
   }
 
@@ -134,7 +132,7 @@ void fill_trireme_danger(struct pf_parameter *parameter,
   }
 }
 
-}  // namespace
+} // namespace
 
 void pft_fill_default_parameter(struct pf_parameter *parameter)
 {
@@ -207,8 +205,8 @@ struct pf_path *pft_concat(struct pf_path *dest, const struct pf_path *src)
         static_cast<struct pf_path *>(qv_malloc(sizeof(*copy)));
 
     copy->length = src->length;
-    copy->positions = static_cast<struct pf_position *>(
-        qv_malloc(sizeof(*copy->positions) * static_cast<size_t>(src->length)));
+    copy->positions = static_cast<struct pf_position *>(qv_malloc(
+        sizeof(*copy->positions) * static_cast<size_t>(src->length)));
     memcpy(copy->positions, src->positions,
            sizeof(*copy->positions) * static_cast<size_t>(src->length));
     return copy;
@@ -226,8 +224,8 @@ struct pf_path *pft_concat(struct pf_path *dest, const struct pf_path *src)
   last->dir_to_next_pos = first->dir_to_next_pos;
   dest->length = old_length + src->length - 1;
   dest->positions = static_cast<struct pf_position *>(
-      qv_realloc(dest->positions,
-                 sizeof(*dest->positions) * static_cast<size_t>(dest->length)));
+      qv_realloc(dest->positions, sizeof(*dest->positions)
+                                      * static_cast<size_t>(dest->length)));
   memcpy(dest->positions + old_length, src->positions + 1,
          sizeof(*dest->positions) * static_cast<size_t>(src->length - 1));
   return dest;
@@ -266,7 +264,11 @@ namespace {
 
 /* The presets of a land unit's step differ in what boarding, a fight and
  * landing cost. */
-enum class land_step { NORMAL, ATTACK, OVERLAP };
+enum class land_step {
+  NORMAL,
+  ATTACK,
+  OVERLAP
+};
 
 int land_move(int x, int y, enum direction8 dir, int x1, int y1,
               const struct pf_parameter *param, land_step preset)
@@ -321,7 +323,7 @@ int sea_move(int x, int y, int x1, int y1, const struct pf_parameter *param,
   return PF_IMPOSSIBLE_MC;
 }
 
-}  // namespace
+} // namespace
 
 int normal_move_unit(int x, int y, enum direction8 dir, int x1, int y1,
                      struct pf_parameter *param)
@@ -354,7 +356,7 @@ int land_attack_move(int x, int y, enum direction8 dir, int x1, int y1,
 int sea_attack_move(int x, int y, enum direction8 dir, int x1, int y1,
                     struct pf_parameter *param)
 {
-  (void) dir;
+  (void)dir;
   return sea_move(x, y, x1, y1, param, true);
 }
 
@@ -367,15 +369,15 @@ int land_overlap_move(int x, int y, enum direction8 dir, int x1, int y1,
 int sea_overlap_move(int x, int y, enum direction8 dir, int x1, int y1,
                      struct pf_parameter *param)
 {
-  (void) dir;
+  (void)dir;
   return sea_move(x, y, x1, y1, param, false);
 }
 
 enum tile_behavior dont_cross_ocean(int x, int y, enum known_type known,
                                     struct pf_parameter *param)
 {
-  (void) known;
-  (void) param;
+  (void)known;
+  (void)param;
   return map_get_terrain(x, y) == T_OCEAN ? TB_DONT_LEAVE : TB_NORMAL;
 }
 
@@ -394,7 +396,7 @@ enum tile_behavior no_fights_or_unknown(int x, int y, enum known_type known,
 bool trireme_is_pos_dangerous(int x, int y, enum known_type known,
                               struct pf_parameter *param)
 {
-  (void) known;
-  (void) param;
+  (void)known;
+  (void)param;
   return map_get_terrain(x, y) == T_OCEAN && !is_coastline(x, y);
 }

@@ -18,10 +18,10 @@ constexpr int REFUSED = -100000;
 
 TEST(AiGreed, PricesMissingLoveInBands)
 {
-  const int cases[][2] = {{5, 0},        {0, 0},         {-1, -10},
-                          {-5, -50},     {-6, -75},      {-10, -175},
-                          {-11, -225},   {-20, -675},    {-40, -2675},
-                          {-70, -10175}, {-71, -10175},  {-100000, -10175}};
+  const int cases[][2] = {{5, 0},        {0, 0},        {-1, -10},
+                          {-5, -50},     {-6, -75},     {-10, -175},
+                          {-11, -225},   {-20, -675},   {-40, -2675},
+                          {-70, -10175}, {-71, -10175}, {-100000, -10175}};
 
   for (const auto &c : cases) {
     EXPECT_EQ(greed(c[0]), c[1]) << "missing " << c[0];
@@ -77,8 +77,8 @@ protected:
     struct Treaty *ptreaty = find_treaty(me(), enemy());
 
     EXPECT_NE(ptreaty, nullptr);
-    return ptreaty && (ptreaty->plr0 == me() ? ptreaty->accept0
-                                             : ptreaty->accept1);
+    return ptreaty
+           && (ptreaty->plr0 == me() ? ptreaty->accept0 : ptreaty->accept1);
   }
 };
 

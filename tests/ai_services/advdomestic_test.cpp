@@ -67,12 +67,12 @@ TEST_F(AiDomesticTest, WantOfEveryImprovement)
 
   int expected[B_LAST] = {};
 
-  expected[B_AQUEDUCT] = 66;   /* one below the aqueduct size, food to spare */
-  expected[B_CATHEDRAL] = scaled(16 * 3, B_CATHEDRAL);    /* 3 content */
-  expected[B_CITY] = scaled(1, B_CITY);                   /* no threat */
+  expected[B_AQUEDUCT] = 66; /* one below the aqueduct size, food to spare */
+  expected[B_CATHEDRAL] = scaled(16 * 3, B_CATHEDRAL); /* 3 content */
+  expected[B_CITY] = scaled(1, B_CITY);                /* no threat */
   expected[B_COLOSSEUM] = scaled(16 * 3, B_COLOSSEUM);
-  expected[B_COURTHOUSE] = scaled(16, B_COURTHOUSE);      /* no corruption */
-  expected[B_GRANARY] = scaled(76 / 9 * 3, B_GRANARY);    /* weight of size 8 */
+  expected[B_COURTHOUSE] = scaled(16, B_COURTHOUSE);   /* no corruption */
+  expected[B_GRANARY] = scaled(76 / 9 * 3, B_GRANARY); /* weight of size 8 */
   expected[B_SAM] = scaled(1, B_SAM);
   expected[B_SDI] = scaled(1, B_SDI);
   /* (13 x weight 9 x 3 x box) / ((12 - 7 + 1) x 13 x box) = 4 */
@@ -181,4 +181,4 @@ TEST_F(AiDomesticTest, HappinessWorth)
   EXPECT_EQ(impr_happy_val(pcity, 1, 30), 30);
 }
 
-}  // namespace
+} // namespace

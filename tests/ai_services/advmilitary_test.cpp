@@ -12,15 +12,15 @@ TEST(AiMilitaryMeasures, DangerWeakensWithDistance)
     int danger, move_rate, distance, result;
   };
   const Case cases[] = {
-      {77, 0, 10, 77},   /* immobile: as it is */
-      {100, 3, 0, 200},  /* in reach now: doubled */
-      {100, 3, 3, 100},  /* a turn away: halved */
+      {77, 0, 10, 77},  /* immobile: as it is */
+      {100, 3, 0, 200}, /* in reach now: doubled */
+      {100, 3, 3, 100}, /* a turn away: halved */
       {100, 3, 6, 50},
-      {100, 3, 4, 80},   /* a turn and a third: a fifth less */
+      {100, 3, 4, 80}, /* a turn and a third: a fifth less */
       /* Two fragments of a three-fragment third: the denominator grows
        * 36 -> 39 -> 42, (200 x 36 + 21) / 42. */
       {100, 9, 2, 171},
-      {100, 9, 3, 160},  /* one third of the turn */
+      {100, 9, 3, 160}, /* one third of the turn */
   };
 
   for (const Case &c : cases) {
@@ -58,4 +58,4 @@ TEST(AiMilitaryMeasures, DefensiveBuildingWants)
   }
 }
 
-}  // namespace
+} // namespace

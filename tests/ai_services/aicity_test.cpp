@@ -8,9 +8,9 @@
 #include "ai_fixture.h"
 #include "aicity.h"
 #include "aidata.h"
-#include "game.h"
 #include "citytools.h"
 #include "cityturn.h"
+#include "game.h"
 #include "government.h"
 #include "improvement.h"
 #include "map.h"
@@ -90,7 +90,7 @@ TEST_F(AiCityTest, PalaceIsNotWantedWithAPalace)
   EXPECT_EQ(b->ai.building_want[B_PALACE], 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -117,4 +117,4 @@ TEST_F(AiCityTest, ShieldDeficitCityTakesANeighboursTile)
   EXPECT_EQ(map_get_tile(5, 3)->worked, shortage);
 }
 
-}  // namespace
+} // namespace

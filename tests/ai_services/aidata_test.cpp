@@ -160,10 +160,12 @@ TEST_F(AiDataTest, AllianceLeaderIsTheAllyWithMostCities)
   EXPECT_EQ(ai_data_get(enemy())->diplomacy.alliance_leader, nullptr);
   /* me is at war with the enemy, allied to the friend, who is at war with
    * the enemy too. */
-  EXPECT_EQ(ai_data_get(me())->diplomacy.player_intel[friend_()->player_no]
+  EXPECT_EQ(ai_data_get(me())
+                ->diplomacy.player_intel[friend_()->player_no]
                 .at_war_with_ally,
             nullptr);
-  EXPECT_EQ(ai_data_get(me())->diplomacy.player_intel[enemy()->player_no]
+  EXPECT_EQ(ai_data_get(me())
+                ->diplomacy.player_intel[enemy()->player_no]
                 .at_war_with_ally,
             friend_());
 }
@@ -183,4 +185,4 @@ TEST_F(AiDataTest, FerryWishIsCountedOnce)
   EXPECT_EQ(punit->ai.ferryboat, 0);
 }
 
-}  // namespace
+} // namespace

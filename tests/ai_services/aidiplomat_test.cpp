@@ -244,10 +244,7 @@ protected:
     return (19 * 40 + 17 * 30 + 12 * 30) * 17LL
            - 12LL * city_incite_cost(me(), target_);
   }
-  static long long theft_gain()
-  {
-    return 12LL * total_bulbs_required(me());
-  }
+  static long long theft_gain() { return 12LL * total_bulbs_required(me()); }
 
   struct city *home_ = nullptr;
   struct city *target_ = nullptr;
@@ -290,8 +287,8 @@ TEST_F(AiDiplomatOffenceTest, WantOfTheWorkedCases)
     EXPECT_EQ(choice.want, discounted(raw));
     EXPECT_EQ(choice.choice, DIPLOMAT);
     EXPECT_EQ(choice.type, CT_NONMIL);
-    EXPECT_TRUE(BV_ISSET(ai_data_get(me())->stats.diplomat_reservations,
-                         target_->id));
+    EXPECT_TRUE(
+        BV_ISSET(ai_data_get(me())->stats.diplomat_reservations, target_->id));
   }
 }
 
@@ -316,8 +313,8 @@ TEST_F(AiDiplomatOffenceTest, EmbassyWantIsAtLeast99OnlyWhenPositive)
 
   ai_choose_diplomat_offensive(me(), home_, &choice);
   EXPECT_EQ(choice.want, 0);
-  EXPECT_FALSE(BV_ISSET(ai_data_get(me())->stats.diplomat_reservations,
-                        target_->id));
+  EXPECT_FALSE(
+      BV_ISSET(ai_data_get(me())->stats.diplomat_reservations, target_->id));
 
   /* A small theft gain: raised to 99 for the embassy. */
   me()->research.techs_researched = 20;
@@ -463,7 +460,7 @@ TEST_F(AiDiplomatTest, DefenceSearchWeighsNeedByDistance)
   EXPECT_EQ(defended_by(punit), far);
   near->ai.diplomat_threat = true;
   EXPECT_EQ(defended_by(punit), near);
-  (void) other;
+  (void)other;
 
   /* The only diplomat of an urgent city it stands in stays there,
    * whatever other cities need. */
@@ -531,7 +528,8 @@ TEST_F(AiDiplomatBribeTest, ReserveKeptUnlessTheUnitIsAThreat)
   int x = 0;
 
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.type << " spare " << c.spare);
+    SCOPED_TRACE(testing::Message()
+                 << "type " << c.type << " spare " << c.spare);
     x += 2;
     punit_ = add_diplomat(x, 2);
     struct unit *victim = place_unit(enemy(), c.type, x, 3);
@@ -539,7 +537,7 @@ TEST_F(AiDiplomatBribeTest, ReserveKeptUnlessTheUnitIsAThreat)
     me()->economic.gold = unit_bribe_cost(victim) + c.spare;
     const int victim_id = victim->id;
 
-    (void) bribe();
+    (void)bribe();
     victim = find_unit_by_id(victim_id);
     EXPECT_EQ(victim && unit_owner(victim) == enemy(), !c.bribed);
   }
@@ -552,7 +550,7 @@ TEST_F(AiDiplomatBribeTest, WalksUpToAUnitInReachOnly)
   const int victim_id = victim->id;
 
   me()->economic.gold = 100000;
-  (void) bribe();
+  (void)bribe();
   EXPECT_EQ(find_unit_by_id(victim_id), nullptr) << "bribed, a new unit now";
   EXPECT_TRUE(same_pos(punit_->x, punit_->y, 2, 4)) << "onto the tile won";
   ASSERT_EQ(unit_list_size(&map_get_tile(2, 4)->units), 2);
@@ -663,7 +661,8 @@ TEST_F(AiDiplomatTest, CityActionsInTheirOrder)
       const bool chosen = c.action && std::string(c.action) == action;
 
       EXPECT_EQ(log.contains(std::string(" does ") + action + " on "), chosen)
-          << action << "\n" << log.dump();
+          << action << "\n"
+          << log.dump();
     }
     if (c.action && std::string(c.action) == "DIPLOMAT_EMBASSY") {
       EXPECT_TRUE(player_has_embassy(me(), enemy()));
@@ -743,8 +742,8 @@ TEST_F(AiDiplomatTest, GoesToTheTargetAndOpensAnEmbassy)
 
   ai_data_turn_done(me());
   ai_data_turn_init(me());
-  EXPECT_TRUE(BV_ISSET(ai_data_get(me())->stats.diplomat_reservations,
-                       target->id));
+  EXPECT_TRUE(
+      BV_ISSET(ai_data_get(me())->stats.diplomat_reservations, target->id));
   struct ai_choice choice;
 
   init_choice(&choice);
@@ -766,7 +765,8 @@ TEST_F(AiDiplomatTest, GoesToTheTargetAndOpensAnEmbassy)
   for (const Draw &d : draws) {
     bounds.push_back(d.bound);
   }
-  EXPECT_EQ(bounds, (std::vector<RANDOM_TYPE>{SINGLE_MOVE + 1, SINGLE_MOVE + 1}));
+  EXPECT_EQ(bounds,
+            (std::vector<RANDOM_TYPE>{SINGLE_MOVE + 1, SINGLE_MOVE + 1}));
 }
 
 TEST_F(AiDiplomatTest, MissionsGivenUpAndNewJobs)
@@ -787,8 +787,8 @@ TEST_F(AiDiplomatTest, MissionsGivenUpAndNewJobs)
     EXPECT_TRUE(log.contains("going idle")) << log.dump();
   }
   EXPECT_EQ(punit->ai.ai_role, AIUNIT_DEFEND_HOME);
-  EXPECT_TRUE(same_pos(punit->goto_dest.x, punit->goto_dest.y, home->x,
-                       home->y));
+  EXPECT_TRUE(
+      same_pos(punit->goto_dest.x, punit->goto_dest.y, home->x, home->y));
   EXPECT_TRUE(same_pos(punit->x, punit->y, 2, 0));
 
   /* An urgent city of ours calls it. */
@@ -803,8 +803,8 @@ TEST_F(AiDiplomatTest, MissionsGivenUpAndNewJobs)
     EXPECT_TRUE(log.contains("mission aborted")) << "it stood at the goal";
     EXPECT_TRUE(log.contains("going defensive")) << log.dump();
   }
-  EXPECT_TRUE(same_pos(punit->goto_dest.x, punit->goto_dest.y, urgent->x,
-                       urgent->y));
+  EXPECT_TRUE(
+      same_pos(punit->goto_dest.x, punit->goto_dest.y, urgent->x, urgent->y));
 
   /* No city of its own and none worth a visit: no job. */
   struct unit *lost = place_unit(enemy(), DIPLOMAT, 8, 7);
@@ -822,4 +822,4 @@ TEST_F(AiDiplomatTest, MissionsGivenUpAndNewJobs)
   EXPECT_EQ(lost->ai.ai_role, AIUNIT_NONE);
 }
 
-}  // namespace
+} // namespace

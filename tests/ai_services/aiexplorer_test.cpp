@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ai_fixture.h"
-#include "city.h"
 #include "aiexplorer.h"
+#include "city.h"
 #include "map.h"
 #include "terrain.h"
 #include "unittype.h"

@@ -89,7 +89,8 @@ protected:
 
 /* ---- choosing a charge -------------------------------------------------- */
 
-TEST_F(AiGuardTest, DefenderPicksTheWeakerUnitThatAskedAndLosesWantWithDistance)
+TEST_F(AiGuardTest,
+       DefenderPicksTheWeakerUnitThatAskedAndLosesWantWithDistance)
 {
   struct unit *guard = add(FX_UNIT_SPEARMEN, 1, 2);
   struct unit *settler = add(FX_UNIT_SETTLERS, 6, 2);
@@ -159,18 +160,20 @@ TEST_F(AiGuardTest, CityInDangerIsNamedBesideTheUnit)
   pcity->ai.urgency = 1;
   pcity->ai.danger = static_cast<int>(def) * 8;
   const long long city_val =
-      (pcity->ai.danger - static_cast<long long>(assess_defense_quadratic(pcity)))
+      (pcity->ai.danger
+       - static_cast<long long>(assess_defense_quadratic(pcity)))
       >> unit_move_turns(guard, 3, 2);
 
   ASSERT_GT(city_val, def);
   EXPECT_EQ(look_for_charge(me(), guard, &aunit, &acity),
             static_cast<int>(city_val * 100 / def));
   EXPECT_EQ(acity, pcity);
-  EXPECT_EQ(aunit, settler) << "the unit stays named; the job finder prefers the city";
+  EXPECT_EQ(aunit, settler)
+      << "the unit stays named; the job finder prefers the city";
 
   /* No urgency: the city is not a charge. */
   pcity->ai.urgency = 0;
-  (void) look_for_charge(me(), guard, &aunit, &acity);
+  (void)look_for_charge(me(), guard, &aunit, &acity);
   EXPECT_EQ(acity, nullptr);
 }
 
@@ -288,8 +291,8 @@ TEST_F(AiGuardTest, FerryLooksForCargoOnlyWhenSomeoneWaits)
   LogCapture log;
 
   EXPECT_FALSE(ai_ferry_findcargo(boat));
-  EXPECT_TRUE(log.contains(LOG_ERROR,
-                           "AI Passengers counting reported false positive 1"));
+  EXPECT_TRUE(log.contains(
+      LOG_ERROR, "AI Passengers counting reported false positive 1"));
 }
 
 TEST_F(AiGuardTest, SettlerIsAppointedOverAnEscortAndSteersItself)
@@ -398,7 +401,8 @@ TEST_F(AiCaravanTest, CaravanGoesToTheWonderAndHelpsThere)
   const int id = caravan->id;
 
   ai_manage_caravan(me(), caravan);
-  ASSERT_LT(real_map_distance(caravan->x, caravan->y, 1, 2), 3) << "on its way";
+  ASSERT_LT(real_map_distance(caravan->x, caravan->y, 1, 2), 3)
+      << "on its way";
 
   while (find_unit_by_id(id) && !same_pos(caravan->x, caravan->y, 1, 2)) {
     caravan->moves_left = unit_move_rate(caravan);
@@ -409,8 +413,10 @@ TEST_F(AiCaravanTest, CaravanGoesToTheWonderAndHelpsThere)
 
   ai_manage_caravan(me(), caravan);
   EXPECT_EQ(find_unit_by_id(id), nullptr) << "used up";
-  EXPECT_EQ(wonder_city->shield_stock, stock + unit_types[FX_UNIT_EXPLORER].build_cost);
-  EXPECT_EQ(wonder_city->caravan_shields, unit_types[FX_UNIT_EXPLORER].build_cost);
+  EXPECT_EQ(wonder_city->shield_stock,
+            stock + unit_types[FX_UNIT_EXPLORER].build_cost);
+  EXPECT_EQ(wonder_city->caravan_shields,
+            unit_types[FX_UNIT_EXPLORER].build_cost);
 }
 
 TEST_F(AiCaravanTest, NearlyDoneWonderOrABusyCaravanGetsNoHelp)
@@ -428,7 +434,8 @@ TEST_F(AiCaravanTest, NearlyDoneWonderOrABusyCaravanGetsNoHelp)
   wonder_city->shield_surplus = 1;
   caravan->ai.ai_role = AIUNIT_ATTACK;
   ai_manage_caravan(me(), caravan);
-  EXPECT_NE(find_unit_by_id(id), nullptr) << "a caravan with a task is left alone";
+  EXPECT_NE(find_unit_by_id(id), nullptr)
+      << "a caravan with a task is left alone";
 }
 
 TEST_F(AiCaravanTest, AnotherCityBuildsCaravansForTheWonder)
@@ -449,4 +456,4 @@ TEST_F(AiCaravanTest, AnotherCityBuildsCaravansForTheWonder)
   EXPECT_EQ(choice.want, 150 - 3 * 8 / unit_types[FX_UNIT_EXPLORER].move_rate);
 }
 
-}  // namespace
+} // namespace

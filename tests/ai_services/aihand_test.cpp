@@ -25,9 +25,9 @@ using AiPlayerTest = AiPlayerFixture;
  * reserve, research of the future; the rates that result. */
 struct TaxCase {
   const char *name;
-  bool h_rates;      /* Despotism's maximum rate of 60 applies */
-  int gold_upkeep;   /* of a unit: the expected income is its negation */
-  int gold;          /* the reserve is 100 */
+  bool h_rates;    /* Despotism's maximum rate of 60 applies */
+  int gold_upkeep; /* of a unit: the expected income is its negation */
+  int gold;        /* the reserve is 100 */
   bool future;
   int tax, science;
 };
@@ -242,15 +242,15 @@ TEST_F(AiResearchTest, NoGoalAtAllLeavesTheGoal)
 struct SwitchCase {
   const char *name;
   bool got_tech;
-  int bulbs_percent; /* of the current advance's cost */
+  int bulbs_percent;    /* of the current advance's cost */
   bool gain_over_bulbs; /* Lettering is worth the bulbs invested ... */
   int gain;             /* ... plus this more than Metalwork */
   bool switches;
 };
 
-class AiResearchSwitchTest
-    : public AiResearchTest,
-      public ::testing::WithParamInterface<SwitchCase> {};
+class AiResearchSwitchTest : public AiResearchTest,
+                             public ::testing::WithParamInterface<SwitchCase> {
+};
 
 TEST_P(AiResearchSwitchTest, PenaltyAndInvestment)
 {
@@ -289,4 +289,4 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-}  // namespace
+} // namespace

@@ -97,4 +97,4 @@ TEST_F(AiLogTest, PlayerLineNamesTargetAndLeaderMarks)
   ai_data_done(me());
 }
 
-}  // namespace
+} // namespace

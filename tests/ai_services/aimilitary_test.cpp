@@ -40,11 +40,12 @@ TEST(AiKillDesire, EmptyTargetIsWorthItsBenefitTimes17)
       {40, 900, 50, 0, 1, 680},    /* whatever the attack and the loss */
       {60, 900, 40, 225, 2, 1133}, /* (54000 - 9000) x 34 / 1350 */
       {10, 100, 100, 100, 1, -765},
-      {10, 0, 10, 0, 1, 0},        /* nothing on either side */
+      {10, 0, 10, 0, 1, 0}, /* nothing on either side */
   };
 
   for (const kill_case &c : cases) {
-    EXPECT_EQ(kill_desire(c.benefit, c.attack, c.loss, c.vuln, c.victims), c.want)
+    EXPECT_EQ(kill_desire(c.benefit, c.attack, c.loss, c.vuln, c.victims),
+              c.want)
         << c.benefit << " " << c.attack << " " << c.loss << " " << c.vuln;
   }
   /* No overflow with the largest squared ratings. */
@@ -66,7 +67,8 @@ TEST_F(AiMilitaryTest, EmptyEnemyCityInReachIsTheTarget)
   EXPECT_EQ(y, acity->y);
   /* 680 less one turn of travel, discounted over that turn and the turns
    * to build the unit's attack share at one shield a turn. */
-  EXPECT_EQ(want, amortize(680 - 17, 1 + build_cost_balanced(FX_UNIT_WARRIORS)));
+  EXPECT_EQ(want,
+            amortize(680 - 17, 1 + build_cost_balanced(FX_UNIT_WARRIORS)));
 }
 
 TEST_F(AiMilitaryTest, UnitWithoutAttackLooksForNothing)
@@ -126,7 +128,8 @@ TEST_F(AiMilitaryTest, OwnUnitsAndAdjacentEnemiesCount)
   EXPECT_EQ(pcity->ai.danger, 0);
 
   /* An enemy next door is one move away and can strike this turn. */
-  const struct unit *threat = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 3, 3);
+  const struct unit *threat =
+      fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 3, 3);
   const int v = unit_att_rating(threat);
 
   EXPECT_EQ(assess_danger(pcity), 1 + 10);
@@ -200,4 +203,4 @@ TEST_F(AiMilitaryTest, RoleUnitWantsRaiseTheResearchOfBetterTypes)
   EXPECT_EQ(me()->ai.tech_want[FX_TECH_POWDER], 5);
 }
 
-}  // namespace
+} // namespace

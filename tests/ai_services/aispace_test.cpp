@@ -53,9 +53,9 @@ TEST_F(AiSpaceTest, ModulesFollowTheMixRule)
       ship()->modules = n;
       EXPECT_TRUE(ai_spaceship_autoplace(me(), ship()));
       const Row &want = pass == 1 ? nice[n - 1] : plain[n - 1];
-      EXPECT_EQ(Row(ship()->habitation, ship()->life_support,
-                    ship()->solar_panels),
-                want)
+      EXPECT_EQ(
+          Row(ship()->habitation, ship()->life_support, ship()->solar_panels),
+          want)
           << "nice " << pass << " modules " << n;
     }
     /* Everything placed: nothing more to do. */

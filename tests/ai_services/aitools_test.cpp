@@ -201,7 +201,7 @@ TEST_F(AiToolsTest, NewRoleReleasesEscortAndSite)
   EXPECT_EQ(settler->ai.bodyguard, 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -316,4 +316,4 @@ TEST_F(AiToolsTest, MilitaryDiscountCountsTheTurnsToBuild)
   EXPECT_EQ(military_amortize(me(), nullptr, 1000, 0, 3), amortize(1000, 3));
 }
 
-}  // namespace
+} // namespace

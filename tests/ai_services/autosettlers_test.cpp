@@ -44,17 +44,17 @@ TEST_F(AutoSettlersTest, RoadRules)
   };
   const road_case cases[] = {
       {{}, {}, 0},
-      {{0}, {}, 1},                 /* rule 1 */
-      {{0, 2, 8}, {}, 1},           /* rule 1 fails on 2 and 8, rule 2 holds */
-      {{1}, {}, 1},                 /* rule 5 */
-      {{1, 6}, {}, 2},              /* rules 5 and 8 */
-      {{1, 3}, {}, 0},              /* 5 and 6 stop each other */
-      {{0, 7}, {}, 2},              /* rules 1 and 4 */
-      {{0, 7, 9}, {}, 1},           /* rule 4 fails on 0 and 9 */
-      {{5}, {}, 1},                 /* rule 3 */
+      {{0}, {}, 1},       /* rule 1 */
+      {{0, 2, 8}, {}, 1}, /* rule 1 fails on 2 and 8, rule 2 holds */
+      {{1}, {}, 1},       /* rule 5 */
+      {{1, 6}, {}, 2},    /* rules 5 and 8 */
+      {{1, 3}, {}, 0},    /* 5 and 6 stop each other */
+      {{0, 7}, {}, 2},    /* rules 1 and 4 */
+      {{0, 7, 9}, {}, 1}, /* rule 4 fails on 0 and 9 */
+      {{5}, {}, 1},       /* rule 3 */
       {{5, 11}, {}, 0},
-      {{0}, {2, 4, 5, 6, 7}, 0},    /* all of rule 1's terrain is rough */
-      {{3}, {2, 4}, 1},             /* rule 6 */
+      {{0}, {2, 4, 5, 6, 7}, 0}, /* all of rule 1's terrain is rough */
+      {{3}, {2, 4}, 1},          /* rule 6 */
       {{3}, {2, 4, 7}, 0},
   };
   const int cx = 5;
@@ -81,7 +81,8 @@ TEST_F(AutoSettlersTest, RoadRules)
     map_clear_special(x, y, S_ROAD);
     map_set_terrain(x, y, T_GRASSLAND);
   } whole_map_iterate_end;
-  struct unit *worker = fixture_add_unit(me(), FX_UNIT_SETTLERS, cx - 1, cy - 1);
+  struct unit *worker =
+      fixture_add_unit(me(), FX_UNIT_SETTLERS, cx - 1, cy - 1);
 
   worker->activity = ACTIVITY_ROAD;
   EXPECT_EQ(road_bonus(cx, cy, S_ROAD), 1);
@@ -90,8 +91,8 @@ TEST_F(AutoSettlersTest, RoadRules)
 TEST_F(AutoSettlersTest, EvaluatorsRestoreTheTileExactly)
 {
   struct city *pcity = fixture_add_city(me(), 4, 4, "Home");
-  const enum tile_terrain_type terrains[] = {T_HILLS, T_PLAINS, T_SWAMP,
-                                             T_DESERT, T_GRASSLAND, T_MOUNTAINS};
+  const enum tile_terrain_type terrains[] = {
+      T_HILLS, T_PLAINS, T_SWAMP, T_DESERT, T_GRASSLAND, T_MOUNTAINS};
   const int best = 3;
 
   fixture_learn(me(), {FX_TECH_METALWORK});
@@ -103,13 +104,13 @@ TEST_F(AutoSettlersTest, EvaluatorsRestoreTheTileExactly)
     const enum tile_terrain_type terrain_before = map_get_tile(5, 4)->terrain;
     const enum tile_special_type special_before = map_get_tile(5, 4)->special;
 
-    (void) ai_calc_pollution(pcity, 3, 2, best, 5, 4);
-    (void) ai_calc_fallout(pcity, me(), 3, 2, best, 5, 4);
-    (void) ai_calc_irrigate(pcity, me(), 3, 2, 5, 4);
-    (void) ai_calc_mine(pcity, 3, 2, 5, 4);
-    (void) ai_calc_transform(pcity, 3, 2, 5, 4);
-    (void) ai_calc_road(pcity, me(), 3, 2, 5, 4);
-    (void) ai_calc_railroad(pcity, me(), 3, 2, 5, 4);
+    (void)ai_calc_pollution(pcity, 3, 2, best, 5, 4);
+    (void)ai_calc_fallout(pcity, me(), 3, 2, best, 5, 4);
+    (void)ai_calc_irrigate(pcity, me(), 3, 2, 5, 4);
+    (void)ai_calc_mine(pcity, 3, 2, 5, 4);
+    (void)ai_calc_transform(pcity, 3, 2, 5, 4);
+    (void)ai_calc_road(pcity, me(), 3, 2, 5, 4);
+    (void)ai_calc_railroad(pcity, me(), 3, 2, 5, 4);
 
     const struct tile *after = map_get_tile(5, 4);
 
@@ -123,13 +124,15 @@ TEST_F(AutoSettlersTest, MinesOnlyOnHillsAndMountains)
   struct city *pcity = fixture_add_city(me(), 4, 4, "Home");
 
   for (int t = T_FIRST; t < T_COUNT; t++) {
-    const enum tile_terrain_type terrain = static_cast<enum tile_terrain_type>(t);
+    const enum tile_terrain_type terrain =
+        static_cast<enum tile_terrain_type>(t);
 
     map_set_terrain(5, 4, terrain);
     map_clear_all_specials(5, 4);
     const bool minable = terrain == T_HILLS || terrain == T_MOUNTAINS;
 
-    EXPECT_EQ(ai_calc_mine(pcity, 3, 2, 5, 4) >= 0, minable) << get_terrain_name(terrain);
+    EXPECT_EQ(ai_calc_mine(pcity, 3, 2, 5, 4) >= 0, minable)
+        << get_terrain_name(terrain);
   }
 }
 
@@ -173,4 +176,4 @@ TEST_F(AutoSettlersTest, WorkerWantIsNeverNegative)
   EXPECT_GE(pcity->ai.settler_want, 0);
 }
 
-}  // namespace
+} // namespace

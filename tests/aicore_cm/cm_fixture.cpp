@@ -23,7 +23,7 @@ struct draw {
   }
 };
 
-}  // namespace
+} // namespace
 
 void cm_fixture_terrain()
 {
@@ -41,9 +41,9 @@ void cm_fixture_terrain()
 void cm_fixture_paint(int x, int y, unsigned int seed)
 {
   static const enum tile_terrain_type land[] = {
-      T_GRASSLAND, T_GRASSLAND, T_PLAINS, T_PLAINS, T_FOREST, T_HILLS,
-      T_OCEAN,     T_OCEAN,     T_DESERT, T_SWAMP,  T_TUNDRA, T_MOUNTAINS,
-      T_JUNGLE};
+      T_GRASSLAND, T_GRASSLAND, T_PLAINS, T_PLAINS, T_FOREST,
+      T_HILLS,     T_OCEAN,     T_OCEAN,  T_DESERT, T_SWAMP,
+      T_TUNDRA,    T_MOUNTAINS, T_JUNGLE};
   draw d{seed};
 
   square_iterate(x, y, CITY_MAP_RADIUS, mx, my) {
@@ -96,8 +96,8 @@ struct city *cm_fixture_city(struct player *pplayer, int x, int y, int size,
   for (size_t i = tiles.size() - 1; i > 0; i--) {
     std::swap(tiles[i], tiles[d.next(static_cast<unsigned int>(i + 1))]);
   }
-  for (size_t i = static_cast<size_t>(std::max(available, 0)); i < tiles.size();
-       i++) {
+  for (size_t i = static_cast<size_t>(std::max(available, 0));
+       i < tiles.size(); i++) {
     pcity->city_map[tiles[i].first][tiles[i].second] = C_TILE_UNAVAILABLE;
   }
 

@@ -98,8 +98,10 @@ std::vector<std::pair<int, int>> workable_tiles(const struct city *pcity)
 
 /* Works exactly the tiles of `mask` (bits over `tiles`) with the given
  * specialists and refreshes the city. */
-figures arrange(struct city *pcity, const std::vector<std::pair<int, int>> &tiles,
-                unsigned int mask, int entertainers, int scientists, int taxmen)
+figures arrange(struct city *pcity,
+                const std::vector<std::pair<int, int>> &tiles,
+                unsigned int mask, int entertainers, int scientists,
+                int taxmen)
 {
   for (size_t i = 0; i < tiles.size(); i++) {
     pcity->city_map[tiles[i].first][tiles[i].second] =
@@ -163,9 +165,10 @@ best_fitness brute_force(struct city *pcity, const struct cm_parameter &p)
     }
     for (int s = 0; s <= most; s++) {
       for (int t = 0; s + t <= most; t++) {
-        const figures f = arrange(pcity, tiles, mask, specialists - s - t, s, t);
-        bool valid = (p.allow_disorder || !f.disorder)
-                     && (!p.require_happy || f.happy);
+        const figures f =
+            arrange(pcity, tiles, mask, specialists - s - t, s, t);
+        bool valid =
+            (p.allow_disorder || !f.disorder) && (!p.require_happy || f.happy);
 
         for (int i = 0; i < NUM_STATS; i++) {
           valid = valid && f.surplus[i] >= p.minimal_surplus[i];
@@ -223,14 +226,14 @@ void expect_result_matches_refresh(struct city *pcity,
   } city_map_iterate_end;
   EXPECT_EQ(pcity->size, workers + r.entertainers + r.scientists + r.taxmen);
 
-  const figures f = arrange(pcity, tiles, mask, r.entertainers, r.scientists,
-                            r.taxmen);
+  const figures f =
+      arrange(pcity, tiles, mask, r.entertainers, r.scientists, r.taxmen);
 
   for (int i = 0; i < NUM_STATS; i++) {
-    EXPECT_EQ(f.production[i], r.production[i]) << cm_get_stat_name(
-        static_cast<enum cm_stat>(i));
-    EXPECT_EQ(f.surplus[i], r.surplus[i]) << cm_get_stat_name(
-        static_cast<enum cm_stat>(i));
+    EXPECT_EQ(f.production[i], r.production[i])
+        << cm_get_stat_name(static_cast<enum cm_stat>(i));
+    EXPECT_EQ(f.surplus[i], r.surplus[i])
+        << cm_get_stat_name(static_cast<enum cm_stat>(i));
   }
   EXPECT_EQ(f.disorder, r.disorder);
   EXPECT_EQ(f.happy, r.happy);
@@ -338,8 +341,8 @@ protected:
 TEST_F(CmTest, StatNames)
 {
   const std::pair<enum cm_stat, const char *> names[] = {
-      {FOOD, "Food"},     {SHIELD, "Shield"}, {TRADE, "Trade"},
-      {GOLD, "Gold"},     {LUXURY, "Luxury"}, {SCIENCE, "Science"}};
+      {FOOD, "Food"}, {SHIELD, "Shield"}, {TRADE, "Trade"},
+      {GOLD, "Gold"}, {LUXURY, "Luxury"}, {SCIENCE, "Science"}};
 
   for (const auto &n : names) {
     EXPECT_STREQ(n.second, cm_get_stat_name(n.first));
@@ -424,8 +427,8 @@ TEST_F(CmTest, SmallCitiesHaveOnlyEntertainers)
     ASSERT_TRUE(r.found_a_valid) << row.size;
     EXPECT_EQ(row.scientists, r.scientists) << row.size;
     EXPECT_EQ(row.taxmen, r.taxmen) << row.size;
-    EXPECT_EQ(row.size, worked_tiles(r) + r.entertainers + r.scientists
-                            + r.taxmen);
+    EXPECT_EQ(row.size,
+              worked_tiles(r) + r.entertainers + r.scientists + r.taxmen);
     expect_result_matches_refresh(pcity, r);
     cm_clear_cache(pcity);
     game_remove_city(pcity);
@@ -472,9 +475,9 @@ TEST_F(CmTest, TieBreaks)
     enum tile_terrain_type t;
     enum tile_special_type s;
   };
-  const tile_def fish = {T_OCEAN, S_SPECIAL_1};         /* 3/0/2 */
-  const tile_def plains = {T_PLAINS, S_SPECIAL_1};      /* 3/1/0 */
-  const tile_def pheasant = {T_FOREST, S_SPECIAL_1};    /* 3/2/0 */
+  const tile_def fish = {T_OCEAN, S_SPECIAL_1};               /* 3/0/2 */
+  const tile_def plains = {T_PLAINS, S_SPECIAL_1};            /* 3/1/0 */
+  const tile_def pheasant = {T_FOREST, S_SPECIAL_1};          /* 3/2/0 */
   const tile_def farm = {T_GRASSLAND, S_IRRIGATION | S_ROAD}; /* 3/0/1 */
   const struct {
     tile_def first, second;
@@ -523,9 +526,9 @@ TEST_F(CmTest, ExtraTargetWeighsMinimumMinusSurplus)
 
   for (const auto &row : rows) {
     struct city *pcity = plain_city(1);
-    const struct cm_parameter p =
-        make_parameter({0, 0, 0, 1, 0, 0}, 0, {-100, -100, -100, -10, -100, -100},
-                       false, true, false, row.target);
+    const struct cm_parameter p = make_parameter(
+        {0, 0, 0, 1, 0, 0}, 0, {-100, -100, -100, -10, -100, -100}, false,
+        true, false, row.target);
     struct cm_result r;
 
     cm_query_result(pcity, &p, &r);
@@ -586,8 +589,9 @@ TEST_F(CmTest, DisorderSharesNoScienceWithOrder)
   game.unhappysize = 3;
   set_rates(100, 0, 0);
   struct city *pcity = plain_city(6);
-  const struct cm_parameter p = make_parameter(
-      {0, 10, 0, 0, 0, 1}, 0, {-100, -100, -100, -100, -100, -100}, true, true);
+  const struct cm_parameter p =
+      make_parameter({0, 10, 0, 0, 0, 1}, 0,
+                     {-100, -100, -100, -100, -100, -100}, true, true);
   struct cm_result r;
 
   cm_query_result(pcity, &p, &r);
@@ -819,19 +823,20 @@ TEST_F(CmTest, QueryLeavesTheCityAndItsTilesAlone)
     }
     s.figures.insert(
         s.figures.end(),
-        {pcity->ppl_elvis, pcity->ppl_scientist, pcity->ppl_taxman,
-         pcity->food_prod, pcity->food_surplus, pcity->shield_prod,
-         pcity->shield_surplus, pcity->shield_waste, pcity->trade_prod,
-         pcity->corruption, pcity->tile_trade, pcity->shield_bonus,
-         pcity->tax_bonus, pcity->science_bonus, pcity->luxury_total,
-         pcity->tax_total, pcity->science_total, pcity->pollution,
+        {pcity->ppl_elvis,      pcity->ppl_scientist, pcity->ppl_taxman,
+         pcity->food_prod,      pcity->food_surplus,  pcity->shield_prod,
+         pcity->shield_surplus, pcity->shield_waste,  pcity->trade_prod,
+         pcity->corruption,     pcity->tile_trade,    pcity->shield_bonus,
+         pcity->tax_bonus,      pcity->science_bonus, pcity->luxury_total,
+         pcity->tax_total,      pcity->science_total, pcity->pollution,
          pcity->trade_value[0], pcity->size});
     whole_map_iterate(x, y) {
       s.worked.push_back(map_get_tile(x, y)->worked);
     } whole_map_iterate_end;
     unit_list_iterate(pcity->units_supported, punit) {
-      s.upkeep.insert(s.upkeep.end(), {punit->unhappiness, punit->upkeep,
-                                       punit->upkeep_food, punit->upkeep_gold});
+      s.upkeep.insert(s.upkeep.end(),
+                      {punit->unhappiness, punit->upkeep, punit->upkeep_food,
+                       punit->upkeep_gold});
     } unit_list_iterate_end;
     return s;
   };
@@ -907,9 +912,8 @@ TEST_F(CmTest, FullCombinationGroupGrows)
   } city_map_iterate_end;
   game.unhappysize = 12;
   struct city *pcity = plain_city(12);
-  const struct cm_parameter p =
-      make_parameter({1, 1, 1, 0, 0, 0}, 0, {-100, -100, -100, -100, -100, -100},
-                     true, true);
+  const struct cm_parameter p = make_parameter(
+      {1, 1, 1, 0, 0, 0}, 0, {-100, -100, -100, -100, -100, -100}, true, true);
   struct cm_result r;
   int most = 0;
   {
@@ -937,4 +941,4 @@ TEST_F(CmTest, FullCombinationGroupGrows)
   expect_result_matches_refresh(pcity, r);
 }
 
-}  // namespace
+} // namespace

@@ -25,8 +25,8 @@ protected:
     return o;
   }
 
-  static void ship(int player, enum spaceship_state state,
-                   int launch_year = 0, double travel_time = 0.0)
+  static void ship(int player, enum spaceship_state state, int launch_year = 0,
+                   double travel_time = 0.0)
   {
     struct player_spaceship *s = &get_player(player)->spaceship;
 
@@ -45,38 +45,56 @@ struct ShipCase {
     int year;
     double travel;
   } ships[4];
-  int dead, barbarian;  // player slot or -1
-  int leader;           // slot or -1
+  int dead, barbarian; // player slot or -1
+  int leader;          // slot or -1
 };
 
 TEST_F(AiSupport, SpaceRaceLeader)
 {
   const ShipCase cases[] = {
-      {"space race off", false,
+      {"space race off",
+       false,
        {{SSHIP_LAUNCHED, 1900, 10.0}, {SSHIP_STARTED, 0, 0}, {}, {}},
-       -1, -1, -1},
+       -1,
+       -1,
+       -1},
       {"nobody builds", true, {{}, {}, {}, {}}, -1, -1, -1},
-      {"the more advanced unlaunched ship", true,
+      {"the more advanced unlaunched ship",
+       true,
        {{SSHIP_STARTED, 0, 0}, {SSHIP_NONE, 0, 0}, {SSHIP_ARRIVED, 0, 0}, {}},
-       -1, -1, 2},
-      {"the earlier arrival, years truncated", true,
+       -1,
+       -1,
+       2},
+      {"the earlier arrival, years truncated",
+       true,
        {{SSHIP_LAUNCHED, 1900, 15.9}, {SSHIP_LAUNCHED, 1905, 9.5}, {}, {}},
-       -1, -1, 1},
-      {"same arrival year: first in slot order", true,
+       -1,
+       -1,
+       1},
+      {"same arrival year: first in slot order",
+       true,
        {{SSHIP_STARTED, 0, 0},
         {SSHIP_LAUNCHED, 1900, 15.2},
         {SSHIP_LAUNCHED, 1905, 10.7},
         {}},
-       -1, -1, 1},
-      {"a launched ship beats an unlaunched one", true,
+       -1,
+       -1,
+       1},
+      {"a launched ship beats an unlaunched one",
+       true,
        {{SSHIP_STARTED, 0, 0}, {SSHIP_LAUNCHED, 1990, 20.0}, {}, {}},
-       -1, -1, 1},
-      {"dead and barbarian players do not count", true,
+       -1,
+       -1,
+       1},
+      {"dead and barbarian players do not count",
+       true,
        {{SSHIP_LAUNCHED, 1900, 5.0},
         {SSHIP_LAUNCHED, 1900, 1.0},
         {SSHIP_STARTED, 0, 0},
         {}},
-       0, 1, 2},
+       0,
+       1,
+       2},
   };
 
   for (const ShipCase &c : cases) {
@@ -124,7 +142,7 @@ TEST_F(AiSupport, CityGoldWorth)
 
   pcity->size = 4;
   EXPECT_EQ(city_gold_worth(pcity), 600);
-  pcity->ppl_unhappy[4] = 1;  // more unhappy than happy: disorder
+  pcity->ppl_unhappy[4] = 1; // more unhappy than happy: disorder
   ASSERT_TRUE(city_unhappy(pcity));
   EXPECT_EQ(city_gold_worth(pcity), 450);
   pcity->ppl_unhappy[4] = 0;
@@ -132,15 +150,15 @@ TEST_F(AiSupport, CityGoldWorth)
   // Units it supports on its tile: a quarter of what the city could
   // build again, half of what it cannot (marines need a port).  Units
   // elsewhere and units of other cities do not count.
-  fixture_add_unit(me, FX_UNIT_WARRIORS, 3, 3, pcity);  // 10 / 4
-  fixture_add_unit(me, FX_UNIT_MARINE, 3, 3, pcity);    // 60 / 2
+  fixture_add_unit(me, FX_UNIT_WARRIORS, 3, 3, pcity); // 10 / 4
+  fixture_add_unit(me, FX_UNIT_MARINE, 3, 3, pcity);   // 60 / 2
   fixture_add_unit(me, FX_UNIT_SETTLERS, 4, 3, pcity);
   fixture_add_unit(me, FX_UNIT_SETTLERS, 3, 3);
   EXPECT_EQ(city_gold_worth(pcity), 600 + 2 + 30);
 
   // A building at a quarter, a wonder in full until it is obsolete.
-  fixture_give_building(pcity, B_TEMPLE);    // 77
-  fixture_give_building(pcity, B_PYRAMIDS);  // 200, obsolete with Powder
+  fixture_give_building(pcity, B_TEMPLE);   // 77
+  fixture_give_building(pcity, B_PYRAMIDS); // 200, obsolete with Powder
   EXPECT_EQ(city_gold_worth(pcity), 632 + 19 + 200);
   fixture_learn(get_player(1), {FX_TECH_METALWORK, FX_TECH_LETTERING,
                                 FX_TECH_SCRIPT, FX_TECH_POWDER});
@@ -151,4 +169,4 @@ TEST_F(AiSupport, CityGoldWorth)
   EXPECT_EQ(city_gold_worth(pcity), (632 + 19 + 50) * 3 / 4);
 }
 
-}  // namespace
+} // namespace

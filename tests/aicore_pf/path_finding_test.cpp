@@ -25,13 +25,13 @@ using Pos = std::pair<int, int>;
 
 // What the callbacks read, through pf_parameter.data.
 struct Grid {
-  int step = 3;                        // cost of entering a tile
-  std::map<Pos, int> cost;             // per-tile cost of entering
-  std::set<Pos> blocked;               // steps into these are impossible
-  std::map<Pos, tile_behavior> tb;     // behaviours other than normal
-  std::map<Pos, int> ec;               // extra costs
-  std::vector<Pos> mc_asked;           // destinations get_MC was asked for
-  std::vector<enum known_type> ec_known;  // known types get_EC was given
+  int step = 3;                          // cost of entering a tile
+  std::map<Pos, int> cost;               // per-tile cost of entering
+  std::set<Pos> blocked;                 // steps into these are impossible
+  std::map<Pos, tile_behavior> tb;       // behaviours other than normal
+  std::map<Pos, int> ec;                 // extra costs
+  std::vector<Pos> mc_asked;             // destinations get_MC was asked for
+  std::vector<enum known_type> ec_known; // known types get_EC was given
 };
 
 Grid *grid_of(struct pf_parameter *p)
@@ -51,7 +51,8 @@ int grid_mc(int, int, enum direction8, int x1, int y1, struct pf_parameter *p)
   return it == g->cost.end() ? g->step : it->second;
 }
 
-enum tile_behavior grid_tb(int x, int y, enum known_type, struct pf_parameter *p)
+enum tile_behavior grid_tb(int x, int y, enum known_type,
+                           struct pf_parameter *p)
 {
   Grid *g = grid_of(p);
   auto it = g->tb.find({x, y});
@@ -74,7 +75,7 @@ protected:
     fixture_options o;
     o.xsize = 12;
     o.ysize = 10;
-    o.topology_id = 0;  // no wrapping: distances as they look
+    o.topology_id = 0; // no wrapping: distances as they look
     return o;
   }
 
@@ -336,9 +337,9 @@ TEST_F(PathFinding, UnknownTilesCostNothingAndAskNoCallback)
   for (const Pos &asked : grid_.mc_asked) {
     EXPECT_LT(asked.first, 6) << asked.first << "," << asked.second;
   }
-  EXPECT_NE(std::find(grid_.ec_known.begin(), grid_.ec_known.end(),
-                      TILE_UNKNOWN),
-            grid_.ec_known.end());
+  EXPECT_NE(
+      std::find(grid_.ec_known.begin(), grid_.ec_known.end(), TILE_UNKNOWN),
+      grid_.ec_known.end());
   pf_destroy_map(pfm);
 
   // Omniscient, the same unit pays for every tile.
@@ -358,7 +359,7 @@ TEST_F(PathFinding, PathsRunFromTheStartAndLinkTheirDirections)
   struct pf_path *path = pf_get_path(pfm, 4, 7);
 
   ASSERT_NE(path, nullptr);
-  ASSERT_EQ(path->length, 7);  // six diagonal or straight steps
+  ASSERT_EQ(path->length, 7); // six diagonal or straight steps
   EXPECT_EQ(path->positions[0].x, 1);
   EXPECT_EQ(path->positions[0].y, 1);
   EXPECT_EQ(path->positions[0].total_MC, 0);
@@ -371,8 +372,8 @@ TEST_F(PathFinding, PathsRunFromTheStartAndLinkTheirDirections)
     int x, y;
 
     ASSERT_EQ(a.dir_to_next_pos, b.dir_to_here);
-    ASSERT_TRUE(map_step(a.x, a.y, static_cast<enum direction8>(a.dir_to_next_pos),
-                         &x, &y));
+    ASSERT_TRUE(map_step(
+        a.x, a.y, static_cast<enum direction8>(a.dir_to_next_pos), &x, &y));
     EXPECT_EQ(x, b.x);
     EXPECT_EQ(y, b.y);
     EXPECT_LT(a.total_MC, b.total_MC);
@@ -435,7 +436,7 @@ TEST_F(PathFinding, PrintPathLogsEveryPosition)
   log_set_callback(capture);
   pf_print_path(LOG_NORMAL, path);
   pf_print_path(LOG_NORMAL, nullptr);
-  pf_print_path(LOG_DEBUG, path);  // above the threshold
+  pf_print_path(LOG_DEBUG, path); // above the threshold
   log_set_callback(nullptr);
   log_set_level(saved_level);
 
@@ -458,13 +459,13 @@ TEST_F(PathFinding, ConcatJoinsAtTheSharedPosition)
   corridor();
   struct pf_parameter p = param(1, 1, 3, 3, TM_BEST_TIME);
   struct pf_map *pfm = pf_create_map(&p);
-  struct pf_path *first = pf_get_path(pfm, 3, 1);  // (1,1) (2,1) (3,1)
+  struct pf_path *first = pf_get_path(pfm, 3, 1); // (1,1) (2,1) (3,1)
   pf_destroy_map(pfm);
 
   // The second leg starts where the first ended, with what was left.
   p = param(3, 1, 3, pf_last_position(first)->moves_left, TM_BEST_TIME);
   pfm = pf_create_map(&p);
-  struct pf_path *second = pf_get_path(pfm, 3, 3);  // (3,1) (3,2) (3,3)
+  struct pf_path *second = pf_get_path(pfm, 3, 3); // (3,1) (3,2) (3,3)
   pf_destroy_map(pfm);
 
   struct pf_path *copy = pft_concat(nullptr, first);
@@ -524,4 +525,4 @@ TEST_F(PathFindingDeathTest, UnknownTurnModeIsFatal)
   pf_destroy_map(pfm);
 }
 
-}  // namespace
+} // namespace

@@ -98,15 +98,21 @@ TEST_F(PfDanger, TriremePaths)
       // turn 1, crosses (2,1) and ends the turn on the east coast.  Of
       // the three dangerous tiles reached at equal cost, (2,1) leaves the
       // queue first.
-      {"wait, then cross", 2, 3, 2,
+      {"wait, then cross",
+       2,
+       3,
+       2,
        {
-           {1, 2, 0, 2, 0, -1},              // the start
-           {1, 2, 1, 9, 2, DIR8_NORTHEAST},  // the wait
+           {1, 2, 0, 2, 0, -1},             // the start
+           {1, 2, 1, 9, 2, DIR8_NORTHEAST}, // the wait
            {2, 1, 1, 6, 5, DIR8_SOUTHEAST},
            {3, 2, 1, 3, 8, -1},
        }},
       // A full turn crosses at once: no waiting position.
-      {"cross at once", 9, 3, 2,
+      {"cross at once",
+       9,
+       3,
+       2,
        {
            {1, 2, 0, 9, 0, DIR8_NORTHEAST},
            {2, 1, 0, 6, 3, DIR8_SOUTHEAST},
@@ -114,7 +120,10 @@ TEST_F(PfDanger, TriremePaths)
        }},
       // The galley waits here too, but the next tile is safe: the turn
       // simply changes on the way, with one position per tile.
-      {"wait before a safe tile", 2, 1, 1,
+      {"wait before a safe tile",
+       2,
+       1,
+       1,
        {
            {1, 2, 0, 2, 0, DIR8_NORTH},
            {1, 1, 1, 6, 5, -1},
@@ -236,8 +245,9 @@ TEST_F(PfDangerDeathTest, CappedDangerMapGivesPositionsOnly)
 
   EXPECT_TRUE(pf_get_position(pfm, 3, 2, &pos));
   EXPECT_EQ(pos.turn, -1);
-  EXPECT_DEATH(pf_get_path(pfm, 3, 2), "illegal TM in path-finding with danger");
+  EXPECT_DEATH(pf_get_path(pfm, 3, 2),
+               "illegal TM in path-finding with danger");
   pf_destroy_map(pfm);
 }
 
-}  // namespace
+} // namespace

@@ -27,9 +27,9 @@ TEST(PfQueue, PrioritiesBeyond32BitsKeepTheirOrder)
   // Each pair differs only above bit 31, or straddles it: truncated to
   // 32 bits they would compare the other way.
   const std::pair<pq_data_t, int64_t> items[] = {
-      {1, -(int64_t{40000} * 65536)},      // 40000 fragments
-      {2, -(int64_t{30000} * 65536)},      // 30000 fragments
-      {3, -(int64_t{40000} * 65536) + 1},  // 40000 fragments, less extra
+      {1, -(int64_t{40000} * 65536)},     // 40000 fragments
+      {2, -(int64_t{30000} * 65536)},     // 30000 fragments
+      {3, -(int64_t{40000} * 65536) + 1}, // 40000 fragments, less extra
       {4, int64_t{1} << 40},
       {5, -(int64_t{1} << 40)},
       {6, 0},
@@ -56,4 +56,4 @@ TEST(PfQueue, EqualWidePrioritiesLeaveInHeapOrder)
   pq_destroy(q);
 }
 
-}  // namespace
+} // namespace

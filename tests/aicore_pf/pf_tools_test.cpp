@@ -67,7 +67,8 @@ protected:
   }
 };
 
-typedef int (*mc_fn)(int, int, enum direction8, int, int, struct pf_parameter *);
+typedef int (*mc_fn)(int, int, enum direction8, int, int,
+                     struct pf_parameter *);
 
 struct McCase {
   const char *what;
@@ -115,7 +116,8 @@ TEST_F(PfTools, MoveCostCallbacks)
       {"attack from a boat", land_attack_move, false, 5, 5, 4, 5, -1},
       {"marines attack from a boat", land_attack_move, true, 5, 5, 4, 5, 3},
       {"take a city from a boat", land_attack_move, false, 5, 6, 4, 6, -1},
-      {"marines take a city from a boat", land_attack_move, true, 5, 6, 4, 6, 3},
+      {"marines take a city from a boat", land_attack_move, true, 5, 6, 4, 6,
+       3},
       {"attack move landing", land_attack_move, false, 5, 3, 4, 4, 6},
       {"attack move boarding", land_attack_move, false, 4, 0, 5, 0, 3},
 
@@ -142,7 +144,8 @@ TEST_F(PfTools, MoveCostCallbacks)
       {"sea overlap", sea_overlap_move, false, 5, 1, 4, 1, 3},
       {"sea overlap from my city", sea_overlap_move, false, 4, 7, 5, 7, 3},
       {"sea overlap from land", sea_overlap_move, false, 4, 1, 5, 1, -1},
-      {"sea overlap from an enemy city", sea_overlap_move, false, 4, 6, 5, 6, -1},
+      {"sea overlap from an enemy city", sea_overlap_move, false, 4, 6, 5, 6,
+       -1},
   };
 
   for (const McCase &c : cases) {
@@ -180,10 +183,10 @@ TEST_F(PfTools, BehaviourAndDangerCallbacks)
       {1, 1, TILE_KNOWN, TB_NORMAL},
       {1, 1, TILE_KNOWN_FOGGED, TB_NORMAL},
       {1, 1, TILE_UNKNOWN, TB_IGNORE},
-      {2, 2, TILE_KNOWN, TB_IGNORE},   // enemy unit
-      {2, 3, TILE_KNOWN, TB_NORMAL},   // allied unit
-      {1, 5, TILE_KNOWN, TB_IGNORE},   // enemy city
-      {3, 6, TILE_KNOWN, TB_NORMAL},   // allied city
+      {2, 2, TILE_KNOWN, TB_IGNORE}, // enemy unit
+      {2, 3, TILE_KNOWN, TB_NORMAL}, // allied unit
+      {1, 5, TILE_KNOWN, TB_IGNORE}, // enemy city
+      {3, 6, TILE_KNOWN, TB_NORMAL}, // allied city
   };
   for (const TbCase &c : tb_cases) {
     EXPECT_EQ(no_fights_or_unknown(c.x, c.y, c.known, &p), c.expected)
@@ -218,7 +221,7 @@ TEST_F(PfTools, FillersTakeTheUnitAndItsMoveType)
   EXPECT_EQ(p.move_rate, 3);
   EXPECT_EQ(p.owner, me());
   EXPECT_EQ(p.unit_flags, unit_types[FX_UNIT_WARRIORS].flags);
-  EXPECT_FALSE(p.omniscience);  // a human player has every handicap
+  EXPECT_FALSE(p.omniscience); // a human player has every handicap
   EXPECT_EQ(p.get_MC, normal_move_unit);
   EXPECT_EQ(p.get_zoc, is_my_zoc);
   EXPECT_EQ(p.is_pos_dangerous, nullptr);
@@ -340,12 +343,12 @@ TEST_F(PfTools, BoardingNeedsRoomOnTheBoat)
   fixture_add_unit(friend_(), FX_UNIT_WARRIORS, 5, 3);
   fixture_add_unit(me(), FX_UNIT_SETTLERS, 5, 3);
   EXPECT_EQ(reach(p, 5, 3), -1);
-  (void) galley;
+  (void)galley;
 }
 
 struct ZocCase {
   const char *what;
-  int content;  // 0 empty, 1 my unit, 2 my city, 3 empty and IgZOC unit
+  int content; // 0 empty, 1 my unit, 2 my city, 3 empty and IgZOC unit
   int expected;
 };
 
@@ -403,10 +406,10 @@ TEST_F(PfTools, IgTerPaysOneFragmentPerStep)
   // A wall of three columns between (0,3) and (4,3), crossed under best
   // time with one move a turn.
   const TerrainCase cases[] = {
-      {"explorer over mountains", FX_UNIT_EXPLORER, T_MOUNTAINS,
-       S_NO_SPECIAL, 4, 1},
-      {"warriors over mountains", FX_UNIT_WARRIORS, T_MOUNTAINS,
-       S_NO_SPECIAL, 12, 4},
+      {"explorer over mountains", FX_UNIT_EXPLORER, T_MOUNTAINS, S_NO_SPECIAL,
+       4, 1},
+      {"warriors over mountains", FX_UNIT_WARRIORS, T_MOUNTAINS, S_NO_SPECIAL,
+       12, 4},
       {"explorer on roads", FX_UNIT_EXPLORER, T_MOUNTAINS, S_ROAD, 4, 1},
       {"warriors on roads", FX_UNIT_WARRIORS, T_MOUNTAINS, S_ROAD, 4, 1},
       {"explorer on railroads", FX_UNIT_EXPLORER, T_MOUNTAINS,
@@ -488,7 +491,7 @@ TEST_F(PfTools, MarineUnloadsOntoAnEnemy)
 TEST_F(PfTools, OverlapReachesTheSeaButDoesNotCrossIt)
 {
   coast();
-  fixture_fill_terrain(8, 0, 2, 8, T_PLAINS);  // another shore at x = 8
+  fixture_fill_terrain(8, 0, 2, 8, T_PLAINS); // another shore at x = 8
   initialize_move_costs();
   struct unit *warriors = fixture_add_unit(me(), FX_UNIT_WARRIORS, 4, 3);
   struct pf_parameter p;
@@ -502,4 +505,4 @@ TEST_F(PfTools, OverlapReachesTheSeaButDoesNotCrossIt)
   EXPECT_EQ(reach(p, 0, 0), 12);
 }
 
-}  // namespace
+} // namespace

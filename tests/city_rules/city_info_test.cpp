@@ -23,8 +23,8 @@ namespace {
 
 class CityInfo : public CityTest {
 protected:
-  static std::vector<CapturedPacket> of_type(const std::vector<CapturedPacket> &all,
-                                         int type)
+  static std::vector<CapturedPacket>
+  of_type(const std::vector<CapturedPacket> &all, int type)
   {
     std::vector<CapturedPacket> out;
 
@@ -247,7 +247,7 @@ TEST_F(CityInfo, CapitalOnlyWhileTheRememberedIdMatches)
   EXPECT_EQ(sc.id, pcity->id + 1000);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -328,4 +328,4 @@ TEST_F(FoggedCityInfo, ATradeRouteShowsTheCityUnderFog)
   EXPECT_TRUE(shorts_of(packets(2)).empty());
 }
 
-}  // namespace
+} // namespace

@@ -44,10 +44,10 @@ TEST_F(CityTurn, WithoutAqueductASizeEightCityStaysAtEight)
     bool building_aqueduct;
     int kept_percent;
   } rows[] = {
-    {0, false, false, 100},
-    {20, false, false, 80},
-    {20, true, false, 90},
-    {25, true, true, 88}, /* the halved loss truncates: 12 */
+      {0, false, false, 100},
+      {20, false, false, 80},
+      {20, true, false, 90},
+      {25, true, true, 88}, /* the halved loss truncates: 12 */
   };
 
   struct city *pcity = city_of_size(8, "Dryville");
@@ -67,12 +67,13 @@ TEST_F(CityTurn, WithoutAqueductASizeEightCityStaysAtEight)
     city_increase_size(pcity);
     EXPECT_EQ(pcity->size, 8);
     EXPECT_EQ(pcity->food_stock, granary * r.kept_percent / 100);
-    EXPECT_EQ(texts(0), (std::vector<std::string>{
-                            r.building_aqueduct
-                                ? "Game: Dryville needs Aqueduct (being built) "
-                                  "to grow any further."
-                                : "Game: Dryville needs Aqueduct to grow any "
-                                  "further."}));
+    EXPECT_EQ(texts(0),
+              (std::vector<std::string>{
+                  r.building_aqueduct
+                      ? "Game: Dryville needs Aqueduct (being built) "
+                        "to grow any further."
+                      : "Game: Dryville needs Aqueduct to grow any "
+                        "further."}));
   }
 
   /* The sewer limits the next step. */
@@ -83,8 +84,9 @@ TEST_F(CityTurn, WithoutAqueductASizeEightCityStaysAtEight)
   drain_all();
   city_increase_size(pcity);
   EXPECT_EQ(pcity->size, game.sewer_size);
-  EXPECT_EQ(texts(0), (std::vector<std::string>{
-                          "Game: Dryville needs Sewer System to grow any further."}));
+  EXPECT_EQ(texts(0),
+            (std::vector<std::string>{
+                "Game: Dryville needs Sewer System to grow any further."}));
 }
 
 TEST_F(CityTurn, GrowthKeepsFoodByGranaryAndPlacesTheNewCitizen)
@@ -145,7 +147,8 @@ TEST_F(CityTurn, FamineKillsAFoodUnitBeforeCitizens)
   EXPECT_EQ(find_unit_by_id(settlers_id), nullptr);
   EXPECT_EQ(pcity->size, 2);
   EXPECT_EQ(pcity->food_stock, 0);
-  EXPECT_TRUE(has_text(texts(0), "Game: Famine feared in Hungry, Settlers lost!"));
+  EXPECT_TRUE(
+      has_text(texts(0), "Game: Famine feared in Hungry, Settlers lost!"));
 
   /* Then the citizens: the granary keeps half of the smaller box. */
   city_add_improvement(pcity, B_GRANARY);
@@ -154,7 +157,8 @@ TEST_F(CityTurn, FamineKillsAFoodUnitBeforeCitizens)
   city_populate(pcity);
   EXPECT_EQ(pcity->size, 1);
   EXPECT_EQ(pcity->food_stock, city_granary_size(1) / 2);
-  EXPECT_TRUE(has_text(texts(0), "Game: Famine causes population loss in Hungry."));
+  EXPECT_TRUE(
+      has_text(texts(0), "Game: Famine causes population loss in Hungry."));
   sanity_check_all_cities();
 
   /* A size-1 city that starves is destroyed. */
@@ -210,11 +214,11 @@ TEST_F(CityTurn, ThreeTurnsOfDisorderOverthrowTheGovernment)
   pcity->food_stock = 0;
 
   const std::vector<std::vector<std::string>> expected = {
-    {"Game: Civil disorder in Riot."},
-    {"Game: CIVIL DISORDER CONTINUES in Riot."},
-    {"Game: CIVIL DISORDER CONTINUES in Riot.",
-     "Game: The people have overthrown your Despotism, your country is in "
-     "turmoil."},
+      {"Game: Civil disorder in Riot."},
+      {"Game: CIVIL DISORDER CONTINUES in Riot."},
+      {"Game: CIVIL DISORDER CONTINUES in Riot.",
+       "Game: The people have overthrown your Despotism, your country is in "
+       "turmoil."},
   };
 
   for (size_t turn = 0; turn < expected.size(); turn++) {
@@ -305,8 +309,8 @@ TEST_F(CityTurn, PollutionDrawsAndCorners)
    * is taken. */
   map_set_special(pcity->x - 1, pcity->y, S_POLLUTION);
   {
-    DrawRecorder script({{100, 30}, {5, 0}, {5, 0}, {5, 1}, {5, 2},
-                         {5, 3}, {5, 1}});
+    DrawRecorder script(
+        {{100, 30}, {5, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 1}});
 
     check_pollution(pcity);
     EXPECT_TRUE(script.script_done());
@@ -354,4 +358,4 @@ TEST_F(CityTurn, TurnNotices)
                           "Granary (being built) more effectively."}));
 }
 
-}  // namespace
+} // namespace

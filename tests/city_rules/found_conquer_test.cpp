@@ -99,7 +99,8 @@ TEST_F(FoundConquer, NeighboursSeeTheTilesACityWorks)
   /* When the first city goes, its tiles become available again. */
   remove_city(a);
   city_map_iterate(cx, cy) {
-    if (!is_city_center(cx, cy) && get_worker_city(b, cx, cy) != C_TILE_WORKER) {
+    if (!is_city_center(cx, cy)
+        && get_worker_city(b, cx, cy) != C_TILE_WORKER) {
       int mx, my;
 
       ASSERT_TRUE(city_map_to_map(&mx, &my, b, cx, cy));
@@ -169,11 +170,14 @@ TEST_F(FoundConquer, TakingASizeFiveCapital)
   const auto loser = texts(1);
 
   EXPECT_TRUE(has_text(winner, "Game: You conquer Capital, your lootings "
-                               "accumulate to " + std::to_string(loot) + " gold!"));
+                               "accumulate to "
+                                   + std::to_string(loot) + " gold!"));
   EXPECT_TRUE(has_text(loser, std::string("Game: ") + p(0)->name
                                   + " conquered Capital and looted "
-                                  + std::to_string(loot) + " gold from the city."));
-  EXPECT_TRUE(has_text(loser, "Game: Warriors lost along with control of Capital."));
+                                  + std::to_string(loot)
+                                  + " gold from the city."));
+  EXPECT_TRUE(
+      has_text(loser, "Game: Warriors lost along with control of Capital."));
   EXPECT_TRUE(has_text(loser, "Game: You lost your capital Capital. A new "
                               "palace was built in Other."));
   sanity_check_all_cities();
@@ -191,7 +195,8 @@ TEST_F(FoundConquer, LiberatingAndDestroying)
 
   /* Back to its founder, from a player without gold: no loot, though
    * myrand(1) is still drawn. */
-  struct unit *liberator = create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, 0, -1);
+  struct unit *liberator =
+      create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, 0, -1);
   {
     DrawRecorder recorder;
 
@@ -208,7 +213,8 @@ TEST_F(FoundConquer, LiberatingAndDestroying)
   struct city *village = found(1, 10, 4, "Village");
   const int village_id = village->id;
   const int gold = p(1)->economic.gold = 500;
-  struct unit *raider = create_unit(p(0), 10, 4, FX_UNIT_WARRIORS, false, 0, -1);
+  struct unit *raider =
+      create_unit(p(0), 10, 4, FX_UNIT_WARRIORS, false, 0, -1);
 
   drain_all();
   {
@@ -220,8 +226,9 @@ TEST_F(FoundConquer, LiberatingAndDestroying)
   EXPECT_EQ(find_city_by_id(village_id), nullptr);
   EXPECT_EQ(p(1)->economic.gold, gold);
   EXPECT_TRUE(has_text(texts(0), "Game: You destroy Village completely."));
-  EXPECT_TRUE(has_text(texts(1), std::string("Game: Village has been destroyed by ")
-                                     + p(0)->name + "."));
+  EXPECT_TRUE(
+      has_text(texts(1), std::string("Game: Village has been destroyed by ")
+                             + p(0)->name + "."));
 }
 
 TEST_F(FoundConquer, NothingHappensWithoutWar)
@@ -232,7 +239,8 @@ TEST_F(FoundConquer, NothingHappensWithoutWar)
 
   set_size(pcity, 3);
 
-  struct unit *visitor = create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, 0, -1);
+  struct unit *visitor =
+      create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, 0, -1);
 
   handle_unit_enter_city(visitor, pcity);
   EXPECT_EQ(pcity->owner, 1);
@@ -317,8 +325,8 @@ TEST_F(FoundConquer, ClosestOwnedCity)
   EXPECT_EQ(find_closest_owned_city(p(1), 4, 4, false, nullptr), nullptr);
 }
 
-
-TEST_F(FoundConquer, ATransferMovesWonderEffectsSellsObsoleteBuildingsAndFixesProduction)
+TEST_F(FoundConquer,
+       ATransferMovesWonderEffectsSellsObsoleteBuildingsAndFixesProduction)
 {
   found(1, 10, 6, "Seat");
 
@@ -348,12 +356,12 @@ TEST_F(FoundConquer, ATransferMovesWonderEffectsSellsObsoleteBuildingsAndFixesPr
   EXPECT_TRUE(city_got_building(pcity, B_PYRAMIDS));
   EXPECT_EQ(game.global_wonders[B_PYRAMIDS], pcity->id);
   EXPECT_FALSE(city_got_building(pcity, B_BARRACKS));
-  EXPECT_TRUE(has_text(texts(0), "Game: Prize is selling Barracks (obsolete) for "
-                                     + std::to_string(improvement_value(B_BARRACKS))
-                                     + "."));
+  EXPECT_TRUE(has_text(
+      texts(0), "Game: Prize is selling Barracks (obsolete) for "
+                    + std::to_string(improvement_value(B_BARRACKS)) + "."));
   EXPECT_FALSE(pcity->is_building_unit);
   EXPECT_TRUE(can_build_improvement(pcity, pcity->currently_building));
   sanity_check_all_cities();
 }
 
-}  // namespace
+} // namespace

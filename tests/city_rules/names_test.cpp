@@ -70,7 +70,8 @@ protected:
 
 TEST_F(CityNames, WithoutNaturalNamesTheFirstFreeNameAndNoDraw)
 {
-  set_names(0, {{"Avalon", 0, {}}, {"Brightwater", 0, {}}, {"Copperhill", 0, {}}});
+  set_names(
+      0, {{"Avalon", 0, {}}, {"Brightwater", 0, {}}, {"Copperhill", 0, {}}});
   found(1, 2, 2, "avalon"); /* another player's city, other case */
 
   DrawRecorder recorder;
@@ -103,23 +104,25 @@ TEST_F(CityNames, UniquenessRules)
     bool allowed;
     const char *message; /* nullptr: none */
   } rows[] = {
-    {0, 0, "Home", true, nullptr},
-    {1, 0, "home", false, "Game: You already have a city called home"},
-    {1, 1, "Home", true, nullptr},
-    {2, 1, "HOME", false, "Game: A city called HOME already exists."},
-    {3, 0, "Reserved", false,
-     "Game: Can't use Reserved as a city name. It is reserved for Nation1s."},
-    {3, 1, "Reserved", true, nullptr},
-    {3, 1, "Home", false, "Game: A city called Home already exists."},
-    {2, 0, "Reserved", true, nullptr},
-    {7, 0, "Home", true, nullptr},
+      {0, 0, "Home", true, nullptr},
+      {1, 0, "home", false, "Game: You already have a city called home"},
+      {1, 1, "Home", true, nullptr},
+      {2, 1, "HOME", false, "Game: A city called HOME already exists."},
+      {3, 0, "Reserved", false,
+       "Game: Can't use Reserved as a city name. It is reserved for "
+       "Nation1s."},
+      {3, 1, "Reserved", true, nullptr},
+      {3, 1, "Home", false, "Game: A city called Home already exists."},
+      {2, 0, "Reserved", true, nullptr},
+      {7, 0, "Home", true, nullptr},
   };
 
   for (const row &r : rows) {
     SCOPED_TRACE(std::string(r.name) + " rule " + std::to_string(r.rule));
     game.allowed_city_names = r.rule;
     drain_all();
-    EXPECT_EQ(is_allowed_city_name(p(r.player), r.name, 4, 4, true), r.allowed);
+    EXPECT_EQ(is_allowed_city_name(p(r.player), r.name, 4, 4, true),
+              r.allowed);
 
     const auto got = texts(r.player);
 
@@ -130,7 +133,8 @@ TEST_F(CityNames, UniquenessRules)
       EXPECT_TRUE(got.empty());
     }
     /* Without notify_player nothing is said. */
-    EXPECT_EQ(is_allowed_city_name(p(r.player), r.name, 4, 4, false), r.allowed);
+    EXPECT_EQ(is_allowed_city_name(p(r.player), r.name, 4, 4, false),
+              r.allowed);
     EXPECT_TRUE(texts(r.player).empty());
   }
 }
@@ -201,4 +205,4 @@ TEST_F(CityNames, NaturalSuggestionSkipsTakenNamesWithoutDrawing)
   }
 }
 
-}  // namespace
+} // namespace

@@ -51,41 +51,74 @@ TEST_F(Production, WorklistPurgePostponeAndUpgrade)
   };
 
   const std::vector<row> rows = {
-    {"unit without its advance", FX_UNIT_GUNMEN, true, [] {}, false, -1,
-     {"Game: Works can't build Gunmen from the worklist; tech not yet "
-      "available.  Postponing..."},
-     true},
-    {"ship inland", FX_UNIT_GALLEY, true, [] {}, false, -1,
-     {"Game: Works can't build Galley from the worklist.  Purging...",
-      "Game: Works's worklist is now empty."},
-     false},
-    {"obsolete unit", FX_UNIT_WARRIORS, true,
-     [this] { fixture_learn(p(0), {FX_TECH_METALWORK}); }, true,
-     FX_UNIT_SPEARMEN,
-     {"Game: Production of Warriors is upgraded to Spearmen in Works.",
-      "Game: Works is building Spearmen from the worklist.",
-      "Game: Works's worklist is now empty."},
-     false},
-    {"building needing a building", B_BANK, false, [] {}, false, -1,
-     {"Game: Works can't build Bank from the worklist; need to have "
-      "Marketplace first.  Postponing..."},
-     true},
-    {"building without its advance", B_BARRACKS2, false, [] {}, false, -1,
-     {"Game: Works can't build Barracks II from the worklist; tech not yet "
-      "available.  Postponing..."},
-     true},
-    {"harbour inland", B_HARBOUR, false, [] {}, false, -1,
-     {"Game: Works can't build Harbour from the worklist.  Purging...",
-      "Game: Works's worklist is now empty."},
-     false},
-    {"obsolete barracks", B_BARRACKS, false,
-     [this] { fixture_learn(p(0), {FX_TECH_METALWORK, FX_TECH_LETTERING,
-                                   FX_TECH_SCRIPT, FX_TECH_POWDER}); },
-     true, B_BARRACKS2,
-     {"Game: Production of Barracks(O) is upgraded to Barracks II in Works.",
-      "Game: Works is building Barracks II from the worklist.",
-      "Game: Works's worklist is now empty."},
-     false},
+      {"unit without its advance",
+       FX_UNIT_GUNMEN,
+       true,
+       [] {},
+       false,
+       -1,
+       {"Game: Works can't build Gunmen from the worklist; tech not yet "
+        "available.  Postponing..."},
+       true},
+      {"ship inland",
+       FX_UNIT_GALLEY,
+       true,
+       [] {},
+       false,
+       -1,
+       {"Game: Works can't build Galley from the worklist.  Purging...",
+        "Game: Works's worklist is now empty."},
+       false},
+      {"obsolete unit",
+       FX_UNIT_WARRIORS,
+       true,
+       [this] { fixture_learn(p(0), {FX_TECH_METALWORK}); },
+       true,
+       FX_UNIT_SPEARMEN,
+       {"Game: Production of Warriors is upgraded to Spearmen in Works.",
+        "Game: Works is building Spearmen from the worklist.",
+        "Game: Works's worklist is now empty."},
+       false},
+      {"building needing a building",
+       B_BANK,
+       false,
+       [] {},
+       false,
+       -1,
+       {"Game: Works can't build Bank from the worklist; need to have "
+        "Marketplace first.  Postponing..."},
+       true},
+      {"building without its advance",
+       B_BARRACKS2,
+       false,
+       [] {},
+       false,
+       -1,
+       {"Game: Works can't build Barracks II from the worklist; tech not yet "
+        "available.  Postponing..."},
+       true},
+      {"harbour inland",
+       B_HARBOUR,
+       false,
+       [] {},
+       false,
+       -1,
+       {"Game: Works can't build Harbour from the worklist.  Purging...",
+        "Game: Works's worklist is now empty."},
+       false},
+      {"obsolete barracks",
+       B_BARRACKS,
+       false,
+       [this] {
+         fixture_learn(p(0), {FX_TECH_METALWORK, FX_TECH_LETTERING,
+                              FX_TECH_SCRIPT, FX_TECH_POWDER});
+       },
+       true,
+       B_BARRACKS2,
+       {"Game: Production of Barracks(O) is upgraded to Barracks II in Works.",
+        "Game: Works is building Barracks II from the worklist.",
+        "Game: Works's worklist is now empty."},
+       false},
   };
 
   for (const row &r : rows) {
@@ -161,7 +194,8 @@ TEST_F(Production, APalaceMovesAndSpacePartsStayOutOfTheCity)
   ASSERT_TRUE(city_build_building(p(0), pcity));
   EXPECT_TRUE(city_got_building(pcity, B_PALACE));
   EXPECT_FALSE(city_got_building(old_capital, B_PALACE));
-  EXPECT_TRUE(has_text(texts(0), "Game: Newcap has finished building Palace."));
+  EXPECT_TRUE(
+      has_text(texts(0), "Game: Newcap has finished building Palace."));
 
   fixture_learn(p(0), {FX_TECH_LETTERING, FX_TECH_METALWORK, FX_TECH_SCRIPT,
                        FX_TECH_COINAGE, FX_TECH_KINGSHIP, FX_TECH_POWDER,
@@ -197,13 +231,14 @@ TEST_F(Production, AUnitThatWouldEmptyTheCity)
   /* With the option but no other city. */
   pcity->city_options |= 1u << CITYO_DISBAND;
   ASSERT_TRUE(city_build_unit(p(0), pcity));
-  EXPECT_TRUE(has_text(texts(0), "Game: Works can't build Settlers yet, and we "
-                                 "can't disband our only city."));
+  EXPECT_TRUE(has_text(texts(0),
+                       "Game: Works can't build Settlers yet, and we "
+                       "can't disband our only city."));
 
   /* With another city the city becomes the unit. */
   struct city *other = found(0, 10, 6, "Other");
-  struct unit *guard = create_unit(p(0), 6, 6, FX_UNIT_WARRIORS, false,
-                                   pcity->id, -1);
+  struct unit *guard =
+      create_unit(p(0), 6, 6, FX_UNIT_WARRIORS, false, pcity->id, -1);
   const int guard_id = guard->id;
   const int id = pcity->id;
 
@@ -216,8 +251,10 @@ TEST_F(Production, AUnitThatWouldEmptyTheCity)
   int settlers = 0, warriors = 0;
 
   unit_list_iterate(&other->units_supported, punit) {
-    settlers += punit->type == FX_UNIT_SETTLERS && punit->x == 4 && punit->y == 4;
-    warriors += punit->type == FX_UNIT_WARRIORS && punit->x == 6 && punit->y == 6;
+    settlers +=
+        punit->type == FX_UNIT_SETTLERS && punit->x == 4 && punit->y == 4;
+    warriors +=
+        punit->type == FX_UNIT_WARRIORS && punit->x == 6 && punit->y == 6;
   } unit_list_iterate_end;
   EXPECT_EQ(settlers, 1);
   EXPECT_EQ(warriors, 1);
@@ -243,7 +280,8 @@ TEST_F(Production, AFinishedUnitAndTheNextTarget)
   const auto got = texts(0);
 
   EXPECT_TRUE(has_text(got, "Game: Works is finished building Settlers."));
-  EXPECT_TRUE(has_text(got, "Game: Works is building Warriors from the worklist."));
+  EXPECT_TRUE(
+      has_text(got, "Game: Works is building Warriors from the worklist."));
   sanity_check_all_cities();
 }
 
@@ -271,8 +309,8 @@ TEST_F(Production, SpendingShieldsTheCityCannotUpkeep)
   std::vector<int> ids;
 
   for (int i = 0; i < 6; i++) {
-    ids.push_back(create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, pcity->id,
-                              -1)->id);
+    ids.push_back(
+        create_unit(p(0), 4, 4, FX_UNIT_WARRIORS, false, pcity->id, -1)->id);
   }
   city_refresh(pcity);
   ASSERT_LT(pcity->shield_surplus, 0);
@@ -305,28 +343,37 @@ TEST_F(Production, InciteCost)
   };
 
   const std::vector<row> rows = {
-    {"plain", [](struct city *, struct city *) {}, 1500, 9},
-    {"defended", [this](struct city *, struct city *t) {
-       create_unit(p(0), t->x, t->y, FX_UNIT_WARRIORS, false, 0, -1);
-     }, (1500 + 10) * 2, 9},
-    {"courthouse", [](struct city *, struct city *t) {
-       city_add_improvement(t, B_COURTHOUSE);
-     }, 1500 + 50, 6 / 4 + 3},
-    {"wonder", [](struct city *, struct city *t) {
-       city_add_improvement(t, B_PYRAMIDS);
-     }, 1500 + 400, 9},
-    {"the briber's own former city", [](struct city *, struct city *t) {
-       t->original = 1;
-     }, 1500 / 2, 9},
-    {"a third player's former city", [](struct city *, struct city *t) {
-       t->original = 2;
-     }, 1500 * 2 / 3, 9},
-    {"no palace", [](struct city *c, struct city *) {
-       city_remove_improvement(c, B_PALACE);
-     }, 1500, 35},
-    {"anarchy", [this](struct city *, struct city *) {
-       p(0)->government = FX_GOV_ANARCHY;
-     }, 750, 9},
+      {"plain", [](struct city *, struct city *) {}, 1500, 9},
+      {"defended",
+       [this](struct city *, struct city *t) {
+         create_unit(p(0), t->x, t->y, FX_UNIT_WARRIORS, false, 0, -1);
+       },
+       (1500 + 10) * 2, 9},
+      {"courthouse",
+       [](struct city *, struct city *t) {
+         city_add_improvement(t, B_COURTHOUSE);
+       },
+       1500 + 50, 6 / 4 + 3},
+      {"wonder",
+       [](struct city *, struct city *t) {
+         city_add_improvement(t, B_PYRAMIDS);
+       },
+       1500 + 400, 9},
+      {"the briber's own former city",
+       [](struct city *, struct city *t) { t->original = 1; }, 1500 / 2, 9},
+      {"a third player's former city",
+       [](struct city *, struct city *t) { t->original = 2; }, 1500 * 2 / 3,
+       9},
+      {"no palace",
+       [](struct city *c, struct city *) {
+         city_remove_improvement(c, B_PALACE);
+       },
+       1500, 35},
+      {"anarchy",
+       [this](struct city *, struct city *) {
+         p(0)->government = FX_GOV_ANARCHY;
+       },
+       750, 9},
   };
 
   for (const row &r : rows) {
@@ -343,11 +390,12 @@ TEST_F(Production, InciteCost)
     ASSERT_FALSE(city_unhappy(target));
     ASSERT_FALSE(city_celebrating(target));
 
-    const int size_factor = std::max(
-        1, target->size + target->ppl_happy[4] - target->ppl_unhappy[4]
-               - 3 * target->ppl_angry[4]);
+    const int size_factor =
+        std::max(1, target->size + target->ppl_happy[4]
+                        - target->ppl_unhappy[4] - 3 * target->ppl_angry[4]);
 
-    EXPECT_EQ(city_incite_cost(p(1), target), r.base * size_factor / r.divisor);
+    EXPECT_EQ(city_incite_cost(p(1), target),
+              r.base * size_factor / r.divisor);
     if (city_got_building(capital, B_PALACE)) {
       EXPECT_EQ(city_incite_cost(p(1), capital), INCITE_IMPOSSIBLE_COST);
     }
@@ -367,4 +415,4 @@ TEST_F(Production, InciteCost)
   }
 }
 
-}  // namespace
+} // namespace

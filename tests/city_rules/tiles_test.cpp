@@ -38,7 +38,8 @@ TEST_F(CityTiles, AnEnemyOnAWorkedTileTakesTheWorkerAway)
   int wx = -1, wy = -1;
 
   city_map_iterate(cx, cy) {
-    if (!is_city_center(cx, cy) && get_worker_city(pcity, cx, cy) == C_TILE_WORKER) {
+    if (!is_city_center(cx, cy)
+        && get_worker_city(pcity, cx, cy) == C_TILE_WORKER) {
       wx = cx;
       wy = cy;
     }
@@ -50,14 +51,16 @@ TEST_F(CityTiles, AnEnemyOnAWorkedTileTakesTheWorkerAway)
   ASSERT_TRUE(city_map_to_map(&mx, &my, pcity, wx, wy));
   drain_all();
 
-  struct unit *enemy = create_unit(p(1), mx, my, FX_UNIT_WARRIORS, false, 0, -1);
+  struct unit *enemy =
+      create_unit(p(1), mx, my, FX_UNIT_WARRIORS, false, 0, -1);
 
   EXPECT_EQ(get_worker_city(pcity, wx, wy), C_TILE_UNAVAILABLE);
   /* Rearranged at once: the citizen works elsewhere again. */
   int workers = 0;
 
   city_map_iterate(cx, cy) {
-    workers += !is_city_center(cx, cy) && get_worker_city(pcity, cx, cy) == C_TILE_WORKER;
+    workers += !is_city_center(cx, cy)
+               && get_worker_city(pcity, cx, cy) == C_TILE_WORKER;
   } city_map_iterate_end;
   EXPECT_EQ(workers + city_specialists(pcity), 1);
 
@@ -102,22 +105,33 @@ TEST_F(CityTiles, ChangingProductionAnnouncesWonders)
     std::vector<std::string> owner;
     std::vector<std::string> other;
   } rows[] = {
-    {B_PYRAMIDS, E_NOEVENT,
-     {"Game: Builder is building Pyramids.",
-      "Game: The " + nation + " have started building The Pyramids in Builder."},
-     {"Game: The " + nation + " have started building The Pyramids in Builder."}},
-    {B_ORACLE, E_NOEVENT,
-     {"Game: The " + nation + " have stopped building The Pyramids in Builder.",
-      "Game: Builder is building Oracle.",
-      "Game: The " + nation + " have started building The Oracle in Builder."},
-     {"Game: The " + nation + " have stopped building The Pyramids in Builder.",
-      "Game: The " + nation + " have started building The Oracle in Builder."}},
-    {B_PYRAMIDS, E_WORKLIST,
-     {"Game: Builder is building Pyramids from the worklist.",
-      "Game: The " + nation + " have started building The Pyramids in Builder."},
-     {"Game: The " + nation + " have started building The Pyramids in Builder."}},
-    {B_PYRAMIDS, E_WORKLIST, {}, {}},
-    {B_TEMPLE, E_IMP_AUTO, {"Game: Builder is building Temple."}, {}},
+      {B_PYRAMIDS,
+       E_NOEVENT,
+       {"Game: Builder is building Pyramids.",
+        "Game: The " + nation
+            + " have started building The Pyramids in Builder."},
+       {"Game: The " + nation
+        + " have started building The Pyramids in Builder."}},
+      {B_ORACLE,
+       E_NOEVENT,
+       {"Game: The " + nation
+            + " have stopped building The Pyramids in Builder.",
+        "Game: Builder is building Oracle.",
+        "Game: The " + nation
+            + " have started building The Oracle in Builder."},
+       {"Game: The " + nation
+            + " have stopped building The Pyramids in Builder.",
+        "Game: The " + nation
+            + " have started building The Oracle in Builder."}},
+      {B_PYRAMIDS,
+       E_WORKLIST,
+       {"Game: Builder is building Pyramids from the worklist.",
+        "Game: The " + nation
+            + " have started building The Pyramids in Builder."},
+       {"Game: The " + nation
+        + " have started building The Pyramids in Builder."}},
+      {B_PYRAMIDS, E_WORKLIST, {}, {}},
+      {B_TEMPLE, E_IMP_AUTO, {"Game: Builder is building Temple."}, {}},
   };
 
   for (const row &r : rows) {
@@ -154,10 +168,11 @@ TEST_F(CityTiles, SellingAndLandlockedHarbours)
   EXPECT_TRUE(city_got_building(pcity, B_LIGHTHOUSE));
   EXPECT_TRUE(city_got_building(pcity, B_TEMPLE));
   EXPECT_EQ(p(0)->economic.gold, improvement_value(B_HARBOUR));
-  EXPECT_EQ(texts(0), (std::vector<std::string>{
-                          "Game: You sell Harbour in Harbourside (now "
-                          "landlocked) for " + std::to_string(improvement_value(B_HARBOUR))
-                          + " gold."}));
+  EXPECT_EQ(texts(0),
+            (std::vector<std::string>{
+                "Game: You sell Harbour in Harbourside (now "
+                "landlocked) for "
+                + std::to_string(improvement_value(B_HARBOUR)) + " gold."}));
 }
 
 TEST_F(CityTiles, VeteransFromBarracksPortAndAirport)
@@ -199,4 +214,4 @@ TEST_F(CityTiles, WantsToBeBigger)
   pcity->size = 8;
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "agents.h"
 #include "../../client/attribute.h"
+#include "agents.h"
 #include "city.h"
 #include "city_refresh.h"
 #include "client_fixture.h"
@@ -24,8 +24,14 @@ namespace {
 
 std::vector<std::pair<char, int>> agent_calls;
 
-void level1_changed(int id) { agent_calls.push_back({'1', id}); }
-void level2_changed(int id) { agent_calls.push_back({'2', id}); }
+void level1_changed(int id)
+{
+  agent_calls.push_back({'1', id});
+}
+void level2_changed(int id)
+{
+  agent_calls.push_back({'2', id});
+}
 
 class Agents : public ClientTest {
 protected:
@@ -292,4 +298,4 @@ TEST_F(Agents, StoredParameterKeepsNegativeSurplusesAndIsTwentyNineBytes)
   EXPECT_FALSE(cma_get_parameter(ATTR_CITY_CMA_PARAMETER, 77, &back));
 }
 
-}  // namespace
+} // namespace

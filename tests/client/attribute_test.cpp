@@ -48,9 +48,8 @@ TEST_F(Attributes, BlockLayoutWithPadding)
   EXPECT_EQ(block[4], 2);
   EXPECT_EQ((block[5] << 24) | (block[6] << 16) | (block[7] << 8) | block[8],
             2);
-  EXPECT_EQ((block[9] << 24) | (block[10] << 16) | (block[11] << 8)
-                | block[12],
-            89);
+  EXPECT_EQ(
+      (block[9] << 24) | (block[10] << 16) | (block[11] << 8) | block[12], 89);
 
   /* Read back: the signed 16-bit positions survive. */
   attribute_free();
@@ -65,15 +64,14 @@ TEST_F(Attributes, BlockLayoutWithPadding)
 
   char big[64] = {};
 
-  EXPECT_EQ(attribute_get(ATTR_CITY_CMA_PARAMETER, 101, 300, -1, sizeof(big),
-                          big),
-            29u);
+  EXPECT_EQ(
+      attribute_get(ATTR_CITY_CMA_PARAMETER, 101, 300, -1, sizeof(big), big),
+      29u);
   EXPECT_EQ(std::string(big), text);
   /* Too small a buffer: the length, nothing copied. */
   char one[1] = {'z'};
 
-  EXPECT_EQ(attribute_get(ATTR_CITY_CMA_PARAMETER, 101, 300, -1, 1, one),
-            29u);
+  EXPECT_EQ(attribute_get(ATTR_CITY_CMA_PARAMETER, 101, 300, -1, 1, one), 29u);
   EXPECT_EQ(one[0], 'z');
 }
 
@@ -87,9 +85,9 @@ TEST_F(Attributes, WrappersAndDeletion)
   EXPECT_EQ(attr_city_get_int(ATTR_CITY_CMAFE_PARAMETER, 33, &value), 4u);
   EXPECT_EQ(value, 77);
   /* A player and a city of the same id and key share one entry. */
-  EXPECT_EQ(attr_player_get(ATTR_CITY_CMAFE_PARAMETER, 33, sizeof(value),
-                            &value),
-            4u);
+  EXPECT_EQ(
+      attr_player_get(ATTR_CITY_CMAFE_PARAMETER, 33, sizeof(value), &value),
+      4u);
 
   attr_unit_set_int(ATTR_UNIT_START, 9, 1);
   attr_tile_set(ATTR_TILE_START, 4, 5, 1, "t");
@@ -114,7 +112,8 @@ TEST_F(Attributes, OldAndDamagedBlocksAreRefused)
   wrong_length[10] = 0;
   wrong_length[11] = 0;
   wrong_length[12] = 100;
-  EXPECT_FALSE(attribute_unserialize(wrong_length.data(), wrong_length.size()));
+  EXPECT_FALSE(
+      attribute_unserialize(wrong_length.data(), wrong_length.size()));
   EXPECT_EQ(attribute_num_entries(), 0);
 
   std::vector<unsigned char> old_version = block;
@@ -194,4 +193,4 @@ TEST_F(Attributes, FlushSendsChunksAndTheBlockComesBack)
             5000u);
 }
 
-}  // namespace
+} // namespace

@@ -10,11 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "citydlg_common.h"
-#include "climisc_items.h"
 #include "city.h"
+#include "citydlg_common.h"
 #include "cityrepdata.h"
 #include "client_fixture.h"
+#include "climisc_items.h"
 #include "cma_fec.h"
 #include "game.h"
 #include "helpdata.h"
@@ -190,9 +190,10 @@ TEST(EventTable, DescriptionsTagsAndSortedOrder)
   EXPECT_STREQ(get_sound_tag_for_event(E_TURN_BELL), "e_turn_bell");
   EXPECT_EQ(get_sound_tag_for_event(E_NOEVENT), nullptr);
   for (int i = 1; i < E_LAST; i++) {
-    EXPECT_LE(mystrcasecmp(get_message_text((enum event_type) sorted_events[i - 1]),
-                           get_message_text((enum event_type) sorted_events[i])),
-              0);
+    EXPECT_LE(
+        mystrcasecmp(get_message_text((enum event_type)sorted_events[i - 1]),
+                     get_message_text((enum event_type)sorted_events[i])),
+        0);
   }
   int options_count = 0, view_count = 0;
 
@@ -339,8 +340,8 @@ TEST_F(CityTexts, RequestsCarryTheFieldsTheServerReads)
 
 TEST(GovernorTexts, GrowthTurns)
 {
-  const int ini = game.rgame.granary_food_ini, inc = game.rgame.granary_food_inc,
-            box = game.foodbox;
+  const int ini = game.rgame.granary_food_ini,
+            inc = game.rgame.granary_food_inc, box = game.foodbox;
   struct city c = {};
 
   game.rgame.granary_food_ini = 20;
@@ -409,7 +410,8 @@ TEST_F(Help, TopicsFromTheFileAndTheRulesetAndTheNotFoundPage)
 {
   boot_help_texts();
   int pos;
-  const struct help_item *item = get_help_item_spec("Connecting", HELP_ANY, &pos);
+  const struct help_item *item =
+      get_help_item_spec("Connecting", HELP_ANY, &pos);
 
   EXPECT_GE(pos, 0);
   EXPECT_EQ(item->type, HELP_TEXT);
@@ -451,7 +453,8 @@ TEST_F(Help, TopicsFromTheFileAndTheRulesetAndTheNotFoundPage)
   EXPECT_EQ(get_help_item_spec(" Warband", HELP_UNIT, &pos)->text[0], 'S')
       << "a topic asked with blanks is not found";
 
-  const struct help_item *terrain = get_help_item_spec("Terrain", HELP_TEXT, &pos);
+  const struct help_item *terrain =
+      get_help_item_spec("Terrain", HELP_TEXT, &pos);
 
   EXPECT_NE(strstr(terrain->text, "Transform"), nullptr);
 
@@ -476,4 +479,4 @@ TEST_F(Help, UnitTextsBoundedAndUpkeep)
   EXPECT_NE(std::string(helptext_unit_upkeep_str(warriors)), "");
 }
 
-}  // namespace
+} // namespace

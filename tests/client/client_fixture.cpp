@@ -92,8 +92,8 @@ struct unit *ClientTest::add_unit(const struct packet_unit_info &u)
 struct unit *ClientTest::add_unit(int id, int x, int y, const char *type,
                                   int moves, int owner)
 {
-  struct packet_unit_info u = unit(id, owner, x, y,
-                                   find_unit_type_by_name(type));
+  struct packet_unit_info u =
+      unit(id, owner, x, y, find_unit_type_by_name(type));
 
   u.movesleft = moves;
   return add_unit(u);

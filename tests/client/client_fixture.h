@@ -15,7 +15,6 @@ struct unit;
 #include "recording_gui.h"
 #include "rules_dump.h"
 
-
 class ClientTest : public ::testing::Test {
 protected:
   void SetUp() override;

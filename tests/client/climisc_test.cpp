@@ -31,9 +31,9 @@ TEST(ClientTexts, DurationsByTheirLargestUnits)
     const char *text;
   };
   const Case cases[] = {
-      {-5, "00s"},           {0, "00s"},           {59, "59s"},
-      {60, "01m 00s"},       {3599, "59m 59s"},    {3600, "01h 00m"},
-      {359999, "99h 59m"},   {360000, "04d 04h"},  {8639999, "99d 23h"},
+      {-5, "00s"},           {0, "00s"},          {59, "59s"},
+      {60, "01m 00s"},       {3599, "59m 59s"},   {3600, "01h 00m"},
+      {359999, "99h 59m"},   {360000, "04d 04h"}, {8639999, "99d 23h"},
       {8640000, "overflow"},
   };
   char buf[64];
@@ -133,14 +133,13 @@ TEST(ClientTexts, SpaceshipTravelTimeCutToTenths)
   ship.propulsion = 0;
   ship.travel_time = 15.37;
   ship.state = SSHIP_STARTED;
-  EXPECT_STREQ(get_spaceship_descr(&ship),
-               "Population:      10000\n"
-               "Support:           100 %\n"
-               "Energy:             99 %\n"
-               "Mass:                1 ton\n"
-               "Travel time:        N/A     \n"
-               "Success prob.:      50 %\n"
-               "Year of arrival:     -   ");
+  EXPECT_STREQ(get_spaceship_descr(&ship), "Population:      10000\n"
+                                           "Support:           100 %\n"
+                                           "Energy:             99 %\n"
+                                           "Mass:                1 ton\n"
+                                           "Travel time:        N/A     \n"
+                                           "Success prob.:      50 %\n"
+                                           "Year of arrival:     -   ");
 
   ship.propulsion = 2;
   ship.mass = 1600;
@@ -188,7 +187,8 @@ TEST_F(ClientMisc, NearestCityPrefersTheOwnersAtATie)
 
   const std::string descr = unit_description(ours);
 
-  EXPECT_EQ(descr.substr(0, descr.find('\n')), get_unit_type(ours->type)->name);
+  EXPECT_EQ(descr.substr(0, descr.find('\n')),
+            get_unit_type(ours->type)->name);
   EXPECT_EQ(descr.substr(descr.rfind('\n') + 1), "in Karsendal");
 
   struct Case {
@@ -367,4 +367,4 @@ TEST_F(ClientMisc, EconomyReportRowsAndTotals)
   EXPECT_GE(cost, improvements_cost + 4);
 }
 
-}  // namespace
+} // namespace

@@ -139,9 +139,9 @@ TEST_F(Clinet, RefusedConnectionSaysWhy)
   }
   char errbuf[256] = "";
 
-  EXPECT_EQ(connect_to_server("Nobody", "127.0.0.1", port, errbuf,
-                              sizeof(errbuf)),
-            -1);
+  EXPECT_EQ(
+      connect_to_server("Nobody", "127.0.0.1", port, errbuf, sizeof(errbuf)),
+      -1);
   EXPECT_STREQ(errbuf, "Connection refused");
   EXPECT_FALSE(aconnection.used);
   EXPECT_EQ(aconnection.sock, -1);
@@ -163,4 +163,4 @@ TEST_F(Clinet, DisconnectSaysSo)
   EXPECT_EQ(recgui::count("real_append_output_window(Lost connection"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -118,10 +118,9 @@ TEST_F(CommandLine, BadWordsEndWithOne)
 
 TEST_F(CommandLine, ValuesInBothFormsAndTheWordsForTheGui)
 {
-  Args a({"zyrclient", "-a", "--name=Quillamire_Valdorensk", "-s",
-          "127.0.0.1", "--port", "5611", "-t", "velkor", "-P", "none",
-          "--Sound=quiet", "-l", "client.log", "-d", "3", "--", "--help",
-          "-x"});
+  Args a({"zyrclient", "-a", "--name=Quillamire_Valdorensk", "-s", "127.0.0.1",
+          "--port", "5611", "-t", "velkor", "-P", "none", "--Sound=quiet",
+          "-l", "client.log", "-d", "3", "--", "--help", "-x"});
   std::string err;
   struct client_arguments args;
 
@@ -163,4 +162,4 @@ TEST(CommandLineDeath, MainEndsWithTheStatusOfTheCommandLine)
   EXPECT_EXIT(client_main(3, argv3), ::testing::ExitedWithCode(1), "");
 }
 
-}  // namespace
+} // namespace

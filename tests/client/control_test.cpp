@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "city.h"
 #include "client_fixture.h"
 #include "control.h"
-#include "city.h"
 #include "game.h"
 #include "goto.h"
 #include "map.h"
@@ -61,13 +61,13 @@ protected:
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ControlTest, EquallyNearUnitsGiveTheFocusToTheEarlierInTheList)
 {
   struct unit *a = add_unit(10, 10, 10, "Warband");
-  (void) add_unit(11, 12, 10, "Warband");
-  (void) add_unit(12, 8, 10, "Warband");
+  (void)add_unit(11, 12, 10, "Warband");
+  (void)add_unit(12, 8, 10, "Warband");
 
   ASSERT_NE(a, nullptr);
   set_unit_focus(a);
@@ -98,12 +98,12 @@ TEST_F(ControlTest, EquallyNearUnitsGiveTheFocusToTheEarlierInTheList)
 
 TEST_F(ControlTest, GivingTheFocusToASentriedUnitWakesIt)
 {
-  struct packet_unit_info u = unit(20, 0, 10, 10,
-                                   find_unit_type_by_name("Warband"));
+  struct packet_unit_info u =
+      unit(20, 0, 10, 10, find_unit_type_by_name("Warband"));
 
   u.activity = ACTIVITY_SENTRY;
   struct unit *punit = add_unit(u);
-  (void) server->received();
+  (void)server->received();
 
   set_unit_focus(punit);
   const auto infos = sent(PACKET_UNIT_INFO);
@@ -118,7 +118,7 @@ TEST_F(ControlTest, MoveRequestsWithAndWithoutMovesLeft)
   struct unit *punit = add_unit(30, 10, 10, "Warband", 0);
 
   ASSERT_NE(punit, nullptr);
-  (void) server->received();
+  (void)server->received();
 
   request_move_unit_direction(punit, DIR8_SOUTHEAST);
   auto gotos = sent(PACKET_UNIT_GOTO_TILE);
@@ -141,7 +141,7 @@ TEST_F(ControlTest, MoveRequestsWithAndWithoutMovesLeft)
 
   /* Off the top of the map (it wraps only east-west): nothing. */
   struct unit *edge = add_unit(31, 5, 0, "Warband");
-  (void) server->received();
+  (void)server->received();
   request_move_unit_direction(edge, DIR8_NORTH);
   EXPECT_TRUE(server->received().empty());
 }
@@ -162,7 +162,7 @@ TEST_F(ControlTest, RoadKeyOnARoadTileStartsTheRailroad)
 
   ASSERT_NE(punit, nullptr);
   set_unit_focus(punit);
-  (void) server->received();
+  (void)server->received();
 
   key_unit_road();
   const auto infos = sent(PACKET_UNIT_INFO);
@@ -176,7 +176,7 @@ TEST_F(ControlTest, GotoAndPatrolRoutesAndTheUnreachableTile)
 
   ASSERT_NE(punit, nullptr);
   set_unit_focus(punit);
-  (void) server->received();
+  (void)server->received();
 
   /* Unknown land cannot be planned through. */
   request_unit_goto();
@@ -259,7 +259,7 @@ TEST_F(ControlTest, NukeOnAnotherTileIsRefusedWithAMessage)
 
   ASSERT_NE(punit, nullptr);
   set_unit_focus(punit);
-  (void) server->received();
+  (void)server->received();
 
   key_unit_nuke();
   EXPECT_EQ(hover_state, HOVER_NUKE);
@@ -283,20 +283,20 @@ TEST_F(ControlTest, ClicksOnCitiesAndLoneUnits)
 
   send_packet_city_info(server->conn(), &c);
   server->deliver();
-  (void) add_unit(71, 9, 9, "Warband");
+  (void)add_unit(71, 9, 9, "Warband");
   recgui::clear_calls();
   do_map_click(9, 9);
   EXPECT_EQ(recgui::count("popup_city_dialog"), 1);
 
   /* A lone foreign unit outside a city: nothing. */
-  (void) add_unit(72, 12, 12, "Warband", 3, 1);
+  (void)add_unit(72, 12, 12, "Warband", 3, 1);
   recgui::clear_calls();
   do_map_click(12, 12);
   EXPECT_EQ(recgui::count("popup_unit_select_dialog"), 0);
   EXPECT_EQ(recgui::count("popup_city_dialog"), 0);
 
   /* A lone own unit takes the focus. */
-  (void) add_unit(73, 11, 8, "Warband");
+  (void)add_unit(73, 11, 8, "Warband");
   do_map_click(11, 8);
   ASSERT_NE(get_unit_in_focus(), nullptr);
   EXPECT_EQ(get_unit_in_focus()->id, 73);
@@ -304,18 +304,18 @@ TEST_F(ControlTest, ClicksOnCitiesAndLoneUnits)
 
 TEST_F(ControlTest, TileTextCountsOnlyOwnStacksAndNeedsAFocusForChances)
 {
-  (void) add_unit(80, 11, 11, "Warband");
+  (void)add_unit(80, 11, 11, "Warband");
   std::string text = popup_info_text(11, 11);
 
   EXPECT_NE(text.find("Location: (11, 11)"), std::string::npos);
   EXPECT_NE(text.find("Unit: Warband("), std::string::npos);
   EXPECT_EQ(text.find("more)"), std::string::npos);
 
-  (void) add_unit(81, 11, 11, "Warband");
+  (void)add_unit(81, 11, 11, "Warband");
   text = popup_info_text(11, 11);
   EXPECT_NE(text.find("  (1 more)"), std::string::npos);
 
-  (void) add_unit(82, 9, 12, "Warband", 3, 1);
+  (void)add_unit(82, 9, 12, "Warband", 3, 1);
   text = popup_info_text(9, 12);
   EXPECT_EQ(text.find("Chance to win"), std::string::npos);
   EXPECT_LT(text.size(), 256u);
@@ -331,7 +331,7 @@ TEST_F(ControlTest, ClipboardIgnoresForeignCitiesAndSkipsTheSameProduction)
   send_packet_city_info(server->conn(), &mine);
   send_packet_city_info(server->conn(), &theirs);
   server->deliver();
-  (void) server->received();
+  (void)server->received();
 
   clipboard_paste_production(find_city_by_id(90));
   EXPECT_TRUE(output_has("Game: Clipboard is empty."));

@@ -86,8 +86,7 @@ TEST_F(MenuLogicTest, SettlerOnGrasslandReadsBuildCityAndIrrigation)
   EXPECT_EQ(u.label_of("<main>/Orders/Build City"), "_Build City");
   EXPECT_EQ(u.label_of("<main>/Orders/Build Road"), "Build _Road");
   /* Grassland irrigates to itself. */
-  EXPECT_EQ(u.label_of("<main>/Orders/Build Irrigation"),
-            "Build _Irrigation");
+  EXPECT_EQ(u.label_of("<main>/Orders/Build Irrigation"), "Build _Irrigation");
   EXPECT_EQ(u.label_of("<main>/Orders/Auto Settler"), "_Auto Settler");
   EXPECT_EQ(u.sensitive_of("<main>/Orders/Build City"), 1);
   EXPECT_EQ(u.sensitive_of("<main>/Orders/Explode Nuclear"), 0);
@@ -164,8 +163,8 @@ TEST_F(MenuLogicTest, ObserverHasReportsButNoOrders)
   EXPECT_EQ(u.sensitive_of("<main>/Reports"), 1);
   EXPECT_EQ(u.sensitive_of("<main>/View"), 1);
   for (const char *path :
-       {"<main>/Orders", "<main>/Kingdom/Tax Rates", "<main>/Kingdom/Worklists",
-        "<main>/Kingdom/Government"}) {
+       {"<main>/Orders", "<main>/Kingdom/Tax Rates",
+        "<main>/Kingdom/Worklists", "<main>/Kingdom/Government"}) {
     EXPECT_EQ(u.sensitive_of(path), 0) << path;
   }
 }
@@ -349,9 +348,10 @@ TEST_F(MenuLogicTest, StatusTextsOfTheRunningGame)
   /* The research as the server names it, and the ids that name none
    * (nothing chosen) shown as none, not a stop of the client. */
   for (const auto &[research, shown] :
-       std::vector<std::pair<int, std::string>>{
-           {A_UNKNOWN, "(Unknown)"}, {A_UNSET, "None"}, {A_NONE, "None"},
-           {A_LAST + 5, "None"}}) {
+       std::vector<std::pair<int, std::string>>{{A_UNKNOWN, "(Unknown)"},
+                                                {A_UNSET, "None"},
+                                                {A_NONE, "None"},
+                                                {A_LAST + 5, "None"}}) {
     game.player_ptr->research.researching = research;
     EXPECT_EQ(researching_name(game.player_ptr), shown) << research;
     EXPECT_NE(std::string(info_popup_text()).find("Researching " + shown),
@@ -410,4 +410,4 @@ TEST(Charset, ConvertersRoundTripAndCut)
   network_charset = saved;
 }
 
-}  // namespace
+} // namespace

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "client_fixture.h"
 #include "city.h"
+#include "client_fixture.h"
 #include "climisc.h"
 #include "game.h"
-#include "log.h"
 #include "government.h"
+#include "log.h"
 #include "map.h"
 #include "mapctrl_common.h"
 #include "options.h"
@@ -453,7 +453,7 @@ TEST_F(Handlers, TurnsEndWithTheButtonAndStartAgain)
   EXPECT_TRUE(get_turn_done_button_state());
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -498,7 +498,7 @@ TEST_F(Handlers, RemovedPlayerTakesItsUnitsAndTheOthersMoveDown)
   EXPECT_EQ(map_get_tile(1, 1)->owner, &game.players[0]);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -507,8 +507,8 @@ TEST(StatusIcons, StepsStayInsideTheIconTables)
   struct {
     int count, level, step;
   } const cases[] = {
-      {0, 0, 0},  {0, 3, 3},   {-5, 2, 2}, {0, 4, 3}, {1, 0, 4},
-      {6, 0, 5},  {16, 0, 7},  {21, 0, 7}, {500, 0, 7}, {-100, 9, 3},
+      {0, 0, 0}, {0, 3, 3},  {-5, 2, 2}, {0, 4, 3},   {1, 0, 4},
+      {6, 0, 5}, {16, 0, 7}, {21, 0, 7}, {500, 0, 7}, {-100, 9, 3},
   };
 
   for (const auto &c : cases) {
@@ -522,7 +522,7 @@ TEST(StatusIcons, StepsStayInsideTheIconTables)
   game.globalwarming = game.heating = game.nuclearwinter = game.cooling = 0;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -566,4 +566,4 @@ TEST_F(Handlers, TypesTheClientDoesNotHandleAreLoggedAndDropped)
   }
 }
 
-}  // namespace
+} // namespace

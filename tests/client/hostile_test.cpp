@@ -3,8 +3,8 @@
  * them, keeps running and keeps its state as it was. */
 #include <string>
 
-#include "client_fixture.h"
 #include "city.h"
+#include "client_fixture.h"
 #include "clitext.h"
 #include "game.h"
 #include "map.h"
@@ -61,8 +61,8 @@ TEST_F(Hostile, OutOfRangeIndexesAreDropped)
   const struct {
     int owner, x, y, type;
   } bad_units[] = {
-      {5, 3, 3, 0},              /* a player slot not in the game */
-      {0, 40, 3, 0},             /* off the map */
+      {5, 3, 3, 0},  /* a player slot not in the game */
+      {0, 40, 3, 0}, /* off the map */
       {0, 3, 25, 0},
       {0, 3, 3, game.num_unit_types}, /* no such unit type */
   };
@@ -284,4 +284,4 @@ TEST(ClientText, CutsFallOnCharacterBoundaries)
   EXPECT_EQ(utf8_cut_length("plain", 10), 5u);
 }
 
-}  // namespace
+} // namespace

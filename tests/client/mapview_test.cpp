@@ -43,7 +43,8 @@ public:
     NORMAL_TILE_HEIGHT = iso ? 32 : 30;
     mapview_canvas.width = 640;
     mapview_canvas.height = 480;
-    mapview_canvas.tile_width = (640 + NORMAL_TILE_WIDTH - 1) / NORMAL_TILE_WIDTH;
+    mapview_canvas.tile_width =
+        (640 + NORMAL_TILE_WIDTH - 1) / NORMAL_TILE_WIDTH;
     mapview_canvas.tile_height =
         (480 + NORMAL_TILE_HEIGHT - 1) / NORMAL_TILE_HEIGHT;
     mapview_canvas.map_x0 = 0;
@@ -77,7 +78,7 @@ constexpr Topo topologies[] = {{0, "plain"},
                                {TF_ISO | TF_WRAPX, "iso wrapx"},
                                {TF_ISO | TF_WRAPX | TF_WRAPY, "iso torus"}};
 
-}  // namespace
+} // namespace
 
 TEST(MapViewCoordinates, RoundTripsOverEveryTileOfEachTopologyAndProjection)
 {
@@ -101,7 +102,7 @@ TEST(MapViewCoordinates, RoundTripsOverEveryTileOfEachTopologyAndProjection)
           EXPECT_EQ(back_x, x);
           EXPECT_EQ(back_y, y);
 
-          (void) map_to_canvas_pos(&cx, &cy, x, y);
+          (void)map_to_canvas_pos(&cx, &cy, x, y);
           /* The centre of the tile's diamond or square. */
           ASSERT_TRUE(canvas_to_map_pos(&mx, &my, cx + W / 2, cy + H / 2))
               << t.name << (iso ? " iso view" : " overhead view") << " at ("
@@ -214,13 +215,13 @@ TEST(MapViewRedraw, IsometricTileRepaintsTheHalfTilesAroundItInOrder)
     if (std::sscanf(call.c_str(),
                     "gui_map_put_tile_iso(%d, %d, %d, %d, %d, %d, %d, %d, "
                     "%d, %d, %d)",
-                    &mx, &my, &cx, &cy, &ox, &oy, &oyu, &w, &h, &hu,
-                    &d) == 11) {
+                    &mx, &my, &cx, &cy, &ox, &oy, &oyu, &w, &h, &hu, &d)
+        == 11) {
       parts.push_back({{mx, my}, d});
     }
   }
   const std::vector<std::pair<std::pair<int, int>, int>> expected = {
-      {{9, 9}, D_B_LR},  {{9, 10}, D_TMB_R}, {{10, 9}, D_MB_L},
+      {{9, 9}, D_B_LR},   {{9, 10}, D_TMB_R}, {{10, 9}, D_MB_L},
       {{10, 10}, D_FULL}, {{10, 11}, D_TM_R}, {{11, 10}, D_TM_L},
       {{11, 11}, D_T_LR}};
   EXPECT_EQ(parts, expected);
@@ -327,8 +328,8 @@ TEST_F(SpriteStackTest, CitySizeDigitsAndOrderInBothProjections)
 
 TEST_F(SpriteStackTest, UnitActivityHitPointsAndPatrol)
 {
-  struct packet_unit_info u = unit(5, 0, 10, 10,
-                                   find_unit_type_by_name("Warband"));
+  struct packet_unit_info u =
+      unit(5, 0, 10, 10, find_unit_type_by_name("Warband"));
 
   u.activity = ACTIVITY_PATROL;
   struct unit *punit = add_unit(u);
@@ -440,8 +441,8 @@ TEST_F(SpriteStackTest, RoadAndRailIsolatedAndTheStackMarker)
   EXPECT_EQ(drawn[0].sprite, sprites.rail.isolated);
 
   /* A transporter carrying units shows the stack marker. */
-  struct packet_unit_info u = unit(6, 0, 11, 11,
-                                   find_unit_type_by_name("Warband"));
+  struct packet_unit_info u =
+      unit(6, 0, 11, 11, find_unit_type_by_name("Warband"));
   u.occupy = 2;
   ASSERT_NE(add_unit(u), nullptr);
   bool solid_bg;

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-
 #include "client_fixture.h"
 #include "climisc.h"
 #include "clinet.h"
@@ -161,7 +160,7 @@ TEST_F(Requests, LostConnectionReturnsToPreGame)
   EXPECT_EQ(game.nplayers, 0);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -246,4 +245,4 @@ TEST_F(Requests, PreGameAgainOnlyOpensTheConnectionDialog)
   EXPECT_EQ(recgui::count("update_menus"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -22,8 +22,8 @@
 #include <thread>
 
 #include "clinet.h"
-#include "dataio.h"
 #include "datafile.h"
+#include "dataio.h"
 #include "support.h"
 #include "zyrclient.h"
 
@@ -81,7 +81,7 @@ private:
       }
     } else {
       const std::string reply = "HTTP/1.0 200 OK\r\n\r\n" + page_;
-      (void) !write(c, reply.data(), reply.size());
+      (void)!write(c, reply.data(), reply.size());
     }
     close(c);
   }
@@ -176,7 +176,8 @@ TEST_F(Metaserver, ProxyGetsTheWholeUrlAndBadUrlsAreRefused)
   EXPECT_STREQ(errbuf, "Invalid metaserver URL, must start with 'http://'");
   sz_strlcpy(metaserver, "http://meta.example.invalid:80x");
   EXPECT_EQ(create_server_list(errbuf, sizeof(errbuf)), nullptr);
-  EXPECT_STREQ(errbuf, "Invalid $http_proxy value, cannot find separating '/'");
+  EXPECT_STREQ(errbuf,
+               "Invalid $http_proxy value, cannot find separating '/'");
 }
 
 TEST_F(Metaserver, AServerThatNeverAnswersTimesOut)
@@ -246,14 +247,16 @@ void lan_scan_child(void)
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_ANY);
   a.sin_port = htons(4555);
-  CHILD_CHECK(bind(srv, reinterpret_cast<struct sockaddr *>(&a), sizeof(a)) == 0);
+  CHILD_CHECK(bind(srv, reinterpret_cast<struct sockaddr *>(&a), sizeof(a))
+              == 0);
 
   struct ip_mreq mreq = {};
 
   mreq.imr_multiaddr.s_addr = inet_addr(get_multicast_group());
   mreq.imr_interface.s_addr = htonl(INADDR_ANY);
-  CHILD_CHECK(setsockopt(srv, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq,
-                         sizeof(mreq)) == 0);
+  CHILD_CHECK(
+      setsockopt(srv, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq))
+      == 0);
 
   CHILD_CHECK(begin_lanserver_scan());
 
@@ -338,4 +341,4 @@ TEST(LanScan, AnnouncementsInsideANetworkNamespace)
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-}  // namespace
+} // namespace

@@ -26,8 +26,12 @@ void write_wav(const std::string &name, double seconds, double freq)
   const int rate = 22050;
   const uint32_t n = static_cast<uint32_t>(seconds * rate);
   std::ofstream out(name, std::ios::binary);
-  auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<char *>(&v), 4); };
-  auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<char *>(&v), 2); };
+  auto u32 = [&out](uint32_t v) {
+    out.write(reinterpret_cast<char *>(&v), 4);
+  };
+  auto u16 = [&out](uint16_t v) {
+    out.write(reinterpret_cast<char *>(&v), 2);
+  };
 
   out.write("RIFF", 4);
   u32(36 + n * 2);
@@ -140,8 +144,8 @@ TEST_F(Sound, DiskDriverRecordsANonSilentSound)
   audio_play_sound("e_turn_bell", nullptr);
   audio_shutdown(); /* waits until the channel is done */
 
-  const std::string cmd = "sox -t raw -r 22050 -e signed -b 16 -c 2 " + raw
-                          + " -n stat 2>&1";
+  const std::string cmd =
+      "sox -t raw -r 22050 -e signed -b 16 -c 2 " + raw + " -n stat 2>&1";
   FILE *p = popen(cmd.c_str(), "r");
 
   ASSERT_NE(p, nullptr);
@@ -157,8 +161,9 @@ TEST_F(Sound, DiskDriverRecordsANonSilentSound)
   const size_t at = report.find("Maximum amplitude:");
 
   ASSERT_NE(at, std::string::npos) << report;
-  EXPECT_GT(std::atof(report.c_str() + at + strlen("Maximum amplitude:")), 0.05)
+  EXPECT_GT(std::atof(report.c_str() + at + strlen("Maximum amplitude:")),
+            0.05)
       << report;
 }
 
-}  // namespace
+} // namespace

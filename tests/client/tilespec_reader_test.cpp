@@ -64,11 +64,12 @@ protected:
   }
 
   void write_sheet(const std::string &file, const std::string &options,
-                  const std::string &grid)
+                   const std::string &grid)
   {
-    std::ofstream(dir_ + "/" + file)
-        << "[sheet]\noptions = \"" << options << "\"\n[info]\nartists = \"t\"\n"
-        << "[file]\ngfx = \"mini/sheet\"\n" << grid;
+    std::ofstream(dir_ + "/" + file) << "[sheet]\noptions = \"" << options
+                                     << "\"\n[info]\nartists = \"t\"\n"
+                                     << "[file]\ngfx = \"mini/sheet\"\n"
+                                     << grid;
   }
 
   std::string dir_;
@@ -79,18 +80,19 @@ TEST_F(TilesetReader, CellsBordersAndTheFirstDefinitionOfATag)
 {
   write_top("mini", "+tilespec2 duplicates_ok roadstyle", "",
             "\"mini/a.sheet\", \"mini/b.sheet\"");
-  write_sheet("mini/a.sheet", "+sheet2",
-             "[grid_one]\nx_top_left = 2\ny_top_left = 3\ndx = 10\ndy = 8\n"
-             "is_pixel_border = 1\n"
-             "tiles = { \"row\", \"column\", \"tag\"\n"
-             "  0, 0, \"first\"\n  1, 2, \"second\"\n  0, 1, \"shared\"\n}\n"
-             "[grid_two]\nx_top_left = 100\ny_top_left = 0\ndx = 5\ndy = 5\n"
-             "tiles = { \"row\", \"column\", \"tag\"\n  2, 3, \"plain\"\n}\n");
+  write_sheet(
+      "mini/a.sheet", "+sheet2",
+      "[grid_one]\nx_top_left = 2\ny_top_left = 3\ndx = 10\ndy = 8\n"
+      "is_pixel_border = 1\n"
+      "tiles = { \"row\", \"column\", \"tag\"\n"
+      "  0, 0, \"first\"\n  1, 2, \"second\"\n  0, 1, \"shared\"\n}\n"
+      "[grid_two]\nx_top_left = 100\ny_top_left = 0\ndx = 5\ndy = 5\n"
+      "tiles = { \"row\", \"column\", \"tag\"\n  2, 3, \"plain\"\n}\n");
   write_sheet("mini/b.sheet", "+sheet2",
-             "[grid_x]\nx_top_left = 0\ny_top_left = 0\ndx = 4\ndy = 4\n"
-             "pixel_border = 3\n"
-             "tiles = { \"row\", \"column\", \"tag\"\n"
-             "  1, 1, \"shared\"\n  1, 1, \"bordered\"\n}\n");
+              "[grid_x]\nx_top_left = 0\ny_top_left = 0\ndx = 4\ndy = 4\n"
+              "pixel_border = 3\n"
+              "tiles = { \"row\", \"column\", \"tag\"\n"
+              "  1, 1, \"shared\"\n  1, 1, \"bordered\"\n}\n");
   tilespec_read_toplevel("mini");
   EXPECT_FALSE(is_isometric);
   /* No roadstyle key: overhead tilesets take combined road sprites. */
@@ -129,13 +131,13 @@ TEST_F(TilesetReader, StyleSizeStepsAndTheDefaultTiles)
   write_top("mini", "+tilespec2 roadstyle duplicates_ok", "roadstyle = 0\n",
             "\"mini/a.sheet\"");
   write_sheet("mini/a.sheet", "+sheet2",
-             "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
-             "tiles = { \"row\", \"column\", \"tag\"\n"
-             "  0, 0, \"g.style_0\"\n  0, 1, \"g.style_8\"\n"
-             "  0, 2, \"g.style_16\"\n  0, 3, \"g.style_wall\"\n"
-             "  0, 4, \"g.style_occupied\"\n"
-             "  1, 0, \"cd.city\"\n  1, 1, \"cd.city_wall\"\n"
-             "  1, 2, \"cd.occupied\"\n}\n");
+              "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
+              "tiles = { \"row\", \"column\", \"tag\"\n"
+              "  0, 0, \"g.style_0\"\n  0, 1, \"g.style_8\"\n"
+              "  0, 2, \"g.style_16\"\n  0, 3, \"g.style_wall\"\n"
+              "  0, 4, \"g.style_occupied\"\n"
+              "  1, 0, \"cd.city\"\n  1, 1, \"cd.city_wall\"\n"
+              "  1, 2, \"cd.occupied\"\n}\n");
   tilespec_read_toplevel("mini");
   EXPECT_EQ(roadstyle, 0);
 
@@ -169,8 +171,8 @@ using TilesetReaderDeath = TilesetReader;
 TEST_F(TilesetReaderDeath, CapabilitiesAreCheckedBothWays)
 {
   write_sheet("mini/a.sheet", "+sheet2",
-             "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
-             "tiles = { \"row\", \"column\", \"tag\"\n  0, 0, \"t\"\n}\n");
+              "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
+              "tiles = { \"row\", \"column\", \"tag\"\n  0, 0, \"t\"\n}\n");
   write_top("old", "duplicates_ok roadstyle", "", "\"mini/a.sheet\"");
   EXPECT_EXIT(tilespec_read_toplevel("old"), ::testing::ExitedWithCode(1),
               "tilespec file appears incompatible");
@@ -191,9 +193,9 @@ TEST_F(TilesetReaderDeath, CapabilitiesAreCheckedBothWays)
 
 TEST_F(TilesetReaderDeath, LookupsBeforeATilesetIsRead)
 {
-  EXPECT_DEATH(lookup_sprite_tag_alt("u.founders", "", true, "unit_type",
-                                     "Founders"),
-               "before sprite_hash setup");
+  EXPECT_DEATH(
+      lookup_sprite_tag_alt("u.founders", "", true, "unit_type", "Founders"),
+      "before sprite_hash setup");
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "client_fixture.h"
 #include "city.h"
+#include "client_fixture.h"
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
@@ -224,7 +224,7 @@ TEST_F(TilesetTest, CitizenVariantsAlternateByPosition)
             get_citizen_sprite(CITIZEN_HAPPY, 1, nullptr));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -236,11 +236,11 @@ TEST_F(TilesetTest, AlternatesAndRequiredTags)
   EXPECT_EQ(lookup_sprite_tag_alt("u.no_such_unit", "u.founders", true,
                                   "unit_type", "Test"),
             founders);
-  EXPECT_EQ(lookup_sprite_tag_alt("u.no_such_unit", "u.no_such_either",
-                                  false, "impr_type", "Test"),
+  EXPECT_EQ(lookup_sprite_tag_alt("u.no_such_unit", "u.no_such_either", false,
+                                  "impr_type", "Test"),
             nullptr);
-  EXPECT_EXIT(lookup_sprite_tag_alt("u.no_such_unit", "u.no_such_either",
-                                    true, "unit_type", "Test"),
+  EXPECT_EXIT(lookup_sprite_tag_alt("u.no_such_unit", "u.no_such_either", true,
+                                    "unit_type", "Test"),
               ::testing::ExitedWithCode(1),
               "Don't have graphics tags u.no_such_unit or u.no_such_either "
               "for unit_type Test");
@@ -248,4 +248,4 @@ TEST_F(TilesetTest, AlternatesAndRequiredTags)
   unload_sprite("u.founders");
 }
 
-}  // namespace
+} // namespace

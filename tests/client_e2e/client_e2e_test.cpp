@@ -13,25 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "city.h"
 #include "climap.h"
 #include "clinet.h"
 #include "control.h"
-#include "goto.h"
-#include "path_finding.h"
-#include "options.h"
-#include "registry.h"
-#include "unittype.h"
-#include "city.h"
 #include "game.h"
+#include "goto.h"
 #include "harness.h"
 #include "headless.h"
 #include "map.h"
 #include "mapctrl_common.h"
+#include "options.h"
+#include "path_finding.h"
 #include "player.h"
 #include "recording_gui.h"
+#include "registry.h"
 #include "rules_dump.h"
 #include "tilespec.h"
 #include "unit.h"
+#include "unittype.h"
 #include "zyrclient.h"
 
 namespace {
@@ -80,8 +80,8 @@ protected:
       out << line << "\n";
     }
     out.close();
-    server_ = std::make_unique<e2e::Server>(
-        std::vector<std::string>{"-r", script});
+    server_ =
+        std::make_unique<e2e::Server>(std::vector<std::string>{"-r", script});
     ASSERT_TRUE(server_->started()) << server_->output();
   }
 
@@ -93,8 +93,7 @@ protected:
       ADD_FAILURE() << error;
       return false;
     }
-    return headless::wait_until([] { return aconnection.established; },
-                                15000);
+    return headless::wait_until([] { return aconnection.established; }, 15000);
   }
 
   e2e::Client *other_player(const std::string &name)
@@ -263,8 +262,7 @@ TEST_F(ClientE2e, PlaysTheStartOfAGame)
 
   server_->console("start");
   ASSERT_TRUE(headless::wait_until(
-      [] { return get_client_state() == CLIENT_SELECT_RACE_STATE; },
-      SETUP_MS))
+      [] { return get_client_state() == CLIENT_SELECT_RACE_STATE; }, SETUP_MS))
       << server_->output();
   EXPECT_EQ(recgui::count("popup_races_dialog"), 1);
   const std::string client_rules = dump_rules();
@@ -310,7 +308,7 @@ TEST_F(ClientE2e, PlaysTheStartOfAGame)
         [&] { return game.turn > turn && get_turn_done_button_state(); },
         SETUP_MS))
         << server_->output();
-    (void) other->collect(0);
+    (void)other->collect(0);
     headless::pump(200);
     expect_copies_match();
   }
@@ -342,18 +340,17 @@ TEST_F(ClientE2e, LogsInAgainWithItsPassword)
   recgui::clear_calls();
   std::string error;
 
-  ASSERT_TRUE(headless::connect(server_->port(), "Thessal", "",
-                                &error));
+  ASSERT_TRUE(headless::connect(server_->port(), "Thessal", "", &error));
   recgui::on_authentication_request =
       [&](struct packet_authentication_request *) {
         struct packet_authentication_reply reply = {};
 
-        sz_strlcpy(reply.password, asked++ == 0 ? "not-this-one"
-                                                : "first-of-two");
+        sz_strlcpy(reply.password,
+                   asked++ == 0 ? "not-this-one" : "first-of-two");
         send_packet_authentication_reply(&aconnection, &reply);
       };
-  ASSERT_TRUE(headless::wait_until([] { return aconnection.established; },
-                                   15000))
+  ASSERT_TRUE(
+      headless::wait_until([] { return aconnection.established; }, 15000))
       << server_->output();
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(recgui::count("handle_authentication_request(0"), 1);
@@ -362,8 +359,8 @@ TEST_F(ClientE2e, LogsInAgainWithItsPassword)
 
 TEST_F(ClientE2e, MapAndCitiesMatchTheServersSavedGame)
 {
-  start_server({"set xsize 40", "set ysize 25", "set aifill 3",
-                "set compress 0"});
+  start_server(
+      {"set xsize 40", "set ysize 25", "set aifill 3", "set compress 0"});
   ASSERT_NO_FATAL_FAILURE(play_alone());
 
   /* Found a city with every unit that can, without the name dialog. */
@@ -436,8 +433,10 @@ TEST_F(ClientE2e, MapAndCitiesMatchTheServersSavedGame)
 
     ASSERT_NE(pcity, nullptr) << x << "," << y;
     EXPECT_EQ(pcity->owner, me);
-    EXPECT_STREQ(pcity->name, secfile_lookup_str(&sf, "player%d.c%d.name", me, i));
-    EXPECT_EQ(pcity->size, secfile_lookup_int(&sf, "player%d.c%d.size", me, i));
+    EXPECT_STREQ(pcity->name,
+                 secfile_lookup_str(&sf, "player%d.c%d.name", me, i));
+    EXPECT_EQ(pcity->size,
+              secfile_lookup_int(&sf, "player%d.c%d.size", me, i));
     EXPECT_EQ(pcity->food_stock,
               secfile_lookup_int(&sf, "player%d.c%d.food_stock", me, i));
   }
@@ -531,4 +530,4 @@ TEST_F(ClientE2e, GotoRouteIsWalkedByTheServerOverTurns)
   expect_copies_match();
 }
 
-}  // namespace
+} // namespace

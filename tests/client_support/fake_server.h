@@ -35,8 +35,7 @@ struct FakeServer {
   struct Received {
     enum packet_type type;
     std::shared_ptr<void> data;
-    template <typename T>
-    const T &as() const
+    template <typename T> const T &as() const
     {
       return *static_cast<const T *>(data.get());
     }

@@ -43,7 +43,7 @@ void tap_incoming(struct connection *pc, int packet_type, int size)
   notify_about_incoming_packet(pc, packet_type, size);
 }
 
-}  // namespace
+} // namespace
 
 void boot()
 {
@@ -192,4 +192,4 @@ void chat(const std::string &text)
   send_chat(text.c_str());
 }
 
-}  // namespace headless
+} // namespace headless

@@ -52,8 +52,7 @@ void chat(const std::string &text);
 struct Packet {
   enum packet_type type;
   std::shared_ptr<void> data;
-  template <typename T>
-  const T &as() const
+  template <typename T> const T &as() const
   {
     return *static_cast<const T *>(data.get());
   }
@@ -61,4 +60,4 @@ struct Packet {
 std::vector<Packet> received();
 void clear_received();
 
-}  // namespace headless
+} // namespace headless

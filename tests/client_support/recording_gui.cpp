@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "chatline_g.h"
+#include "city.h"
 #include "citydlg_g.h"
 #include "cityrep_g.h"
-#include "city.h"
 #include "connectdlg_g.h"
 #include "dialogs_g.h"
 #include "diplodlg_g.h"
@@ -91,8 +91,8 @@ void png_size(const std::string &file, int *width, int *height)
     return;
   }
 
-  static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n',
-                                       0x1a, '\n'};
+  static const unsigned char sig[8] = {0x89, 'P',  'N',  'G',
+                                       '\r', '\n', 0x1a, '\n'};
 
   for (int i = 0; i < 8; i++) {
     if (h[i] != sig[i]) {
@@ -103,14 +103,32 @@ void png_size(const std::string &file, int *width, int *height)
   *height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
 }
 
-}  // namespace
+} // namespace
 
-std::vector<std::string> &calls() { return the_calls; }
-void clear_calls() { the_calls.clear(); }
-std::vector<std::string> &output() { return the_output; }
-std::vector<Crop> &crops() { return the_crops; }
-std::vector<std::string> &loaded_files() { return the_files; }
-int live_sprites() { return sprites_alive; }
+std::vector<std::string> &calls()
+{
+  return the_calls;
+}
+void clear_calls()
+{
+  the_calls.clear();
+}
+std::vector<std::string> &output()
+{
+  return the_output;
+}
+std::vector<Crop> &crops()
+{
+  return the_crops;
+}
+std::vector<std::string> &loaded_files()
+{
+  return the_files;
+}
+int live_sprites()
+{
+  return sprites_alive;
+}
 
 int count(const std::string &prefix)
 {
@@ -143,14 +161,17 @@ void reset()
   on_call = nullptr;
 }
 
-}  // namespace recgui
+} // namespace recgui
 
-using recgui::log_call;
 using recgui::id_of;
+using recgui::log_call;
 
 /* ---- gui_main_g -------------------------------------------------------- */
 
-void ui_init(void) { log_call("ui_init"); }
+void ui_init(void)
+{
+  log_call("ui_init");
+}
 
 void ui_main(int argc, char *argv[])
 {
@@ -161,9 +182,18 @@ void ui_main(int argc, char *argv[])
   }
 }
 
-void add_net_input(int sock) { log_call("add_net_input", sock >= 0); }
-void remove_net_input(void) { log_call("remove_net_input"); }
-void update_conn_list_dialog(void) { log_call("update_conn_list_dialog"); }
+void add_net_input(int sock)
+{
+  log_call("add_net_input", sock >= 0);
+}
+void remove_net_input(void)
+{
+  log_call("remove_net_input");
+}
+void update_conn_list_dialog(void)
+{
+  log_call("update_conn_list_dialog");
+}
 void set_unit_icon(int idx, struct unit *punit)
 {
   log_call("set_unit_icon", idx, id_of(punit));
@@ -174,16 +204,25 @@ void set_unit_icons_more_arrow(bool onoff)
 {
   log_call("set_unit_icons_more_arrow", onoff);
 }
-void sound_bell(void) { log_call("sound_bell"); }
+void sound_bell(void)
+{
+  log_call("sound_bell");
+}
 
 /* ---- mapview_g --------------------------------------------------------- */
 
-void update_info_label(void) { log_call("update_info_label"); }
+void update_info_label(void)
+{
+  log_call("update_info_label");
+}
 void update_unit_info_label(struct unit *punit)
 {
   log_call("update_unit_info_label", id_of(punit));
 }
-void update_timeout_label(void) { log_call("update_timeout_label"); }
+void update_timeout_label(void)
+{
+  log_call("update_timeout_label");
+}
 void update_turn_done_button(bool do_restore)
 {
   log_call("update_turn_done_button", do_restore);
@@ -192,14 +231,26 @@ void set_overview_dimensions(int x, int y)
 {
   log_call("set_overview_dimensions", x, y);
 }
-void refresh_overview_canvas(void) { log_call("refresh_overview_canvas"); }
-void refresh_overview_viewrect(void) { log_call("refresh_overview_viewrect"); }
-void overview_update_tile(int x, int y) { log_call("overview_update_tile", x, y); }
+void refresh_overview_canvas(void)
+{
+  log_call("refresh_overview_canvas");
+}
+void refresh_overview_viewrect(void)
+{
+  log_call("refresh_overview_viewrect");
+}
+void overview_update_tile(int x, int y)
+{
+  log_call("overview_update_tile", x, y);
+}
 void update_map_canvas_scrollbars(void)
 {
   log_call("update_map_canvas_scrollbars");
 }
-void update_city_descriptions(void) { log_call("update_city_descriptions"); }
+void update_city_descriptions(void)
+{
+  log_call("update_city_descriptions");
+}
 void prepare_show_city_descriptions(void)
 {
   log_call("prepare_show_city_descriptions");
@@ -220,11 +271,10 @@ void put_nuke_mushroom_pixmaps(int x, int y)
 {
   log_call("put_nuke_mushroom_pixmaps", x, y);
 }
-void decrease_unit_hp_smooth(struct unit *punit0, int hp0,
-                             struct unit *punit1, int hp1)
+void decrease_unit_hp_smooth(struct unit *punit0, int hp0, struct unit *punit1,
+                             int hp1)
 {
-  log_call("decrease_unit_hp_smooth", id_of(punit0), hp0, id_of(punit1),
-           hp1);
+  log_call("decrease_unit_hp_smooth", id_of(punit0), hp0, id_of(punit1), hp1);
   punit0->hp = hp0;
   punit1->hp = hp1;
 }
@@ -233,17 +283,21 @@ void draw_unit_animation_frame(struct unit *punit, bool first_frame,
                                int old_canvas_y, int new_canvas_x,
                                int new_canvas_y)
 {
-  log_call("draw_unit_animation_frame", id_of(punit), first_frame,
-           last_frame, old_canvas_x, old_canvas_y, new_canvas_x,
-           new_canvas_y);
+  log_call("draw_unit_animation_frame", id_of(punit), first_frame, last_frame,
+           old_canvas_x, old_canvas_y, new_canvas_x, new_canvas_y);
 }
-void dirty_rect(int canvas_x, int canvas_y, int pixel_width,
-                int pixel_height)
+void dirty_rect(int canvas_x, int canvas_y, int pixel_width, int pixel_height)
 {
   log_call("dirty_rect", canvas_x, canvas_y, pixel_width, pixel_height);
 }
-void dirty_all(void) { log_call("dirty_all"); }
-void flush_dirty(void) { log_call("flush_dirty"); }
+void dirty_all(void)
+{
+  log_call("dirty_all");
+}
+void flush_dirty(void)
+{
+  log_call("flush_dirty");
+}
 void gui_put_sprite(struct canvas_store *, int canvas_x, int canvas_y,
                     struct Sprite *sprite, int offset_x, int offset_y,
                     int width, int height)
@@ -286,7 +340,10 @@ void draw_selection_rectangle(int canvas_x, int canvas_y, int w, int h)
 {
   log_call("draw_selection_rectangle", canvas_x, canvas_y, w, h);
 }
-void tileset_changed(void) { log_call("tileset_changed"); }
+void tileset_changed(void)
+{
+  log_call("tileset_changed");
+}
 
 /* ---- mapctrl_g --------------------------------------------------------- */
 
@@ -298,13 +355,25 @@ void set_turn_done_button_state(bool state)
 {
   log_call("set_turn_done_button_state", state);
 }
-void create_line_at_mouse_pos(void) { log_call("create_line_at_mouse_pos"); }
-void update_rect_at_mouse_pos(void) { log_call("update_rect_at_mouse_pos"); }
+void create_line_at_mouse_pos(void)
+{
+  log_call("create_line_at_mouse_pos");
+}
+void update_rect_at_mouse_pos(void)
+{
+  log_call("update_rect_at_mouse_pos");
+}
 
 /* ---- graphics_g -------------------------------------------------------- */
 
-bool isometric_view_supported(void) { return recgui::isometric_supported; }
-bool overhead_view_supported(void) { return recgui::overhead_supported; }
+bool isometric_view_supported(void)
+{
+  return recgui::isometric_supported;
+}
+bool overhead_view_supported(void)
+{
+  return recgui::overhead_supported;
+}
 
 const char **gfx_fileextensions(void)
 {
@@ -342,8 +411,8 @@ struct Sprite *crop_sprite(struct Sprite *source, int x, int y, int width,
   s->width = width;
   s->height = height;
   s->is_sheet = false;
-  recgui::the_crops.push_back({s->file, s->x, s->y, width, height,
-                               s->sheet_width, s->sheet_height});
+  recgui::the_crops.push_back(
+      {s->file, s->x, s->y, width, height, s->sheet_width, s->sheet_height});
   recgui::sprites_alive++;
   return s;
 }
@@ -356,11 +425,17 @@ void free_sprite(struct Sprite *s)
   }
 }
 
-void free_intro_radar_sprites(void) { log_call("free_intro_radar_sprites"); }
+void free_intro_radar_sprites(void)
+{
+  log_call("free_intro_radar_sprites");
+}
 
 /* ---- the rest ---------------------------------------------------------- */
 
-void update_menus(void) { log_call("update_menus"); }
+void update_menus(void)
+{
+  log_call("update_menus");
+}
 
 void real_append_output_window(const char *astring)
 {
@@ -368,13 +443,31 @@ void real_append_output_window(const char *astring)
   recgui::the_output.push_back(astring);
 }
 
-bool is_meswin_open(void) { return recgui::meswin_open; }
-void popup_meswin_dialog(void) { log_call("popup_meswin_dialog"); }
-void real_update_meswin_dialog(void) { log_call("real_update_meswin_dialog"); }
+bool is_meswin_open(void)
+{
+  return recgui::meswin_open;
+}
+void popup_meswin_dialog(void)
+{
+  log_call("popup_meswin_dialog");
+}
+void real_update_meswin_dialog(void)
+{
+  log_call("real_update_meswin_dialog");
+}
 
-void gui_server_connect(void) { log_call("gui_server_connect"); }
-void close_connection_dialog(void) { log_call("close_connection_dialog"); }
-void server_autoconnect(void) { log_call("server_autoconnect"); }
+void gui_server_connect(void)
+{
+  log_call("gui_server_connect");
+}
+void close_connection_dialog(void)
+{
+  log_call("close_connection_dialog");
+}
+void server_autoconnect(void)
+{
+  log_call("server_autoconnect");
+}
 void handle_authentication_request(
     struct packet_authentication_request *packet)
 {
@@ -400,7 +493,10 @@ void popup_races_dialog(void)
     recgui::on_races_dialog();
   }
 }
-void popdown_races_dialog(void) { log_call("popdown_races_dialog"); }
+void popdown_races_dialog(void)
+{
+  log_call("popdown_races_dialog");
+}
 void races_toggles_set_sensitive(struct packet_nations_used *packet)
 {
   log_call("races_toggles_set_sensitive", packet->num_nations_used);
@@ -408,7 +504,10 @@ void races_toggles_set_sensitive(struct packet_nations_used *packet)
     recgui::on_races_toggles(packet);
   }
 }
-void popup_government_dialog(void) { log_call("popup_government_dialog"); }
+void popup_government_dialog(void)
+{
+  log_call("popup_government_dialog");
+}
 void popup_incite_dialog(struct city *pcity)
 {
   log_call("popup_incite_dialog", id_of(pcity));
@@ -425,8 +524,14 @@ void popup_diplomat_dialog(struct unit *punit, int dest_x, int dest_y)
 {
   log_call("popup_diplomat_dialog", id_of(punit), dest_x, dest_y);
 }
-bool diplomat_dialog_is_open(void) { return recgui::diplomat_dialog_open; }
-bool caravan_dialog_is_open(void) { return recgui::caravan_dialog_open; }
+bool diplomat_dialog_is_open(void)
+{
+  return recgui::diplomat_dialog_open;
+}
+bool caravan_dialog_is_open(void)
+{
+  return recgui::caravan_dialog_open;
+}
 void popup_caravan_dialog(struct unit *punit, struct city *phomecity,
                           struct city *pdestcity)
 {
@@ -447,7 +552,10 @@ void popup_unit_select_dialog(struct tile *ptile)
 {
   log_call("popup_unit_select_dialog", ptile != nullptr);
 }
-void popdown_all_game_dialogs(void) { log_call("popdown_all_game_dialogs"); }
+void popdown_all_game_dialogs(void)
+{
+  log_call("popdown_all_game_dialogs");
+}
 
 void popup_city_dialog(struct city *pcity, bool make_modal)
 {
@@ -457,7 +565,10 @@ void popdown_city_dialog(struct city *pcity)
 {
   log_call("popdown_city_dialog", id_of(pcity));
 }
-void popdown_all_city_dialogs(void) { log_call("popdown_all_city_dialogs"); }
+void popdown_all_city_dialogs(void)
+{
+  log_call("popdown_all_city_dialogs");
+}
 void refresh_city_dialog(struct city *pcity)
 {
   log_call("refresh_city_dialog", id_of(pcity));
@@ -466,9 +577,15 @@ void refresh_unit_city_dialogs(struct unit *punit)
 {
   log_call("refresh_unit_city_dialogs", id_of(punit));
 }
-bool city_dialog_is_open(struct city *) { return recgui::city_dialog_open; }
+bool city_dialog_is_open(struct city *)
+{
+  return recgui::city_dialog_open;
+}
 
-void city_report_dialog_update(void) { log_call("city_report_dialog_update"); }
+void city_report_dialog_update(void)
+{
+  log_call("city_report_dialog_update");
+}
 void city_report_dialog_update_city(struct city *pcity)
 {
   log_call("city_report_dialog_update_city", id_of(pcity));
@@ -477,7 +594,10 @@ void toggle_city_hilite(struct city *pcity, bool on_off)
 {
   log_call("toggle_city_hilite", id_of(pcity), on_off);
 }
-void hilite_cities_from_canvas(void) { log_call("hilite_cities_from_canvas"); }
+void hilite_cities_from_canvas(void)
+{
+  log_call("hilite_cities_from_canvas");
+}
 
 void handle_diplomacy_init_meeting(struct packet_diplomacy_info *pa)
 {
@@ -504,8 +624,14 @@ void close_all_diplomacy_dialogs(void)
   log_call("close_all_diplomacy_dialogs");
 }
 
-void update_report_dialogs(void) { log_call("update_report_dialogs"); }
-void science_dialog_update(void) { log_call("science_dialog_update"); }
+void update_report_dialogs(void)
+{
+  log_call("update_report_dialogs");
+}
+void science_dialog_update(void)
+{
+  log_call("science_dialog_update");
+}
 void popup_science_dialog(bool make_modal)
 {
   log_call("popup_science_dialog", make_modal);
@@ -523,7 +649,10 @@ void popup_endgame_report_dialog(struct packet_endgame_report *packet)
   log_call("popup_endgame_report_dialog", packet->nscores);
 }
 
-void update_players_dialog(void) { log_call("update_players_dialog"); }
+void update_players_dialog(void)
+{
+  log_call("update_players_dialog");
+}
 void refresh_spaceship_dialog(struct player *pplayer)
 {
   log_call("refresh_spaceship_dialog", pplayer->player_no);
@@ -532,4 +661,7 @@ void update_worklist_report_dialog(void)
 {
   log_call("update_worklist_report_dialog");
 }
-void popdown_help_dialog(void) { log_call("popdown_help_dialog"); }
+void popdown_help_dialog(void)
+{
+  log_call("popdown_help_dialog");
+}

@@ -15,8 +15,8 @@ struct packet_nations_used;
 
 /* A fake image: a sheet (loaded from a file) or a cell cut from one. */
 struct Sprite {
-  std::string file;            /* the sheet's file */
-  int sheet_width = -1;        /* the sheet's size, -1 when unknown */
+  std::string file;     /* the sheet's file */
+  int sheet_width = -1; /* the sheet's size, -1 when unknown */
   int sheet_height = -1;
   int x = 0, y = 0;            /* the cell's rectangle in the sheet */
   int width = -1, height = -1; /* -1: the whole sheet */
@@ -70,4 +70,4 @@ extern std::function<void(const std::string &call)> on_call;
 /* Forgets every call, crop and hook, and restores the answers. */
 void reset();
 
-}  // namespace recgui
+} // namespace recgui

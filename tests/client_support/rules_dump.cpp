@@ -49,13 +49,12 @@ std::string dump_rules()
   }
   const struct zyr_rgame &rg = game.rgame;
 
-  o << "\ngame " << rg.min_city_center_food << " "
-    << rg.min_city_center_shield << " " << rg.min_city_center_trade << " "
-    << rg.min_dist_bw_cities << " " << rg.init_vis_radius_sq << " "
-    << rg.hut_overflight << " " << rg.pillage_select << " "
-    << rg.nuke_contamination << " " << rg.granary_food_ini << " "
-    << rg.granary_food_inc << " " << rg.tech_cost_style << " "
-    << rg.tech_leakage << "\n";
+  o << "\ngame " << rg.min_city_center_food << " " << rg.min_city_center_shield
+    << " " << rg.min_city_center_trade << " " << rg.min_dist_bw_cities << " "
+    << rg.init_vis_radius_sq << " " << rg.hut_overflight << " "
+    << rg.pillage_select << " " << rg.nuke_contamination << " "
+    << rg.granary_food_ini << " " << rg.granary_food_inc << " "
+    << rg.tech_cost_style << " " << rg.tech_leakage << "\n";
   for (int i = 0; i < game.num_tech_types; i++) {
     const struct advance &a = advances[i];
 
@@ -97,16 +96,15 @@ std::string dump_rules()
     o << "terrain " << i << " " << t.terrain_name_orig << "|" << t.graphic_str
       << " " << t.movement_cost << " " << t.defense_bonus << " " << t.food
       << " " << t.shield << " " << t.trade << " " << t.special_1_name_orig
-      << " " << t.special[0].graphic_str << " " << t.special_2_name_orig
-      << " " << t.irrigation_result << " " << t.mining_result << " "
+      << " " << t.special[0].graphic_str << " " << t.special_2_name_orig << " "
+      << t.irrigation_result << " " << t.mining_result << " "
       << t.transform_result << " " << t.flags << " "
       << (t.helptext ? t.helptext : "") << "\n";
   }
   o << "terrain control " << terrain_control.river_style << " "
     << terrain_control.may_road << " " << terrain_control.river_move_mode
     << " " << terrain_control.rail_trade_bonus << " "
-    << (terrain_control.river_help_text ? terrain_control.river_help_text
-                                        : "")
+    << (terrain_control.river_help_text ? terrain_control.river_help_text : "")
     << "\n";
   for (int i = 0; i < game.num_impr_types; i++) {
     const struct impr_type &b = improvement_types[i];
@@ -114,8 +112,8 @@ std::string dump_rules()
     o << "building " << i << " " << b.name_orig << "|" << b.graphic_str << " "
       << b.tech_req << " " << b.bldg_req << " " << b.equiv_range << " "
       << b.obsolete_by << " " << b.is_wonder << " " << b.build_cost << " "
-      << b.upkeep << " " << b.sabotage << " " << b.variant << " "
-      << b.soundtag << " effects";
+      << b.upkeep << " " << b.sabotage << " " << b.variant << " " << b.soundtag
+      << " effects";
     for (const struct impr_effect *e = b.effect; e && e->type != EFT_LAST;
          e++) {
       o << " " << e->type << "/" << e->range << "/" << e->amount;
@@ -148,4 +146,3 @@ std::string dump_rules()
   }
   return o.str();
 }
-

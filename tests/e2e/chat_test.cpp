@@ -39,7 +39,8 @@ protected:
   {
     alice->send_chat(marker);
     for (Client *c : {alice.get(), bob.get(), carol.get()}) {
-      ASSERT_TRUE(c->wait_for_chat_text("<" + ALICE + "> " + marker)) << marker;
+      ASSERT_TRUE(c->wait_for_chat_text("<" + ALICE + "> " + marker))
+          << marker;
     }
   }
 
@@ -78,10 +79,12 @@ TEST_F(Chat, LinesThatAreNotAddressesArePublic)
 TEST_F(Chat, ControlCharacterCutsTheRestOfTheLine)
 {
   sync();
-  alice->send_chat("abc\x07" "def");
+  alice->send_chat("abc\x07"
+                   "def");
   EXPECT_EQ(next_chat(*bob), "<" + ALICE + "> abc");
   /* A C1 control and bytes that are no UTF-8 cut it too. */
-  alice->send_chat("ghi\xc2\x9b" "jkl");
+  alice->send_chat("ghi\xc2\x9b"
+                   "jkl");
   EXPECT_EQ(next_chat(*bob), "<" + ALICE + "> ghi");
   alice->send_chat("mno\xe9pqr");
   EXPECT_EQ(next_chat(*bob), "<" + ALICE + "> mno");
@@ -90,7 +93,8 @@ TEST_F(Chat, ControlCharacterCutsTheRestOfTheLine)
 /* UTF-8 text is kept whole, bytes 0x80-0x9f inside its characters too. */
 TEST_F(Chat, Utf8LinesArriveWhole)
 {
-  const std::string line = "\xc5\x81\xc3\xb3" "d\xc5\xba \xe6\x97\xa5\xe6\x9c\xac "
+  const std::string line = "\xc5\x81\xc3\xb3"
+                           "d\xc5\xba \xe6\x97\xa5\xe6\x9c\xac "
                            "\xf0\x9f\x98\x80 \xc2\xa0!";
 
   sync();
@@ -198,11 +202,14 @@ TEST_F(Chat, LostConnectionIsAnnouncedAndItsPlayerLeavesThePreGame)
   sync();
   carol.reset();
   EXPECT_EQ(next_chat(*alice), "Game: Lost connection: " + CAROL
-                                   + " from 127.0.0.1 (player " + CAROL + ").");
-  EXPECT_EQ(next_chat(*alice), "Game: " + CAROL + " has been removed from the game.");
+                                   + " from 127.0.0.1 (player " + CAROL
+                                   + ").");
+  EXPECT_EQ(next_chat(*alice),
+            "Game: " + CAROL + " has been removed from the game.");
   alice->send_chat(CAROL + ": are you there?");
   EXPECT_EQ(next_chat(*alice),
-            "Game: There is no player nor connection by the name " + CAROL + ".");
+            "Game: There is no player nor connection by the name " + CAROL
+                + ".");
 }
 
-}  // namespace
+} // namespace

@@ -12,15 +12,15 @@ __attribute__((weak)) bool is_server = false;
 /* A client keeps no id allocator. */
 __attribute__((weak)) void dealloc_id(int id)
 {
-  (void) id;
+  (void)id;
 }
 
 /* The harness's clients keep no map. */
 __attribute__((weak)) enum known_type map_get_known(int x, int y,
                                                     struct player *pplayer)
 {
-  (void) x;
-  (void) y;
-  (void) pplayer;
+  (void)x;
+  (void)y;
+  (void)pplayer;
   return TILE_UNKNOWN;
 }

@@ -96,8 +96,7 @@ TEST(ServerCommandLine, OptionWithoutItsValueEndsWithStatusOne)
 
 TEST(ServerCommandLine, NometaWarnsAndShowsTheUsageEvenWithValidOptions)
 {
-  e2e::CommandResult r =
-      e2e::run_server_command({"--nometa", "-q", "10"});
+  e2e::CommandResult r = e2e::run_server_command({"--nometa", "-q", "10"});
 
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "Warning: the --nometa option is obsolete.  Use -m to "
@@ -137,13 +136,13 @@ TEST(ServerCommandLine, PortThatCannotBeBoundEndsWithStatusOne)
 
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(holder, reinterpret_cast<struct sockaddr *>(&addr),
-                 sizeof(addr)),
-            0);
+  ASSERT_EQ(
+      bind(holder, reinterpret_cast<struct sockaddr *>(&addr), sizeof(addr)),
+      0);
   ASSERT_EQ(listen(holder, 1), 0);
-  ASSERT_EQ(getsockname(holder, reinterpret_cast<struct sockaddr *>(&addr),
-                        &len),
-            0);
+  ASSERT_EQ(
+      getsockname(holder, reinterpret_cast<struct sockaddr *>(&addr), &len),
+      0);
 
   e2e::CommandResult r = e2e::run_server_command(
       {"-p", std::to_string(ntohs(addr.sin_port)), "-b", "127.0.0.1"});
@@ -186,4 +185,4 @@ TEST(ServerCommandLine, MakeRunBuildsOnlyTheServerItRuns)
       << out;
 }
 
-}  // namespace
+} // namespace

@@ -13,10 +13,7 @@
 /* A started server for each test. */
 class ServerTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    ASSERT_TRUE(server.started()) << server.output();
-  }
+  void SetUp() override { ASSERT_TRUE(server.started()) << server.output(); }
   void TearDown() override
   {
     /* The server must have survived whatever the test did. */
@@ -25,9 +22,8 @@ protected:
 
   /* A client logged in as a new user (and so attached to a new player of
    * that name). */
-  std::unique_ptr<e2e::Client> logged_in(const std::string &name,
-                                         const std::string &password =
-                                             "secret1")
+  std::unique_ptr<e2e::Client>
+  logged_in(const std::string &name, const std::string &password = "secret1")
   {
     auto client = std::make_unique<e2e::Client>();
 

@@ -107,12 +107,12 @@ bool write_variant(const std::string &data_dir, const std::string &dir,
   return true;
 }
 
-}  // namespace
+} // namespace
 
-std::string ruleset_variant(
-    const std::string &stem, const std::string &ruleset,
-    const std::string &data_dir,
-    const std::map<std::string, std::vector<RulesetEdit>> &files)
+std::string
+ruleset_variant(const std::string &stem, const std::string &ruleset,
+                const std::string &data_dir,
+                const std::map<std::string, std::vector<RulesetEdit>> &files)
 {
   std::string tmpl = "/tmp/" + stem + "-XXXXXX";
 
@@ -144,11 +144,10 @@ std::string armed_pathfinder_rules(const std::string &stem,
                                    const std::string &ruleset,
                                    const std::string &data_dir)
 {
-  return units_variant_rules(
-      stem, ruleset, data_dir, "[unit_pathfinder]",
-      {{"attack = 0", "attack = 1"},
-       {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
-        "flags = \"IgTer\", \"IgZOC\""}});
+  return units_variant_rules(stem, ruleset, data_dir, "[unit_pathfinder]",
+                             {{"attack = 0", "attack = 1"},
+                              {"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+                               "flags = \"IgTer\", \"IgZOC\""}});
 }
 
 std::string HumanGame::resume(const std::string &savefile,
@@ -275,4 +274,4 @@ bool HumanGame::next_turn(int timeout_ms)
   return true;
 }
 
-}  // namespace e2e
+} // namespace e2e

@@ -55,10 +55,10 @@ struct RulesetEdit {
  * default one with its edits.  QUORVAN_PATH is set to search it before
  * data_dir.  The directory, or an empty string when it could not be made
  * or a section or text was missing. */
-std::string ruleset_variant(
-    const std::string &stem, const std::string &ruleset,
-    const std::string &data_dir,
-    const std::map<std::string, std::vector<RulesetEdit>> &files);
+std::string
+ruleset_variant(const std::string &stem, const std::string &ruleset,
+                const std::string &data_dir,
+                const std::map<std::string, std::vector<RulesetEdit>> &files);
 /* The default units with the changes in one section. */
 std::string units_variant_rules(
     const std::string &stem, const std::string &ruleset,
@@ -124,4 +124,4 @@ private:
   std::vector<std::unique_ptr<Client>> clients_;
 };
 
-}  // namespace e2e
+} // namespace e2e

@@ -95,7 +95,7 @@ std::vector<char *> make_argv(const std::vector<std::string> &args)
   _exit(127);
 }
 
-}  // namespace
+} // namespace
 
 long long now_ms()
 {
@@ -305,8 +305,7 @@ bool Server::start(const std::vector<std::string> &extra_args, int timeout_ms)
     port_ = free_loopback_port();
 
     std::vector<std::string> args = {server_binary(), "-p",
-                                     std::to_string(port_), "-b",
-                                     "127.0.0.1"};
+                                     std::to_string(port_), "-b", "127.0.0.1"};
 
     args.insert(args.end(), extra_args.begin(), extra_args.end());
 
@@ -710,8 +709,8 @@ Client::wait_for_chat(const std::function<bool(const std::string &)> &test,
   const long long deadline = now_ms() + timeout_ms;
 
   while (true) {
-    std::optional<Packet> p =
-        wait_for(PACKET_CHAT_MSG, static_cast<int>(MAX(deadline - now_ms(), 0LL)));
+    std::optional<Packet> p = wait_for(
+        PACKET_CHAT_MSG, static_cast<int>(MAX(deadline - now_ms(), 0LL)));
 
     if (!p) {
       return std::nullopt;
@@ -788,4 +787,4 @@ LoginResult Client::login(const std::string &username,
   }
 }
 
-}  // namespace e2e
+} // namespace e2e

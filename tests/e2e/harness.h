@@ -94,8 +94,7 @@ struct Packet {
   enum packet_type type = PACKET_LAST;
   std::shared_ptr<void> data;
 
-  template <typename T>
-  const T &as() const
+  template <typename T> const T &as() const
   {
     return *static_cast<const T *>(data.get());
   }
@@ -107,7 +106,7 @@ struct Packet {
 struct LoginResult {
   bool replied = false; /* a login reply came */
   bool accepted = false;
-  std::string message;  /* the reply's text */
+  std::string message; /* the reply's text */
   int auth_requests = 0;
   enum authentication_type last_auth_type = AUTH_LOGIN_FIRST;
   std::string auth_message;
@@ -188,4 +187,4 @@ int udp_port_of(int fd);
 std::optional<std::vector<unsigned char>> receive_datagram(int fd,
                                                            int timeout_ms);
 
-}  // namespace e2e
+} // namespace e2e

@@ -42,8 +42,8 @@ TEST_F(LoginNames, NewConnectionIsNotGivenTheNameAnotherOneIsProving)
 
   server.console("list connections");
   /* The list sits between two lines of dashes after its title. */
-  ASSERT_TRUE(server.wait_for_output("List of connections to server:", 10000,
-                                     from));
+  ASSERT_TRUE(
+      server.wait_for_output("List of connections to server:", 10000, from));
   const size_t title = server.output().find("List of connections", from);
 
   ASSERT_TRUE(server.wait_for_output("---\n", 10000, title));
@@ -57,4 +57,4 @@ TEST_F(LoginNames, NewConnectionIsNotGivenTheNameAnotherOneIsProving)
   EXPECT_EQ(count_of(list, " from 127.0.0.1"), 3u) << list;
 }
 
-}  // namespace
+} // namespace

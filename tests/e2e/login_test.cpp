@@ -121,8 +121,7 @@ TEST_F(Login, WrongPasswordIsAnsweredAfterAWaitAndThenTheRightOneLogsIn)
   auto retry = c.wait_for(PACKET_AUTHENTICATION_REQUEST, 10000);
 
   ASSERT_TRUE(retry);
-  EXPECT_EQ(retry->as<packet_authentication_request>().type,
-            AUTH_LOGIN_RETRY);
+  EXPECT_EQ(retry->as<packet_authentication_request>().type, AUTH_LOGIN_RETRY);
   /* The wait is whole seconds of the wall clock: at least one passes. */
   EXPECT_GE(e2e::now_ms() - sent, 900);
 
@@ -258,12 +257,22 @@ TEST_F(Login, BadUserNamesAreRefused)
     std::string shown;
   };
   const Case cases[] = {
-      {"", ""},           {"   ", ""},          {"9lives", "9lives"},
-      {"ALL", "ALL"},     {"  none ", "none"},  {"unassigned", "unassigned"},
-      {"ab\x01" "cd", "ab?cd"}, {"tab\tname", "tab?name"},
+      {"", ""},
+      {"   ", ""},
+      {"9lives", "9lives"},
+      {"ALL", "ALL"},
+      {"  none ", "none"},
+      {"unassigned", "unassigned"},
+      {"ab\x01"
+       "cd",
+       "ab?cd"},
+      {"tab\tname", "tab?name"},
       {"esc\x1b[2J", "esc?[2J"},
       /* A C1 control as UTF-8, and bytes that are no UTF-8. */
-      {"nel\xc2\x85" "x", "nel??x"}, {"bad\xff", "bad?"},
+      {"nel\xc2\x85"
+       "x",
+       "nel??x"},
+      {"bad\xff", "bad?"},
   };
 
   for (const Case &k : cases) {
@@ -285,9 +294,9 @@ TEST_F(Login, BadUserNamesAreRefused)
 /* UTF-8 names whose bytes include 0x80-0x9f are names like any other. */
 TEST_F(Login, Utf8NamesLogInUnchanged)
 {
-  const std::string names[] = {
-      "\xc5\x81ukasz", "\xe6\x97\xa5\xe6\x9c\xac",
-      std::string(15, 'x') + "\xc3\xa9" + std::string(14, 'y')};
+  const std::string names[] = {"\xc5\x81ukasz", "\xe6\x97\xa5\xe6\x9c\xac",
+                               std::string(15, 'x') + "\xc3\xa9"
+                                   + std::string(14, 'y')};
 
   for (const std::string &name : names) {
     auto c = logged_in(name);
@@ -404,9 +413,9 @@ TEST_F(Login, NewAccountsFromOneAddressAreLimitedPerMinute)
     auto c = std::make_unique<Client>();
 
     ASSERT_TRUE(c->connect(server.port()));
-    ASSERT_TRUE(c->login(e2e::full_length_name("user" + std::to_string(i)),
-                         "secret1")
-                    .accepted)
+    ASSERT_TRUE(
+        c->login(e2e::full_length_name("user" + std::to_string(i)), "secret1")
+            .accepted)
         << i << server.output();
     made.push_back(std::move(c));
   }
@@ -480,7 +489,8 @@ TEST_F(Login, LoginRequestOnAnEstablishedConnectionIsIgnored)
     ASSERT_TRUE(p);
     EXPECT_NE(p->type, PACKET_LOGIN_REPLY);
     EXPECT_NE(p->type, PACKET_AUTHENTICATION_REQUEST);
-    if (p->type == PACKET_CHAT_MSG && p->text() == "<" + ALICE + "> still me") {
+    if (p->type == PACKET_CHAT_MSG
+        && p->text() == "<" + ALICE + "> still me") {
       break;
     }
   }
@@ -502,8 +512,8 @@ TEST_F(Login, OthersAreToldOfANewConnection)
   auto alice = logged_in(ALICE);
   auto bob = logged_in(BOB);
 
-  EXPECT_TRUE(alice->wait_for_chat_text(
-      "Server: " + BOB + " has connected from 127.0.0.1."));
+  EXPECT_TRUE(alice->wait_for_chat_text("Server: " + BOB
+                                        + " has connected from 127.0.0.1."));
 }
 
 TEST_F(Login, EstablishedClientsGetEachOthersConnectionInfo)
@@ -527,4 +537,4 @@ TEST_F(Login, EstablishedClientsGetEachOthersConnectionInfo)
   }
 }
 
-}  // namespace
+} // namespace

@@ -160,7 +160,8 @@ TEST_F(Network, SixtyFifthConnectionIsClosedAtOnceWhileTheLastSlotIsServed)
   EXPECT_TRUE(server.wait_for_output("maximum number of connections reached"));
 
   /* The client in the last slot is read and logs in. */
-  EXPECT_TRUE(clients.back()->login(e2e::full_length_name("last"), "secret1")
+  EXPECT_TRUE(clients.back()
+                  ->login(e2e::full_length_name("last"), "secret1")
                   .accepted);
 }
 
@@ -236,11 +237,12 @@ TEST_F(Network, GarbageIsLoggedOnceAndItsSenderCut)
 
   const std::string out = server.output();
 
-  EXPECT_EQ(count_of(out, "Received game packet from unaccepted connection"), 1u)
+  EXPECT_EQ(count_of(out, "Received game packet from unaccepted connection"),
+            1u)
       << out;
   EXPECT_EQ(count_of(out, "unknown packet type"), 1u) << out;
   EXPECT_EQ(count_of(out, "unknown packet type 250"), 1u) << out;
   EXPECT_EQ(count_of(out, "after 16 invalid packets"), 2u) << out;
 }
 
-}  // namespace
+} // namespace

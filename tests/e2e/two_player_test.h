@@ -18,13 +18,11 @@
 
 namespace e2e {
 
-template <class View>
-class TwoPlayerGameTest : public ::testing::Test {
+template <class View> class TwoPlayerGameTest : public ::testing::Test {
 protected:
   TwoPlayerGameTest(const char *stem, const char *ruleset)
       : ruleset_(ruleset), stem_(stem)
-  {
-  }
+  {}
 
   void SetUp() override
   {
@@ -57,8 +55,8 @@ protected:
    * leaders given, nations 1 and 2) on a 40 x 25 map with 60 percent
    * land, one founder and one explorer each, and the extra settings
    * lines, past the start of the first turn. */
-  void start(int seed, int randseed, const char *leader0,
-             const char *leader1, const std::string &extra = "")
+  void start(int seed, int randseed, const char *leader0, const char *leader1,
+             const std::string &extra = "")
   {
     const std::string script = scratch_ + "/settings";
 
@@ -67,10 +65,12 @@ protected:
                           << "\nset seed " << seed << "\nset randseed "
                           << randseed << "\nset dispersion 0\nset saveturns 0"
                           << "\nset settlers 1\nset explorer 1\nset timeout 0"
-                          << "\n" << extra;
-    ASSERT_EQ(game_.start(script, {{full_length_name("aurelia"), leader0, false},
-                                   {full_length_name("bartho"), leader1, true}}),
-              "");
+                          << "\n"
+                          << extra;
+    ASSERT_EQ(
+        game_.start(script, {{full_length_name("aurelia"), leader0, false},
+                             {full_length_name("bartho"), leader1, true}}),
+        "");
   }
 
   bool read_until(size_t i, enum packet_type until, int timeout_ms = 10000)
@@ -79,8 +79,7 @@ protected:
   }
 
   /* Sends a request and reads everything up to the end of its handling. */
-  template <typename Send>
-  void request(size_t i, Send send)
+  template <typename Send> void request(size_t i, Send send)
   {
     ASSERT_TRUE(game_.request(i, send)) << output();
   }
@@ -96,4 +95,4 @@ private:
   std::string stem_;
 };
 
-}  // namespace e2e
+} // namespace e2e

@@ -262,13 +262,13 @@ TEST_P(AiIslandsGame, PlayersTreatEmbassiesAndSettleOverseas)
   const std::string label = "islands seed " + std::to_string(seed);
 
   EXPECT_CHECK("treaties", r.gamelog_count(" agree ") > 0,
-                 label + ": no treaty agreed");
+               label + ": no treaty agreed");
   EXPECT_CHECK("embassies", players_with_embassies(r) > 0,
-                 label + ": no embassy");
+               label + ": no embassy");
   if (turns >= 150) {
     EXPECT_CHECK("overseas cities",
-                   !overseas_nations(r, r.year_of_turn(150)).empty(),
-                   label + ": no cities on a second island by turn 150");
+                 !overseas_nations(r, r.year_of_turn(150)).empty(),
+                 label + ": no cities on a second island by turn 150");
   }
 }
 
@@ -301,8 +301,8 @@ TEST_F(AiGame, AWonderIsCompletedWithCaravanHelp)
             + std::to_string(r.wonders_built.size()) + " wonders built, "
             + std::to_string(r.wonder_help.size()) + " caravans helped\n";
   }
-  EXPECT_TRUE(helped) << "no wonder completed with caravan help in "
-                      << turns << " turns:\n"
+  EXPECT_TRUE(helped) << "no wonder completed with caravan help in " << turns
+                      << " turns:\n"
                       << seen;
 }
 
@@ -412,17 +412,17 @@ TEST_F(AiGame, SavedIslandsGamePlaysOn)
   EXPECT_GE(players_with_embassies(after), players_with_embassies(before))
       << "embassies lost on loading";
   EXPECT_CHECK("embassies", players_with_embassies(after) > 0,
-                 "no embassy after loading");
-  EXPECT_CHECK(
-      "treaties",
-      before.gamelog_count(" agree ") + after.gamelog_count(" agree ") > 0,
-      "no treaty agreed before or after the save");
+               "no embassy after loading");
+  EXPECT_CHECK("treaties",
+               before.gamelog_count(" agree ") + after.gamelog_count(" agree ")
+                   > 0,
+               "no treaty agreed before or after the save");
   /* The loaded game's log draws the map again; the cities founded before
    * the save are in the first log. */
   EXPECT_CHECK("overseas cities",
-                 !overseas_nations(before, before.end_year).empty()
-                     || !overseas_nations(after, after.end_year).empty(),
-                 "no cities on a second island");
+               !overseas_nations(before, before.end_year).empty()
+                   || !overseas_nations(after, after.end_year).empty(),
+               "no cities on a second island");
   /* Wonders come later than turn 125: AWonderIsCompletedWithCaravanHelp
    * plays longer games. */
 }

@@ -177,21 +177,20 @@ TEST(CommandScripts, WriteThenReadIntoAFreshServerThenWriteGivesTheSameFile)
 
   /* The console takes one line per pass of the network loop, so the
    * changes come from a script. */
-  write_file(scratch.file("setup.serv"),
-             "cmdlevel ctrl new\n"
-             "experimental\n"
-             "set topology 3\n"
-             "set seed 2147483647\n"
-             "set onsetbarbs -4000\n"
-             "set fogofwar 0\n"
-             "set allowtake H1a4\n"
-             "set demography NAq\n"
-             "set timeout -1\n"
-             "set gamelog 0\n"
-             "fix barbarians\n"
-             "fix endyear\n"
-             "metaserver meta.example.org:4000\n"
-             "metainfo a long evening\n");
+  write_file(scratch.file("setup.serv"), "cmdlevel ctrl new\n"
+                                         "experimental\n"
+                                         "set topology 3\n"
+                                         "set seed 2147483647\n"
+                                         "set onsetbarbs -4000\n"
+                                         "set fogofwar 0\n"
+                                         "set allowtake H1a4\n"
+                                         "set demography NAq\n"
+                                         "set timeout -1\n"
+                                         "set gamelog 0\n"
+                                         "fix barbarians\n"
+                                         "fix endyear\n"
+                                         "metaserver meta.example.org:4000\n"
+                                         "metainfo a long evening\n");
   {
     Server server({"-r", scratch.file("setup.serv")});
     ASSERT_TRUE(server.started()) << server.output();
@@ -221,8 +220,8 @@ TEST_F(CommandsOverTheNet, ACtrlConnectionCannotSetAServerOnlySetting)
   auto alice = logged_in(ALICE);
 
   alice->send_chat("/set seed 5");
-  EXPECT_TRUE(
-      alice->wait_for_chat_text("/set: You are not allowed to set this option."))
+  EXPECT_TRUE(alice->wait_for_chat_text(
+      "/set: You are not allowed to set this option."))
       << server.output();
   alice->send_chat("/set gold 60");
   EXPECT_TRUE(alice->wait_for_chat_text("Option: gold has been set to 60."));
@@ -278,8 +277,7 @@ TEST_F(CommandsOverTheNet, AConnectionMayNotSaveOutsideTheServersDirectory)
 
   /* A name beside the server's directory that nothing else uses. */
   const std::string outside =
-      std::filesystem::path(server.workdir()).filename().string()
-      + "-escaped";
+      std::filesystem::path(server.workdir()).filename().string() + "-escaped";
 
   alice->send_chat("/save ../" + outside);
   EXPECT_TRUE(alice->wait_for_chat_text(
@@ -321,7 +319,8 @@ TEST_F(CommandsOverTheNet, AConnectionMayNotNameThePasswordStore)
       EXPECT_TRUE(alice->wait_for_chat_text(
           std::string("/") + command
           + ": A client may not name the server's password store."))
-          << command << " " << name << "\n" << server.output();
+          << command << " " << name << "\n"
+          << server.output();
     }
   }
   alice->send_chat("/write mine.serv");
@@ -388,4 +387,4 @@ TEST_F(CommandsOverTheNet, CuttingOnesOwnConnectionKeepsTheServerUp)
   EXPECT_TRUE(bob->wait_for_chat_text("/list: List of players:"));
 }
 
-}  // namespace
+} // namespace

@@ -58,7 +58,8 @@ protected:
    * at the verbose level. */
   void start_server(const std::vector<std::string> &settings)
   {
-    const std::string script = scratch_ + "/settings" + std::to_string(runs_++);
+    const std::string script =
+        scratch_ + "/settings" + std::to_string(runs_++);
     std::ofstream out(script);
 
     /* A map seed of 0 mixes in the clock; a fixed one plays every run on
@@ -91,7 +92,8 @@ protected:
   {
     server_->console("start");
     for (e2e::Client *c : choosers) {
-      ASSERT_TRUE(c->wait_for(PACKET_SELECT_NATION, SETUP_MS)) << server_->output();
+      ASSERT_TRUE(c->wait_for(PACKET_SELECT_NATION, SETUP_MS))
+          << server_->output();
     }
   }
 
@@ -247,8 +249,10 @@ protected:
     const std::string data = scratch_ + "/data" + std::to_string(runs_);
 
     fs::create_directories(data + "/default");
-    for (const auto &f : fs::directory_iterator(ZYR_SOURCE_DIR "/data/default")) {
-      fs::copy_file(f.path(), data + "/default/" + f.path().filename().string());
+    for (const auto &f :
+         fs::directory_iterator(ZYR_SOURCE_DIR "/data/default")) {
+      fs::copy_file(f.path(),
+                    data + "/default/" + f.path().filename().string());
     }
     for (const Change &c : changes) {
       const std::string name = data + "/default/" + c.file + ".ruleset";
@@ -271,7 +275,8 @@ protected:
   static void give_sanitizers_their_own_status()
   {
     setenv("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:exitcode=98", 1);
-    setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=99", 1);
+    setenv("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1:exitcode=99",
+           1);
   }
 
   static bool has_sanitizer_report(const std::string &out)
@@ -320,7 +325,9 @@ TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
   /* The set-up up to the first turn. */
   const auto setup = until_turn_starts(alice);
 
-  EXPECT_EQ(count_chat(setup, "Game: ", " has been added as an AI-controlled player."), 2)
+  EXPECT_EQ(count_chat(setup, "Game: ",
+                       " has been added as an AI-controlled player."),
+            2)
       << server_->output();
   EXPECT_EQ(count_chat(setup, "Game: " + BOB + " is the ", " ruler Bob."), 1);
 
@@ -384,8 +391,8 @@ TEST_F(E2eGame, TwoPlayersComputersTurnsAndTheEndYear)
   turn_done(alice);
   turn_done(bob);
 
-  auto end = alice->wait_for_chat_text("Game ended in a draw as end year exceeded",
-                                       SETUP_MS);
+  auto end = alice->wait_for_chat_text(
+      "Game ended in a draw as end year exceeded", SETUP_MS);
   EXPECT_TRUE(end) << server_->output();
 
   bool over = false;
@@ -425,8 +432,8 @@ TEST_F(E2eGame, SameSeedSameGameIdAndStarts)
 
   auto play = [&](int randseed) {
     start_server({"set aifill 3", "set seed 17",
-                  "set randseed " + std::to_string(randseed), "set dispersion 2",
-                  "set saveturns 0"});
+                  "set randseed " + std::to_string(randseed),
+                  "set dispersion 2", "set saveturns 0"});
 
     e2e::Client *alice = join(ALICE);
 
@@ -487,7 +494,8 @@ TEST_F(E2eGame, RulesetDirectoryThatDoesNotResolveIsToldAtStart)
 
   ASSERT_NE(told, std::string::npos) << out;
   EXPECT_NE(out.find("The data path may be set via the environment variable "
-                     "QUORVAN_PATH.", told),
+                     "QUORVAN_PATH.",
+                     told),
             std::string::npos);
   EXPECT_NE(out.find("Current data path is: \"" + scratch_ + ";\"", told),
             std::string::npos);
@@ -552,8 +560,10 @@ TEST_F(E2eGame, RulesetNumbersAtTheirLimitsGiveAGameThatRuns)
        "transport_cap = 255\nhitpoints = 255\nfirepower = 255\nfuel = 255\n"},
       {"units", "build_cost = 30", "build_cost = 65535"},
       {"terrain", "river_style = 2", "river_style = 1"},
-      {"terrain", "fortress_defense_bonus = 100", "fortress_defense_bonus = 1000"},
-      {"terrain", "pollution_food_penalty = 50", "pollution_food_penalty = 100"},
+      {"terrain", "fortress_defense_bonus = 100",
+       "fortress_defense_bonus = 1000"},
+      {"terrain", "pollution_food_penalty = 50",
+       "pollution_food_penalty = 100"},
       {"buildings", "\"City\", 50", "\"City\", -32768"},
       {"buildings", "\"City\", 100", "\"City\", -1"},
       {"governments", "civil_war_chance = 90", "civil_war_chance = 100"},
@@ -570,7 +580,7 @@ TEST_F(E2eGame, RulesetNumbersAtTheirLimitsGiveAGameThatRuns)
   EXPECT_FALSE(has_sanitizer_report(server_->output())) << server_->output();
 }
 
-}  // namespace
+} // namespace
 
 /* A client founds a city with its settlers and ends turns; the city grows
  * and completes its production, and the city packets it receives add up
@@ -699,7 +709,8 @@ TEST_F(E2eGame, ACityIsFoundedGrowsAndBuilds)
     ASSERT_EQ(now->id, city_id);
     check_citizens(*now);
 
-    const std::string finished = "Game: " + full_name + " is finished building ";
+    const std::string finished =
+        "Game: " + full_name + " is finished building ";
     bool finished_now = false;
 
     for (const std::string &text : chats(turn)) {
@@ -710,8 +721,11 @@ TEST_F(E2eGame, ACityIsFoundedGrowsAndBuilds)
 
     if (now->size == prev->size + 1) {
       grew = true;
-      EXPECT_TRUE(count_chat(turn, "Game: " + full_name + " grows to size "
-                                       + std::to_string(now->size) + ".", "") == 1);
+      EXPECT_TRUE(count_chat(turn,
+                             "Game: " + full_name + " grows to size "
+                                 + std::to_string(now->size) + ".",
+                             "")
+                  == 1);
     } else {
       EXPECT_EQ(now->size, prev->size);
       EXPECT_EQ(now->food_stock, prev->food_stock + prev->food_surplus)

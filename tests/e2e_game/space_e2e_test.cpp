@@ -157,7 +157,8 @@ protected:
     const long long deadline = e2e::now_ms() + SETUP_MS;
 
     while (e2e::now_ms() < deadline) {
-      auto p = game_.client(0).next(static_cast<int>(deadline - e2e::now_ms()));
+      auto p =
+          game_.client(0).next(static_cast<int>(deadline - e2e::now_ms()));
 
       if (!p) {
         break;
@@ -179,8 +180,8 @@ protected:
   {
     for (int s : frame) {
       const packet_spaceship_info &ship = view_.ship;
-      const int placed = static_cast<int>(
-          std::count(ship.structure, ship.structure + NUM_SS_STRUCTURALS, '1'));
+      const int placed = static_cast<int>(std::count(
+          ship.structure, ship.structure + NUM_SS_STRUCTURALS, '1'));
 
       if (placed >= ship.structurals) {
         break;
@@ -225,11 +226,11 @@ TEST_F(E2eSpace, AShipIsBuiltPlacedLaunchedAndItsArrivalEndsTheGame)
         << "set seed 23\nset randseed 11\nset aifill 0\nset saveturns 0\n"
         << "set timeout 0\nset gold 2000\nset huts 0\nset barbarians 0\n";
   }
-  ASSERT_EQ(game_.start(script,
-                        {{e2e::full_length_name("astronaut"), "Valentina",
-                          false}},
-                        SETUP_MS),
-            "");
+  ASSERT_EQ(
+      game_.start(script,
+                  {{e2e::full_length_name("astronaut"), "Valentina", false}},
+                  SETUP_MS),
+      "");
 
   /* A city where the founders stand. */
   const std::string city_name = "Cape of the Long Countdown";
@@ -282,8 +283,8 @@ TEST_F(E2eSpace, AShipIsBuiltPlacedLaunchedAndItsArrivalEndsTheGame)
   }
 
   ASSERT_TRUE(launched) << "parts: " << view_.ship.structurals << " "
-                        << view_.ship.components << " "
-                        << view_.ship.modules << "\n"
+                        << view_.ship.components << " " << view_.ship.modules
+                        << "\n"
                         << game_.output();
   ASSERT_TRUE(ended) << game_.output();
   /* What the server still sent after the end. */
@@ -313,4 +314,4 @@ TEST_F(E2eSpace, AShipIsBuiltPlacedLaunchedAndItsArrivalEndsTheGame)
   EXPECT_TRUE(arrived);
 }
 
-}  // namespace
+} // namespace

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +19,8 @@
 #include "diptreaty.h"
 #include "game_session.h"
 #include "harness.h"
-#include "two_player_test.h"
 #include "packets.h"
+#include "two_player_test.h"
 
 namespace {
 
@@ -114,8 +114,8 @@ protected:
   bool straight_goal(const View &v, Pos from, Pos *first, Pos *second,
                      Pos *goal) const
   {
-    static constexpr int dirs[8][2] = {{1, 0},  {-1, 0}, {0, 1},  {0, -1},
-                                       {1, 1},  {-1, 1}, {1, -1}, {-1, -1}};
+    static constexpr int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                       {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
     for (const auto &d : dirs) {
       if (v.step(from, d[0], d[1], first) && v.plain_land(*first)
@@ -137,7 +137,8 @@ TEST_F(E2eGoto, GotoOfFourStepsArrivesOverFourTurns)
   int founders;
   Pos first, second, goal;
 
-  ASSERT_NO_FATAL_FAILURE(start_with_a_line(&founders, &first, &second, &goal));
+  ASSERT_NO_FATAL_FAILURE(
+      start_with_a_line(&founders, &first, &second, &goal));
   unit_request(0, PACKET_UNIT_GOTO_TILE, founders, goal);
 
   std::vector<int> distances = {v.distance(v.where(founders), goal)};
@@ -158,7 +159,8 @@ TEST_F(E2eGoto, PatrolGoesBackAlongItsRoute)
   int founders;
   Pos first, second, goal;
 
-  ASSERT_NO_FATAL_FAILURE(start_with_a_line(&founders, &first, &second, &goal));
+  ASSERT_NO_FATAL_FAILURE(
+      start_with_a_line(&founders, &first, &second, &goal));
   request(0, [&](struct connection *pc) {
     struct packet_goto_route p = {};
 
@@ -235,8 +237,8 @@ TEST_F(E2eGoto, CityWithAutoAttackStrikesAnAdjacentEnemy)
   unit_request(1, PACKET_UNIT_GOTO_TILE, intruder, target);
 
   const std::string launch = "Game: Auto-Attack: Aureliopolis's Pathfinder "
-                             "attacking " + a.player_names.at(b.playerno)
-                             + "'s Pathfinder";
+                             "attacking "
+                             + a.player_names.at(b.playerno) + "'s Pathfinder";
   bool at_war = false, struck = false;
 
   for (int turn = 0; turn < 25 && !struck; turn++) {
@@ -253,11 +255,11 @@ TEST_F(E2eGoto, CityWithAutoAttackStrikesAnAdjacentEnemy)
       });
       at_war = true;
     }
-    struck = std::find(a.texts.begin(), a.texts.end(), launch)
-             != a.texts.end();
+    struck =
+        std::find(a.texts.begin(), a.texts.end(), launch) != a.texts.end();
   }
   EXPECT_TRUE(at_war) << "the intruder never came next to the city";
   EXPECT_TRUE(struck) << output();
 }
 
-}  // namespace
+} // namespace

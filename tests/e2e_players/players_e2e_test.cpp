@@ -101,8 +101,8 @@ protected:
       out << line << "\n";
     }
     out.close();
-    server_ = std::make_unique<e2e::Server>(
-        std::vector<std::string>{"-r", script});
+    server_ =
+        std::make_unique<e2e::Server>(std::vector<std::string>{"-r", script});
     ASSERT_TRUE(server_->started()) << server_->output();
   }
 
@@ -129,8 +129,9 @@ protected:
     for (size_t i = 0; i < players_.size(); i++) {
       Player &p = *players_[i];
 
-      ASSERT_TRUE(read_until(p, [](const View &v) { return v.me >= 0; },
-                             SETUP_MS, PACKET_SELECT_NATION))
+      ASSERT_TRUE(read_until(
+          p, [](const View &v) { return v.me >= 0; }, SETUP_MS,
+          PACKET_SELECT_NATION))
           << server_->output();
       struct packet_alloc_nation nation = {};
 
@@ -340,8 +341,7 @@ const std::string BORIS_LEADER = "Boris Konstantin Vasilievich";
 TEST_F(E2ePlayers, GoldIsGivenOnlyOnceItIsThere)
 {
   start_team_game({"set aifill 4", "set gold 99", "set randseed 11"},
-                  "Northmen", {ALICE, BORIS},
-                  {ALICE_LEADER, BORIS_LEADER});
+                  "Northmen", {ALICE, BORIS}, {ALICE_LEADER, BORIS_LEADER});
   Player &alice = *players_[0];
   Player &boris = *players_[1];
   const int a = alice.view.me, b = boris.view.me;
@@ -395,8 +395,7 @@ TEST_F(E2ePlayers, GoldIsGivenOnlyOnceItIsThere)
 TEST_F(E2ePlayers, ComputerPlayerAcceptsAGiftOfGold)
 {
   start_team_game({"set aifill 4", "set gold 99", "set randseed 11"},
-                  "Northmen", {ALICE, BORIS},
-                  {ALICE_LEADER, BORIS_LEADER});
+                  "Northmen", {ALICE, BORIS}, {ALICE_LEADER, BORIS_LEADER});
   Player &alice = *players_[0];
   Player &boris = *players_[1];
   const int a = alice.view.me, b = boris.view.me;
@@ -466,9 +465,8 @@ TEST_F(E2ePlayers, RevolutionThroughAnarchyIntoANewGovernment)
   ASSERT_TRUE(read_until(alice, [&](const View &v) {
     return v.players.at(v.me).government == chieftaincy;
   })) << server_->output();
-  EXPECT_TRUE(alice.view.told_like("Game: " + ALICE_LEADER
-                                       + " now governs the ",
-                                   " as a Chieftaincy."));
+  EXPECT_TRUE(alice.view.told_like(
+      "Game: " + ALICE_LEADER + " now governs the ", " as a Chieftaincy."));
 }
 
 TEST_F(E2ePlayers, ResearchAdvancesOverTurns)
@@ -566,9 +564,8 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
   /* A meeting, so that the clause requests reach a treaty. */
   diplomacy(mallory, PACKET_DIPLOMACY_INIT_MEETING, m, v, m, 0, 0);
   ASSERT_TRUE(settle(mallory));
-  ASSERT_TRUE(read_until(victim, [](const View &view) {
-    return !view.meeting_types.empty();
-  }));
+  ASSERT_TRUE(read_until(
+      victim, [](const View &view) { return !view.meeting_types.empty(); }));
   victim.view.meeting_types.clear();
 
   /* The server cuts a connection after 16 frames that its decoder
@@ -649,8 +646,7 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
   send_packet_city_request(mallory.client->conn(), &city,
                            PACKET_CITY_WORKLIST);
   ASSERT_TRUE(settle(mallory));
-  EXPECT_EQ(worklist_length(&mallory.view.own_cities.at(city_id).worklist),
-            0);
+  EXPECT_EQ(worklist_length(&mallory.view.own_cities.at(city_id).worklist), 0);
   city.worklist.wlefs[0] = WEF_IMPR;
   city.worklist.wlids[0] = 1;
   city.worklist.wlefs[1] = WEF_IMPR;
@@ -660,8 +656,7 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
   send_packet_city_request(mallory.client->conn(), &city,
                            PACKET_CITY_WORKLIST);
   ASSERT_TRUE(settle(mallory));
-  EXPECT_EQ(worklist_length(&mallory.view.own_cities.at(city_id).worklist),
-            1);
+  EXPECT_EQ(worklist_length(&mallory.view.own_cities.at(city_id).worklist), 1);
 
   /* City requests with numbers out of range, for the city and for one
    * that is not there. */
@@ -712,4 +707,4 @@ TEST_F(E2ePlayers, RequestsOutOfEveryRangeChangeNothing)
   })) << server_->output();
 }
 
-}  // namespace
+} // namespace

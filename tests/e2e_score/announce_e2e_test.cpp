@@ -62,8 +62,8 @@ TEST(E2eAnnounce, MetaserverGetsOneDatagramOfTheLayout)
   e2e::Server server({"-M", addr, "-i", "a loopback test"});
 
   ASSERT_TRUE(server.started()) << server.output();
-  EXPECT_TRUE(server.wait_for_output("Sending info to metaserver [" + addr
-                                     + "]"))
+  EXPECT_TRUE(
+      server.wait_for_output("Sending info to metaserver [" + addr + "]"))
       << server.output();
 
   /* The report of the start-up. */
@@ -78,9 +78,10 @@ TEST(E2eAnnounce, MetaserverGetsOneDatagramOfTheLayout)
   std::vector<std::string> texts = texts_of(*first, 3);
 
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], "Quorvan\n1.14.99-devel\nPregame\nUNSET\n"
-                          + std::to_string(server.port())
-                          + "\n0\ndevelopment version: beware a loopback test");
+  EXPECT_EQ(texts[0],
+            "Quorvan\n1.14.99-devel\nPregame\nUNSET\n"
+                + std::to_string(server.port())
+                + "\n0\ndevelopment version: beware a loopback test");
   EXPECT_EQ(texts[1].rfind("Players:0  Min players:", 0), 0u) << texts[1];
 
   /* A login is reported at once; the player's line has no address. */
@@ -122,8 +123,8 @@ bool write_file(const char *path, const std::string &text)
     return false;
   }
 
-  const bool ok = write(fd, text.data(), text.size())
-                  == static_cast<ssize_t>(text.size());
+  const bool ok =
+      write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 
   close(fd);
   return ok;
@@ -141,7 +142,8 @@ std::string enter_namespace()
   }
   if (!write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
       || !write_file("/proc/self/setgroups", "deny")
-      || !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      || !write_file("/proc/self/gid_map",
+                     "0 " + std::to_string(gid) + " 1")) {
     return std::string("id maps: ") + strerror(errno);
   }
 
@@ -200,8 +202,7 @@ std::string discover()
 
   mreq.imr_multiaddr.s_addr = inet_addr(GROUP);
   mreq.imr_interface.s_addr = htonl(INADDR_ANY);
-  if (setsockopt(answers, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq,
-                 sizeof(mreq))
+  if (setsockopt(answers, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq))
       != 0) {
     return std::string("join: ") + strerror(errno);
   }
@@ -236,7 +237,7 @@ std::string discover()
   } else {
     const std::vector<std::string> expected = {
         "none", std::to_string(server.port()), "1.14.99-devel", "Pregame",
-        "0", "development version: beware"};
+        "0",    "development version: beware"};
     const std::vector<std::string> got = texts_of(*answer, 1);
 
     if (got != expected) {
@@ -275,7 +276,7 @@ TEST(E2eAnnounce, DiscoveryInANamespaceGetsOneAnswer)
       why = discover();
       status = why.empty() ? 0 : 1;
     }
-    (void) !write(report[1], why.data(), why.size());
+    (void)!write(report[1], why.data(), why.size());
     close(report[1]);
     _exit(status);
   }
@@ -295,10 +296,10 @@ TEST(E2eAnnounce, DiscoveryInANamespaceGetsOneAnswer)
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "the namespace child was killed";
   if (WEXITSTATUS(status) == EXIT_SKIPPED) {
-    GTEST_SKIP() << "network namespaces are not available here ("
-                 << message << ")";
+    GTEST_SKIP() << "network namespaces are not available here (" << message
+                 << ")";
   }
   EXPECT_EQ(WEXITSTATUS(status), 0) << message;
 }
 
-}  // namespace
+} // namespace

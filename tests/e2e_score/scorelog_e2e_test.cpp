@@ -13,8 +13,8 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game_session.h"
@@ -27,12 +27,12 @@ constexpr int SETUP_MS = 60000;
 constexpr int TURN_MS = 60000;
 
 const char *const TAGS[27] = {
-    "pop",       "bnp",        "mfg",        "cities",    "techs",
-    "munits",    "settlers",   "wonders",    "techout",   "landarea",
-    "settledarea", "pollution", "literacy",  "spaceship", "gold",
-    "taxrate",   "scirate",    "luxrate",    "riots",     "happypop",
-    "contentpop", "unhappypop", "taxmen",    "scientists", "elvis",
-    "gov",       "corruption"};
+    "pop",         "bnp",        "mfg",      "cities",     "techs",
+    "munits",      "settlers",   "wonders",  "techout",    "landarea",
+    "settledarea", "pollution",  "literacy", "spaceship",  "gold",
+    "taxrate",     "scirate",    "luxrate",  "riots",      "happypop",
+    "contentpop",  "unhappypop", "taxmen",   "scientists", "elvis",
+    "gov",         "corruption"};
 
 std::vector<std::string> lines_of(const std::string &file)
 {
@@ -136,15 +136,18 @@ protected:
                            + extra);
   }
   /* The settings of a loaded game come from its file. */
-  std::string resume_script() { return script_file("resume", "set timeout 0\n"); }
+  std::string resume_script()
+  {
+    return script_file("resume", "set timeout 0\n");
+  }
 
   /* A file of this test in the working directory of the test program. */
   std::string script_file(const std::string &kind, const std::string &text)
   {
     const std::string name =
         std::filesystem::current_path().string() + "/"
-        + ::testing::UnitTest::GetInstance()->current_test_info()->name()
-        + "." + kind + ".settings";
+        + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "."
+        + kind + ".settings";
 
     write_text(name, text);
     files_.push_back(name);
@@ -256,7 +259,8 @@ protected:
           autosave, save_, std::filesystem::copy_options::overwrite_existing);
       files_.push_back(save_);
     }
-    ASSERT_FALSE(save_.empty()) << "no autosave at turn 40\n" << game_.output();
+    ASSERT_FALSE(save_.empty()) << "no autosave at turn 40\n"
+                                << game_.output();
     log_ = read_text(log_file());
     ASSERT_NE(log_.find("\nturn 39 "), std::string::npos);
     ASSERT_EQ(log_.find("\nturn 40 "), std::string::npos);
@@ -322,8 +326,8 @@ TEST_F(E2eScoreLogResume, ALogThatStopsShortIsRefusedAndLeftAlone)
 
   resume(short_log);
   ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
-  EXPECT_TRUE(game_.server()->wait_for_output(
-      "Scorelog doesn't match savegame!"))
+  EXPECT_TRUE(
+      game_.server()->wait_for_output("Scorelog doesn't match savegame!"))
       << game_.output();
   ASSERT_TRUE(game_.next_turn(TURN_MS)) << game_.output();
 
@@ -331,4 +335,4 @@ TEST_F(E2eScoreLogResume, ALogThatStopsShortIsRefusedAndLeftAlone)
   EXPECT_EQ(read_text(log_file()), short_log);
 }
 
-}  // namespace
+} // namespace

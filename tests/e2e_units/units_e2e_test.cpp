@@ -19,8 +19,8 @@
 #include "diptreaty.h"
 #include "game_session.h"
 #include "harness.h"
-#include "two_player_test.h"
 #include "packets.h"
+#include "two_player_test.h"
 
 namespace {
 
@@ -336,7 +336,8 @@ protected:
     while (!views_[i].has_text(start)) {
       const long long left = deadline - e2e::now_ms();
 
-      if (left <= 0 || !read_until(i, PACKET_CHAT_MSG, static_cast<int>(left))) {
+      if (left <= 0
+          || !read_until(i, PACKET_CHAT_MSG, static_cast<int>(left))) {
         return false;
       }
     }
@@ -384,8 +385,8 @@ TEST_F(E2eDiplomats, AnEnvoyEstablishesAnEmbassyInAnotherClientsCity)
   for (int turn = 0; turn < 60 && !adjacent; turn++) {
     for (int steps = 0; steps < 3; steps++) {
       ASSERT_TRUE(views_[0].mine.count(envoy))
-          << "the envoy was lost: "
-          << testing::PrintToString(views_[0].texts) << " turn " << turn;
+          << "the envoy was lost: " << testing::PrintToString(views_[0].texts)
+          << " turn " << turn;
       const packet_unit_info &a = views_[0].mine.at(envoy);
 
       if (views_[0].distance(a.x, a.y, city.x, city.y) <= 1) {
@@ -446,4 +447,4 @@ TEST_F(E2eDiplomats, AnEnvoyEstablishesAnEmbassyInAnotherClientsCity)
   EXPECT_TRUE(views_[1].players.at(views_[0].playerno).embassy & (1 << host));
 }
 
-}  // namespace
+} // namespace

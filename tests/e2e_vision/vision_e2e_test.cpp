@@ -54,7 +54,8 @@ protected:
   /* A whole start of a game with two clients on the default map size. */
   std::vector<Picture> play(int seed, int randseed)
   {
-    const std::string script = scratch_ + "/settings" + std::to_string(runs_++);
+    const std::string script =
+        scratch_ + "/settings" + std::to_string(runs_++);
     {
       std::ofstream out(script);
 
@@ -110,8 +111,7 @@ protected:
   }
 
   /* Reads and notes packets until one of the type has come. */
-  static bool read_until(e2e::Client *c, enum packet_type until,
-                         Picture *pic)
+  static bool read_until(e2e::Client *c, enum packet_type until, Picture *pic)
   {
     const long long deadline = e2e::now_ms() + SETUP_MS;
 
@@ -238,4 +238,4 @@ TEST_F(E2eVision, SameSeedsGiveTheSameTilePackets)
   }
 }
 
-}  // namespace
+} // namespace

@@ -62,7 +62,7 @@ struct Setup {
   }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -101,6 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
   server->send_raw(stream);
   server->deliver();
-  (void) server->received();
+  (void)server->received();
   return 0;
 }

@@ -69,7 +69,7 @@ bool ends_the_client(const struct socket_packet_buffer *buf)
   return total <= 0 || total >= MAX_ATTRIBUTE_BLOCK;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -43,7 +43,7 @@ struct Setup {
   }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   if (section_file_load(&file, input_path.c_str())) {
     server_game_free();
     game_init();
-    (void) game_load(&file);
+    (void)game_load(&file);
   }
   section_file_free(&file);
   server_game_free();

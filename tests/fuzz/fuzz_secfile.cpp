@@ -51,8 +51,9 @@ bool writable_name(const char *name, bool section)
 {
   for (const char *c = name; *c != '\0'; c++) {
     unsigned char u = static_cast<unsigned char>(*c);
-    bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
-                 || u == '_' || u == '.' || u == ',' || u == '-' || (section && u == ' ');
+    bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
+                 || (u >= '0' && u <= '9') || u == '_' || u == '.' || u == ','
+                 || u == '-' || (section && u == ' ');
     if (!plain) {
       return false;
     }
@@ -94,8 +95,10 @@ void look_up_all(struct section_file *file)
     entry_list_iterate(psection->entries, pentry) {
       if (section_file_lookup(file, "%s.%s", psection->name, pentry->name)) {
         int ival = 0;
-        (void) secfile_lookup_str_int(file, &ival, "%s.%s", psection->name, pentry->name);
-        (void) secfile_lookup_vec_dimen(file, "%s.%s", psection->name, pentry->name);
+        (void)secfile_lookup_str_int(file, &ival, "%s.%s", psection->name,
+                                     pentry->name);
+        (void)secfile_lookup_vec_dimen(file, "%s.%s", psection->name,
+                                       pentry->name);
       }
     } entry_list_iterate_end;
   } section_list_iterate_end;
@@ -105,7 +108,7 @@ void look_up_all(struct section_file *file)
   section_file_check_unused(file, "fuzz");
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -118,12 +121,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
   memcpy(dir_to_remove, tmpl, sizeof(tmpl));
   atexit([] {
     std::string cmd = std::string("rm -rf '") + dir_to_remove + "'";
-    (void) system(cmd.c_str());
+    (void)system(cmd.c_str());
   });
   // Include lines find only what is in the private directory: an included
   // file, and the input itself.
   const char inc[] = "[inc]\nx=1\nt={ \"a\"\n\"b\"\n}\n";
-  write_bytes(work_dir + "/inc.sec", reinterpret_cast<const uint8_t *>(inc), sizeof(inc) - 1);
+  write_bytes(work_dir + "/inc.sec", reinterpret_cast<const uint8_t *>(inc),
+              sizeof(inc) - 1);
   setenv("QUORVAN_PATH", work_dir.c_str(), 1);
   // Every message is formatted (so its code runs) and dropped.
   log_init(nullptr, LOG_DEBUG, quiet_log);
@@ -157,16 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   bool reloaded = section_file_load(&again, out1.c_str());
   if (writable) {
     if (!reloaded) {
-      abort();  // the writer wrote what the reader refuses
+      abort(); // the writer wrote what the reader refuses
     }
     std::vector<flat_entry> second;
     flatten(&again, second);
     if (!(first == second)) {
-      abort();  // the entries changed on the way through the writer
+      abort(); // the entries changed on the way through the writer
     }
     if (!section_file_save(&again, out2.c_str(), level)
         || read_bytes(out1) != read_bytes(out2)) {
-      abort();  // save, load and save again changed the bytes
+      abort(); // save, load and save again changed the bytes
     }
   }
   section_file_free(&again);

@@ -4,11 +4,11 @@
 #include <gtk/gtk.h>
 
 #include "city.h"
-#include "clinet.h"
 #include "cityrepdata.h"
+#include "clinet.h"
+#include "fake_game.h"
 #include "game.h"
 #include "map.h"
-#include "fake_game.h"
 #include "options.h"
 #include "support.h"
 #include "team.h"

@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "city.h"
+#include "city_fixture.h"
 #include "citydlg.h"
-#include "citydlg_events.h"
 #include "citydlg_common.h"
+#include "citydlg_events.h"
 #include "clinet.h"
 #include "cma_fe.h"
 #include "control.h"
-#include "city_fixture.h"
-#include "wldiplo_fixture.h"
 #include "fake_server.h"
 #include "game.h"
 #include "improvement.h"
@@ -36,6 +35,7 @@
 #include "tilespec.h"
 #include "unit.h"
 #include "unittype.h"
+#include "wldiplo_fixture.h"
 #include "zyrclient.h"
 
 namespace {
@@ -163,8 +163,8 @@ protected:
   static struct packet_city_info town_packet(int id, int owner, int x, int y,
                                              const char *name)
   {
-    struct packet_city_info c =
-        city_packet(id, x, y, name, 3, true, find_unit_type_by_name("Warband"));
+    struct packet_city_info c = city_packet(id, x, y, name, 3, true,
+                                            find_unit_type_by_name("Warband"));
 
     c.owner = owner;
     for (int i = 0; i < NUM_CITIZEN_STAGES; i++) {
@@ -182,8 +182,7 @@ protected:
     return c;
   }
 
-  struct city *add_city(int id, int x, int y, const char *name,
-                        int owner = 0)
+  struct city *add_city(int id, int x, int y, const char *name, int owner = 0)
   {
     return send_city(town_packet(id, owner, x, y, name));
   }
@@ -267,18 +266,18 @@ TEST_F(CityDialog, OwnAndForeignDialogsTheirPagesAndTitle)
   struct city *theirs = open(add_city(102, 20, 10, "Caldermoor Vessanby", 1));
 
   EXPECT_EQ(tab_labels(mine),
-            (std::vector<std::string>{"_Overview", "Pro_duction",
-                                      "_Happiness", "C_MA", "_Trade Routes",
-                                      "_Settings"}));
-  EXPECT_EQ(tab_labels(theirs),
-            (std::vector<std::string>{"_Overview", "Pro_duction",
-                                      "_Trade Routes"}));
+            (std::vector<std::string>{"_Overview", "Pro_duction", "_Happiness",
+                                      "C_MA", "_Trade Routes", "_Settings"}));
+  EXPECT_EQ(
+      tab_labels(theirs),
+      (std::vector<std::string>{"_Overview", "Pro_duction", "_Trade Routes"}));
   const std::string title = std::string("Ostrevanka Thulmere - ")
                             + population_to_text(city_population(mine))
                             + " citizens";
 
-  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(city_dialog_part(mine, CDP_SHELL))),
-            title);
+  EXPECT_EQ(
+      gtk_window_get_title(GTK_WINDOW(city_dialog_part(mine, CDP_SHELL))),
+      title);
   EXPECT_EQ(gtk_window_get_role(GTK_WINDOW(city_dialog_part(mine, CDP_SHELL))),
             std::string("city"));
 
@@ -343,7 +342,8 @@ TEST_F(CityDialog, CitizenSpacingAndClicksRotateSpecialistsThroughTheServer)
   };
 
   for (const auto &row : rows) {
-    struct packet_city_info c = town_packet(201, 0, 8, 8, "Brindlewick Hollow");
+    struct packet_city_info c =
+        town_packet(201, 0, 8, 8, "Brindlewick Hollow");
 
     c.size = row.size;
     for (int i = 0; i < NUM_CITIZEN_STAGES; i++) {
@@ -374,8 +374,8 @@ TEST_F(CityDialog, CitizenSpacingAndClicksRotateSpecialistsThroughTheServer)
 
   /* A worker, and a click right of the last citizen: nothing. */
   send_button(ebox, GDK_BUTTON_PRESS, 1, 1, 2);
-  EXPECT_FALSE(send_button(ebox, GDK_BUTTON_PRESS, 1,
-                           2 * w + SMALL_TILE_WIDTH + 2, 2));
+  EXPECT_FALSE(
+      send_button(ebox, GDK_BUTTON_PRESS, 1, 2 * w + SMALL_TILE_WIDTH + 2, 2));
   EXPECT_TRUE(requests(PACKET_CITY_CHANGE_SPECIALIST).empty());
 }
 
@@ -441,7 +441,8 @@ TEST_F(CityDialog, ProductionBarsAndBuyButton)
 
   get_city_dialog_production(pcity, prod, sizeof(prod));
   EXPECT_EQ(bar_text(bar), std::string("Warband (+): ") + prod);
-  EXPECT_EQ(bar_text(city_dialog_part(pcity, CDP_WORKLIST_BAR)), bar_text(bar));
+  EXPECT_EQ(bar_text(city_dialog_part(pcity, CDP_WORKLIST_BAR)),
+            bar_text(bar));
   EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(bar)),
                    5.0 / get_unit_type(c.currently_building)->build_cost);
   EXPECT_TRUE(sensitive(city_dialog_part(pcity, CDP_BUY)));
@@ -622,7 +623,7 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
   add_unit(8002, 10, 10, "Warband", 802, ACTIVITY_FORTIFYING);
   refresh_city_dialog(pcity);
   ASSERT_EQ(city_dialog_unit_count(pcity, true), 2);
-  (void) other;
+  (void)other;
 
   GtkWidget *menu = city_dialog_part(pcity, CDP_POPUP_MENU);
   GtkWidget *sentried = nullptr, *fortifying = nullptr;
@@ -673,9 +674,9 @@ TEST_F(CityDialog, UnitMenusAndMouseButtons)
 
   /* A double click opens nothing; right release focuses and keeps the
    * dialog, middle release focuses and closes it. */
-  gtk_container_foreach(GTK_CONTAINER(menu),
-                        [](GtkWidget *w, gpointer) { gtk_widget_destroy(w); },
-                        nullptr);
+  gtk_container_foreach(
+      GTK_CONTAINER(menu),
+      [](GtkWidget *w, gpointer) { gtk_widget_destroy(w); }, nullptr);
   send_button(sentried, GDK_2BUTTON_PRESS, 1);
   send_button(sentried, GDK_BUTTON_PRESS, 3);
   send_button(sentried, GDK_BUTTON_PRESS, 2);
@@ -759,7 +760,10 @@ TEST_F(CityDialog, NextAndPrevSkipCitiesWithDialogs)
     order.push_back(city_list_get(mine, i));
   }
   ASSERT_EQ(order.size(), 4u);
-  (void) a; (void) b; (void) c; (void) d;
+  (void)a;
+  (void)b;
+  (void)c;
+  (void)d;
 
   /* Open all but order[2]: Next from order[0] skips order[1]. */
   open(order[0]);
@@ -774,8 +778,8 @@ TEST_F(CityDialog, NextAndPrevSkipCitiesWithDialogs)
   /* Its governor page follows it. */
   EXPECT_EQ(get_cma_dialog(order[0]), nullptr);
   EXPECT_NE(get_cma_dialog(order[2]), nullptr);
-  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(shell))).rfind(
-                order[2]->name, 0),
+  EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(shell)))
+                .rfind(order[2]->name, 0),
             0u);
 
   /* Every city has its dialog now: the buttons do nothing. */
@@ -816,8 +820,8 @@ TEST_F(CityDialog, SettingsSendTheOptionBits)
       GTK_TOGGLE_BUTTON(city_dialog_option_button(pcity, 6))));
 
   set_active(city_dialog_option_button(pcity, 7), true); /* Taxmen */
-  EXPECT_EQ(option_bits(),
-            (std::vector<int>{(1 << CITYO_ATT_SEA) | (1 << CITYO_NEW_TAXMAN)}));
+  EXPECT_EQ(option_bits(), (std::vector<int>{(1 << CITYO_ATT_SEA)
+                                             | (1 << CITYO_NEW_TAXMAN)}));
   set_active(city_dialog_option_button(pcity, 5), true); /* Entertainers */
   EXPECT_EQ(option_bits(), (std::vector<int>{1 << CITYO_ATT_SEA}));
   set_active(city_dialog_option_button(pcity, 4), true); /* Disband */

@@ -129,8 +129,7 @@ protected:
   struct city_report_widgets w() { return city_report_get_widgets(); }
 
   /* Calls fn(city id, iter) for each row in the table's order. */
-  template <typename Fn>
-  void for_each_row(Fn &&fn)
+  template <typename Fn> void for_each_row(Fn &&fn)
   {
     GtkTreeModel *model = GTK_TREE_MODEL(w().model);
     GtkTreeIter it;
@@ -208,10 +207,12 @@ TEST_F(CityReport, HeadersAndCellsArePaddedAndSortedAsText)
 
   GtkTreeView *view = GTK_TREE_VIEW(w().view);
 
-  EXPECT_STREQ(gtk_tree_view_column_get_title(gtk_tree_view_get_column(view, 1)),
-               "  \nSz");
-  EXPECT_STREQ(gtk_tree_view_column_get_title(gtk_tree_view_get_column(view, 0)),
-               "               \nName           ");
+  EXPECT_STREQ(
+      gtk_tree_view_column_get_title(gtk_tree_view_get_column(view, 1)),
+      "  \nSz");
+  EXPECT_STREQ(
+      gtk_tree_view_column_get_title(gtk_tree_view_get_column(view, 0)),
+      "               \nName           ");
   EXPECT_STREQ(city_report_cell_text(find_city_by_id(102), 1), "12");
   EXPECT_STREQ(city_report_cell_text(find_city_by_id(103), 0),
                "Brennan Hollow.");
@@ -423,8 +424,7 @@ TEST_F(CityReport, ProductionMenusAreBuiltWhenShownFromTheSelectedCities)
   }
   EXPECT_EQ(static_cast<int>(labels.size()), expected);
 
-  gtk_menu_item_activate(
-      GTK_MENU_ITEM(item_named(units, unit_name(unit_b))));
+  gtk_menu_item_activate(GTK_MENU_ITEM(item_named(units, unit_name(unit_b))));
 
   auto got = sent(PACKET_CITY_CHANGE);
 
@@ -440,15 +440,15 @@ TEST_F(CityReport, ProductionMenusAreBuiltWhenShownFromTheSelectedCities)
 
 TEST_F(CityReport, WorklistOperationsSendTheNewListAndSkipAFullOne)
 {
-  struct packet_city_info full = city_packet(301, 5, 5, "Harrowdeep", 4,
-                                             true, unit_a);
+  struct packet_city_info full =
+      city_packet(301, 5, 5, "Harrowdeep", 4, true, unit_a);
 
   for (int i = 0; i < MAX_LEN_WORKLIST; i++) {
     worklist_append(&full.worklist, unit_a, true);
   }
 
-  struct packet_city_info one = city_packet(302, 15, 5, "Sablecross", 4,
-                                            false, impr);
+  struct packet_city_info one =
+      city_packet(302, 15, 5, "Sablecross", 4, false, impr);
 
   worklist_append(&one.worklist, unit_a, true);
   send_city(full);
@@ -548,8 +548,7 @@ TEST_F(CityReport, SelectMenuSelectsByRules)
   std::vector<std::string> names = labels_of(building_unit);
 
   std::sort(names.begin(), names.end());
-  std::vector<std::string> expected = {unit_name(unit_a),
-                                       unit_name(unit_b)};
+  std::vector<std::string> expected = {unit_name(unit_a), unit_name(unit_b)};
 
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected) << "no cost in the select menus";
@@ -637,4 +636,4 @@ TEST_F(CityReport, MapHighlightSelectsTheCities)
   map_get_tile(20, 5)->client.hilite = HILITE_NONE;
 }
 
-}  // namespace
+} // namespace

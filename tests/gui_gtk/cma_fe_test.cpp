@@ -28,7 +28,8 @@ protected:
     while (cmafec_preset_num() > 0) {
       cmafec_preset_remove(0);
     }
-    pcity = send_city(city_packet(501, 8, 8, "Carrowmere Eastholt", 4, true, 0));
+    pcity =
+        send_city(city_packet(501, 8, 8, "Carrowmere Eastholt", 4, true, 0));
     ASSERT_NE(pcity, nullptr);
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     page = create_cma_dialog(pcity);
@@ -254,8 +255,8 @@ TEST_F(GovernorPage, NewPresetTakesTheNameAndTheCurrentGoal)
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(page->name_shell)),
                "Name new preset");
 
-  GtkWidget *entry = GTK_WIDGET(
-      g_object_get_data(G_OBJECT(page->name_shell), "iinput"));
+  GtkWidget *entry =
+      GTK_WIDGET(g_object_get_data(G_OBJECT(page->name_shell), "iinput"));
 
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry)), "new preset");
   gtk_entry_set_text(GTK_ENTRY(entry), "Harbour trade and science first");
@@ -318,8 +319,9 @@ TEST_F(GovernorPage, ActivatingOrDeletingARowAsksBeforeRemoving)
   ASSERT_NE(page->preset_remove_shell, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(page->preset_remove_shell)),
                "Steady growth");
-  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(page->preset_remove_shell)),
-            GTK_WINDOW(window));
+  EXPECT_EQ(
+      gtk_window_get_transient_for(GTK_WINDOW(page->preset_remove_shell)),
+      GTK_WINDOW(window));
   EXPECT_TRUE(is_fe_parameter(custom));
 
   gtk_dialog_response(GTK_DIALOG(page->preset_remove_shell), GTK_RESPONSE_NO);
@@ -365,4 +367,4 @@ TEST_F(GovernorPage, ActivatingOrDeletingARowAsksBeforeRemoving)
   EXPECT_EQ(question, nullptr);
 }
 
-}  // namespace
+} // namespace

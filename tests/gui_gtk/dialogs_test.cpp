@@ -105,8 +105,8 @@ void select_row(GtkWidget *shell, int n)
 {
   GtkTreePath *path = gtk_tree_path_new_from_indices(n, -1);
 
-  gtk_tree_selection_select_path(
-      gtk_tree_view_get_selection(find_view(shell)), path);
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(find_view(shell)),
+                                 path);
   gtk_tree_path_free(path);
 }
 
@@ -148,15 +148,15 @@ protected:
     CityGame::SetUp();
     relation(DS_WAR, false);
 
-    struct packet_city_info theirs = city_packet(
-        foreign_city_id, foreign_x, foreign_y, "Ostrevanka Thulmere", 2, true,
-        0);
+    struct packet_city_info theirs =
+        city_packet(foreign_city_id, foreign_x, foreign_y,
+                    "Ostrevanka Thulmere", 2, true, 0);
 
     theirs.owner = 1;
     send_city(theirs);
     send_city(city_packet(home_city_id, home_x, home_y, "Varnholm Edgewater",
                           2, true, 0));
-    (void) server->received();
+    (void)server->received();
   }
 
   /* How we and the other player stand, as both see it. */
@@ -290,7 +290,8 @@ TEST_F(ActionDialogs, DiplomatButtonsAreThoseTheRulesAllow)
     pump();
     ASSERT_NE(diplomat_dialog, nullptr);
     EXPECT_EQ(window_title(diplomat_dialog), c.title);
-    ASSERT_EQ(button_count(diplomat_dialog), static_cast<int>(c.buttons.size()));
+    ASSERT_EQ(button_count(diplomat_dialog),
+              static_cast<int>(c.buttons.size()));
     for (size_t i = 0; i < c.buttons.size(); i++) {
       EXPECT_EQ(button_label(diplomat_dialog, static_cast<int>(i)),
                 c.buttons[i].label);
@@ -394,8 +395,8 @@ TEST_F(ActionDialogs, SabotageListOffersProductionBuildingsAndTheSpysChoice)
     list.diplomat_id = spy->id;
     list.city_id = foreign_city_id;
     for (int i = 0; i < game.num_impr_types; i++) {
-      const bool has = i == B_PALACE || i == barracks || i == granary
-                       || i == wonder;
+      const bool has =
+          i == B_PALACE || i == barracks || i == granary || i == wonder;
 
       list.improvements[i] = has ? '1' : '0';
     }
@@ -411,8 +412,8 @@ TEST_F(ActionDialogs, SabotageListOffersProductionBuildingsAndTheSpysChoice)
     EXPECT_EQ(rows[0].name, "City Production");
     EXPECT_EQ(rows[0].value, -1);
     EXPECT_EQ(rows[1].value, barracks);
-    EXPECT_EQ(rows[1].name, get_impr_name_ex(find_city_by_id(foreign_city_id),
-                                             barracks));
+    EXPECT_EQ(rows[1].name,
+              get_impr_name_ex(find_city_by_id(foreign_city_id), barracks));
     EXPECT_EQ(rows[2].value, granary);
     EXPECT_EQ(rows[3].name, "At Spy's Discretion");
     EXPECT_EQ(rows[3].value, B_LAST);
@@ -534,7 +535,7 @@ TEST_F(ActionDialogs, InciteAnswersByCost)
 
     popup_diplomat_dialog(diplomat, foreign_x, foreign_y);
     click(diplomat_dialog, 4);
-    (void) all_sent();
+    (void)all_sent();
 
     struct packet_generic_values cost = {};
 
@@ -582,7 +583,7 @@ TEST_F(ActionDialogs, CaravanBetweenNearCitiesCanOnlyHelpTheWonder)
   EXPECT_TRUE(button_sensitive(caravan_dialog, 1));
   EXPECT_EQ(button_label(caravan_dialog, 2), "_Keep moving");
 
-  (void) all_sent();
+  (void)all_sent();
   click(caravan_dialog, 1);
   EXPECT_FALSE(caravan_dialog_is_open());
 
@@ -707,8 +708,7 @@ TEST_F(ActionDialogs, PillageOffersEachInfrastructureOnce)
     std::vector<std::string> labels;
   } cases[] = {
       {S_ROAD | S_RAILROAD, {"Railroad", "gtk-cancel"}},
-      {S_IRRIGATION | S_FARMLAND | S_MINE,
-       {"Farmland", "Mine", "gtk-cancel"}},
+      {S_IRRIGATION | S_FARMLAND | S_MINE, {"Farmland", "Mine", "gtk-cancel"}},
   };
   struct unit *punit = unit(480, home_x + 2, home_y, "Warband");
 
@@ -721,7 +721,7 @@ TEST_F(ActionDialogs, PillageOffersEachInfrastructureOnce)
       EXPECT_EQ(button_label(pillage_dialog_shell, static_cast<int>(i)),
                 c.labels[i]);
     }
-    (void) all_sent();
+    (void)all_sent();
     click(pillage_dialog_shell, 0);
     EXPECT_EQ(pillage_dialog_shell, nullptr);
 
@@ -750,7 +750,7 @@ TEST_F(ActionDialogs, ConnectOffersWhatTheWorkerCanLay)
   EXPECT_EQ(button_label(unit_connect_dialog_shell, 0), "Road");
   EXPECT_EQ(button_label(unit_connect_dialog_shell, 1), "Irrigation");
   EXPECT_EQ(button_label(unit_connect_dialog_shell, 2), "gtk-cancel");
-  (void) all_sent();
+  (void)all_sent();
   click(unit_connect_dialog_shell, 0);
   EXPECT_EQ(unit_connect_dialog_shell, nullptr);
 
@@ -799,7 +799,7 @@ TEST_F(ActionDialogs, NotificationWithAPositionOffersOnlyWhatIsThere)
     bool go, popup;
   } cases[] = {
       {-1, -1, false, false},
-      {home_x, home_y, true, true},       /* our city */
+      {home_x, home_y, true, true},        /* our city */
       {foreign_x, foreign_y, true, false}, /* theirs */
       {home_x + 1, home_y, true, false},   /* no city */
       {400, 3, false, false},              /* off the map */
@@ -874,4 +874,4 @@ TEST_F(ActionDialogs, UnitSelectionFollowsTheTileItShows)
   EXPECT_EQ(get_unit_in_focus(), nullptr);
 }
 
-}  // namespace
+} // namespace

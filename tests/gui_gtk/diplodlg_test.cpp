@@ -222,8 +222,7 @@ TEST_F(DiplomacyDialog, GoldIsCheckedAgainstTheSidesTreasury)
         std::pair{meeting().gold0, "lots"}}) {
     clear_output();
     enter_gold(spin, text);
-    EXPECT_TRUE(output_has("Game: Invalid amount of gold specified."))
-        << text;
+    EXPECT_TRUE(output_has("Game: Invalid amount of gold specified.")) << text;
   }
   EXPECT_TRUE(sent(PACKET_LAST).empty());
 }

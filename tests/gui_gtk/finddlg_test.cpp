@@ -124,8 +124,8 @@ TEST_F(FindCity, BrowsingMovesTheMapAndCancelPutsItBack)
   popup_find_dialog();
   pump();
   ASSERT_NE(find_dialog_shell, nullptr);
-  EXPECT_EQ(names(), (std::vector<std::string>{"Aldemar", "Merrowick",
-                                               "Zarnova"}));
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"Aldemar", "Merrowick", "Zarnova"}));
 
   select(0);
   EXPECT_EQ(centre(), aldemar);

@@ -55,8 +55,8 @@ rates shown()
 /* The value label beside a rate's lock button. */
 std::string value_label(GtkWidget *toggle)
 {
-  GList *row = gtk_container_get_children(
-      GTK_CONTAINER(gtk_widget_get_parent(toggle)));
+  GList *row =
+      gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(toggle)));
   std::string text = gtk_label_get_text(GTK_LABEL(g_list_nth_data(row, 1)));
 
   g_list_free(row);

@@ -88,8 +88,7 @@ struct Capture {
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
   /* Pixels of exactly the colour inside the rectangle. */
-  int count(const std::array<int, 3> &c, int x0, int y0, int x1,
-            int y1) const
+  int count(const std::array<int, 3> &c, int x0, int y0, int x1, int y1) const
   {
     int n = 0;
 
@@ -276,8 +275,8 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
       << client_->log();
   ASSERT_TRUE(wait_until([&] { return window_exists(dialog); }, 30000))
       << client_->log();
-  ASSERT_TRUE(server_->wait_for_output("Connection request from " + user,
-                                       20000));
+  ASSERT_TRUE(
+      server_->wait_for_output("Connection request from " + user, 20000));
   sleep_ms(500);
   run("xdotool search --name '^" + dialog + "$' windowfocus");
   type_line(pass);
@@ -309,9 +308,9 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
 
   server_->console("start");
   sleep_ms(1500);
-  EXPECT_EQ(occurrences(server_->output().substr(before_start),
-                        "End/start-turn"),
-            0);
+  EXPECT_EQ(
+      occurrences(server_->output().substr(before_start), "End/start-turn"),
+      0);
   EXPECT_TRUE(client_->running());
 
   /* The nation dialog comes up with a free nation, a leader and a city
@@ -378,4 +377,4 @@ INSTANTIATE_TEST_SUITE_P(Tilesets, GuiGame,
                            return std::string(param_info.param);
                          });
 
-}  // namespace
+} // namespace

@@ -223,9 +223,9 @@ TEST(GuiMain, MessagesWindowButtonsWaitForASelection)
   popup_meswin_dialog();
   pump();
   ASSERT_TRUE(is_meswin_open());
-  EXPECT_EQ(gtk_tree_model_iter_n_children(GTK_TREE_MODEL(meswin_list()),
-                                           nullptr),
-            1);
+  EXPECT_EQ(
+      gtk_tree_model_iter_n_children(GTK_TREE_MODEL(meswin_list()), nullptr),
+      1);
 
   GList *buttons = gtk_container_get_children(
       GTK_CONTAINER(GTK_DIALOG(meswin_window())->action_area));
@@ -446,10 +446,9 @@ void destroy_on_click(GtkWidget *, gpointer data)
 TEST(MessageDialog, ButtonsRunTheirActionThenCloseOrHide)
 {
   int clicks = 0;
-  GtkWidget *d = popup_message_dialog(nullptr, "Question", "Go on?",
-                                      "_Yes", G_CALLBACK(count_click), &clicks,
-                                      GTK_STOCK_CANCEL, nullptr, nullptr,
-                                      nullptr);
+  GtkWidget *d = popup_message_dialog(
+      nullptr, "Question", "Go on?", "_Yes", G_CALLBACK(count_click), &clicks,
+      GTK_STOCK_CANCEL, nullptr, nullptr, nullptr);
 
   GtkWidget *destroyed = d;
   g_object_add_weak_pointer(G_OBJECT(d),
@@ -464,16 +463,14 @@ TEST(MessageDialog, ButtonsRunTheirActionThenCloseOrHide)
 
   /* With "hide" set a click keeps the window for its owner. */
   message_dialog_set_hide(d, true);
-  gtk_button_clicked(
-      GTK_BUTTON(g_object_get_data(G_OBJECT(d), "button0")));
+  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(d), "button0")));
   pump();
   EXPECT_EQ(clicks, 1);
   ASSERT_NE(destroyed, nullptr);
   EXPECT_FALSE(GTK_WIDGET_VISIBLE(d));
 
   message_dialog_set_hide(d, false);
-  gtk_button_clicked(
-      GTK_BUTTON(g_object_get_data(G_OBJECT(d), "button0")));
+  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(d), "button0")));
   pump();
   EXPECT_EQ(clicks, 2);
   EXPECT_EQ(destroyed, nullptr);
@@ -486,8 +483,7 @@ TEST(MessageDialog, ButtonsRunTheirActionThenCloseOrHide)
   destroyed = e;
   g_object_add_weak_pointer(G_OBJECT(e),
                             reinterpret_cast<gpointer *>(&destroyed));
-  gtk_button_clicked(
-      GTK_BUTTON(g_object_get_data(G_OBJECT(e), "button0")));
+  gtk_button_clicked(GTK_BUTTON(g_object_get_data(G_OBJECT(e), "button0")));
   pump();
   EXPECT_EQ(destroyed, nullptr);
 }
@@ -519,7 +515,7 @@ TEST(MessageDialog, LeavingTheGameClosesDialogsButNotTheMainWindow)
   EXPECT_EQ(number_of_rows(1), 1);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -58,7 +58,7 @@ void close_either(struct connection *pc)
 
 std::string home_dir;
 
-}  // namespace
+} // namespace
 
 void boot(int *argc, char ***argv)
 {
@@ -204,8 +204,7 @@ bool Game::log_in(const std::string &user, const std::string &password)
     if (aconnection.established) {
       break;
     }
-    gtk_entry_set_text(GTK_ENTRY(connection_dialog_entry()),
-                       password.c_str());
+    gtk_entry_set_text(GTK_ENTRY(connection_dialog_entry()), password.c_str());
     connection_dialog_activate();
     pump();
   }
@@ -311,4 +310,4 @@ std::string Game::saved_game(const std::string &name)
   return s.str();
 }
 
-}  // namespace live
+} // namespace live

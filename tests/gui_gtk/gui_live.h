@@ -81,4 +81,4 @@ private:
   std::vector<std::unique_ptr<e2e::Client>> others_;
 };
 
-}  // namespace live
+} // namespace live

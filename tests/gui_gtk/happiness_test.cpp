@@ -108,7 +108,8 @@ TEST_F(Happiness, MartialLawForms)
   EXPECT_EQ(text(pcity, 3),
             "Units: Military units in the field may cause unhappiness. ");
   governments[0].unit_happy_cost_factor = 0;
-  EXPECT_EQ(text(pcity, 3), "Units: Military units have no happiness effect. ");
+  EXPECT_EQ(text(pcity, 3),
+            "Units: Military units have no happiness effect. ");
 }
 
 TEST_F(Happiness, OneBreakdownPerCityUntilClosed)

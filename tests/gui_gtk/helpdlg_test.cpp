@@ -312,13 +312,13 @@ TEST_F(HelpBrowser, TechnologyLinksAndWhatTheyOpen)
   popup_help_dialog_typed("Stage 03", HELP_TECH);
   pump();
   EXPECT_EQ(link_rows(),
-            (std::vector<std::string>{"Allows|Stage 04",
-                                      "Allows|Bridge Building|with|Stage 04|"}));
+            (std::vector<std::string>{
+                "Allows|Stage 04", "Allows|Bridge Building|with|Stage 04|"}));
 
   popup_help_dialog_typed("Stage 04", HELP_TECH);
   EXPECT_EQ(link_rows(),
-            (std::vector<std::string>{"Allows|Stage 05",
-                                      "Allows|Bridge Building|with|Stage 03|"}));
+            (std::vector<std::string>{
+                "Allows|Stage 05", "Allows|Bridge Building|with|Stage 03|"}));
 
   popup_help_dialog_typed("Stage 01", HELP_TECH);
   EXPECT_EQ(link_rows(), (std::vector<std::string>{"Allows|Phalanx Guard",
@@ -340,14 +340,14 @@ TEST_F(HelpBrowser, TechnologyLinksAndWhatTheyOpen)
 
   const int before = help_dialog_history_length();
 
-  gtk_button_clicked(GTK_BUTTON(
-      gtk_widget_get_parent(help_dialog_cell(HELP_UNIT, 4, 4))));
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_widget_get_parent(help_dialog_cell(HELP_UNIT, 4, 4))));
   EXPECT_EQ(shown_topic(), " Pikeman Guard");
   EXPECT_EQ(label_text(help_dialog_cell(HELP_UNIT, 4, 4)), "None");
 
   /* "None" and "(Never)" lead nowhere. */
-  gtk_button_clicked(GTK_BUTTON(
-      gtk_widget_get_parent(help_dialog_cell(HELP_UNIT, 4, 4))));
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_widget_get_parent(help_dialog_cell(HELP_UNIT, 4, 4))));
   EXPECT_EQ(shown_topic(), " Pikeman Guard");
   EXPECT_EQ(help_dialog_history_length(), before + 1);
 }
@@ -374,16 +374,13 @@ TEST_F(HelpBrowser, UnknownUnitShowsPlaceholdersAndTerrainFigures)
     int row, col;
     const char *text;
   } cells[] = {
-      {0, 1, "2/1.5"},        {0, 4, "2/0/0"},
-      {1, 0, "Resources F/R/T:"}, {1, 1, "2/1/0"},
-      {1, 3, ""},             {2, 1, "no extra / 2"},
-      {2, 4, "+1 Food / 5"},  {3, 1, "n/a"},
-      {3, 4, "Hills / 24"},
+      {0, 1, "2/1.5"},       {0, 4, "2/0/0"}, {1, 0, "Resources F/R/T:"},
+      {1, 1, "2/1/0"},       {1, 3, ""},      {2, 1, "no extra / 2"},
+      {2, 4, "+1 Food / 5"}, {3, 1, "n/a"},   {3, 4, "Hills / 24"},
   };
 
   for (const auto &c : cells) {
-    EXPECT_EQ(label_text(help_dialog_cell(HELP_TERRAIN, c.row, c.col)),
-              c.text)
+    EXPECT_EQ(label_text(help_dialog_cell(HELP_TERRAIN, c.row, c.col)), c.text)
         << c.row << "," << c.col;
   }
   EXPECT_FALSE(GTK_WIDGET_VISIBLE(help_dialog_unit_tile()));

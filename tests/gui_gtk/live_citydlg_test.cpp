@@ -6,18 +6,18 @@
 
 #include <algorithm>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "city.h"
-#include "control.h"
-#include "improvement.h"
 #include "citydlg.h"
-#include "citydlg_events.h"
 #include "citydlg_common.h"
+#include "citydlg_events.h"
+#include "control.h"
 #include "game.h"
 #include "gtkpixcomm.h"
 #include "gui_live.h"
+#include "improvement.h"
 #include "map.h"
 #include "packets.h"
 #include "player.h"
@@ -173,9 +173,9 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
              && pcity->ppl_elvis == elvis - 1;
     })) << g.server().output();
     /* The last specialist drawn is the new scientist. */
-    EXPECT_TRUE(pixcomm_shows(
-        citizens,
-        get_citizen_sprite(CITIZEN_SCIENTIST, pcity->size - 1, pcity)));
+    EXPECT_TRUE(
+        pixcomm_shows(citizens, get_citizen_sprite(CITIZEN_SCIENTIST,
+                                                   pcity->size - 1, pcity)));
   }
 
   {
@@ -274,18 +274,16 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"set xsize 40", "set ysize 25", "set aifill 0",
-                              "set gold 1000", "set settlers 2",
-                              "set dispersion 0", "set explorer 0",
-                              "set landmass 85", "set huts 0",
-                              "set barbarians 0", "set diplomacy 3",
-                              "set seed 4242", "set randseed 3",
-                              "set saveturns 0"}))
+  ASSERT_TRUE(g.start_server(
+      {"set xsize 40", "set ysize 25", "set aifill 0", "set gold 1000",
+       "set settlers 2", "set dispersion 0", "set explorer 0",
+       "set landmass 85", "set huts 0", "set barbarians 0", "set diplomacy 3",
+       "set seed 4242", "set randseed 3", "set saveturns 0"}))
       << g.server().output();
   ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
       << g.server().output();
-  e2e::Client *enemy = g.add_player(e2e::full_length_name("Ostravel"),
-                                    "secret1");
+  e2e::Client *enemy =
+      g.add_player(e2e::full_length_name("Ostravel"), "secret1");
 
   ASSERT_NE(enemy, nullptr);
   ASSERT_TRUE(g.start_game()) << g.server().output();
@@ -364,8 +362,8 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
             [punit] { return punit->activity == ACTIVITY_IDLE; }));
       } else if (shell && punit->moves_left > 0) {
         request_move_unit_direction(
-            punit, get_direction_for_step(punit->x, punit->y, target.x,
-                                          target.y));
+            punit,
+            get_direction_for_step(punit->x, punit->y, target.x, target.y));
         ASSERT_TRUE(live::wait_until(taken)) << g.server().output();
         break;
       }
@@ -375,8 +373,8 @@ TEST(LiveCityDialog, ACityTakenWhileItsDialogIsOpenClosesTheDialog)
 
   struct unit *punit = player_find_unit_by_id(game.player_ptr, attacker_id);
 
-  ASSERT_TRUE(taken()) << "the warband at (" << (punit ? punit->x : -1)
-                       << "," << (punit ? punit->y : -1) << "), the city at ("
+  ASSERT_TRUE(taken()) << "the warband at (" << (punit ? punit->x : -1) << ","
+                       << (punit ? punit->y : -1) << "), the city at ("
                        << target.x << "," << target.y << ")\n"
                        << g.server().output();
   ASSERT_NE(shell, nullptr) << "the city was taken before it was seen";

@@ -39,8 +39,8 @@ protected:
                                 "set settlers " + std::to_string(cities),
                                 "set citymindist 1", "set aifill 2"}))
         << g.server().output();
-    ASSERT_TRUE(g.log_in(e2e::full_length_name("Marrowdene"),
-                         "amber-lantern-7"))
+    ASSERT_TRUE(
+        g.log_in(e2e::full_length_name("Marrowdene"), "amber-lantern-7"))
         << g.server().output();
     ASSERT_NE(g.add_player(e2e::full_length_name("Tessaly"), "quiet-fox-3"),
               nullptr);
@@ -134,7 +134,8 @@ protected:
   /* The "nelvis" and "workers" fields of player 0's first city in a
    * saved game's city table (a header line of quoted field names, then
    * one line of values per city). */
-  static std::vector<std::string> first_city_of_player0(const std::string &text)
+  static std::vector<std::string>
+  first_city_of_player0(const std::string &text)
   {
     const size_t section = text.find("[player0]");
     const size_t table =
@@ -306,4 +307,4 @@ TEST_F(LiveCities, RefreshWithNothingSelectedHasTheServerAnswerForEveryCity)
   popdown_city_report_dialog();
 }
 
-}  // namespace
+} // namespace

@@ -115,8 +115,9 @@ TEST(LiveUnitSelect, SevenStackedUnitsFillTwoRowsOfSix)
   /* "Sentry idle": the server puts every unit to sentry. */
   gtk_dialog_response(GTK_DIALOG(unit_select_dialog_shell), 2);
   EXPECT_EQ(unit_select_dialog_shell, nullptr);
-  EXPECT_TRUE(live::wait_until([] { return own_units_doing(ACTIVITY_SENTRY) == 7; }))
-      << g.server().output();
+  EXPECT_TRUE(live::wait_until([] {
+    return own_units_doing(ACTIVITY_SENTRY) == 7;
+  })) << g.server().output();
 }
 
 using pos = std::pair<int, int>;
@@ -145,8 +146,7 @@ bool first_step(int fx, int fy, int gx, int gy, const std::set<pos> &blocked,
       }
       struct tile *ptile = map_get_tile(x, y);
 
-      if ((tile_get_known(x, y) != TILE_UNKNOWN
-           && ptile->terrain == T_OCEAN)
+      if ((tile_get_known(x, y) != TILE_UNKNOWN && ptile->terrain == T_OCEAN)
           || ptile->city || unit_list_size(&ptile->units) > 0) {
         continue;
       }
@@ -171,9 +171,9 @@ protected:
   void use_units(const std::string &ruleset,
                  const std::vector<e2e::RulesetEdit> &edits)
   {
-    rules_dir = e2e::ruleset_variant("zyr-live-" + ruleset, ruleset,
-                                     ZYR_SOURCE_DIR "/data",
-                                     {{"units", edits}});
+    rules_dir =
+        e2e::ruleset_variant("zyr-live-" + ruleset, ruleset,
+                             ZYR_SOURCE_DIR "/data", {{"units", edits}});
     ASSERT_FALSE(rules_dir.empty());
   }
 
@@ -185,11 +185,10 @@ class LiveDiplomat : public LiveRules {
 protected:
   void SetUp() override
   {
-    use_units("livedipl",
-              {{"[unit_pathfinder]",
-                {{"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
-                  "flags = \"Diplomat\", \"IgTer\", \"IgZOC\", "
-                  "\"NonMil\""}}}});
+    use_units("livedipl", {{"[unit_pathfinder]",
+                            {{"flags = \"IgTer\", \"IgZOC\", \"NonMil\"",
+                              "flags = \"Diplomat\", \"IgTer\", \"IgZOC\", "
+                              "\"NonMil\""}}}});
   }
 };
 
@@ -330,7 +329,8 @@ TEST_F(LiveDiplomat, ReachingAForeignCityOffersTheActionsAndSendsTheChoice)
 
   /* The server establishes the embassy and uses up the envoy. */
   EXPECT_TRUE(live::wait_until([&] {
-    return player_has_embassy(game.player_ptr, host) && !find_unit_by_id(envoy);
+    return player_has_embassy(game.player_ptr, host)
+           && !find_unit_by_id(envoy);
   })) << g.server().output();
   EXPECT_TRUE(other->wait_for_chat(
       [&](const std::string &t) {
@@ -346,12 +346,12 @@ class LiveUpgrade : public LiveRules {
 protected:
   void SetUp() override
   {
-    use_units("liveupg",
-              {{"[unit_pathfinder]",
-                {{"obsolete_by = \"Irregulars\"",
-                  "obsolete_by = \"Spear Guard\""}}},
-               {"[unit_spear_guard]",
-                {{"tech_req = \"Copperwork\"", "tech_req = \"None\""}}}});
+    use_units(
+        "liveupg",
+        {{"[unit_pathfinder]",
+          {{"obsolete_by = \"Irregulars\"", "obsolete_by = \"Spear Guard\""}}},
+         {"[unit_spear_guard]",
+          {{"tech_req = \"Copperwork\"", "tech_req = \"None\""}}}});
   }
 };
 
@@ -406,10 +406,10 @@ TEST_F(LiveUpgrade, TheUpgradeQuestionDefaultsToYes)
 {
   live::Game g;
 
-  ASSERT_TRUE(serve_and_log_in(
-      g, {"rulesetdir liveupg", "set gold 1000", "set settlers 1",
-          "set explorer 1", "set dispersion 0", "set barbarians 0",
-          "set aifill 2"}))
+  ASSERT_TRUE(serve_and_log_in(g, {"rulesetdir liveupg", "set gold 1000",
+                                   "set settlers 1", "set explorer 1",
+                                   "set dispersion 0", "set barbarians 0",
+                                   "set aifill 2"}))
       << g.server().output();
   ASSERT_TRUE(g.start_game()) << g.server().output();
 
@@ -447,9 +447,8 @@ TEST_F(LiveUpgrade, TheUpgradeQuestionDefaultsToYes)
   ASSERT_LE(price, gold);
 
   popup_city_dialog(pcity, false);
-  ASSERT_TRUE(live::wait_until([&] {
-    return city_dialog_unit_count(pcity, true) == 1;
-  }));
+  ASSERT_TRUE(live::wait_until(
+      [&] { return city_dialog_unit_count(pcity, true) == 1; }));
 
   /* A click on the explorer in the city's units opens its menu. */
   GtkWidget *button = city_dialog_unit_button(pcity, true, 0);
@@ -485,4 +484,4 @@ TEST_F(LiveUpgrade, TheUpgradeQuestionDefaultsToYes)
   popdown_all_city_dialogs();
 }
 
-}  // namespace
+} // namespace

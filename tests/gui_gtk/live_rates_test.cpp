@@ -24,9 +24,8 @@ int saved_rate(const std::string &save, const std::string &key)
 {
   const std::string entry = "\n" + key + "=";
   const size_t section = save.find("[player0]");
-  const size_t pos = section == std::string::npos
-                         ? std::string::npos
-                         : save.find(entry, section);
+  const size_t pos = section == std::string::npos ? std::string::npos
+                                                  : save.find(entry, section);
 
   return pos == std::string::npos ? -1
                                   : std::stoi(save.substr(pos + entry.size()));
@@ -36,11 +35,9 @@ TEST(LiveRates, TheDialogShowsThePlayersRatesAndTheServerKeepsWhatOkSends)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"set xsize 60", "set ysize 40",
-                              "set aifill 3"}))
+  ASSERT_TRUE(g.start_server({"set xsize 60", "set ysize 40", "set aifill 3"}))
       << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                       "green-heron-42"))
+  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
       << g.server().output();
   ASSERT_TRUE(g.start_game()) << g.server().output();
 
@@ -84,4 +81,4 @@ TEST(LiveRates, TheDialogShowsThePlayersRatesAndTheServerKeepsWhatOkSends)
   EXPECT_EQ(saved_rate(save, "science"), sci);
 }
 
-}  // namespace
+} // namespace

@@ -75,11 +75,11 @@ protected:
   void SetUp() override
   {
     /* The game starts in the end year: the first turn is the last. */
-    ASSERT_TRUE(g.start_server({"set xsize 50", "set ysize 40",
-                                "set aifill 4", "set endyear -4000"}))
+    ASSERT_TRUE(g.start_server(
+        {"set xsize 50", "set ysize 40", "set aifill 4", "set endyear -4000"}))
         << g.server().output();
-    ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                         "green-heron-42"))
+    ASSERT_TRUE(
+        g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
         << g.server().output();
     other = g.add_player(e2e::full_length_name("Ostravel"), "secret1");
     ASSERT_NE(other, nullptr);
@@ -127,9 +127,9 @@ TEST_F(LiveReports, AboutScienceChoicesPlayersAndTheEndOfTheGame)
 
   ASSERT_NE(research_item, nullptr);
   gtk_menu_item_activate(GTK_MENU_ITEM(research_item));
-  ASSERT_TRUE(live::wait_until(
-      [&] { return me->research.researching == research; }))
-      << research;
+  ASSERT_TRUE(live::wait_until([&] {
+    return me->research.researching == research;
+  })) << research;
 
   /* Pick a goal a few steps away, not the one set. */
   GtkWidget *goal_item = nullptr;
@@ -196,8 +196,8 @@ TEST_F(LiveReports, AboutScienceChoicesPlayersAndTheEndOfTheGame)
   send_packet_generic_message(other->conn(), PACKET_TURN_DONE, &done);
   other->flush();
   user_ended_turn();
-  ASSERT_TRUE(live::wait_until([] { return endgame_report_dialog() != nullptr; },
-                               live::SETUP_MS))
+  ASSERT_TRUE(live::wait_until(
+      [] { return endgame_report_dialog() != nullptr; }, live::SETUP_MS))
       << g.server().output();
 
   std::set<std::string> scored;

@@ -15,11 +15,9 @@ TEST(LiveGame, LogsInStartsAndEndsTurnsWithAnotherHuman)
 {
   live::Game g;
 
-  ASSERT_TRUE(g.start_server({"set xsize 60", "set ysize 40",
-                              "set aifill 3"}))
+  ASSERT_TRUE(g.start_server({"set xsize 60", "set ysize 40", "set aifill 3"}))
       << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"),
-                       "green-heron-42"))
+  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
       << g.server().output();
   ASSERT_NE(g.add_player(e2e::full_length_name("Ostravel"), "secret1"),
             nullptr);
@@ -34,7 +32,7 @@ TEST(LiveGame, LogsInStartsAndEndsTurnsWithAnotherHuman)
   EXPECT_FALSE(g.saved_game("live.sav").empty());
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -165,8 +165,7 @@ TEST(LiveWorklistsAndDiplomacy, AnEditedWorklistIsTheServers)
     if (!settler && unit_flag(punit, F_CITIES)) {
       settler = punit;
     }
-  }
-  unit_list_iterate_end;
+  } unit_list_iterate_end;
   ASSERT_NE(settler, nullptr);
 
   struct packet_unit_request req = {};

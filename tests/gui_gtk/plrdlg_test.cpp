@@ -132,8 +132,7 @@ TEST_F(Players, RowsForEveryPlayerButBarbariansWithTheirStates)
   popup_players_dialog();
   pump();
   ASSERT_NE(players_dialog(), nullptr);
-  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(players_dialog())),
-               "Players");
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(players_dialog())), "Players");
 
   const std::vector<shown_row> r = rows();
   const std::string ceasefire =
@@ -165,9 +164,8 @@ TEST_F(Players, RowsForEveryPlayerButBarbariansWithTheirStates)
   gtk_tree_sortable_set_sort_column_id(
       GTK_TREE_SORTABLE(gtk_tree_view_get_model(players_dialog_list())),
       PLR_NAME, GTK_SORT_DESCENDING);
-  const std::vector<std::string> sorted = {"Thessaly Okonkwo",
-                                           "Isembard Varrowcombe",
-                                           "Corwen Ashdale-Peverell"};
+  const std::vector<std::string> sorted = {
+      "Thessaly Okonkwo", "Isembard Varrowcombe", "Corwen Ashdale-Peverell"};
 
   EXPECT_EQ(names(), sorted);
   sz_strlcpy(game.players[1].name, "Aldous Thessaly-Okonkwo");
@@ -213,8 +211,8 @@ TEST_F(Players, CommandsOfTheSelectedPlayerAndTheMeetKey)
   GdkKeymapKey *keys = nullptr;
   gint nkeys = 0;
 
-  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(nullptr, GDK_m, &keys,
-                                                &nkeys));
+  ASSERT_TRUE(
+      gdk_keymap_get_entries_for_keyval(nullptr, GDK_m, &keys, &nkeys));
   GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
 
   ev->key.window = GDK_WINDOW(g_object_ref(players_dialog()->window));

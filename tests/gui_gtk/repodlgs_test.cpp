@@ -12,9 +12,9 @@
 #include "fake_server.h"
 #include "game.h"
 #include "government.h"
-#include "improvement.h"
 #include "helpdata.h"
 #include "helpdlg.h"
+#include "improvement.h"
 #include "packets.h"
 #include "player.h"
 #include "repodlgs.h"
@@ -121,8 +121,7 @@ TEST_F(Reports, ScienceOffersReachableResearchAndGoalsWithinTenSteps)
   ASSERT_NE(science_dialog(), nullptr);
 
   EXPECT_EQ(label_text(science_speed_label()), "Research speed: no research");
-  EXPECT_EQ(entries(science_research_menu()),
-            (std::vector<std::string>{""}));
+  EXPECT_EQ(entries(science_research_menu()), (std::vector<std::string>{""}));
   EXPECT_EQ(shown(science_research_menu()), "Stage 04");
 
   /* With no goal the goal menu begins with None; Stage 14 is 11 steps
@@ -136,8 +135,7 @@ TEST_F(Reports, ScienceOffersReachableResearchAndGoalsWithinTenSteps)
   EXPECT_EQ(num_unknown_techs_for_goal(me, 13), 10);
   EXPECT_EQ(num_unknown_techs_for_goal(me, 14), 11);
 
-  EXPECT_STREQ(gtk_progress_bar_get_text(
-                   GTK_PROGRESS_BAR(science_progress())),
+  EXPECT_STREQ(gtk_progress_bar_get_text(GTK_PROGRESS_BAR(science_progress())),
                ("7/" + std::to_string(total_bulbs_required(me))).c_str());
 
   /* The known advances, by name, dealt over the four lists. */
@@ -182,8 +180,7 @@ TEST_F(Reports, ScienceWithHelpCheckedOpensHelpAndSendsNothing)
   EXPECT_EQ(shown(science_goal_menu()), "Stage 09");
   EXPECT_EQ(label_text(science_goal_steps()), "(5 steps)");
 
-  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(science_help_button()),
-                               TRUE);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(science_help_button()), TRUE);
   gtk_menu_item_activate(GTK_MENU_ITEM(entry(science_research_menu(), 0)));
   ASSERT_NE(help_dialog(), nullptr);
   ASSERT_NE(help_dialog_shown(), nullptr);
@@ -194,8 +191,7 @@ TEST_F(Reports, ScienceWithHelpCheckedOpensHelpAndSendsNothing)
   EXPECT_TRUE(sent_requests().empty());
 
   /* A known advance's row opens its page and is unselected at once. */
-  GtkTreeSelection *sel =
-      gtk_tree_view_get_selection(science_known_list(1));
+  GtkTreeSelection *sel = gtk_tree_view_get_selection(science_known_list(1));
   GtkTreePath *first = gtk_tree_path_new_first();
 
   gtk_tree_selection_select_path(sel, first);
@@ -274,9 +270,9 @@ TEST_F(Reports, UnitsRowsTotalsAndWhichRowsTakeCommands)
     row r = {};
 
     gtk_tree_model_iter_nth_child(model, &it, nullptr, n);
-    gtk_tree_model_get(model, &it, 1, &r.upgrade, 2, &r.building, 3,
-                       &r.active, 4, &r.shield, 5, &r.food, 6, &r.gold, 7,
-                       &r.visible, -1);
+    gtk_tree_model_get(model, &it, 1, &r.upgrade, 2, &r.building, 3, &r.active,
+                       4, &r.shield, 5, &r.food, 6, &r.gold, 7, &r.visible,
+                       -1);
     return r;
   };
   const row phalanx = row_at(0), totals = row_at(3);
@@ -359,8 +355,8 @@ TEST_F(Reports, EconomySellsWhereACityMayAndSaysWhatWasSold)
   me->government = 0;
 
   for (int i = 0; i < 2; i++) {
-    cities[i] = create_city_virtual(me, 3 + i, 4, i == 0 ? "Ostravelle"
-                                                         : "Carrow Fen");
+    cities[i] = create_city_virtual(me, 3 + i, 4,
+                                    i == 0 ? "Ostravelle" : "Carrow Fen");
     cities[i]->id = 11 + i;
     cities[i]->improvements[B_AIRPORT] = I_ACTIVE;
     city_list_insert_back(&me->cities, cities[i]);
@@ -445,9 +441,9 @@ TEST_F(Reports, EndOfGameTableDropsBadPlayerNumbersAndKeepsItsContent)
 
   GtkTreeView *view = endgame_report_list();
 
-  EXPECT_EQ(column_texts(view, 0),
-            (std::vector<std::string>{"Thessaly Okonkwo",
-                                      "Isembard Varrowcombe"}));
+  EXPECT_EQ(
+      column_texts(view, 0),
+      (std::vector<std::string>{"Thessaly Okonkwo", "Isembard Varrowcombe"}));
 
   GtkTreeIter it;
   gint score, literacy;

@@ -24,10 +24,7 @@ template <typename T> struct Snapshot {
   {
     std::memcpy(bytes, static_cast<const void *>(&target), sizeof(T));
   }
-  ~Snapshot()
-  {
-    std::memcpy(static_cast<void *>(&target), bytes, sizeof(T));
-  }
+  ~Snapshot() { std::memcpy(static_cast<void *>(&target), bytes, sizeof(T)); }
   Snapshot(const Snapshot &) = delete;
   Snapshot &operator=(const Snapshot &) = delete;
 };

@@ -12,9 +12,10 @@
 #include <vector>
 
 /* Ids of the advances. */
-constexpr int CHAIN_LENGTH = 25; /* "Stage 01" .. "Stage 25", each needs the one before */
-constexpr int TECH_BRIDGE = 26;  /* needs Stage 03 and Stage 04 */
-constexpr int TECH_LOST = 27;    /* removed from the ruleset */
+constexpr int CHAIN_LENGTH =
+    25; /* "Stage 01" .. "Stage 25", each needs the one before */
+constexpr int TECH_BRIDGE = 26;      /* needs Stage 03 and Stage 04 */
+constexpr int TECH_LOST = 27;        /* removed from the ruleset */
 constexpr int TECH_REDISCOVERY = 28; /* needs the removed one */
 constexpr int NUM_TECHS = 29;
 

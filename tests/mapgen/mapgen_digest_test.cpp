@@ -75,4 +75,4 @@ TEST(MapgenDigestTest, EveryGeneratorAndLandShareGivesTheRecordedMap)
   }
 }
 
-}  // namespace
+} // namespace

@@ -209,4 +209,4 @@ TEST_F(MapgenIslandsTest, FractalBlocksReachingTheWrapTakeColumnZero)
   free_height_map();
 }
 
-}  // namespace
+} // namespace

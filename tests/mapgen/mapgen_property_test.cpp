@@ -111,8 +111,7 @@ TEST_P(MapgenProperties, HoldOnEveryMap)
         land++;
       }
     } whole_map_iterate_end;
-    expect_land_share(generator_ran, p.landmass,
-                      land * 100 / map_num_tiles());
+    expect_land_share(generator_ran, p.landmass, land * 100 / map_num_tiles());
 
     /* No one-tile islands. */
     whole_map_iterate(x, y) {
@@ -296,4 +295,4 @@ std::vector<case_params> all_cases()
 INSTANTIATE_TEST_SUITE_P(AllGenerators, MapgenProperties,
                          ::testing::ValuesIn(all_cases()), case_name);
 
-}  // namespace
+} // namespace

@@ -194,8 +194,7 @@ TEST_F(MapgenStartTest, TooFewSlotsIsAFatalAssertion)
   islands.assign(map.num_continents + 1, isledata{0, 0});
   islands[1].starters = 2;
 
-  EXPECT_DEATH(create_start_positions(),
-               "game.nplayers *<= *nr *\\+ *sum");
+  EXPECT_DEATH(create_start_positions(), "game.nplayers *<= *nr *\\+ *sum");
 }
 
 TEST_F(MapgenStartTest, EndlessPlacementSavesTheMapAndStops)
@@ -271,8 +270,8 @@ TEST_F(MapgenStartTest, HutsNeedEnoughOfThemAndLand)
     fill(0, 0, c.xsize, c.ysize, c.terrain);
 
     make_huts(c.huts);
-    const int huts = count_tiles(
-        [](int x, int y) { return map_has_special(x, y, S_HUT); });
+    const int huts =
+        count_tiles([](int x, int y) { return map_has_special(x, y, S_HUT); });
 
     EXPECT_GE(huts, c.want_min) << c.huts;
     EXPECT_LE(huts, c.want_max) << c.huts;
@@ -280,4 +279,4 @@ TEST_F(MapgenStartTest, HutsNeedEnoughOfThemAndLand)
   }
 }
 
-}  // namespace
+} // namespace

@@ -279,7 +279,8 @@ TEST_F(MapgenTest, RiversAppearWhenAsked)
     p.river_style = style;
     generate(p, false);
     int rivers = count_tiles([](int x, int y) {
-      return map_has_special(x, y, S_RIVER) || map_get_terrain(x, y) == T_RIVER;
+      return map_has_special(x, y, S_RIVER)
+             || map_get_terrain(x, y) == T_RIVER;
     });
 
     /* (2000 - 100) * 20 * 30 * 10 / 53248 = 21 tiles wanted. */
@@ -333,7 +334,7 @@ TEST_F(MapgenTest, GeneratorZeroKeepsALoadedMap)
   EXPECT_EQ(resources, count_tiles(has_resource));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -342,10 +343,10 @@ TEST_F(MapgenTest, MapsAreTheSameFromBuildToBuild)
   /* Recorded once; a change here means that some pass now draws in
    * another order or decides differently, and every map changes. */
   const std::uint64_t want[2][6] = {
-      {0, 0xcc86e66de418e790ULL, 0x842905e4ce1a398cULL,
-       0x0049dea185887f91ULL, 0xdca81d922cdce47aULL, 0xe7ca999ab4216cd4ULL},
-      {0, 0xddcb90ce52e67302ULL, 0x2cfa2948aab47808ULL,
-       0x582376e6f7b2cc90ULL, 0x9160c4a96438e34bULL, 0xaf5e98fe96e377e7ULL},
+      {0, 0xcc86e66de418e790ULL, 0x842905e4ce1a398cULL, 0x0049dea185887f91ULL,
+       0xdca81d922cdce47aULL, 0xe7ca999ab4216cd4ULL},
+      {0, 0xddcb90ce52e67302ULL, 0x2cfa2948aab47808ULL, 0x582376e6f7b2cc90ULL,
+       0x9160c4a96438e34bULL, 0xaf5e98fe96e377e7ULL},
   };
 
   for (int set = 0; set < 2; set++) {
@@ -372,4 +373,4 @@ TEST_F(MapgenTest, MapsAreTheSameFromBuildToBuild)
   }
 }
 
-}  // namespace
+} // namespace

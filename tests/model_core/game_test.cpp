@@ -25,15 +25,20 @@
 namespace {
 /* What the program hooks saw: the map width when each ran, in order. */
 std::vector<std::pair<char, int>> hook_calls;
-}  // namespace
+} // namespace
 
 TEST(GameProgramHooks, RunBeforeAndAfterTheWorldIsSetUpAndAtTheEndOfFree)
 {
   hook_calls.clear();
-  game_install_program_hooks(
-      {[] { hook_calls.push_back({'b', map.xsize}); },
-       [] { hook_calls.push_back({'a', map.xsize}); },
-       [] { hook_calls.push_back({'f', map.xsize}); }});
+  game_install_program_hooks({[] {
+                                hook_calls.push_back({'b', map.xsize});
+                              },
+                              [] {
+                                hook_calls.push_back({'a', map.xsize});
+                              },
+                              [] {
+                                hook_calls.push_back({'f', map.xsize});
+                              }});
   map.xsize = 7;
   game_init();
   map.xsize = 9;
@@ -161,12 +166,10 @@ TEST(GameDefaults, GameInitSetsEveryDefault)
   EXPECT_STREQ(game.demography, "NASRLPEMOqrb");
   EXPECT_STREQ(game.allow_take, "HAhad");
   EXPECT_TRUE(game.save_options.save_random && game.save_options.save_players
-              && game.save_options.save_known
-              && game.save_options.save_starts
+              && game.save_options.save_known && game.save_options.save_starts
               && game.save_options.save_private_map);
   EXPECT_TRUE(game.load_options.load_random && game.load_options.load_players
-              && game.load_options.load_known
-              && game.load_options.load_starts
+              && game.load_options.load_known && game.load_options.load_starts
               && game.load_options.load_private_map
               && game.load_options.load_settings);
   EXPECT_EQ(game.player_ptr, &game.players[0]);
@@ -225,16 +228,15 @@ protected:
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Calendar, YearStepsWithoutSpaceParts)
 {
   const std::pair<int, int> rows[] = {
-      {-4000, -3950}, {-1001, -951}, {-1000, -975}, {-25, 1},
-      {-20, 5},       {-1, 24},      {0, 20},       {1, 20},
-      {980, 1000},    {999, 1019},   {1000, 1010},  {1490, 1500},
-      {1499, 1509},   {1500, 1505},  {1749, 1754},  {1750, 1752},
-      {1899, 1901},   {1900, 1901},  {2500, 2501},
+      {-4000, -3950}, {-1001, -951}, {-1000, -975}, {-25, 1},     {-20, 5},
+      {-1, 24},       {0, 20},       {1, 20},       {980, 1000},  {999, 1019},
+      {1000, 1010},   {1490, 1500},  {1499, 1509},  {1500, 1505}, {1749, 1754},
+      {1750, 1752},   {1899, 1901},  {1900, 1901},  {2500, 2501},
   };
 
   for (auto [year, next] : rows) {
@@ -253,10 +255,10 @@ TEST_F(Calendar, KnownSpacePartsSpeedUpTheCalendar)
 
   game.global_advances[2] = 1;
   EXPECT_EQ(game_next_year(1000), 1001);
-  EXPECT_EQ(game_next_year(1), 2);    /* 1 is taken as 0: not after year 0 */
+  EXPECT_EQ(game_next_year(1), 2); /* 1 is taken as 0: not after year 0 */
   EXPECT_EQ(game_next_year(0), 2);
   EXPECT_EQ(game_next_year(-100), -98);
-  EXPECT_EQ(game_next_year(-2), 1);   /* 0 becomes 1 */
+  EXPECT_EQ(game_next_year(-2), 1); /* 0 becomes 1 */
 
   /* Without the space race the parts do not count. */
   game.spacerace = false;
@@ -293,14 +295,15 @@ protected:
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Slots, RenumberingMovesRecordsAndRehomesTheirLists)
 {
   struct player *p2 = get_player(2);
-  struct unit u1{}, u2{};
-  struct city c1{};
-  struct connection conn{};
+  struct unit u1 {
+  }, u2{};
+  struct city c1 {};
+  struct connection conn {};
 
   sz_strlcpy(p2->name, "Mover");
   p2->economic.gold = 321;
@@ -361,7 +364,7 @@ TEST_F(Slots, RenumberingMovesRecordsAndRehomesTheirLists)
   EXPECT_EQ(unit_list_size(&last->units), 0);
   EXPECT_EQ(last->island_improv, nullptr);
   EXPECT_EQ(last->attribute_block.data, nullptr);
-  struct unit other{};
+  struct unit other {};
   unit_list_insert_back(&last->units, &other);
   EXPECT_EQ(unit_list_size(&moved->units), 2);
   unit_list_unlink_all(&last->units);
@@ -370,7 +373,7 @@ TEST_F(Slots, RenumberingMovesRecordsAndRehomesTheirLists)
 TEST_F(Slots, RenumberingFromTheLastSlotOnlyResetsIt)
 {
   struct player *p1 = get_player(1), *p2 = get_player(2);
-  struct connection conn{};
+  struct connection conn {};
 
   conn_list_insert_back(&p2->connections, &conn);
   p2->is_connected = true;
@@ -391,7 +394,8 @@ TEST_F(Slots, RenumberingFromTheLastSlotOnlyResetsIt)
 
 TEST_F(Slots, WonderTableKeepsTheCityMetLast)
 {
-  struct city a{}, b{}, c{};
+  struct city a {
+  }, b{}, c{};
 
   game.num_impr_types = 6;
   improvement_types[5].is_wonder = true;

@@ -19,12 +19,13 @@ protected:
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(IdIndex, LookupFindsRegisteredRecords)
 {
-  struct city a{}, b{};
-  struct unit u{};
+  struct city a {
+  }, b{};
+  struct unit u {};
 
   name_city(&a, 101, "Alpha");
   name_city(&b, 102, "Beta");
@@ -51,7 +52,8 @@ TEST_F(IdIndex, LookupFindsRegisteredRecords)
 
 TEST_F(IdIndex, CollisionKeepsTheNewRecordFindable)
 {
-  struct city first{}, second{};
+  struct city first {
+  }, second{};
 
   name_city(&first, 200, "First");
   name_city(&second, 200, "Second");
@@ -76,7 +78,8 @@ TEST_F(IdIndex, CollisionKeepsTheNewRecordFindable)
 
 TEST_F(IdIndex, UnitCollisionIsLogged)
 {
-  struct unit a{}, b{};
+  struct unit a {
+  }, b{};
 
   a.id = b.id = 300;
   idex_register_unit(&a);
@@ -89,8 +92,9 @@ TEST_F(IdIndex, UnitCollisionIsLogged)
 
 TEST_F(IdIndex, UnregisteringMissingOrOtherRecordIsLogged)
 {
-  struct unit lonely{};
-  struct city kept{}, impostor{};
+  struct unit lonely {};
+  struct city kept {
+  }, impostor{};
 
   lonely.id = 400;
   {
@@ -131,7 +135,8 @@ TEST_F(IdIndex, ManyIdsSurviveGrowthAndShrinking)
     idex_unregister_unit(&units[i]);
   }
   for (int i = 0; i < 300; i++) {
-    EXPECT_EQ(idex_lookup_unit(1000 + i * 7), i % 2 == 0 ? nullptr : &units[i]);
+    EXPECT_EQ(idex_lookup_unit(1000 + i * 7),
+              i % 2 == 0 ? nullptr : &units[i]);
   }
   for (int i = 1; i < 300; i += 2) {
     idex_unregister_unit(&units[i]);

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "map.h"
 #include "fixture.h"
+#include "map.h"
 
 namespace {
 
@@ -115,7 +115,8 @@ std::vector<std::pair<int, int>> normal_positions(const geometry_case &c)
   return out;
 }
 
-class MapGeometryOnEveryTopology : public ::testing::TestWithParam<geometry_case> {
+class MapGeometryOnEveryTopology
+    : public ::testing::TestWithParam<geometry_case> {
 protected:
   void SetUp() override
   {

@@ -51,7 +51,7 @@ std::string describe(const topo_case &c)
          + std::to_string(c.topo);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(MapGeometry, NativeMapRoundTripIsIdentityForEveryTile)
 {
@@ -141,8 +141,8 @@ TEST_F(MapGeometry, NormalizeMatchesNativeRangeUnderEveryTopology)
 TEST_F(MapGeometry, PositionsFromOutsideAreCheckedWithoutOverflow)
 {
   /* Numbers read from files or packets may be anything. */
-  const int extremes[] = {INT_MIN, INT_MIN + 1, -1000000007, -1, 0,
-                          1000000007, INT_MAX - 1, INT_MAX};
+  const int extremes[] = {INT_MIN, INT_MIN + 1, -1000000007, -1,
+                          0,       1000000007,  INT_MAX - 1, INT_MAX};
 
   for (int topo = 0; topo < 8; topo++) {
     SCOPED_TRACE(topo);
@@ -157,7 +157,8 @@ TEST_F(MapGeometry, PositionsFromOutsideAreCheckedWithoutOverflow)
           ASSERT_EQ(x1, x);
           ASSERT_EQ(y1, y);
         }
-        ASSERT_EQ(is_normal_map_pos(x, y), x == 0 && y == 0 && !(topo & TF_ISO));
+        ASSERT_EQ(is_normal_map_pos(x, y),
+                  x == 0 && y == 0 && !(topo & TF_ISO));
         int x2 = x, y2 = y;
         nearest_real_pos(&x2, &y2);
         ASSERT_TRUE(is_normal_map_pos(x2, y2));
@@ -316,9 +317,8 @@ TEST_F(MapGeometry, IsoStepsKeepTheirMapMeaning)
 
       ASSERT_TRUE(map_step(x, y, static_cast<enum direction8>(d), &x1, &y1));
       ASSERT_EQ(get_direction_for_step(x, y, x1, y1), d);
-      ASSERT_TRUE(map_step(x1, y1,
-                           static_cast<enum direction8>(DIR_REVERSE(d)), &x2,
-                           &y2));
+      ASSERT_TRUE(map_step(
+          x1, y1, static_cast<enum direction8>(DIR_REVERSE(d)), &x2, &y2));
       ASSERT_EQ(x2, x);
       ASSERT_EQ(y2, y);
     }
@@ -341,17 +341,18 @@ TEST_F(MapTiles, AdjacentOrderAndSkipsOffMap)
 
   EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{
                          {9, 0}, {1, 0}, {9, 1}, {0, 1}, {1, 1}}));
-  EXPECT_EQ(dirs, (std::vector<enum direction8>{DIR8_WEST, DIR8_EAST,
-                                                DIR8_SOUTHWEST, DIR8_SOUTH,
-                                                DIR8_SOUTHEAST}));
+  EXPECT_EQ(dirs,
+            (std::vector<enum direction8>{DIR8_WEST, DIR8_EAST, DIR8_SOUTHWEST,
+                                          DIR8_SOUTH, DIR8_SOUTHEAST}));
 
   visited.clear();
   adjc_iterate(4, 4, x, y) {
     visited.push_back({x, y});
   } adjc_iterate_end;
-  EXPECT_EQ(visited, (std::vector<std::pair<int, int>>{
-                         {3, 3}, {4, 3}, {5, 3}, {3, 4}, {5, 4}, {3, 5},
-                         {4, 5}, {5, 5}}));
+  EXPECT_EQ(
+      visited,
+      (std::vector<std::pair<int, int>>{
+          {3, 3}, {4, 3}, {5, 3}, {3, 4}, {5, 4}, {3, 5}, {4, 5}, {5, 5}}));
 }
 
 TEST_F(MapTiles, SquareAndCardinalOrder)
@@ -385,8 +386,8 @@ TEST_F(MapTiles, SquareAndCardinalOrder)
   /* break leaves the whole visit. */
   count = 0;
   square_iterate(5, 4, 2, x, y) {
-    (void) x;
-    (void) y;
+    (void)x;
+    (void)y;
     if (++count == 3) {
       break;
     }
@@ -477,8 +478,7 @@ TEST_F(MapTiles, RandNeighbourFollowsItsDrawOrder)
       int choice = static_cast<int>(myrand(n));
       int x, y;
 
-      if (map_step(0, 0, static_cast<enum direction8>(dirs[choice]), &x,
-                   &y)) {
+      if (map_step(0, 0, static_cast<enum direction8>(dirs[choice]), &x, &y)) {
         ex = x;
         ey = y;
         break;

@@ -13,7 +13,7 @@ namespace {
 
 class Nations : public ZyrGameTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(Nations, FindByNameIgnoresCase)
 {
@@ -89,7 +89,7 @@ namespace {
 
 class Teams : public ZyrGameTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(Teams, JoinByNameInAnyCaseAndFreeWithTheLastMember)
 {
@@ -120,8 +120,7 @@ TEST_F(Teams, JoinByNameInAnyCaseAndFreeWithTheLastMember)
 
 TEST_F(Teams, NewTeamsTakeTheFirstFreeEntry)
 {
-  struct player *p0 = get_player(0), *p1 = get_player(1),
-                *p2 = get_player(2);
+  struct player *p0 = get_player(0), *p1 = get_player(1), *p2 = get_player(2);
 
   team_add_player(p0, "A");
   team_add_player(p1, "B");

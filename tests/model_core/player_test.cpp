@@ -13,7 +13,7 @@ namespace {
 
 class Players : public ZyrGameTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(Players, InitialState)
 {
@@ -138,7 +138,7 @@ const relation_row relation_table[] = {
     {DS_NO_CONTACT, true, false, false, false},
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Players, DiplomaticRelationTable)
 {
@@ -174,8 +174,7 @@ TEST_F(Players, DiplomaticRelationTable)
 
 TEST_F(Players, CanAllyOnlyWithoutWarAgainstTheirAllies)
 {
-  struct player *p0 = get_player(0), *p1 = get_player(1),
-                *p2 = get_player(2);
+  struct player *p0 = get_player(0), *p1 = get_player(1), *p2 = get_player(2);
 
   EXPECT_TRUE(pplayer_can_ally(p0, p1));
 
@@ -196,12 +195,23 @@ TEST_F(Players, CanAllyOnlyWithoutWarAgainstTheirAllies)
 TEST_F(Players, ReputationTextThresholds)
 {
   const std::pair<int, const char *> rows[] = {
-      {-1, "-"},           {1000, "Spotless"},   {951, "Spotless"},
-      {950, "Excellent"},  {851, "Excellent"},   {850, "Honorable"},
-      {751, "Honorable"},  {750, "Questionable"}, {551, "Questionable"},
-      {550, "Dishonorable"}, {301, "Dishonorable"}, {300, "Poor"},
-      {151, "Poor"},       {150, "Despicable"},  {71, "Despicable"},
-      {70, "Atrocious"},   {0, "Atrocious"},
+      {-1, "-"},
+      {1000, "Spotless"},
+      {951, "Spotless"},
+      {950, "Excellent"},
+      {851, "Excellent"},
+      {850, "Honorable"},
+      {751, "Honorable"},
+      {750, "Questionable"},
+      {551, "Questionable"},
+      {550, "Dishonorable"},
+      {301, "Dishonorable"},
+      {300, "Poor"},
+      {151, "Poor"},
+      {150, "Despicable"},
+      {71, "Despicable"},
+      {70, "Atrocious"},
+      {0, "Atrocious"},
   };
 
   for (auto [rep, text] : rows) {
@@ -268,8 +278,7 @@ TEST_F(Players, Handicaps)
 
 TEST_F(Players, EmbassyAndSharedVisionBits)
 {
-  struct player *p0 = get_player(0), *p1 = get_player(1),
-                *p2 = get_player(2);
+  struct player *p0 = get_player(0), *p1 = get_player(1), *p2 = get_player(2);
 
   EXPECT_TRUE(player_has_embassy(p0, p0));
   EXPECT_FALSE(player_has_embassy(p0, p1));
@@ -306,7 +315,8 @@ TEST_F(Players, FindByNameUserAndPrefix)
 TEST_F(Players, AddressOfConnections)
 {
   struct player *p = get_player(0);
-  struct connection a{}, b{};
+  struct connection a {
+  }, b{};
 
   sz_strlcpy(a.addr, "10.0.0.1");
   sz_strlcpy(b.addr, "10.0.0.2");

@@ -33,7 +33,7 @@ protected:
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(World, RemovingAUnitTakesItOutOfEveryList)
 {
@@ -226,7 +226,7 @@ protected:
   uint64_t saved_flags_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(Visibility, HidingUnitsAreSeenOnlyFromNextDoor)
 {

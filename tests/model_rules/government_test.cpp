@@ -15,7 +15,8 @@ using GovernmentTest = RulesTest;
 
 TEST_F(GovernmentTest, LookUpsAndRates)
 {
-  EXPECT_EQ(find_government_by_name("kingship"), &governments[FX_GOV_KINGSHIP]);
+  EXPECT_EQ(find_government_by_name("kingship"),
+            &governments[FX_GOV_KINGSHIP]);
   EXPECT_EQ(find_government_by_name("Monarchy"), nullptr);
   EXPECT_STREQ(get_government_name(FX_GOV_ZEALOTS), "Zealots");
   EXPECT_STREQ(get_government_name(FX_GOV_COUNT), "");
@@ -28,10 +29,10 @@ TEST_F(GovernmentTest, LookUpsAndRates)
   EXPECT_EQ(get_government_civil_war_prob(99), 0);
 
   EXPECT_EQ(get_gov_pplayer(get_player(0)), &governments[FX_GOV_DESPOTISM]);
-  EXPECT_TRUE(government_has_flag(&governments[FX_GOV_ZEALOTS],
-                                  G_FANATIC_TROOPS));
-  EXPECT_FALSE(government_has_flag(&governments[FX_GOV_KINGSHIP],
-                                   G_FANATIC_TROOPS));
+  EXPECT_TRUE(
+      government_has_flag(&governments[FX_GOV_ZEALOTS], G_FANATIC_TROOPS));
+  EXPECT_FALSE(
+      government_has_flag(&governments[FX_GOV_KINGSHIP], G_FANATIC_TROOPS));
 }
 
 TEST_F(GovernmentTest, RulerTitlesPreferTheNationsOwn)
@@ -95,4 +96,4 @@ TEST_F(GovernmentTest, ChangeWonderNeedsTheRootRequirement)
   remove_city_virtual(pcity);
 }
 
-}  // namespace
+} // namespace

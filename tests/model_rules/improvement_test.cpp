@@ -101,9 +101,9 @@ TEST_F(ImprovementTest, SpacePartsNeedTheEnablingWonder)
 {
   struct player *p = get_player(0);
 
-  learn(p, {FX_TECH_LETTERING, FX_TECH_SCRIPT, FX_TECH_METALWORK,
-            FX_TECH_COINAGE, FX_TECH_KINGSHIP, FX_TECH_POWDER,
-            FX_TECH_ROCKETRY});
+  learn(p,
+        {FX_TECH_LETTERING, FX_TECH_SCRIPT, FX_TECH_METALWORK, FX_TECH_COINAGE,
+         FX_TECH_KINGSHIP, FX_TECH_POWDER, FX_TECH_ROCKETRY});
   for (int id : {B_SSTRUCTURAL, B_SCOMP, B_SMODULE}) {
     EXPECT_FALSE(can_player_build_improvement(p, id)) << id;
   }
@@ -140,8 +140,8 @@ TEST_F(ImprovementTest, WondersThatStandAnywhereCannotBeBuilt)
   EXPECT_TRUE(can_player_build_improvement(get_player(0), B_ORACLE));
   game.global_wonders[B_ORACLE] = 123;
   for (int i = 0; i < game.nplayers; i++) {
-    EXPECT_FALSE(could_player_eventually_build_improvement(get_player(i),
-                                                           B_ORACLE));
+    EXPECT_FALSE(
+        could_player_eventually_build_improvement(get_player(i), B_ORACLE));
   }
 }
 
@@ -296,4 +296,4 @@ TEST_F(ImprovementTest, IslandRange)
   mark_improvement(c2, B_DREOLT, I_ACTIVE); /* must not write anywhere */
 }
 
-}  // namespace
+} // namespace

@@ -73,24 +73,24 @@ TEST_F(MoveCostTest, RulesInTheirOrder)
     enum direction8 dir;
     int cost;
   } cases[] = {
-    /* Rails cost nothing, even for units that ignore terrain. */
-    {none, DIR8_NORTH, 0},
-    {FX_UNIT_WARRIORS, DIR8_NORTH, 0},
-    {FX_UNIT_EXPLORER, DIR8_NORTH, 0},
-    /* Road next to rail is a road step. */
-    {FX_UNIT_WARRIORS, DIR8_EAST, 1},
-    /* No road at the far end: the terrain price of the destination. */
-    {FX_UNIT_WARRIORS, DIR8_SOUTH, 9},
-    {none, DIR8_SOUTH, 9},
-    {FX_UNIT_WARRIORS, DIR8_WEST, 0},
-    /* Terrain-ignoring units pay one third off the rails. */
-    {FX_UNIT_EXPLORER, DIR8_SOUTH, 1},
-    {FX_UNIT_EXPLORER, DIR8_EAST, 1},
-    /* Everything that does not walk pays a full move, rails or not. */
-    {FX_UNIT_GALLEY, DIR8_NORTH, 3},
-    {FX_UNIT_FIGHTER, DIR8_NORTH, 3},
-    {FX_UNIT_GYRO, DIR8_NORTH, 3},
-    {FX_UNIT_GYRO, DIR8_SOUTH, 3},
+      /* Rails cost nothing, even for units that ignore terrain. */
+      {none, DIR8_NORTH, 0},
+      {FX_UNIT_WARRIORS, DIR8_NORTH, 0},
+      {FX_UNIT_EXPLORER, DIR8_NORTH, 0},
+      /* Road next to rail is a road step. */
+      {FX_UNIT_WARRIORS, DIR8_EAST, 1},
+      /* No road at the far end: the terrain price of the destination. */
+      {FX_UNIT_WARRIORS, DIR8_SOUTH, 9},
+      {none, DIR8_SOUTH, 9},
+      {FX_UNIT_WARRIORS, DIR8_WEST, 0},
+      /* Terrain-ignoring units pay one third off the rails. */
+      {FX_UNIT_EXPLORER, DIR8_SOUTH, 1},
+      {FX_UNIT_EXPLORER, DIR8_EAST, 1},
+      /* Everything that does not walk pays a full move, rails or not. */
+      {FX_UNIT_GALLEY, DIR8_NORTH, 3},
+      {FX_UNIT_FIGHTER, DIR8_NORTH, 3},
+      {FX_UNIT_GYRO, DIR8_NORTH, 3},
+      {FX_UNIT_GYRO, DIR8_SOUTH, 3},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(step(c.type, c.dir), c.cost)
@@ -111,10 +111,10 @@ TEST_F(MoveCostTest, RiverModes)
     enum special_river_move mode;
     int straight, diagonal, mixed;
   } cases[] = {
-    {RMV_NORMAL, 6, 6, 3},
-    {RMV_FAST_STRICT, 1, 6, 3},
-    {RMV_FAST_RELAXED, 1, 2, 3},
-    {RMV_FAST_ALWAYS, 1, 1, 3},
+      {RMV_NORMAL, 6, 6, 3},
+      {RMV_FAST_STRICT, 1, 6, 3},
+      {RMV_FAST_RELAXED, 1, 2, 3},
+      {RMV_FAST_ALWAYS, 1, 1, 3},
   };
   for (const auto &c : cases) {
     terrain_control.river_move_mode = c.mode;
@@ -189,4 +189,4 @@ TEST_F(MoveCostTest, UnknownTerrainInTheClient)
   is_server = true;
 }
 
-}  // namespace
+} // namespace

@@ -16,16 +16,16 @@ TEST(RuleNames, EffectTypesAreTheEightyFourInOrder)
     enum effect_type type;
     const char *name;
   } cases[] = {
-    {EFT_ADV_PARASITE, "Adv_Parasite"},
-    {EFT_FOOD_PCT, "Food_Pct"},
-    {EFT_FOOD_INC_TILE, "Food_Inc_Tile"},
-    {EFT_REVOLT_DIST_Pct, "Revolt_Dist_Pct"},
-    {EFT_SLOW_NUKE_WINTER, "Slow_Nuke_Winter"},
-    {EFT_SLOW_GLOBAL_WARM, "Slow_Global_Warm"},
-    {EFT_SPACE_PART, "Space_Part"},
-    {EFT_UPGRADE_ONE_LEAP, "Upgrade_One_Leap"},
-    {EFT_UPGRADE_ALL_STEP, "Upgrade_All_Step"},
-    {EFT_UPKEEP_FREE, "Upkeep_Free"},
+      {EFT_ADV_PARASITE, "Adv_Parasite"},
+      {EFT_FOOD_PCT, "Food_Pct"},
+      {EFT_FOOD_INC_TILE, "Food_Inc_Tile"},
+      {EFT_REVOLT_DIST_Pct, "Revolt_Dist_Pct"},
+      {EFT_SLOW_NUKE_WINTER, "Slow_Nuke_Winter"},
+      {EFT_SLOW_GLOBAL_WARM, "Slow_Global_Warm"},
+      {EFT_SPACE_PART, "Space_Part"},
+      {EFT_UPGRADE_ONE_LEAP, "Upgrade_One_Leap"},
+      {EFT_UPGRADE_ALL_STEP, "Upgrade_All_Step"},
+      {EFT_UPKEEP_FREE, "Upkeep_Free"},
   };
   static_assert(EFT_LAST == 84 && EFT_UPKEEP_FREE == 83);
   for (const auto &c : cases) {
@@ -62,11 +62,14 @@ TEST(RuleNames, UnitFlagsRolesClassesAndMoveTypes)
     int value;
     const char *name;
   } flags[] = {
-    {F_TRADE_ROUTE, "TradeRoute"}, {F_IGZOC, "IgZOC"},
-    {F_AEGIS, "AEGIS"},            {F_PARTIAL_INVIS, "Partial_Invis"},
-    {F_MISSILE_CARRIER, "Missile_Carrier"},
-    {F_NO_LAND_ATTACK, "No_Land_Attack"},
-    {F_ADD_TO_CITY, "AddToCity"},  {F_NOHOME, "NoHome"},
+      {F_TRADE_ROUTE, "TradeRoute"},
+      {F_IGZOC, "IgZOC"},
+      {F_AEGIS, "AEGIS"},
+      {F_PARTIAL_INVIS, "Partial_Invis"},
+      {F_MISSILE_CARRIER, "Missile_Carrier"},
+      {F_NO_LAND_ATTACK, "No_Land_Attack"},
+      {F_ADD_TO_CITY, "AddToCity"},
+      {F_NOHOME, "NoHome"},
   };
   for (const auto &f : flags) {
     EXPECT_STREQ(unit_flag_names[f.value], f.name);
@@ -99,9 +102,9 @@ TEST(RuleNames, UnitFlagsRolesClassesAndMoveTypes)
 TEST(RuleNames, SpecialsAndTerrainFlags)
 {
   static const char *const names[] = {
-    "Special1", "Road", "Irrigation", "Railroad", "Mine", "Pollution",
-    "Hut", "Fortress", "Special2", "River", "Farmland", "Airbase",
-    "Fallout"};
+      "Special1",  "Road",    "Irrigation", "Railroad", "Mine",
+      "Pollution", "Hut",     "Fortress",   "Special2", "River",
+      "Farmland",  "Airbase", "Fallout"};
   for (int i = 0; i < S_NUM_SPECIALS; i++) {
     EXPECT_EQ(get_special_by_name(names[i]), 1 << i);
     EXPECT_STREQ(get_special_name(static_cast<tile_special_type>(1 << i)),

@@ -37,13 +37,13 @@ TEST_F(TechTest, CostStylesBeforeAndAfterYearOne)
   struct {
     int style, tech, year, cost;
   } cases[] = {
-    {1, FX_TECH_POWDER, -4000, 40},
-    {1, FX_TECH_POWDER, 0, 40},
-    {1, FX_TECH_POWDER, 1, 80},
-    {2, FX_TECH_SCRIPT, -50, 15},
-    {2, FX_TECH_SCRIPT, 10, 30},
-    /* No preset cost: style 1. */
-    {2, FX_TECH_POWDER, -50, 40},
+      {1, FX_TECH_POWDER, -4000, 40},
+      {1, FX_TECH_POWDER, 0, 40},
+      {1, FX_TECH_POWDER, 1, 80},
+      {2, FX_TECH_SCRIPT, -50, 15},
+      {2, FX_TECH_SCRIPT, 10, 30},
+      /* No preset cost: style 1. */
+      {2, FX_TECH_POWDER, -50, 40},
   };
   for (const auto &c : cases) {
     game.rgame.tech_cost_style = c.style;
@@ -136,7 +136,8 @@ TEST_F(TechTest, GoalBulbsUnderStyleZeroGrowStepByStep)
   EXPECT_EQ(p0()->research.techs_researched, 5);
   EXPECT_TRUE(is_tech_a_req_for_goal(p0(), FX_TECH_METALWORK, FX_TECH_POWDER));
   EXPECT_TRUE(is_tech_a_req_for_goal(p0(), FX_TECH_SCRIPT, FX_TECH_POWDER));
-  EXPECT_FALSE(is_tech_a_req_for_goal(p0(), FX_TECH_LETTERING, FX_TECH_POWDER));
+  EXPECT_FALSE(
+      is_tech_a_req_for_goal(p0(), FX_TECH_LETTERING, FX_TECH_POWDER));
   EXPECT_FALSE(is_tech_a_req_for_goal(p0(), FX_TECH_POWDER, FX_TECH_POWDER));
 
   /* A known goal needs nothing. */
@@ -197,8 +198,8 @@ TEST_F(TechTest, NextStepTowardsAGoal)
   EXPECT_EQ(get_next_tech(p, FX_TECH_KINGSHIP), FX_TECH_SCRIPT);
   learn(p, {FX_TECH_SCRIPT});
   EXPECT_EQ(get_next_tech(p, FX_TECH_KINGSHIP), FX_TECH_METALWORK);
-  EXPECT_EQ(get_next_tech(p, FX_TECH_SCRIPT), A_UNSET);  /* known */
-  EXPECT_EQ(get_next_tech(p, FX_TECH_ROOTED), A_UNSET);  /* not available */
+  EXPECT_EQ(get_next_tech(p, FX_TECH_SCRIPT), A_UNSET); /* known */
+  EXPECT_EQ(get_next_tech(p, FX_TECH_ROOTED), A_UNSET); /* not available */
   EXPECT_EQ(get_next_tech(p, FX_TECH_NEVER), A_UNSET);
 }
 
@@ -226,8 +227,8 @@ TEST_F(TechTest, FixedCosts)
   struct {
     int style, leakage;
     bool fixed;
-  } cases[] = {{0, 0, false}, {1, 0, true}, {2, 0, true}, {1, 1, false},
-               {2, 3, false}};
+  } cases[] = {
+      {0, 0, false}, {1, 0, true}, {2, 0, true}, {1, 1, false}, {2, 3, false}};
   for (const auto &c : cases) {
     game.rgame.tech_cost_style = c.style;
     game.rgame.tech_leakage = c.leakage;
@@ -263,4 +264,4 @@ TEST_F(TechDeathTest, AnAdvanceRequiringItselfEndsTheProgram)
               "requires itself");
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,8 @@
 
 #include "map.h"
 #include "mem.h"
-#include "support.h"
 #include "rules_fixture.h"
+#include "support.h"
 #include "terrain.h"
 #include "unit.h"
 
@@ -22,10 +22,7 @@ protected:
     map_set_terrain(X, Y, t);
     map_get_tile(X, Y)->special = s;
   }
-  static enum tile_special_type specials()
-  {
-    return map_get_special(X, Y);
-  }
+  static enum tile_special_type specials() { return map_get_special(X, Y); }
 };
 
 constexpr enum tile_special_type ALL_SPECIALS =
@@ -151,13 +148,13 @@ TEST_F(TerrainTest, InfrastructureText)
     enum tile_special_type set;
     const char *text;
   } cases[] = {
-    {S_ROAD | S_RAILROAD, "Railroad"},
-    {S_NO_SPECIAL, ""},
-    {S_HUT | S_POLLUTION, ""},
-    {S_ROAD, "Road"},
-    {S_IRRIGATION | S_MINE, "Irrigation/Mine"},
-    {S_IRRIGATION | S_FARMLAND | S_AIRBASE, "Farmland/Airbase"},
-    {S_INFRASTRUCTURE_MASK, "Railroad/Farmland/Mine/Fortress/Airbase"},
+      {S_ROAD | S_RAILROAD, "Railroad"},
+      {S_NO_SPECIAL, ""},
+      {S_HUT | S_POLLUTION, ""},
+      {S_ROAD, "Road"},
+      {S_IRRIGATION | S_MINE, "Irrigation/Mine"},
+      {S_IRRIGATION | S_FARMLAND | S_AIRBASE, "Farmland/Airbase"},
+      {S_INFRASTRUCTURE_MASK, "Railroad/Farmland/Mine/Fortress/Airbase"},
   };
   for (const auto &c : cases) {
     EXPECT_STREQ(map_get_infrastructure_text(c.set), c.text) << c.set;
@@ -170,13 +167,13 @@ TEST_F(TerrainTest, TileInfoText)
     enum tile_special_type set;
     const char *text;
   } cases[] = {
-    {S_NO_SPECIAL, "Grassland"},
-    {S_RIVER | S_ROAD, "Grassland/River"},
-    {S_SPECIAL_2, "Grassland (Resources)"},
-    {S_SPECIAL_1 | S_SPECIAL_2 | S_FALLOUT,
-     "Grassland (Resources/Resources) [Fallout]"},
-    {S_RIVER | S_SPECIAL_1 | S_POLLUTION | S_FALLOUT,
-     "Grassland/River (Resources) [Pollution/Fallout]"},
+      {S_NO_SPECIAL, "Grassland"},
+      {S_RIVER | S_ROAD, "Grassland/River"},
+      {S_SPECIAL_2, "Grassland (Resources)"},
+      {S_SPECIAL_1 | S_SPECIAL_2 | S_FALLOUT,
+       "Grassland (Resources/Resources) [Fallout]"},
+      {S_RIVER | S_SPECIAL_1 | S_POLLUTION | S_FALLOUT,
+       "Grassland/River (Resources) [Pollution/Fallout]"},
   };
   for (const auto &c : cases) {
     set_tile(T_GRASSLAND, c.set);
@@ -212,13 +209,15 @@ TEST_F(TerrainTest, NamesAndOutputBase)
   EXPECT_EQ(get_tile_shield_base(map_get_tile(X, Y)),
             tile_types[T_GRASSLAND].shield_special_2);
   set_tile(T_OCEAN, S_ROAD);
-  EXPECT_EQ(get_tile_trade_base(map_get_tile(X, Y)), tile_types[T_OCEAN].trade);
+  EXPECT_EQ(get_tile_trade_base(map_get_tile(X, Y)),
+            tile_types[T_OCEAN].trade);
 }
 
 TEST_F(TerrainTest, PillageAndPrerequisites)
 {
-  EXPECT_EQ(get_preferred_pillage(S_ROAD | S_RAILROAD | S_IRRIGATION | S_FARMLAND),
-            S_FARMLAND);
+  EXPECT_EQ(
+      get_preferred_pillage(S_ROAD | S_RAILROAD | S_IRRIGATION | S_FARMLAND),
+      S_FARMLAND);
   EXPECT_EQ(get_preferred_pillage(S_ROAD | S_RAILROAD | S_MINE), S_MINE);
   EXPECT_EQ(get_preferred_pillage(S_ROAD | S_AIRBASE), S_AIRBASE);
   EXPECT_EQ(get_preferred_pillage(S_HUT | S_RIVER), S_NO_SPECIAL);
@@ -262,9 +261,9 @@ TEST_F(TerrainTest, ReclaimAndChannelRequirements)
     int requirement;
     bool reclaim, channel;
   } cases[] = {
-    {9, false, false}, {0, true, true}, {-1, true, true},
-    {3, true, true},   {4, true, false}, {5, true, false},
-    {6, false, false}, {8, false, false},
+      {9, false, false}, {0, true, true},   {-1, true, true},
+      {3, true, true},   {4, true, false},  {5, true, false},
+      {6, false, false}, {8, false, false},
   };
   for (const auto &c : cases) {
     terrain_control.ocean_reclaim_requirement = c.requirement;
@@ -281,13 +280,18 @@ TEST_F(TerrainTest, ActivityTimes)
     enum unit_activity activity;
     int time;
   } cases[] = {
-    {ACTIVITY_ROAD, tile_types[T_MOUNTAINS].road_time},
-    {ACTIVITY_IRRIGATE, tile_types[T_MOUNTAINS].irrigation_time},
-    {ACTIVITY_MINE, tile_types[T_MOUNTAINS].mining_time},
-    {ACTIVITY_TRANSFORM, tile_types[T_MOUNTAINS].transform_time},
-    {ACTIVITY_RAILROAD, 3}, {ACTIVITY_FORTRESS, 3}, {ACTIVITY_AIRBASE, 3},
-    {ACTIVITY_POLLUTION, 3}, {ACTIVITY_FALLOUT, 3},
-    {ACTIVITY_IDLE, 0}, {ACTIVITY_SENTRY, 0}, {ACTIVITY_PILLAGE, 0},
+      {ACTIVITY_ROAD, tile_types[T_MOUNTAINS].road_time},
+      {ACTIVITY_IRRIGATE, tile_types[T_MOUNTAINS].irrigation_time},
+      {ACTIVITY_MINE, tile_types[T_MOUNTAINS].mining_time},
+      {ACTIVITY_TRANSFORM, tile_types[T_MOUNTAINS].transform_time},
+      {ACTIVITY_RAILROAD, 3},
+      {ACTIVITY_FORTRESS, 3},
+      {ACTIVITY_AIRBASE, 3},
+      {ACTIVITY_POLLUTION, 3},
+      {ACTIVITY_FALLOUT, 3},
+      {ACTIVITY_IDLE, 0},
+      {ACTIVITY_SENTRY, 0},
+      {ACTIVITY_PILLAGE, 0},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(map_activity_time(c.activity, X, Y), c.time) << c.activity;
@@ -296,8 +300,8 @@ TEST_F(TerrainTest, ActivityTimes)
 
 TEST_F(TerrainTest, NeighbourhoodQueries)
 {
-  map_set_terrain(X + 1, Y, T_OCEAN);      /* east: cardinal */
-  map_set_terrain(X - 1, Y - 1, T_OCEAN);  /* north-west: diagonal */
+  map_set_terrain(X + 1, Y, T_OCEAN);     /* east: cardinal */
+  map_set_terrain(X - 1, Y - 1, T_OCEAN); /* north-west: diagonal */
   map_set_special(X, Y - 1, S_HUT);
   EXPECT_TRUE(is_terrain_near_tile(X, Y, T_OCEAN));
   EXPECT_EQ(count_terrain_near_tile(X, Y, T_OCEAN), 2);
@@ -334,10 +338,10 @@ TEST_F(TerrainTest, GeneratorHelpers)
     enum tile_terrain_type t;
     int plain, special;
   } scores[] = {
-    {T_DESERT, 1, 3}, {T_OCEAN, 1, 3}, {T_FOREST, 3, 5},
-    {T_GRASSLAND, 2, 4}, {T_HILLS, 2, 4}, {T_PLAINS, 2, 4},
-    {T_JUNGLE, 0, 3}, {T_MOUNTAINS, 0, 3}, {T_SWAMP, 0, 3},
-    {T_RIVER, 3, 4}, {T_ARCTIC, 0, 1}, {T_TUNDRA, 0, 1},
+      {T_DESERT, 1, 3},    {T_OCEAN, 1, 3},     {T_FOREST, 3, 5},
+      {T_GRASSLAND, 2, 4}, {T_HILLS, 2, 4},     {T_PLAINS, 2, 4},
+      {T_JUNGLE, 0, 3},    {T_MOUNTAINS, 0, 3}, {T_SWAMP, 0, 3},
+      {T_RIVER, 3, 4},     {T_ARCTIC, 0, 1},    {T_TUNDRA, 0, 1},
   };
   for (const auto &s : scores) {
     set_tile(s.t, S_NO_SPECIAL);
@@ -375,4 +379,4 @@ TEST_F(TerrainTest, StarterCloseness)
   EXPECT_TRUE(is_starter_close(X, Y, 0, 5));
 }
 
-}  // namespace
+} // namespace

@@ -19,18 +19,18 @@ TEST_F(UnitTypeTest, UpgradePrice)
   struct {
     int from_cost, to_cost, price;
   } cases[] = {
-    {10, 40, 131}, /* m = 35: 70 + 1225 / 20 */
-    {40, 10, 0},   {30, 15, 0}, /* m = 0 */
-    {31, 16, 2},   /* m = 1: 2 + 0 */
-    {20, 20, 25},  /* m = 10 */
-    {0, 1000, 52000},
+      {10, 40, 131},                 /* m = 35: 70 + 1225 / 20 */
+      {40, 10, 0},      {30, 15, 0}, /* m = 0 */
+      {31, 16, 2},                   /* m = 1: 2 + 0 */
+      {20, 20, 25},                  /* m = 10 */
+      {0, 1000, 52000},
   };
   for (const auto &c : cases) {
     unit_types[FX_UNIT_WARRIORS].build_cost = c.from_cost;
     unit_types[FX_UNIT_SPEARMEN].build_cost = c.to_cost;
-    EXPECT_EQ(unit_upgrade_price(get_player(0), FX_UNIT_WARRIORS,
-                                 FX_UNIT_SPEARMEN),
-              c.price)
+    EXPECT_EQ(
+        unit_upgrade_price(get_player(0), FX_UNIT_WARRIORS, FX_UNIT_SPEARMEN),
+        c.price)
         << c.from_cost << " -> " << c.to_cost;
   }
 }
@@ -54,10 +54,10 @@ TEST_F(UnitTypeTest, FlagStringNamesUnitsFromTheLast)
     int role;
     const char *text;
   } cases[] = {
-    {L_DEFEND_OK, "Gunmen, Spearmen and Warriors"},
-    {L_HUT, "Explorer and Warriors"},
-    {L_BARBARIAN_LEADER, "Chief"},
-    {F_NONMIL, "Explorer and Settlers"},
+      {L_DEFEND_OK, "Gunmen, Spearmen and Warriors"},
+      {L_HUT, "Explorer and Warriors"},
+      {L_BARBARIAN_LEADER, "Chief"},
+      {F_NONMIL, "Explorer and Settlers"},
   };
   for (const auto &c : cases) {
     char *text = get_units_with_flag_string(c.role);
@@ -138,9 +138,9 @@ TEST_F(UnitTypeTest, NuclearUnitsWaitForTheWonderAnywhere)
 {
   struct player *p = get_player(0);
 
-  learn(p, {FX_TECH_LETTERING, FX_TECH_SCRIPT, FX_TECH_METALWORK,
-            FX_TECH_COINAGE, FX_TECH_KINGSHIP, FX_TECH_POWDER,
-            FX_TECH_ROCKETRY});
+  learn(p,
+        {FX_TECH_LETTERING, FX_TECH_SCRIPT, FX_TECH_METALWORK, FX_TECH_COINAGE,
+         FX_TECH_KINGSHIP, FX_TECH_POWDER, FX_TECH_ROCKETRY});
   EXPECT_TRUE(can_player_build_unit_direct(p, FX_UNIT_FIGHTER));
   EXPECT_FALSE(can_player_build_unit_direct(p, FX_UNIT_NUKE));
   /* Built by another player's city. */
@@ -212,4 +212,4 @@ TEST_F(UnitTypeTest, KindsAndNames)
   EXPECT_FALSE(unit_type_flag(FX_UNIT_NUKE, F_FIGHTER));
 }
 
-}  // namespace
+} // namespace

@@ -325,4 +325,4 @@ TEST_F(CityArithmetic, ObsoleteWonderFreesTheBuildingItReplaced)
   EXPECT_FALSE(city_affected_by_wonder(a, B_WALL));
 }
 
-}  // namespace
+} // namespace

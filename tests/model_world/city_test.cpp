@@ -132,8 +132,8 @@ TEST_F(CityTest, WorkersAndTiles)
 
 TEST_F(CityTest, VirtualCityDefaults)
 {
-  struct city *pcity = create_city_virtual(me(), 3, 3,
-                                           "A name that is far too long to fit");
+  struct city *pcity =
+      create_city_virtual(me(), 3, 3, "A name that is far too long to fit");
 
   EXPECT_EQ(31u, strlen(pcity->name));
   EXPECT_EQ(1, pcity->size);
@@ -324,9 +324,8 @@ TEST_F(CityTest, ChangeProductionPenalty)
   pcity->turn_last_built = game.year - 100;
 
   /* Same class: nothing lost but the caravans' half. */
-  EXPECT_EQ(5 + 21 + 4,
-            city_change_production_penalty(pcity, FX_UNIT_SETTLERS, true,
-                                           false));
+  EXPECT_EQ(5 + 21 + 4, city_change_production_penalty(pcity, FX_UNIT_SETTLERS,
+                                                       true, false));
   /* Unit to building: half of the stock. */
   EXPECT_EQ(5 + 10 + 4,
             city_change_production_penalty(pcity, B_TEMPLE, false, false));
@@ -463,8 +462,7 @@ TEST_F(CityTest, TaxSplitOfTrade)
       {5, 40, 30, 30, 2, 1, 2},  /* tax and luxury tie: luxury */
       {1, 50, 50, 0, 0, 1, 0},   /* science and tax tie: tax */
       {3, 30, 30, 40, 1, 1, 1},  /* two rounds */
-      {9, 100, 0, 0, 9, 0, 0},
-      {0, 60, 30, 10, 0, 0, 0},
+      {9, 100, 0, 0, 9, 0, 0},   {0, 60, 30, 10, 0, 0, 0},
   };
 
   for (const tax_row &r : rows) {
@@ -505,8 +503,8 @@ TEST_F(CityTest, TaxSplitUnderAnarchyAndReducedResearch)
   gov()->flags = 0;
   set_rates(me(), 120, 0, 0);
   refresh(pcity);
-  EXPECT_EQ(10, pcity->science_total + pcity->tax_total + pcity->luxury_total
-                    + 0);
+  EXPECT_EQ(10,
+            pcity->science_total + pcity->tax_total + pcity->luxury_total + 0);
 }
 
 TEST_F(CityTest, SpecialistsAndBuildingBonuses)
@@ -867,9 +865,16 @@ TEST_F(CityTest, TradeLossBySize)
     int notradesize, fulltradesize, size, loss;
   } rows[] = {
       {0, 1, 1, 0}, /* the default: nobody loses */
-      {2, 5, 1, 10}, {2, 5, 2, 10}, {2, 5, 3, 6}, {2, 5, 4, 3}, {2, 5, 5, 0},
+      {2, 5, 1, 10},
+      {2, 5, 2, 10},
+      {2, 5, 3, 6},
+      {2, 5, 4, 3},
+      {2, 5, 5, 0},
       /* Unordered sizes from outside are clamped: full = no + 1. */
-      {3, 3, 3, 10}, {3, 3, 4, 0}, {4, 2, 4, 10}, {-3, -5, 1, 0},
+      {3, 3, 3, 10},
+      {3, 3, 4, 0},
+      {4, 2, 4, 10},
+      {-3, -5, 1, 0},
   };
   for (const auto &r : rows) {
     game.notradesize = r.notradesize;
@@ -965,8 +970,8 @@ TEST_F(CityTest, WondersActAtTheirRange)
   /* An obsolete wonder does nothing. */
   fixture_give_building(mine, B_PYRAMIDS);
   EXPECT_TRUE(wonder_replacement(mine2, B_GRANARY));
-  fixture_learn(other(), {FX_TECH_METALWORK, FX_TECH_LETTERING,
-                          FX_TECH_SCRIPT, FX_TECH_POWDER});
+  fixture_learn(other(), {FX_TECH_METALWORK, FX_TECH_LETTERING, FX_TECH_SCRIPT,
+                          FX_TECH_POWDER});
   EXPECT_FALSE(city_affected_by_wonder(mine, B_PYRAMIDS));
   EXPECT_FALSE(wonder_replacement(mine2, B_GRANARY));
 
@@ -1017,7 +1022,7 @@ TEST_F(CityTest, BuildingAndUnitRules)
   fixture_give_building(coast, B_MARKETPLACE);
   EXPECT_TRUE(can_build_improvement(coast, B_BANK));
   EXPECT_FALSE(can_build_improvement(coast, B_MARKETPLACE)); /* has it */
-  EXPECT_FALSE(can_build_improvement(coast, B_PORT)); /* advance */
+  EXPECT_FALSE(can_build_improvement(coast, B_PORT));        /* advance */
   EXPECT_TRUE(can_eventually_build_improvement(coast, B_PORT));
 
   EXPECT_TRUE(can_build_unit(coast, FX_UNIT_GALLEY));
@@ -1072,7 +1077,7 @@ TEST_F(CityTest, StylesFollowTheirChain)
   EXPECT_EQ(0, get_city_style(pcity));
   fixture_learn(me(), {FX_TECH_METALWORK});
   EXPECT_EQ(2, get_city_style(pcity)); /* the last known along the chain */
-  city_styles[2].replaced_by = 0; /* a cycle in the chain ends too */
+  city_styles[2].replaced_by = 0;      /* a cycle in the chain ends too */
   int style = get_player_city_style(me());
   EXPECT_TRUE(style >= 0 && style < 3);
 }

@@ -24,7 +24,7 @@ TEST(WinChance, TableOfCases)
   const win_row rows[] = {
       {20, 10, 1, 10, 10, 1, 0.9352338272},
       {10, 10, 1, 10, 10, 1, 0.5},
-      {0, 10, 1, 0, 10, 1, 0.5},  /* no strength on either side */
+      {0, 10, 1, 0, 10, 1, 0.5}, /* no strength on either side */
       {10, 20, 2, 10, 10, 1, 0.9992280602},
       {30, 10, 1, 10, 20, 2, 0.2466484411},
       {10, 0, 1, 10, 10, 1, 0.0}, /* a dead attacker never wins */
@@ -73,8 +73,8 @@ TEST_F(CombatTest, DefencePowerByTerrainAndRiver)
   EXPECT_EQ(90, get_virtual_defense_power(U_LAST, FX_UNIT_SPEARMEN, 3, 3,
                                           false, true));
   map_set_terrain(5, 5, T_OCEAN);
-  EXPECT_EQ(0, get_virtual_defense_power(U_LAST, FX_UNIT_SPEARMEN, 5, 5,
-                                         false, false));
+  EXPECT_EQ(0, get_virtual_defense_power(U_LAST, FX_UNIT_SPEARMEN, 5, 5, false,
+                                         false));
 }
 
 TEST_F(CombatTest, DefenceMultipliersInOrder)
@@ -117,9 +117,9 @@ TEST_F(CombatTest, DefenceMultipliersInOrder)
   }
 
   fixture_give_building(walled, B_SAM);
-  EXPECT_EQ(100 * 2 * 3 / 2, defence_multiplication(FX_UNIT_FIGHTER,
-                                                    FX_UNIT_SPEARMEN, 2, 2,
-                                                    100, false));
+  EXPECT_EQ(100 * 2 * 3 / 2,
+            defence_multiplication(FX_UNIT_FIGHTER, FX_UNIT_SPEARMEN, 2, 2,
+                                   100, false));
   fixture_give_building(walled, B_SDI);
   EXPECT_EQ(100 * 2 * 2 * 3 / 2,
             defence_multiplication(FX_UNIT_NUKE, FX_UNIT_SPEARMEN, 2, 2, 100,
@@ -127,13 +127,13 @@ TEST_F(CombatTest, DefenceMultipliersInOrder)
   /* Ships are stopped by coastal defences, and by walls only with the
    * walls' variant 1. */
   fixture_give_building(walled, B_COASTAL);
-  EXPECT_EQ(100 * 2 * 3 / 2, defence_multiplication(FX_UNIT_GALLEY,
-                                                    FX_UNIT_SPEARMEN, 2, 2,
-                                                    100, false));
+  EXPECT_EQ(100 * 2 * 3 / 2,
+            defence_multiplication(FX_UNIT_GALLEY, FX_UNIT_SPEARMEN, 2, 2, 100,
+                                   false));
   improvement_types[B_CITY].variant = 1;
   EXPECT_EQ(100 * 2 * 3 * 3 / 2,
-            defence_multiplication(FX_UNIT_GALLEY, FX_UNIT_SPEARMEN, 2, 2,
-                                   100, false));
+            defence_multiplication(FX_UNIT_GALLEY, FX_UNIT_SPEARMEN, 2, 2, 100,
+                                   false));
 }
 
 TEST_F(CombatTest, ModifiedFirepower)
@@ -178,18 +178,18 @@ TEST_F(CombatTest, DefenderChoiceCheaperThenRating)
   struct unit *settlers = fixture_add_unit(enemy(), FX_UNIT_SETTLERS, 5, 4);
   struct unit *warriors = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 5, 4);
 
-  (void) settlers;
+  (void)settlers;
   EXPECT_EQ(warriors, get_defender(nuke, 5, 4));
 
   /* Equal cost: the higher defence rating (a veteran), only when strictly
    * better. */
   struct unit *w1 = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 6, 4);
-  struct unit *w2 = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 6, 4, nullptr,
-                                     true);
-  struct unit *w3 = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 6, 4, nullptr,
-                                     true);
-  (void) w1;
-  (void) w3;
+  struct unit *w2 =
+      fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 6, 4, nullptr, true);
+  struct unit *w3 =
+      fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 6, 4, nullptr, true);
+  (void)w1;
+  (void)w3;
   EXPECT_EQ(w2, get_defender(nuke, 6, 4));
 
   /* Against a normal attacker the better odds win over the price. */
@@ -217,7 +217,7 @@ TEST_F(CombatTest, AttackerNoneWithAlliedUnitInStack)
   struct unit *weak = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 5, 4);
   struct unit *strong = fixture_add_unit(enemy(), FX_UNIT_ZEALOT, 5, 4);
 
-  (void) weak;
+  (void)weak;
   EXPECT_EQ(strong, get_attacker(defender, 5, 4));
   fixture_add_unit(friend_(), FX_UNIT_SETTLERS, 5, 4);
   EXPECT_EQ(nullptr, get_attacker(defender, 5, 4));

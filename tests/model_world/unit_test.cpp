@@ -87,8 +87,8 @@ TEST_F(UnitTest, MoveRatesOfDamagedUnits)
 
     punit->hp = r.hp;
     EXPECT_EQ(r.expected, unit_move_rate(punit))
-        << unit_name(r.type) << " rate " << r.type_move_rate << " hp "
-        << r.hp << "/" << r.type_hp;
+        << unit_name(r.type) << " rate " << r.type_move_rate << " hp " << r.hp
+        << "/" << r.type_hp;
     destroy_unit_virtual(punit);
   }
 }
@@ -160,8 +160,8 @@ TEST_F(UnitTest, ActivityTexts)
     EXPECT_STREQ("Unknown",
                  get_activity_text(static_cast<enum unit_activity>(bad)));
     EXPECT_FALSE(is_valid_unit_activity(bad));
-    EXPECT_FALSE(can_unit_do_activity(settlers,
-                                      static_cast<enum unit_activity>(bad)));
+    EXPECT_FALSE(
+        can_unit_do_activity(settlers, static_cast<enum unit_activity>(bad)));
   }
   EXPECT_TRUE(is_valid_unit_activity(ACTIVITY_PATROL));
   EXPECT_STREQ("Irrigation", get_activity_text(ACTIVITY_IRRIGATE));
@@ -206,8 +206,8 @@ protected:
                                     bool igzoc = false)
   {
     return test_unit_move_to_tile(punit->type, unit_owner(punit),
-                                  punit->activity, punit->connecting,
-                                  punit->x, punit->y, x, y, igzoc);
+                                  punit->activity, punit->connecting, punit->x,
+                                  punit->y, x, y, igzoc);
   }
 
   struct unit *boat = nullptr;
@@ -361,10 +361,10 @@ TEST_F(UnitTest, CarrierRoomCountsOnlyAircraftThatNeedIt)
   EXPECT_EQ(0, airunit_carrier_capacity(1, 4, me(), false)); /* 1 + -1 */
   EXPECT_EQ(-1, missile_carrier_capacity(1, 4, me(), true)); /* -1 + 0 */
 
-  EXPECT_TRUE(is_air_units_transport(unit_list_get(&map_get_tile(1, 4)->units,
-                                                   0)));
-  EXPECT_FALSE(is_ground_units_transport(
-      unit_list_get(&map_get_tile(1, 4)->units, 0)));
+  EXPECT_TRUE(
+      is_air_units_transport(unit_list_get(&map_get_tile(1, 4)->units, 0)));
+  EXPECT_FALSE(
+      is_ground_units_transport(unit_list_get(&map_get_tile(1, 4)->units, 0)));
 }
 
 TEST_F(UnitTest, GroundTransportRoomCountsAllies)
@@ -539,20 +539,20 @@ TEST_F(UnitTest, PillageRules)
   map_set_special(3, 3, S_MINE);
   EXPECT_TRUE(can_unit_do_activity(warriors, ACTIVITY_PILLAGE));
   /* Without free choice only the preferred target (the mine). */
-  EXPECT_TRUE(can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE,
-                                            S_MINE));
-  EXPECT_FALSE(can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE,
-                                             S_ROAD));
+  EXPECT_TRUE(
+      can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE, S_MINE));
+  EXPECT_FALSE(
+      can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE, S_ROAD));
   game.rgame.pillage_select = true;
-  EXPECT_TRUE(can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE,
-                                            S_ROAD));
+  EXPECT_TRUE(
+      can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE, S_ROAD));
 
   /* What others already pillage is taken. */
   struct unit *other = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 3, 3);
   set_unit_activity_targeted(other, ACTIVITY_PILLAGE, S_MINE);
   EXPECT_EQ(S_MINE, get_unit_tile_pillage_set(3, 3));
-  EXPECT_FALSE(can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE,
-                                             S_MINE));
+  EXPECT_FALSE(
+      can_unit_do_activity_targeted(warriors, ACTIVITY_PILLAGE, S_MINE));
   EXPECT_TRUE(can_unit_do_activity(warriors, ACTIVITY_PILLAGE));
 
   /* In a city roads and railroads are never pillaged. */
@@ -560,8 +560,8 @@ TEST_F(UnitTest, PillageRules)
   map_set_special(6, 6, S_ROAD);
   struct unit *raider = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 6, 6);
   EXPECT_FALSE(can_unit_do_activity(raider, ACTIVITY_PILLAGE));
-  EXPECT_FALSE(can_unit_do_activity_targeted(raider, ACTIVITY_PILLAGE,
-                                             S_ROAD));
+  EXPECT_FALSE(
+      can_unit_do_activity_targeted(raider, ACTIVITY_PILLAGE, S_ROAD));
   map_set_special(6, 6, S_FORTRESS);
   EXPECT_TRUE(can_unit_do_activity(raider, ACTIVITY_PILLAGE));
 
@@ -681,8 +681,7 @@ TEST_F(UnitTest, DiplomatActions)
   EXPECT_TRUE(diplomat_can_do_action(dipl, SPY_GET_SABOTAGE_LIST, 5, 5));
   dipl->moves_left = 0;
   EXPECT_FALSE(diplomat_can_do_action(dipl, DIPLOMAT_INVESTIGATE, 5, 5));
-  EXPECT_TRUE(is_diplomat_action_available(dipl, DIPLOMAT_INVESTIGATE, 5,
-                                           5));
+  EXPECT_TRUE(is_diplomat_action_available(dipl, DIPLOMAT_INVESTIGATE, 5, 5));
   dipl->moves_left = 3;
 
   /* A lone unit may be bribed or sabotaged; two may not. */
@@ -691,7 +690,7 @@ TEST_F(UnitTest, DiplomatActions)
   EXPECT_TRUE(diplomat_can_do_action(dipl, SPY_SABOTAGE_UNIT, 3, 4));
   fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 3, 4);
   EXPECT_FALSE(diplomat_can_do_action(dipl, DIPLOMAT_BRIBE, 3, 4));
-  (void) lone;
+  (void)lone;
 
   /* My own cities are no target; from the sea only moving is possible. */
   fixture_add_city(me(), 3, 3, "Mine");

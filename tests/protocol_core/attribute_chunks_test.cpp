@@ -197,7 +197,7 @@ TEST(AttributeChunksDeathTest, ClientLeavesOnAnOldServersChunk)
         FakeConn client(wire_conn("+1.14.0", false));
         auto r = client.decode<packet_attribute_chunk>(
             FrameBuilder(89).u32(0).u32(0).u32(1).u8(1).build());
-        (void) r;
+        (void)r;
         exit(0);
       },
       ::testing::ExitedWithCode(1), "");

@@ -70,7 +70,7 @@ protected:
 TEST_F(Attribute, ChunkGoldenBytes)
 {
   FakeConn c(raw_peer());
-  struct packet_attribute_chunk chunk{};
+  struct packet_attribute_chunk chunk {};
   chunk.offset = 0;
   chunk.total_length = 3;
   chunk.chunk_length = 3;
@@ -206,7 +206,7 @@ TEST_F(Attribute, OldServerEndsTheClient)
 TEST_F(Attribute, ReassemblyDropsChunksThatDoNotFit)
 {
   PlayerWithBlock to(0);
-  struct packet_attribute_chunk chunk{};
+  struct packet_attribute_chunk chunk {};
 
   /* No block yet: a chunk at offset 2048 is dropped. */
   chunk.offset = 2048;
@@ -229,8 +229,7 @@ TEST_F(Attribute, ReassemblyDropsChunksThatDoNotFit)
   chunk.chunk_length = 100;
   memset(chunk.data, 0x22, 100);
   generic_handle_attribute_chunk(to.p.get(), &chunk);
-  EXPECT_EQ(static_cast<unsigned char *>(to.p->attribute_block.data)[2048],
-            0);
+  EXPECT_EQ(static_cast<unsigned char *>(to.p->attribute_block.data)[2048], 0);
 
   /* One that runs past the end is dropped too. */
   chunk.total_length = 4000;
@@ -256,7 +255,7 @@ TEST_F(Attribute, ListSendReachesEveryConnection)
   conn_list_init(&list);
   conn_list_insert_back(&list, a.pc);
   conn_list_insert_back(&list, b.pc);
-  struct packet_attribute_chunk chunk{};
+  struct packet_attribute_chunk chunk {};
   chunk.total_length = 1;
   chunk.chunk_length = 1;
   lsend_packet_attribute_chunk(&list, &chunk);
@@ -265,4 +264,4 @@ TEST_F(Attribute, ListSendReachesEveryConnection)
   conn_list_unlink_all(&list);
 }
 
-}  // namespace
+} // namespace

@@ -19,10 +19,10 @@ TEST(CapStr, BuiltInList)
   std::string caps = our_capability;
   EXPECT_EQ(caps.rfind("+1.14.0 conn_info ", 0), 0u);
   EXPECT_NE(caps.find("+goto_pack"), caps.rfind("+goto_pack"));
-  for (const char *word : {"conn_info", "team", "dip", "continent",
-                           "borders", "city_struct_minor_cleanup",
-                           "tech_impr_gfx", "obsolete_last", "class_legend",
-                           "endgame_rep", "1.14.0", "auth"}) {
+  for (const char *word :
+       {"conn_info", "team", "dip", "continent", "borders",
+        "city_struct_minor_cleanup", "tech_impr_gfx", "obsolete_last",
+        "class_legend", "endgame_rep", "1.14.0", "auth"}) {
     EXPECT_TRUE(has_capability(word, our_capability)) << word;
   }
   EXPECT_TRUE(has_capabilities(our_capability, our_capability));
@@ -45,4 +45,4 @@ TEST(CapStr, EnvironmentOverride)
   EXPECT_STREQ(our_capability, CAPABILITY);
 }
 
-}  // namespace
+} // namespace

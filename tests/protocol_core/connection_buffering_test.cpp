@@ -117,7 +117,7 @@ TEST(ConnectionBuffering, RequestIdsCountInTheClientOnly)
   c.pc->client.last_request_id_used = 9;
   EXPECT_EQ(send_packet_generic_empty(c.pc, PACKET_CONN_PING), 0);
   EXPECT_EQ(c.pc->client.last_request_id_used, 9);
-  (void) c.drain_peer();
+  (void)c.drain_peer();
 }
 
 TEST(ConnectionBuffering, FramesSplitAndJoined)
@@ -154,7 +154,8 @@ TEST(ConnectionBuffering, FramesSplitAndJoined)
   EXPECT_EQ(peer.last_type(), PACKET_PROCESSING_STARTED);
 
   /* Two trailing bytes: delivered, logged as long. */
-  Bytes longer = FrameBuilder(17).u8(1).u8(2).u32(3).str("x").u8(0).u8(0).build();
+  Bytes longer =
+      FrameBuilder(17).u8(1).u8(2).u32(3).str("x").u8(0).u8(0).build();
   auto l = peer.decode<packet_generic_message>(longer);
   ASSERT_TRUE(l);
   EXPECT_TRUE(logs.contains("received long packet (type 17"));

@@ -263,10 +263,14 @@ TEST(Connection, AccessLevelNames)
     const char *token;
     enum cmdlevel_id level;
   } cases[] = {
-      {"c", ALLOW_CTRL},          {"x", ALLOW_UNRECOGNIZED},
-      {"CTRL", ALLOW_UNRECOGNIZED}, {"", ALLOW_NONE},
-      {"info", ALLOW_INFO},       {"h", ALLOW_HACK},
-      {"hacker", ALLOW_UNRECOGNIZED}, {"n", ALLOW_NONE},
+      {"c", ALLOW_CTRL},
+      {"x", ALLOW_UNRECOGNIZED},
+      {"CTRL", ALLOW_UNRECOGNIZED},
+      {"", ALLOW_NONE},
+      {"info", ALLOW_INFO},
+      {"h", ALLOW_HACK},
+      {"hacker", ALLOW_UNRECOGNIZED},
+      {"n", ALLOW_NONE},
   };
   for (const auto &tc : cases) {
     EXPECT_EQ(cmdlevel_named(tc.token), tc.level) << tc.token;
@@ -294,8 +298,7 @@ TEST(Connection, Description)
   memset(c.pc->username, 'u', sizeof(c.pc->username) - 1);
   memset(c.pc->addr, 'a', sizeof(c.pc->addr) - 1);
   memset(pplayer->name, 'p', sizeof(pplayer->name) - 1);
-  EXPECT_EQ(strlen(conn_description(c.pc)),
-            31u + 6 + 255 + 9 + 31 + 1 + 11);
+  EXPECT_EQ(strlen(conn_description(c.pc)), 31u + 6 + 255 + 9 + 31 + 1 + 11);
   c.pc->player = nullptr;
 }
 
@@ -342,14 +345,15 @@ TEST(Connection, SocketBuffers)
   free_socket_packet_buffer(nullptr);
 }
 
-}  // namespace
+} // namespace
 
 // The remembered capability answers follow the connection's capability
 // string: a changed string (a reused slot, a new login) is asked afresh.
 TEST(Connection, CapabilityAnswersFollowTheString)
 {
   connection pc{};
-  mystrlcpy(pc.capability, "+1.14 conn_info attributes", sizeof(pc.capability));
+  mystrlcpy(pc.capability, "+1.14 conn_info attributes",
+            sizeof(pc.capability));
   EXPECT_TRUE(conn_has_capability(&pc, "conn_info"));
   EXPECT_FALSE(conn_has_capability(&pc, "goto_pack"));
   EXPECT_TRUE(conn_has_capability(&pc, "conn_info"));

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dataio.h"
-#include "wire_harness.h"
 #include "tech.h"
+#include "wire_harness.h"
 #include "worklist.h"
 
 namespace {
@@ -24,10 +24,9 @@ TEST(DataIoEncodings, WriterExamples)
             "00 04 0d");
   EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_bit_string(d, ""); })),
             "00 00");
-  EXPECT_EQ(hexstr(write([](data_out *d) {
-              dio_put_bit_string(d, "000000001");
-            })),
-            "00 09 00 01");
+  EXPECT_EQ(
+      hexstr(write([](data_out *d) { dio_put_bit_string(d, "000000001"); })),
+      "00 09 00 01");
   EXPECT_EQ(hexstr(write([](data_out *d) {
               int t[10] = {A_LAST, 1, 2, 3, 4, 5, 6, 7, 8, 9};
               dio_put_tech_list(d, t);
@@ -53,7 +52,8 @@ TEST(DataIoEncodings, WriterExamples)
               dio_put_city_map(d, "0100000000000000000000000");
             })),
             "51 00 00 00");
-  EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_uint16(d, -1); })), "ff ff");
+  EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_uint16(d, -1); })),
+            "ff ff");
   EXPECT_EQ(hexstr(write([](data_out *d) { dio_put_uint32(d, -3000); })),
             "ff ff f4 48");
   EXPECT_EQ(hexstr(write([](data_out *d) {

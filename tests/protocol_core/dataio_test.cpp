@@ -247,10 +247,9 @@ TEST(DataIo, BitStrings)
             "00 00");
   /* Nine bits: the ninth is bit 0 of a second byte; other characters
    * than '1' are clear bits. */
-  EXPECT_EQ(hex(encode([](data_out *d) {
-              dio_put_bit_string(d, "11111111x1");
-            })),
-            "00 0A FF 02");
+  EXPECT_EQ(
+      hex(encode([](data_out *d) { dio_put_bit_string(d, "11111111x1"); })),
+      "00 0A FF 02");
 
   char dest[16];
   Reader r(Bytes{0x00, 0x0A, 0xFF, 0x02});
@@ -320,8 +319,7 @@ TEST(DataIo, Worklists)
   struct worklist wl;
   init_worklist(&wl);
   wl.is_valid = false;
-  EXPECT_EQ(hex(encode([&](data_out *d) { dio_put_worklist(d, &wl); })),
-            "00");
+  EXPECT_EQ(hex(encode([&](data_out *d) { dio_put_worklist(d, &wl); })), "00");
 
   init_worklist(&wl);
   worklist_append(&wl, 5, true);
@@ -330,7 +328,7 @@ TEST(DataIo, Worklists)
   EXPECT_EQ(hex(encode([&](data_out *d) { dio_put_worklist(d, &wl); })),
             "01 00 02 01 05 02 07");
 
-  struct worklist got{};
+  struct worklist got {};
   got.wlefs[2] = WEF_UNIT; /* stale entry after the received ones */
   Reader r(Bytes{0x01, 'w', 0x00, 0x02, 0x01, 0x05, 0x02, 0x07});
   dio_get_worklist(&r.din, &got);
@@ -349,7 +347,7 @@ TEST(DataIo, Worklists)
     many.push_back(static_cast<unsigned char>(i));
   }
   Reader m(many);
-  struct worklist full{};
+  struct worklist full {};
   dio_get_worklist(&m.din, &full);
   EXPECT_EQ(worklist_length(&full), 16);
   EXPECT_EQ(full.wlids[15], 15);
@@ -358,7 +356,7 @@ TEST(DataIo, Worklists)
   /* A kind outside the enumeration ends the list there. */
   LogCapture log(LOG_VERBOSE);
   Reader bad(Bytes{0x01, 0x00, 0x02, 0x01, 0x05, 0x09, 0x07});
-  struct worklist wb{};
+  struct worklist wb {};
   dio_get_worklist(&bad.din, &wb);
   EXPECT_EQ(worklist_length(&wb), 1);
   EXPECT_TRUE(log.contains("bad worklist entry kind 9"));
@@ -405,14 +403,12 @@ TEST(DataIo, CityMap)
 TEST(DataIo, Vectors)
 {
   const int values[] = {3, 300, 5, -1};
-  EXPECT_EQ(hex(encode([&](data_out *d) {
-              dio_put_uint8_vec8(d, values, -1);
-            })),
-            "03 03 2C 05");
-  EXPECT_EQ(hex(encode([&](data_out *d) {
-              dio_put_uint16_vec8(d, values, -1);
-            })),
-            "03 00 03 01 2C 00 05");
+  EXPECT_EQ(
+      hex(encode([&](data_out *d) { dio_put_uint8_vec8(d, values, -1); })),
+      "03 03 2C 05");
+  EXPECT_EQ(
+      hex(encode([&](data_out *d) { dio_put_uint16_vec8(d, values, -1); })),
+      "03 00 03 01 2C 00 05");
 
   Reader r(Bytes{0x03, 0x00, 0x03, 0x01, 0x2C, 0x00, 0x05});
   int *vec = nullptr;
@@ -446,4 +442,4 @@ TEST(DataIo, Vectors)
   EXPECT_EQ(dio_output_used(&dout), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -23,9 +23,8 @@ TEST(NetIntf, LookUpWithoutNameIsTheWildcard)
 {
   struct sockaddr_in sa;
   memset(&sa, 0xAB, sizeof(sa));
-  ASSERT_TRUE(net_lookup_service(nullptr, 5555,
-                                 reinterpret_cast<struct sockaddr *>(&sa),
-                                 sizeof(sa)));
+  ASSERT_TRUE(net_lookup_service(
+      nullptr, 5555, reinterpret_cast<struct sockaddr *>(&sa), sizeof(sa)));
   EXPECT_EQ(sa.sin_family, AF_INET);
   EXPECT_EQ(ntohs(sa.sin_port), 5555);
   EXPECT_EQ(sa.sin_addr.s_addr, htonl(INADDR_ANY));
@@ -47,9 +46,8 @@ TEST(NetIntf, WrongLengthLeavesTheAddressUntouched)
 {
   struct sockaddr_in6 sa;
   memset(&sa, 0xAB, sizeof(sa));
-  EXPECT_FALSE(net_lookup_service("127.0.0.1", 1,
-                                  reinterpret_cast<struct sockaddr *>(&sa),
-                                  sizeof(sa)));
+  EXPECT_FALSE(net_lookup_service(
+      "127.0.0.1", 1, reinterpret_cast<struct sockaddr *>(&sa), sizeof(sa)));
   const auto *bytes = reinterpret_cast<const unsigned char *>(&sa);
   for (size_t i = 0; i < sizeof(sa); i++) {
     ASSERT_EQ(bytes[i], 0xAB);
@@ -83,9 +81,8 @@ TEST(NetIntf, HostNamesResolveToIpv4Only)
     freeaddrinfo(res);
     GTEST_SKIP() << v6name << " also has an IPv4 address here";
   }
-  EXPECT_FALSE(net_lookup_service(v6name, 80,
-                                  reinterpret_cast<struct sockaddr *>(&sa),
-                                  sizeof(sa)));
+  EXPECT_FALSE(net_lookup_service(
+      v6name, 80, reinterpret_cast<struct sockaddr *>(&sa), sizeof(sa)));
 }
 
 TEST(NetIntf, NonBlockingReadsSayNotReady)
@@ -157,4 +154,4 @@ TEST(NetIntf, QueryReadsTheWholeReply)
   EXPECT_EQ(fcntl(sv[0], F_GETFD), -1);
 }
 
-}  // namespace
+} // namespace

@@ -121,8 +121,8 @@ TEST_F(Framing, LengthBelowThreeClosesTheConnection)
     SCOPED_TRACE(len);
     FakeConn c(raw_peer());
     LogCapture log(LOG_VERBOSE);
-    c.feed(Bytes{0x00, static_cast<unsigned char>(len), 0x02, 0x00, 0x03,
-                 0x02});
+    c.feed(
+        Bytes{0x00, static_cast<unsigned char>(len), 0x02, 0x00, 0x03, 0x02});
     enum packet_type type;
     bool result = true;
     EXPECT_EQ(next_packet(c, &type, &result), nullptr);
@@ -324,7 +324,7 @@ TEST_F(Framing, ListSendEncodesForEachReceiver)
   conn_list_insert_back(&list, with.pc);
   conn_list_insert_back(&list, without.pc);
 
-  struct packet_tile_info tile{};
+  struct packet_tile_info tile {};
   tile.x = 3;
   tile.y = 4;
   tile.type = 2;
@@ -446,4 +446,4 @@ TEST_F(Framing, FreeingNothingIsFine)
   free_packet(PACKET_CHAT_MSG, nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,8 @@
 /* City, unit and diplomacy packets, byte by byte. */
 #include <string>
 
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
@@ -94,20 +94,53 @@ Bytes city_frame(bool cleanup, int flags)
   for (int s = 0; s < NUM_CITIZEN_STAGES; s++) {
     w.u8(s).u8(10 + s).u8(20 + s).u8(30 + s);
   }
-  w.u8(51).u8(52).u8(53).u8(54).u8(0xfe)
-      .u16(300).u16(-5).u16(301).u16(302).u16(303).u16(304)
-      .u16(305).u16(306).u16(307).u16(308).u16(309).u16(310)
-      .u8(61).u16(-7);
+  w.u8(51)
+      .u8(52)
+      .u8(53)
+      .u8(54)
+      .u8(0xfe)
+      .u16(300)
+      .u16(-5)
+      .u16(301)
+      .u16(302)
+      .u16(303)
+      .u16(304)
+      .u16(305)
+      .u16(306)
+      .u16(307)
+      .u16(308)
+      .u16(309)
+      .u16(310)
+      .u8(61)
+      .u16(-7);
   if (!cleanup) {
     w.u16(0);
   }
-  w.u8(62).u16(311).u16(312).u16(313)
-      .u8(1).str("").u8(3).u8(1).u8(4).u8(2).u8(22).u8(1).u8(9)
+  w.u8(62)
+      .u16(311)
+      .u16(312)
+      .u16(313)
+      .u8(1)
+      .str("")
+      .u8(3)
+      .u8(1)
+      .u8(4)
+      .u8(2)
+      .u8(22)
+      .u8(1)
+      .u8(9)
       .u8(flags)
-      .u8(48).u8(225).u8(128).u8(34)
+      .u8(48)
+      .u8(225)
+      .u8(128)
+      .u8(34)
       .bits(improvement_digits())
-      .u8(3).u32(70009)
-      .u16(1002).u8(7).u16(1003).u8(9);
+      .u8(3)
+      .u32(70009)
+      .u16(1002)
+      .u8(7)
+      .u16(1003)
+      .u8(9);
   return w.build();
 }
 
@@ -231,8 +264,16 @@ TEST(CityLayouts, ShortCityFlags)
   s.tile_trade = 401;
   auto d = expect_wire<packet_short_city>(
       peer, [&](connection *pc) { send_packet_short_city(pc, &s); },
-      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x35)
-          .u16(401).build());
+      FrameBuilder(83)
+          .u16(1004)
+          .u8(5)
+          .u8(70)
+          .u8(71)
+          .str("Rill")
+          .u8(8)
+          .u8(0x35)
+          .u16(401)
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 1004);
   EXPECT_EQ(d->owner, 5);
@@ -254,8 +295,16 @@ TEST(CityLayouts, ShortCityFlags)
   s.unhappy = false;
   auto e = expect_wire<packet_short_city>(
       peer, [&](connection *pc) { send_packet_short_city(pc, &s); },
-      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x0a)
-          .u16(401).build());
+      FrameBuilder(83)
+          .u16(1004)
+          .u8(5)
+          .u8(70)
+          .u8(71)
+          .str("Rill")
+          .u8(8)
+          .u8(0x0a)
+          .u16(401)
+          .build());
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->happy);
   EXPECT_TRUE(e->capital);
@@ -264,14 +313,28 @@ TEST(CityLayouts, ShortCityFlags)
   EXPECT_FALSE(e->unhappy);
 
   /* The decoder takes happy from bit 4 alone. */
-  auto g = peer.decode<packet_short_city>(
-      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x01)
-          .u16(1).build());
+  auto g = peer.decode<packet_short_city>(FrameBuilder(83)
+                                              .u16(1004)
+                                              .u8(5)
+                                              .u8(70)
+                                              .u8(71)
+                                              .str("Rill")
+                                              .u8(8)
+                                              .u8(0x01)
+                                              .u16(1)
+                                              .build());
   ASSERT_TRUE(g);
   EXPECT_FALSE(g->happy);
-  auto h = peer.decode<packet_short_city>(
-      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8).u8(0x10)
-          .u16(1).build());
+  auto h = peer.decode<packet_short_city>(FrameBuilder(83)
+                                              .u16(1004)
+                                              .u8(5)
+                                              .u8(70)
+                                              .u8(71)
+                                              .str("Rill")
+                                              .u8(8)
+                                              .u8(0x10)
+                                              .u16(1)
+                                              .build());
   ASSERT_TRUE(h);
   EXPECT_TRUE(h->happy);
 }
@@ -385,9 +448,28 @@ TEST(UnitLayouts, UnitInfoWithCargoAndFuel)
   u.fuel = 1;
   auto d = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      FrameBuilder(5).u16(2001).u8(3).u8(0x56).u8(50).u8(51).u16(1001).u8(9).u8(6)
-          .u8(20).u8(11).u8(12).u8(13).u8(14).u8(5).u8(15).u8(52).u8(53)
-          .u16(0x0100).u8(2).u8(1).build());
+      FrameBuilder(5)
+          .u16(2001)
+          .u8(3)
+          .u8(0x56)
+          .u8(50)
+          .u8(51)
+          .u16(1001)
+          .u8(9)
+          .u8(6)
+          .u8(20)
+          .u8(11)
+          .u8(12)
+          .u8(13)
+          .u8(14)
+          .u8(5)
+          .u8(15)
+          .u8(52)
+          .u8(53)
+          .u16(0x0100)
+          .u8(2)
+          .u8(1)
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 2001);
   EXPECT_EQ(d->owner, 3);
@@ -437,8 +519,25 @@ TEST(UnitLayouts, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
   u.activity_target = static_cast<tile_special_type>(0);
   auto d = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      FrameBuilder(5).u16(2001).u8(3).u8(0xa8).u8(50).u8(51).u16(0).u8(9).u8(6)
-          .u8(20).u8(0).u8(0).u8(0).u8(0).u8(5).u8(0).u8(52).u8(53).u16(0)
+      FrameBuilder(5)
+          .u16(2001)
+          .u8(3)
+          .u8(0xa8)
+          .u8(50)
+          .u8(51)
+          .u16(0)
+          .u8(9)
+          .u8(6)
+          .u8(20)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(5)
+          .u8(0)
+          .u8(52)
+          .u8(53)
+          .u16(0)
           .build());
   ASSERT_TRUE(d);
   EXPECT_FALSE(d->done_moving);
@@ -453,9 +552,27 @@ TEST(UnitLayouts, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
   u.fuel = 3;
   auto e = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      FrameBuilder(5).u16(2001).u8(3).u8(0xa8).u8(50).u8(51).u16(0).u8(9).u8(6)
-          .u8(20).u8(0).u8(0).u8(0).u8(0).u8(5).u8(0).u8(52).u8(53).u16(0)
-          .u8(3).build());
+      FrameBuilder(5)
+          .u16(2001)
+          .u8(3)
+          .u8(0xa8)
+          .u8(50)
+          .u8(51)
+          .u16(0)
+          .u8(9)
+          .u8(6)
+          .u8(20)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(5)
+          .u8(0)
+          .u8(52)
+          .u8(53)
+          .u16(0)
+          .u8(3)
+          .build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->occupy, 0);
   EXPECT_EQ(e->fuel, 3);
@@ -480,8 +597,19 @@ TEST(UnitLayouts, ShortUnit)
   s.serial_num = 300;
   auto d = expect_wire<packet_short_unit>(
       peer, [&](connection *pc) { send_packet_short_unit(pc, &s); },
-      FrameBuilder(6).u16(2002).u8(4).u8(60).u8(61).u8(10).u8(9).u8(3).u8(0x28)
-          .u8(2).u16(1004).u16(300).build());
+      FrameBuilder(6)
+          .u16(2002)
+          .u8(4)
+          .u8(60)
+          .u8(61)
+          .u8(10)
+          .u8(9)
+          .u8(3)
+          .u8(0x28)
+          .u8(2)
+          .u16(1004)
+          .u16(300)
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 2002);
   EXPECT_EQ(d->owner, 4);
@@ -501,8 +629,19 @@ TEST(UnitLayouts, ShortUnit)
   s.occupied = false;
   auto e = expect_wire<packet_short_unit>(
       peer, [&](connection *pc) { send_packet_short_unit(pc, &s); },
-      FrameBuilder(6).u16(2002).u8(4).u8(60).u8(61).u8(10).u8(9).u8(3).u8(0x10)
-          .u8(2).u16(1004).u16(300).build());
+      FrameBuilder(6)
+          .u16(2002)
+          .u8(4)
+          .u8(60)
+          .u8(61)
+          .u8(10)
+          .u8(9)
+          .u8(3)
+          .u8(0x10)
+          .u8(2)
+          .u16(1004)
+          .u16(300)
+          .build());
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->carried);
   EXPECT_TRUE(e->veteran);
@@ -594,8 +733,7 @@ TEST(UnitLayouts, SmallUnitRequests)
   n.id = 2009;
   sz_strlcpy(n.name, "Delta");
   auto h = expect_wire<packet_city_name_suggestion>(
-      peer,
-      [&](connection *pc) { send_packet_city_name_suggestion(pc, &n); },
+      peer, [&](connection *pc) { send_packet_city_name_suggestion(pc, &n); },
       FrameBuilder(75).u16(2009).str("Delta").build());
   ASSERT_TRUE(h);
   EXPECT_EQ(h->id, 2009);
@@ -626,7 +764,16 @@ TEST(UnitLayouts, GotoRoute)
       [&](connection *pc) {
         send_packet_goto_route(pc, &r, PACKET_PATROL_ROUTE);
       },
-      FrameBuilder(85).u16(2011).u16(3).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).build());
+      FrameBuilder(85)
+          .u16(2011)
+          .u16(3)
+          .u8(1)
+          .u8(2)
+          .u8(3)
+          .u8(4)
+          .u8(5)
+          .u8(6)
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->unit_id, 2011);
   EXPECT_EQ(d->length, 3);
@@ -684,8 +831,26 @@ TEST(UnitLayouts, UnitInfoCargoWithoutFuel)
   u.occupy = 4;
   auto d = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      FrameBuilder(5).u16(5).u8(1).u8(0x04).u8(0).u8(0).u16(0).u8(2).u8(0).u8(0)
-          .u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u16(0).u8(4)
+      FrameBuilder(5)
+          .u16(5)
+          .u8(1)
+          .u8(0x04)
+          .u8(0)
+          .u8(0)
+          .u16(0)
+          .u8(2)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u8(0)
+          .u16(0)
+          .u8(4)
           .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->occupy, 4);

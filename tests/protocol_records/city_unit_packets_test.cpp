@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "diptreaty.h"
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
 struct packet_city_info sample_city_info()
 {
-  struct packet_city_info p{};
+  struct packet_city_info p {};
   p.id = 1001;
   p.owner = 2;
   p.x = 10;
@@ -174,7 +174,7 @@ TEST(CityPackets, CityInfoValidator)
 TEST(CityPackets, ShortCityTakesHappyFromBit4)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_short_city p{};
+  struct packet_short_city p {};
   p.id = 1001;
   p.owner = 2;
   p.x = 10;
@@ -206,7 +206,7 @@ TEST(CityPackets, ShortCityTakesHappyFromBit4)
 TEST(CityPackets, CityRequestSendsOnlyWhatTheTypeUses)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_city_request p{};
+  struct packet_city_request p {};
   p.city_id = 1001;
   p.build_id = 5;
   p.is_build_id_unit_id = true;
@@ -230,7 +230,8 @@ TEST(CityPackets, CityRequestSendsOnlyWhatTheTypeUses)
        "00 13 16 03 e9 05 00 01 02 00 01 01 00 02 01 03 02 07 00"},
   };
   for (const auto &c : cases) {
-    auto send = [&](struct connection *pc, const struct packet_city_request *r) {
+    auto send = [&](struct connection *pc,
+                    const struct packet_city_request *r) {
       return send_packet_city_request(pc, r, c.type);
     };
     send(conn.pc, &p);
@@ -256,7 +257,7 @@ TEST(CityPackets, CityRequestSendsOnlyWhatTheTypeUses)
 TEST(CityPackets, CityNameSuggestionGolden)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_city_name_suggestion p{};
+  struct packet_city_name_suggestion p {};
   p.id = 77;
   sz_strlcpy(p.name, "Alba");
   expect_golden(conn, p, send_packet_city_name_suggestion,
@@ -265,7 +266,7 @@ TEST(CityPackets, CityNameSuggestionGolden)
 
 struct packet_unit_info sample_unit_info()
 {
-  struct packet_unit_info p{};
+  struct packet_unit_info p {};
   p.id = 2000;
   p.owner = 1;
   p.veteran = true;
@@ -327,16 +328,18 @@ TEST(UnitPackets, UnitInfoEndsAfterActivityTargetWithoutCargoOrFuel)
   EXPECT_EQ(d->fuel, 1);
 
   /* An activity past the last, or a unit type past the table: dropped. */
-  EXPECT_FALSE(conn.decode<struct packet_unit_info>(hexbytes(
-      "00 18 05 07 d0 01 10 14 15 03 e9 04 03 0a 01 01 00 00 12 00 ff ff 00 00")));
-  EXPECT_FALSE(conn.decode<struct packet_unit_info>(hexbytes(
-      "00 18 05 07 d0 01 10 14 15 03 e9 c8 03 0a 01 01 00 00 05 00 ff ff 00 00")));
+  EXPECT_FALSE(conn.decode<struct packet_unit_info>(
+      hexbytes("00 18 05 07 d0 01 10 14 15 03 e9 04 03 0a 01 01 00 00 12 00 "
+               "ff ff 00 00")));
+  EXPECT_FALSE(conn.decode<struct packet_unit_info>(
+      hexbytes("00 18 05 07 d0 01 10 14 15 03 e9 c8 03 0a 01 01 00 00 05 00 "
+               "ff ff 00 00")));
 }
 
 TEST(UnitPackets, ShortUnitSerialNumberIs16Bits)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_short_unit p{};
+  struct packet_short_unit p {};
   p.id = 2000;
   p.owner = 1;
   p.x = 20;
@@ -349,9 +352,10 @@ TEST(UnitPackets, ShortUnitSerialNumberIs16Bits)
   p.packet_use = UNIT_INFO_CITY_SUPPORTED;
   p.info_city_id = 1001;
   p.serial_num = 300;
-  auto d = expect_golden(conn, p, send_packet_short_unit,
-                         hexbytes("00 11 06 07 d0 01 14 15 04 0a 07 28 01 03 e9"
-                                  "01 2c"));
+  auto d =
+      expect_golden(conn, p, send_packet_short_unit,
+                    hexbytes("00 11 06 07 d0 01 14 15 04 0a 07 28 01 03 e9"
+                             "01 2c"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->serial_num, 300);
   EXPECT_TRUE(d->carried);
@@ -365,14 +369,14 @@ TEST(UnitPackets, ShortUnitSerialNumberIs16Bits)
 TEST(UnitPackets, SmallUnitRequestsGolden)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_move_unit mv{};
+  struct packet_move_unit mv {};
   mv.x = 20;
   mv.y = 22;
   mv.unid = 2000;
   expect_golden(conn, mv, send_packet_move_unit,
                 hexbytes("00 07 07 14 16 07 d0"));
 
-  struct packet_unit_request req{};
+  struct packet_unit_request req {};
   req.unit_id = 2000;
   req.x = 20;
   req.y = 21;
@@ -389,7 +393,7 @@ TEST(UnitPackets, SmallUnitRequestsGolden)
         frame);
   }
 
-  struct packet_unit_combat combat{};
+  struct packet_unit_combat combat {};
   combat.attacker_unit_id = 2000;
   combat.defender_unit_id = 2001;
   combat.attacker_hp = 5;
@@ -397,7 +401,7 @@ TEST(UnitPackets, SmallUnitRequestsGolden)
   expect_golden(conn, combat, send_packet_unit_combat,
                 hexbytes("00 0a 24 07 d0 07 d1 05 00 01"));
 
-  struct packet_unit_connect connect{};
+  struct packet_unit_connect connect {};
   connect.activity_type = ACTIVITY_ROAD;
   connect.unit_id = 2000;
   connect.dest_x = 30;
@@ -407,7 +411,7 @@ TEST(UnitPackets, SmallUnitRequestsGolden)
   EXPECT_FALSE(conn.decode<struct packet_unit_connect>(
       hexbytes("00 0a 4f 12 07 d0 00 1e 00 28")));
 
-  struct packet_nuke_tile nuke{};
+  struct packet_nuke_tile nuke {};
   nuke.x = 3;
   nuke.y = 4;
   expect_golden(conn, nuke, send_packet_nuke_tile, hexbytes("00 05 29 03 04"));
@@ -415,18 +419,19 @@ TEST(UnitPackets, SmallUnitRequestsGolden)
   /* The unit type upgrade: type first, then the action. */
   send_packet_unittype_info(conn.pc, 9, 1);
   EXPECT_EQ(hexstr(conn.take()), "00 05 36 09 01");
-  auto up = conn.decode<struct packet_unittype_info>(hexbytes("00 05 36 09 01"));
+  auto up =
+      conn.decode<struct packet_unittype_info>(hexbytes("00 05 36 09 01"));
   ASSERT_TRUE(up);
   EXPECT_EQ(up->type, 9);
   EXPECT_EQ(up->action, 1);
-  EXPECT_FALSE(conn.decode<struct packet_unittype_info>(
-      hexbytes("00 05 36 c8 01")));
+  EXPECT_FALSE(
+      conn.decode<struct packet_unittype_info>(hexbytes("00 05 36 c8 01")));
 }
 
 TEST(UnitPackets, GotoRouteIsCutAt2000Positions)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_goto_route p{};
+  struct packet_goto_route p {};
   p.unit_id = 2000;
   p.length = 2;
   p.pos[0] = {1, 2};
@@ -460,7 +465,7 @@ TEST(UnitPackets, GotoRouteIsCutAt2000Positions)
 TEST(DiplomacyPackets, DiplomatActionAndSabotageList)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_diplomat_action act{};
+  struct packet_diplomat_action act {};
   act.action_type = DIPLOMAT_STEAL;
   act.diplomat_id = 2000;
   act.target_id = 1001;
@@ -470,7 +475,7 @@ TEST(DiplomacyPackets, DiplomatActionAndSabotageList)
   EXPECT_FALSE(conn.decode<struct packet_diplomat_action>(
       hexbytes("00 0a 2a 0b 07 d0 03 e9 00 2c")));
 
-  struct packet_sabotage_list sab{};
+  struct packet_sabotage_list sab {};
   sab.diplomat_id = 2000;
   sab.city_id = 1001;
   sz_strlcpy(sab.improvements, "0101");
@@ -483,7 +488,7 @@ TEST(DiplomacyPackets, DiplomatActionAndSabotageList)
 TEST(DiplomacyPackets, DiplomacyInfoPlayerNumbersOnBothBounds)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_diplomacy_info p{};
+  struct packet_diplomacy_info p {};
   p.plrno0 = 0;
   p.plrno1 = 3;
   p.plrno_from = 0;
@@ -492,7 +497,8 @@ TEST(DiplomacyPackets, DiplomacyInfoPlayerNumbersOnBothBounds)
   expect_golden(
       conn, p,
       [](struct connection *pc, const struct packet_diplomacy_info *r) {
-        return send_packet_diplomacy_info(pc, PACKET_DIPLOMACY_CREATE_CLAUSE, r);
+        return send_packet_diplomacy_info(pc, PACKET_DIPLOMACY_CREATE_CLAUSE,
+                                          r);
       },
       hexbytes("00 17 2e 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 01"
                "00 00 00 32"));
@@ -502,17 +508,23 @@ TEST(DiplomacyPackets, DiplomacyInfoPlayerNumbersOnBothBounds)
     bool accepted;
   } cases[] = {
       /* player 31, clause 8 */
-      {"00 17 2e 00 00 00 1f 00 00 00 03 00 00 00 00 00 00 00 08 00 00 00 00", true},
+      {"00 17 2e 00 00 00 1f 00 00 00 03 00 00 00 00 00 00 00 08 00 00 00 00",
+       true},
       /* plrno0 4294967295 reads as -1 */
-      {"00 17 2e ff ff ff ff 00 00 00 03 00 00 00 00 00 00 00 01 00 00 00 00", false},
+      {"00 17 2e ff ff ff ff 00 00 00 03 00 00 00 00 00 00 00 01 00 00 00 00",
+       false},
       /* plrno1 32 */
-      {"00 17 2e 00 00 00 00 00 00 00 20 00 00 00 00 00 00 00 01 00 00 00 00", false},
+      {"00 17 2e 00 00 00 00 00 00 00 20 00 00 00 00 00 00 00 01 00 00 00 00",
+       false},
       /* plrno_from 2147483648 reads as INT_MIN */
-      {"00 17 2e 00 00 00 00 00 00 00 03 80 00 00 00 00 00 00 01 00 00 00 00", false},
+      {"00 17 2e 00 00 00 00 00 00 00 03 80 00 00 00 00 00 00 01 00 00 00 00",
+       false},
       /* clause type 9 on a clause packet */
-      {"00 17 2e 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 09 00 00 00 00", false},
+      {"00 17 2e 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 09 00 00 00 00",
+       false},
       /* ... but ignored when a meeting is cancelled */
-      {"00 17 30 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 09 00 00 00 00", true},
+      {"00 17 30 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00 09 00 00 00 00",
+       true},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(conn.decode<struct packet_diplomacy_info>(hexbytes(c.frame))

@@ -1,8 +1,8 @@
 /* Game, map, tile, player and spaceship packets, byte by byte. */
 #include <string>
 
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
@@ -49,10 +49,27 @@ packet_game_info sample_game_info()
 Bytes game_info_frame(bool dip)
 {
   FrameBuilder w(15);
-  w.u16(1234).u32(70001).u8(57).u32(3).u32(70002).u32(2000).u32(-3000)
-      .u8(2).u8(28).u8(5).u8(4)
-      .u32(70004).u32(70005).u32(70006).u32(70007)
-      .u8(14).u8(15).u8(16).u8(17).u8(6).b8(true);
+  w.u16(1234)
+      .u32(70001)
+      .u8(57)
+      .u32(3)
+      .u32(70002)
+      .u32(2000)
+      .u32(-3000)
+      .u8(2)
+      .u8(28)
+      .u8(5)
+      .u8(4)
+      .u32(70004)
+      .u32(70005)
+      .u32(70006)
+      .u32(70007)
+      .u8(14)
+      .u8(15)
+      .u8(16)
+      .u8(17)
+      .u8(6)
+      .b8(true);
   for (int i = 0; i < A_LAST; i++) {
     w.u8((i * 3 + 1) & 0xff);
   }
@@ -249,9 +266,21 @@ Bytes player_frame(bool team)
   for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
     w.u8(i % DS_LAST).u8(i + 1).u8(40 + i).u8(i % 3);
   }
-  w.u32(70000).u8(30).u8(60).u8(10).u32(70007).u32(45).u8(12)
-      .bits(invention_digits()).u16(258).b8(false).u8(3).u8(77).b8(true)
-      .u8(1).u32(0x80000003LL);
+  w.u32(70000)
+      .u8(30)
+      .u8(60)
+      .u8(10)
+      .u32(70007)
+      .u32(45)
+      .u8(12)
+      .bits(invention_digits())
+      .u16(258)
+      .b8(false)
+      .u8(3)
+      .u8(77)
+      .b8(true)
+      .u8(1)
+      .u32(0x80000003LL);
   return w.build();
 }
 
@@ -364,9 +393,26 @@ TEST(GameLayouts, SpaceshipInfoScaledFields)
   sz_strlcpy(s.structure, structure.c_str());
   auto d = expect_wire<packet_spaceship_info>(
       peer, [&](connection *pc) { send_packet_spaceship_info(pc, &s); },
-      FrameBuilder(66).u8(6).u8(1).u8(17).u8(8).u8(9).u8(4).u8(5).u8(1).u8(2).u8(3)
-          .u16(-200).u8(10).u32(70008).u32(10000).u32(5000).u32(7500)
-          .u32(125000).bits(structure).build());
+      FrameBuilder(66)
+          .u8(6)
+          .u8(1)
+          .u8(17)
+          .u8(8)
+          .u8(9)
+          .u8(4)
+          .u8(5)
+          .u8(1)
+          .u8(2)
+          .u8(3)
+          .u16(-200)
+          .u8(10)
+          .u32(70008)
+          .u32(10000)
+          .u32(5000)
+          .u32(7500)
+          .u32(125000)
+          .bits(structure)
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->player_num, 6);
   EXPECT_EQ(d->sship_state, SSHIP_STARTED);

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
 struct packet_game_info sample_game_info()
 {
-  struct packet_game_info p{};
+  struct packet_game_info p {};
   p.gold = 50;
   p.tech = 3;
   p.researchcost = 10;
@@ -119,7 +119,7 @@ TEST(GamePackets, GameInfoValidatorChecksPlayerNumbers)
 TEST(GamePackets, MapInfoGolden)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_map_info p{};
+  struct packet_map_info p {};
   p.xsize = 80;
   p.ysize = 50;
   p.topology_id = 1;
@@ -127,15 +127,15 @@ TEST(GamePackets, MapInfoGolden)
   expect_golden(conn, p, send_packet_map_info,
                 hexbytes("00 07 10 50 32 01 00"));
   /* A map without tiles, or unknown topology bits, cannot be used. */
-  EXPECT_FALSE(conn.decode<struct packet_map_info>(
-      hexbytes("00 07 10 00 32 01 00")));
-  EXPECT_FALSE(conn.decode<struct packet_map_info>(
-      hexbytes("00 07 10 50 32 08 00")));
+  EXPECT_FALSE(
+      conn.decode<struct packet_map_info>(hexbytes("00 07 10 00 32 01 00")));
+  EXPECT_FALSE(
+      conn.decode<struct packet_map_info>(hexbytes("00 07 10 50 32 08 00")));
 }
 
 TEST(GamePackets, TileInfoIs9BytesBare13WithContinentAndBorders)
 {
-  struct packet_tile_info p{};
+  struct packet_tile_info p {};
   p.x = 5;
   p.y = 7;
   p.type = T_GRASSLAND;
@@ -175,7 +175,8 @@ TEST(GamePackets, TileInfoValidator)
     const char *frame;
     bool accepted;
   } cases[] = {
-      {"00 0d 0a 05 07 0c 00 00 00 00 01 00 1f", true},  /* T_UNKNOWN, player 31 */
+      {"00 0d 0a 05 07 0c 00 00 00 00 01 00 1f",
+       true}, /* T_UNKNOWN, player 31 */
       {"00 0d 0a 05 07 0d 00 00 00 00 01 00 00", false}, /* terrain 13 */
       {"00 0d 0a 05 07 03 00 00 03 00 01 00 00", false}, /* known 3 */
       {"00 0d 0a 05 07 03 00 00 02 00 01 00 20", false}, /* owner 32 */
@@ -192,7 +193,7 @@ TEST(GamePackets, TileInfoValidator)
 TEST(GamePackets, NewYearNegativeYear)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_new_year p{};
+  struct packet_new_year p {};
   p.year = -3000;
   p.turn = 10;
   auto d = expect_golden(conn, p, send_packet_new_year,
@@ -203,7 +204,7 @@ TEST(GamePackets, NewYearNegativeYear)
 
 struct packet_player_info sample_player_info()
 {
-  struct packet_player_info p{};
+  struct packet_player_info p {};
   p.playerno = 3;
   sz_strlcpy(p.name, "Ada");
   p.is_male = false;
@@ -270,8 +271,8 @@ TEST(GamePackets, PlayerInfoWithAndWithoutTeam)
   FakeConn with(wire_conn(ALL_CAPS));
   Bytes frame = player_info_frame(p, true);
   EXPECT_EQ(frame.size(), 3u + 1 + 4 + 1 + 1 + 1 + 4 + 1 + 1 + 1 + 2 + 1 + 4
-                              + 128 + 4 + 3 + 4 + 4 + 1 + 3 + 2 + 1 + 1 + 1
-                              + 1 + 1 + 4);
+                              + 128 + 4 + 3 + 4 + 4 + 1 + 3 + 2 + 1 + 1 + 1 + 1
+                              + 1 + 4);
   auto d = expect_golden(with, p, send_packet_player_info, frame);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->team, 4);
@@ -294,13 +295,16 @@ TEST(GamePackets, PlayerInfoOutOfRangeValuesAreDropped)
   FakeConn conn(wire_conn(ALL_CAPS));
   struct packet_player_info p = sample_player_info();
   p.playerno = 32;
-  EXPECT_FALSE(conn.decode<struct packet_player_info>(player_info_frame(p, true)));
+  EXPECT_FALSE(
+      conn.decode<struct packet_player_info>(player_info_frame(p, true)));
   p = sample_player_info();
   p.government = G_MAGIC + 1;
-  EXPECT_FALSE(conn.decode<struct packet_player_info>(player_info_frame(p, true)));
+  EXPECT_FALSE(
+      conn.decode<struct packet_player_info>(player_info_frame(p, true)));
   p = sample_player_info();
   p.researching = A_LAST + 1;
-  EXPECT_FALSE(conn.decode<struct packet_player_info>(player_info_frame(p, true)));
+  EXPECT_FALSE(
+      conn.decode<struct packet_player_info>(player_info_frame(p, true)));
   /* A diplomatic state that does not exist cannot even be held. */
   p = sample_player_info();
   Bytes frame = player_info_frame(p, true);
@@ -312,13 +316,14 @@ TEST(GamePackets, PlayerInfoOutOfRangeValuesAreDropped)
   p = sample_player_info();
   p.government = G_MAGIC;
   p.team = TEAM_NONE;
-  EXPECT_TRUE(conn.decode<struct packet_player_info>(player_info_frame(p, true)));
+  EXPECT_TRUE(
+      conn.decode<struct packet_player_info>(player_info_frame(p, true)));
 }
 
 TEST(GamePackets, PlayerRequestAttributeFlagFollowsTheType)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_player_request p{};
+  struct packet_player_request p {};
   p.tax = 40;
   p.science = 60;
   p.attribute_block = true;
@@ -353,7 +358,7 @@ TEST(GamePackets, PlayerRequestAttributeFlagFollowsTheType)
 TEST(GamePackets, SpaceshipInfoScalesPopulationAndRates)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_spaceship_info p{};
+  struct packet_spaceship_info p {};
   p.player_num = 1;
   p.sship_state = SSHIP_STARTED;
   p.structurals = 3;
@@ -372,12 +377,12 @@ TEST(GamePackets, SpaceshipInfoScalesPopulationAndRates)
   sz_strlcpy(p.structure, "1110");
   auto d = expect_golden(conn, p, send_packet_spaceship_info,
                          hexbytes("00 27 42 01 01 03 02 01 01 01 01 00 00"
-                                  "ff 38"          /* launch year */
-                                  "0a"             /* population / 1000 */
-                                  "00 00 06 40"    /* mass */
+                                  "ff 38"       /* launch year */
+                                  "0a"          /* population / 1000 */
+                                  "00 00 06 40" /* mass */
                                   "00 00 27 10 00 00 13 88 00 00 1d 4c"
-                                  "00 02 5d 78"    /* travel time */
-                                  "00 04 07"));    /* structure "1110" */
+                                  "00 02 5d 78" /* travel time */
+                                  "00 04 07")); /* structure "1110" */
   ASSERT_TRUE(d);
   EXPECT_EQ(d->launch_year, -200);
   EXPECT_EQ(d->population, 10000);
@@ -399,16 +404,16 @@ TEST(GamePackets, SpaceshipInfoScalesPopulationAndRates)
 TEST(GamePackets, SpaceshipActionGolden)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_spaceship_action p{};
+  struct packet_spaceship_action p {};
   p.action = 1;
   p.num = 5;
   expect_golden(conn, p, send_packet_spaceship_action,
                 hexbytes("00 05 43 01 05"));
   /* Structural slots run from 0 to 31. */
-  EXPECT_FALSE(conn.decode<struct packet_spaceship_action>(
-      hexbytes("00 05 43 01 20")));
-  EXPECT_TRUE(conn.decode<struct packet_spaceship_action>(
-      hexbytes("00 05 43 02 20")));
+  EXPECT_FALSE(
+      conn.decode<struct packet_spaceship_action>(hexbytes("00 05 43 01 20")));
+  EXPECT_TRUE(
+      conn.decode<struct packet_spaceship_action>(hexbytes("00 05 43 02 20")));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 /* Login, connection and generic packets, spelled out byte by byte. */
 #include <cstring>
 
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
@@ -17,8 +17,15 @@ TEST(LoginLayouts, RequestFullAndTruncatedTails)
   sz_strlcpy(r.capability, "+1.14.0 conn_info");
   sz_strlcpy(r.username, "alice");
   sz_strlcpy(r.version_label, "beta2");
-  Bytes g = FrameBuilder(0).str("zyrc").u32(1).u32(14).u32(70000)
-                .str("+1.14.0 conn_info").str("alice").str("beta2").build();
+  Bytes g = FrameBuilder(0)
+                .str("zyrc")
+                .u32(1)
+                .u32(14)
+                .u32(70000)
+                .str("+1.14.0 conn_info")
+                .str("alice")
+                .str("beta2")
+                .build();
   auto d = expect_wire<packet_login_request>(
       peer, [&](connection *pc) { send_packet_login_request(pc, &r); }, g);
   ASSERT_TRUE(d);
@@ -31,15 +38,25 @@ TEST(LoginLayouts, RequestFullAndTruncatedTails)
   EXPECT_STREQ(d->version_label, "beta2");
 
   /* Ends after the capability: user name from the short name. */
-  auto t = peer.decode<packet_login_request>(
-      FrameBuilder(0).str("zyrc").u32(1).u32(14).u32(3).str("+1.14.0").build());
+  auto t = peer.decode<packet_login_request>(FrameBuilder(0)
+                                                 .str("zyrc")
+                                                 .u32(1)
+                                                 .u32(14)
+                                                 .u32(3)
+                                                 .str("+1.14.0")
+                                                 .build());
   ASSERT_TRUE(t);
   EXPECT_STREQ(t->username, "zyrc");
   EXPECT_STREQ(t->version_label, "");
   /* Ends after the user name. */
-  auto u = peer.decode<packet_login_request>(
-      FrameBuilder(0).str("zyrc").u32(1).u32(14).u32(3).str("+1.14.0").str("bob")
-          .build());
+  auto u = peer.decode<packet_login_request>(FrameBuilder(0)
+                                                 .str("zyrc")
+                                                 .u32(1)
+                                                 .u32(14)
+                                                 .u32(3)
+                                                 .str("+1.14.0")
+                                                 .str("bob")
+                                                 .build());
   ASSERT_TRUE(u);
   EXPECT_STREQ(u->username, "bob");
   EXPECT_STREQ(u->version_label, "");
@@ -54,8 +71,12 @@ TEST(LoginLayouts, ReplyConnIdFollowsReceiverAndCarriedCapability)
   {
     FakeConn peer(wire_conn("+1.14.0 conn_info"));
     r.conn_id = peer.pc->id; /* the id of the connection it goes out on */
-    Bytes g = FrameBuilder(1).b32(true).str("welcome").str("+1.14.0 conn_info")
-                  .u32(peer.pc->id).build();
+    Bytes g = FrameBuilder(1)
+                  .b32(true)
+                  .str("welcome")
+                  .str("+1.14.0 conn_info")
+                  .u32(peer.pc->id)
+                  .build();
     auto d = expect_wire<packet_login_reply>(
         peer, [&](connection *pc) { send_packet_login_reply(pc, &r); }, g);
     ASSERT_TRUE(d);
@@ -67,7 +88,10 @@ TEST(LoginLayouts, ReplyConnIdFollowsReceiverAndCarriedCapability)
     FakeConn peer(wire_conn(NO_CAPS));
     r.you_can_login = false;
     r.conn_id = peer.pc->id;
-    Bytes g = FrameBuilder(1).b32(false).str("welcome").str("+1.14.0 conn_info")
+    Bytes g = FrameBuilder(1)
+                  .b32(false)
+                  .str("welcome")
+                  .str("+1.14.0 conn_info")
                   .build();
     send_packet_login_reply(peer.pc, &r);
     EXPECT_EQ(hexstr(peer.take()), hexstr(g));
@@ -76,9 +100,12 @@ TEST(LoginLayouts, ReplyConnIdFollowsReceiverAndCarriedCapability)
     /* The client decodes before it knows the server's capability: the
      * string inside the reply decides. */
     FakeConn client(wire_conn("", false));
-    auto d = client.decode<packet_login_reply>(
-        FrameBuilder(1).b32(true).str("hi").str("+1.14.0 conn_info").u32(0x01020304)
-            .build());
+    auto d = client.decode<packet_login_reply>(FrameBuilder(1)
+                                                   .b32(true)
+                                                   .str("hi")
+                                                   .str("+1.14.0 conn_info")
+                                                   .u32(0x01020304)
+                                                   .build());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->conn_id, 0x01020304);
     EXPECT_STREQ(d->capability, "+1.14.0 conn_info");
@@ -169,8 +196,15 @@ TEST(LoginLayouts, ConnInfoFlagBits)
   sz_strlcpy(c.capability, "+1.14.0");
   auto d = expect_wire<packet_conn_info>(
       peer, [&](connection *pc) { send_packet_conn_info(pc, &c); },
-      FrameBuilder(82).u32(70000).u8(0x05).u8(9).u8(2).str("bob").str("10.0.0.2")
-          .str("+1.14.0").build());
+      FrameBuilder(82)
+          .u32(70000)
+          .u8(0x05)
+          .u8(9)
+          .u8(2)
+          .str("bob")
+          .str("10.0.0.2")
+          .str("+1.14.0")
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 70000);
   EXPECT_TRUE(d->used);
@@ -187,8 +221,15 @@ TEST(LoginLayouts, ConnInfoFlagBits)
   c.observer = false;
   auto e = expect_wire<packet_conn_info>(
       peer, [&](connection *pc) { send_packet_conn_info(pc, &c); },
-      FrameBuilder(82).u32(70000).u8(0x02).u8(9).u8(2).str("bob").str("10.0.0.2")
-          .str("+1.14.0").build());
+      FrameBuilder(82)
+          .u32(70000)
+          .u8(0x02)
+          .u8(9)
+          .u8(2)
+          .str("bob")
+          .str("10.0.0.2")
+          .str("+1.14.0")
+          .build());
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->used);
   EXPECT_TRUE(e->established);
@@ -228,7 +269,7 @@ TEST(LoginLayouts, GenericValuesAndIntegers)
       FrameBuilder(40).u32(-2).build());
   /* The game state is an enum with a range; a bad one may be dropped by the
    * record check, which is fine here: only the bytes matter. */
-  (void) f;
+  (void)f;
 }
 
 TEST(LoginLayouts, PingInfoMicroseconds)
@@ -268,8 +309,20 @@ TEST(LoginLayouts, EndgameReportSpaceshipWidth)
   r.literacy[0] = 308;
   r.spaceship[0] = 90;
   auto body = [](FrameBuilder &w) -> FrameBuilder & {
-    return w.u8(1).u16(3).u16(301).u32(70001).u16(302).u16(303).u16(304)
-        .u16(305).u16(306).u8(7).u16(307).u32(70002).u32(70003).u16(308);
+    return w.u8(1)
+        .u16(3)
+        .u16(301)
+        .u32(70001)
+        .u16(302)
+        .u16(303)
+        .u16(304)
+        .u16(305)
+        .u16(306)
+        .u8(7)
+        .u16(307)
+        .u32(70002)
+        .u32(70003)
+        .u16(308);
   };
   {
     FakeConn peer(wire_conn(ALL_CAPS));
@@ -304,7 +357,8 @@ TEST(LoginLayouts, EndgameReportSpaceshipWidth)
 TEST(LoginLayouts, ValuesWithOnlyAnId)
 {
   FakeConn peer(wire_conn(NO_CAPS));
-  auto d = peer.decode<packet_generic_values>(FrameBuilder(59).u16(1001).build());
+  auto d =
+      peer.decode<packet_generic_values>(FrameBuilder(59).u16(1001).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 1001);
   EXPECT_EQ(d->value1, 0);
@@ -371,11 +425,13 @@ TEST(LoginLayouts, WrappedPlayerNumberOfARemovalIsDropped)
   FakeConn peer(wire_conn(NO_CAPS));
   for (long long v : {0xffffffffLL, 0x80000000LL, 32LL}) {
     SCOPED_TRACE(v);
-    auto r = peer.decode<packet_generic_integer>(FrameBuilder(53).u32(v).build());
+    auto r =
+        peer.decode<packet_generic_integer>(FrameBuilder(53).u32(v).build());
     EXPECT_TRUE(peer.last_result());
     EXPECT_FALSE(r);
   }
-  auto ok = peer.decode<packet_generic_integer>(FrameBuilder(53).u32(31).build());
+  auto ok =
+      peer.decode<packet_generic_integer>(FrameBuilder(53).u32(31).build());
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->value, 31);
 }

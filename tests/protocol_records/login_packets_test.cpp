@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
 struct packet_login_request sample_login_request()
 {
-  struct packet_login_request p{};
+  struct packet_login_request p {};
   sz_strlcpy(p.short_name, "ab");
   p.major_version = 1;
   p.minor_version = 14;
@@ -24,16 +24,16 @@ struct packet_login_request sample_login_request()
 TEST(LoginPackets, LoginRequestGolden)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  auto p = expect_golden(
-      conn, sample_login_request(), send_packet_login_request,
-      hexbytes("00 22 00"
-               "61 62 00"             /* short_name */
-               "00 00 00 01"          /* major */
-               "00 00 00 0e"          /* minor */
-               "00 00 00 00"          /* patch */
-               "2b 31 2e 31 34 2e 30 00" /* capability */
-               "61 6c 69 63 65 00"    /* username */
-               "78 00"));             /* version_label */
+  auto p =
+      expect_golden(conn, sample_login_request(), send_packet_login_request,
+                    hexbytes("00 22 00"
+                             "61 62 00"                /* short_name */
+                             "00 00 00 01"             /* major */
+                             "00 00 00 0e"             /* minor */
+                             "00 00 00 00"             /* patch */
+                             "2b 31 2e 31 34 2e 30 00" /* capability */
+                             "61 6c 69 63 65 00"       /* username */
+                             "78 00"));                /* version_label */
   ASSERT_TRUE(p);
   EXPECT_STREQ(p->username, "alice");
   EXPECT_EQ(p->minor_version, 14);
@@ -53,7 +53,7 @@ TEST(LoginPackets, LoginRequestEndingAfterCapabilityTakesShortName)
 
 TEST(LoginPackets, LoginReplyCarriesConnectionIdOnlyWithConnInfo)
 {
-  struct packet_login_reply p{};
+  struct packet_login_reply p {};
   p.you_can_login = true;
   sz_strlcpy(p.message, "hi");
   sz_strlcpy(p.capability, "+1.14.0 conn_info");
@@ -91,7 +91,7 @@ TEST(LoginPackets, LoginReplyCarriesConnectionIdOnlyWithConnInfo)
 TEST(LoginPackets, AuthenticationGolden)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_authentication_request req{};
+  struct packet_authentication_request req {};
   req.type = AUTH_LOGIN_RETRY;
   sz_strlcpy(req.message, "pw?");
   auto r = expect_golden(conn, req, send_packet_authentication_request,
@@ -99,7 +99,7 @@ TEST(LoginPackets, AuthenticationGolden)
   ASSERT_TRUE(r);
   EXPECT_EQ(r->type, AUTH_LOGIN_RETRY);
 
-  struct packet_authentication_reply rep{};
+  struct packet_authentication_reply rep {};
   sz_strlcpy(rep.password, "secret");
   expect_golden(conn, rep, send_packet_authentication_reply,
                 hexbytes("00 0a 61 73 65 63 72 65 74 00"));
@@ -130,12 +130,13 @@ TEST(LoginPackets, GenericEmptyIsTheHeaderAlone)
 TEST(LoginPackets, ChatWithoutPositionTravelsAs255)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_generic_message p{};
+  struct packet_generic_message p {};
   p.x = -1;
   p.y = 7; /* ignored without x */
   p.event = 20;
   sz_strlcpy(p.message, "hi");
-  auto send = [](struct connection *pc, const struct packet_generic_message *m) {
+  auto send = [](struct connection *pc,
+                 const struct packet_generic_message *m) {
     return send_packet_generic_message(pc, PACKET_CHAT_MSG, m);
   };
   auto d = conn.decode<struct packet_generic_message>(
@@ -145,7 +146,8 @@ TEST(LoginPackets, ChatWithoutPositionTravelsAs255)
   EXPECT_EQ(d->y, -1);
   EXPECT_EQ(d->event, 20);
   EXPECT_STREQ(d->message, "hi");
-  expect_golden(conn, p, send, hexbytes("00 0c 11 ff ff 00 00 00 14 68 69 00"));
+  expect_golden(conn, p, send,
+                hexbytes("00 0c 11 ff ff 00 00 00 14 68 69 00"));
 
   /* A position and no event (-1). */
   p.x = 3;
@@ -188,7 +190,7 @@ TEST(LoginPackets, ChatWithUnknownEventIsDropped)
 TEST(LoginPackets, GenericIntegerAndValues)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_generic_integer i{};
+  struct packet_generic_integer i {};
   i.value = 5;
   expect_golden(
       conn, i,
@@ -197,7 +199,7 @@ TEST(LoginPackets, GenericIntegerAndValues)
       },
       hexbytes("00 07 35 00 00 00 05"));
 
-  struct packet_generic_values v{};
+  struct packet_generic_values v {};
   v.id = 300;
   v.value1 = -2;
   v.value2 = 70000;
@@ -226,7 +228,7 @@ TEST(LoginPackets, GenericIntegerAndValues)
 TEST(LoginPackets, ConnInfoGolden)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_conn_info p{};
+  struct packet_conn_info p {};
   p.id = 3;
   p.used = true;
   p.established = true;
@@ -260,14 +262,15 @@ TEST(LoginPackets, ConnInfoGolden)
 TEST(LoginPackets, PingInfoInMicroseconds)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_ping_info p{};
+  struct packet_ping_info p {};
   p.connections = 2;
   p.conn_id[0] = 5;
   p.ping_time[0] = 0.0125;
   p.conn_id[1] = 9;
   p.ping_time[1] = 1.5;
-  auto d = expect_golden(conn, p, send_packet_ping_info,
-                         hexbytes("00 0e 5f 02 05 00 00 30 d4 09 00 16 e3 60"));
+  auto d =
+      expect_golden(conn, p, send_packet_ping_info,
+                    hexbytes("00 0e 5f 02 05 00 00 30 d4 09 00 16 e3 60"));
   ASSERT_TRUE(d);
   EXPECT_DOUBLE_EQ(d->ping_time[0], 0.0125);
   EXPECT_DOUBLE_EQ(d->ping_time[1], 1.5);
@@ -287,7 +290,7 @@ TEST(LoginPackets, PingInfoInMicroseconds)
 TEST(LoginPackets, AllocNationAndNationsUsed)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_alloc_nation a{};
+  struct packet_alloc_nation a {};
   a.nation_no = 4;
   sz_strlcpy(a.name, "Ann");
   a.is_male = false;
@@ -295,7 +298,7 @@ TEST(LoginPackets, AllocNationAndNationsUsed)
   expect_golden(conn, a, send_packet_alloc_nation,
                 hexbytes("00 0d 0c 00 00 00 04 41 6e 6e 00 00 02"));
 
-  struct packet_nations_used n{};
+  struct packet_nations_used n {};
   n.num_nations_used = 3;
   n.nations_used[0] = 1;
   n.nations_used[1] = 258;
@@ -321,7 +324,7 @@ TEST(LoginPackets, AllocNationAndNationsUsed)
 
 struct packet_endgame_report sample_endgame()
 {
-  struct packet_endgame_report p{};
+  struct packet_endgame_report p {};
   p.nscores = 1;
   p.id[0] = 2;
   p.score[0] = 150;
@@ -342,15 +345,16 @@ struct packet_endgame_report sample_endgame()
 
 TEST(LoginPackets, EndgameReportSpaceshipWidthFollowsCapability)
 {
-  auto send = [](struct connection *pc, const struct packet_endgame_report *p) {
+  auto send = [](struct connection *pc,
+                 const struct packet_endgame_report *p) {
     return send_packet_endgame_report(pc, PACKET_ENDGAME_REPORT, p);
   };
   const char *entry = "00 02 00 96 00 01 e2 40 00 0a 00 14 00 03 00 0f 00 04"
                       "01 00 32 00 00 03 e8 00 00 01 f4 00 50";
   FakeConn with(wire_conn(ALL_CAPS));
-  auto d = expect_golden(with, sample_endgame(), send,
-                         hexbytes(std::string("00 27 62 01 ") + entry
-                                  + " 00 00 01 2c"));
+  auto d = expect_golden(
+      with, sample_endgame(), send,
+      hexbytes(std::string("00 27 62 01 ") + entry + " 00 00 01 2c"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->spaceship[0], 300);
   EXPECT_EQ(d->pop[0], 123456);

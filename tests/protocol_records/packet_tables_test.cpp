@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
@@ -30,17 +30,22 @@ TEST(PacketTables, TypesSharingARecordShareItsDecoder)
   for (int t = PACKET_CITY_SELL; t <= PACKET_CITY_RENAME; t++) {
     EXPECT_EQ(packet_receive_table[t], receive_packet_city_request) << t;
   }
-  for (int t = PACKET_DIPLOMACY_INIT_MEETING; t <= PACKET_DIPLOMACY_SIGN_TREATY;
-       t++) {
+  for (int t = PACKET_DIPLOMACY_INIT_MEETING;
+       t <= PACKET_DIPLOMACY_SIGN_TREATY; t++) {
     EXPECT_EQ(packet_receive_table[t], receive_packet_diplomacy_info) << t;
   }
-  const enum packet_type unit_requests[] = {
-      PACKET_UNIT_BUILD_CITY,     PACKET_UNIT_DISBAND,
-      PACKET_UNIT_CHANGE_HOMECITY, PACKET_UNIT_ESTABLISH_TRADE,
-      PACKET_UNIT_HELP_BUILD_WONDER, PACKET_UNIT_GOTO_TILE,
-      PACKET_UNIT_AUTO,           PACKET_UNIT_UNLOAD,
-      PACKET_UNIT_UPGRADE,        PACKET_UNIT_NUKE,
-      PACKET_UNIT_PARADROP_TO,    PACKET_UNIT_AIRLIFT};
+  const enum packet_type unit_requests[] = {PACKET_UNIT_BUILD_CITY,
+                                            PACKET_UNIT_DISBAND,
+                                            PACKET_UNIT_CHANGE_HOMECITY,
+                                            PACKET_UNIT_ESTABLISH_TRADE,
+                                            PACKET_UNIT_HELP_BUILD_WONDER,
+                                            PACKET_UNIT_GOTO_TILE,
+                                            PACKET_UNIT_AUTO,
+                                            PACKET_UNIT_UNLOAD,
+                                            PACKET_UNIT_UPGRADE,
+                                            PACKET_UNIT_NUKE,
+                                            PACKET_UNIT_PARADROP_TO,
+                                            PACKET_UNIT_AIRLIFT};
   for (enum packet_type t : unit_requests) {
     EXPECT_EQ(packet_receive_table[t], receive_packet_unit_request) << t;
   }
@@ -61,7 +66,7 @@ TEST(PacketTables, ListSendEncodesOncePerReceiver)
   conn_list_insert_back(&list, bare.pc);
   conn_list_insert_back(&list, full.pc);
 
-  struct packet_tile_info p{};
+  struct packet_tile_info p {};
   p.x = 1;
   p.y = 2;
   p.continent = 3;
@@ -75,7 +80,7 @@ TEST(PacketTables, ListSendEncodesOncePerReceiver)
   other.pc->id = 12;
   conn_list_unlink(&list, bare.pc);
   conn_list_insert_back(&list, other.pc);
-  struct packet_login_reply reply{};
+  struct packet_login_reply reply {};
   lsend_packet_login_reply(&list, &reply);
   Bytes a = full.take();
   Bytes b = other.take();
@@ -125,7 +130,8 @@ TEST(PacketTables, HeaderOnlyFramesDecodeToDefaults)
     free_packet(type, p);
   }
   /* Members the packet did not carry keep defined values. */
-  auto player = conn.decode<struct packet_player_info>(hexbytes("00 04 0e 03"));
+  auto player =
+      conn.decode<struct packet_player_info>(hexbytes("00 04 0e 03"));
   ASSERT_TRUE(player);
   EXPECT_EQ(player->playerno, 3);
   EXPECT_EQ(player->team, TEAM_NONE);
@@ -155,8 +161,8 @@ TEST(PacketTables, RandomFramesOfEveryTypeAreConsumed)
         frame[2] = static_cast<unsigned char>(t);
         for (int i = 3; i < len; i++) {
           /* Mostly small values, so that counts and flags make sense. */
-          frame[i] = static_cast<unsigned char>(
-              rng() % 4 == 0 ? rng() % 256 : rng() % 8);
+          frame[i] = static_cast<unsigned char>(rng() % 4 == 0 ? rng() % 256
+                                                               : rng() % 8);
         }
         enum packet_type type;
         bool result = false;
@@ -166,7 +172,8 @@ TEST(PacketTables, RandomFramesOfEveryTypeAreConsumed)
         if (p != nullptr && t != PACKET_ATTRIBUTE_CHUNK
             && packet_validate_table[t] != nullptr) {
           /* What the framing hands on has passed its check. */
-          EXPECT_EQ(packet_validate_table[t](type, p), nullptr) << "type " << t;
+          EXPECT_EQ(packet_validate_table[t](type, p), nullptr)
+              << "type " << t;
         }
         free_packet(type, p);
       }

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <string>
 
-#include "wire_harness.h"
-#include "support.h"
 #include "game.h"
+#include "support.h"
 #include "tech.h"
+#include "wire_harness.h"
 
 namespace {
 
@@ -52,11 +52,24 @@ TEST(RulesetLayouts, ControlBordersAndTeamEachOnItsOwn)
     SCOPED_TRACE(k.caps);
     FakeConn peer(wire_conn(k.caps));
     FrameBuilder w(73);
-    w.u8(8).u8(16).u8(9).u8(2).u8(3)
-        .u8(4).u8(5).u8(6).u8(7)
-        .u8(12).u8(11).u8(10)
-        .u8(52).u8(68).u8(88)
-        .u8(40).u8(39).u8(13);
+    w.u8(8)
+        .u8(16)
+        .u8(9)
+        .u8(2)
+        .u8(3)
+        .u8(4)
+        .u8(5)
+        .u8(6)
+        .u8(7)
+        .u8(12)
+        .u8(11)
+        .u8(10)
+        .u8(52)
+        .u8(68)
+        .u8(88)
+        .u8(40)
+        .u8(39)
+        .u8(13);
     if (k.borders) {
       w.u8(14);
     }
@@ -144,15 +157,34 @@ TEST(RulesetLayouts, UnitWithAndWithoutParatroopers)
     packet_ruleset_unit u = sample_unit(para);
     u.helptext = para ? help : nullptr;
     FrameBuilder w(63);
-    w.u8(7).u8(1).u16(300)
-        .u8(2).u8(3).u8(6).u8(21).u8(67).u8(5).u8(8).u8(20).u8(1).u8(0xff)
+    w.u8(7)
+        .u8(1)
+        .u16(300)
+        .u8(2)
+        .u8(3)
+        .u8(6)
+        .u8(21)
+        .u8(67)
+        .u8(5)
+        .u8(8)
+        .u8(20)
+        .u8(1)
+        .u8(0xff)
         .u8(4)
         /* flags bits 1, 9 and 22: byte n/8, bit n%8 */
-        .raw({0x02, 0x02, static_cast<unsigned char>(para ? 0x40 : 0), 0, 0,
-              0, 0, 0})
+        .raw({0x02, 0x02, static_cast<unsigned char>(para ? 0x40 : 0), 0, 0, 0,
+              0, 0})
         .raw({0x08, 0x10, 0, 0, 0, 0, 0, 0})
-        .u8(1).u8(2).u8(3).u8(4)
-        .str("Para").str("u.para").str("u.alt").str("m1").str("m2").str("f1")
+        .u8(1)
+        .u8(2)
+        .u8(3)
+        .u8(4)
+        .str("Para")
+        .str("u.para")
+        .str("u.alt")
+        .str("m1")
+        .str("m2")
+        .str("f1")
         .str("f2");
     if (para) {
       w.u16(260).u8(13).u8(14);
@@ -250,11 +282,10 @@ TEST(RulesetLayouts, TechGraphicsOnlyWithTheWord)
 
 struct BuildingFixture {
   enum tile_terrain_type terr[3] = {static_cast<tile_terrain_type>(2),
-                                    static_cast<tile_terrain_type>(5),
-                                    T_LAST};
-  enum tile_special_type gate_specials[3] = {static_cast<tile_special_type>(0x0100),
-                                    static_cast<tile_special_type>(0x0004),
-                                    S_NO_SPECIAL};
+                                    static_cast<tile_terrain_type>(5), T_LAST};
+  enum tile_special_type gate_specials[3] = {
+      static_cast<tile_special_type>(0x0100),
+      static_cast<tile_special_type>(0x0004), S_NO_SPECIAL};
   int dupl[2] = {9, B_LAST};
   int repl[1] = {B_LAST};
   struct impr_effect eff[3]{};
@@ -313,19 +344,49 @@ struct BuildingFixture {
 Bytes building_frame(int obsolete_byte, bool gfx)
 {
   FrameBuilder w(64);
-  w.u8(22).u8(7).u8(3)
-      .u8(2).u8(2).u8(5)                /* terrain gate */
-      .u8(2).u16(0x0100).u16(0x0004)    /* special gate */
-      .u8(2)                            /* equiv_range */
-      .u8(1).u8(9)                      /* equiv_dupl */
-      .u8(0)                            /* equiv_repl */
-      .u8(obsolete_byte).b8(true).u16(600).u8(3).u8(50)
+  w.u8(22)
+      .u8(7)
+      .u8(3)
       .u8(2)
-      .u8(5).u8(2).u16(-25).u8(1).u8(4).u8(6).u8(8).u8(10).u8(1).u8(3)
+      .u8(2)
+      .u8(5) /* terrain gate */
+      .u8(2)
+      .u16(0x0100)
+      .u16(0x0004) /* special gate */
+      .u8(2)       /* equiv_range */
+      .u8(1)
+      .u8(9) /* equiv_dupl */
+      .u8(0) /* equiv_repl */
+      .u8(obsolete_byte)
+      .b8(true)
+      .u16(600)
+      .u8(3)
+      .u8(50)
+      .u8(2)
+      .u8(5)
+      .u8(2)
+      .u16(-25)
+      .u8(1)
+      .u8(4)
+      .u8(6)
+      .u8(8)
+      .u8(10)
+      .u8(1)
+      .u8(3)
       .u16(0x0200)
-      .u8(7).u8(1).u16(300).u8(0).u8(11).u8(2).u8(19).u8(12).u8(2).u8(4)
+      .u8(7)
+      .u8(1)
+      .u16(300)
+      .u8(0)
+      .u8(11)
+      .u8(2)
+      .u8(19)
+      .u8(12)
+      .u8(2)
+      .u8(4)
       .u16(0x0001)
-      .u8(1).str("Great Wall");
+      .u8(1)
+      .str("Great Wall");
   if (gfx) {
     w.str("b.wall").str("-");
   }
@@ -437,9 +498,30 @@ TEST(RulesetLayouts, BuildingWithoutEffects)
   f.b.helptext = nullptr;
   FakeConn peer(wire_conn(ALL_CAPS));
   FrameBuilder w(64);
-  w.u8(22).u8(7).u8(3).u8(2).u8(2).u8(5).u8(2).u16(0x0100).u16(0x0004)
-      .u8(2).u8(1).u8(9).u8(0).u8(200).b8(true).u16(600).u8(3).u8(50)
-      .u8(0).u8(1).str("Great Wall").str("b.wall").str("-").str("w_wall")
+  w.u8(22)
+      .u8(7)
+      .u8(3)
+      .u8(2)
+      .u8(2)
+      .u8(5)
+      .u8(2)
+      .u16(0x0100)
+      .u16(0x0004)
+      .u8(2)
+      .u8(1)
+      .u8(9)
+      .u8(0)
+      .u8(200)
+      .b8(true)
+      .u16(600)
+      .u8(3)
+      .u8(50)
+      .u8(0)
+      .u8(1)
+      .str("Great Wall")
+      .str("b.wall")
+      .str("-")
+      .str("w_wall")
       .str("w_alt");
   auto d = expect_wire<packet_ruleset_building>(
       peer, [&](connection *pc) { send_packet_ruleset_building(pc, &f.b); },
@@ -490,12 +572,41 @@ TEST(RulesetLayouts, Terrain)
   t.helptext = help;
   auto d = expect_wire<packet_ruleset_terrain>(
       peer, [&](connection *pc) { send_packet_ruleset_terrain(pc, &t); },
-      FrameBuilder(69).u8(4).str("Hills").u8(2).u8(50).u8(1).u8(0).u8(3)
-          .str("Coal").u8(5).u8(6).u8(7).str("Wine").u8(8).u8(9).u8(10)
-          .u8(11).u8(12).u8(6).u8(14).u8(15).u8(13).u8(17).u8(18).u8(2)
-          .u8(20).str("t.hills").str("t.alt").str("s.coal").str("s.c2")
-          .str("s.wine").str("s.w2").raw({0x01, 0x04, 0, 0, 0, 0, 0, 0})
-          .str("Up.").build());
+      FrameBuilder(69)
+          .u8(4)
+          .str("Hills")
+          .u8(2)
+          .u8(50)
+          .u8(1)
+          .u8(0)
+          .u8(3)
+          .str("Coal")
+          .u8(5)
+          .u8(6)
+          .u8(7)
+          .str("Wine")
+          .u8(8)
+          .u8(9)
+          .u8(10)
+          .u8(11)
+          .u8(12)
+          .u8(6)
+          .u8(14)
+          .u8(15)
+          .u8(13)
+          .u8(17)
+          .u8(18)
+          .u8(2)
+          .u8(20)
+          .str("t.hills")
+          .str("t.alt")
+          .str("s.coal")
+          .str("s.c2")
+          .str("s.wine")
+          .str("s.w2")
+          .raw({0x01, 0x04, 0, 0, 0, 0, 0, 0})
+          .str("Up.")
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 4);
   EXPECT_STREQ(d->terrain_name, "Hills");
@@ -562,8 +673,16 @@ TEST(RulesetLayouts, TerrainControl)
   char help[] = "Rivers.";
   m.river_help_text = help;
   FrameBuilder w(70);
-  w.u8(1).b8(true).b8(false).b8(true).b8(false).u8(30).u8(40).u8(2)
-      .u16(300).u16(301);
+  w.u8(1)
+      .b8(true)
+      .b8(false)
+      .b8(true)
+      .b8(false)
+      .u8(30)
+      .u8(40)
+      .u8(2)
+      .u16(300)
+      .u16(301);
   for (int v = 302; v <= 313; v++) {
     w.u16(v);
   }
@@ -583,7 +702,7 @@ TEST(RulesetLayouts, TerrainControl)
   }
   ASSERT_NE(raw, nullptr);
   RecordPtr<terrain_misc> d(static_cast<terrain_misc *>(raw),
-                      RecordFree{PACKET_RULESET_TERRAIN_CONTROL});
+                            RecordFree{PACKET_RULESET_TERRAIN_CONTROL});
   EXPECT_EQ(d->river_style, 1);
   EXPECT_TRUE(d->may_road);
   EXPECT_FALSE(d->may_irrigate);
@@ -614,22 +733,47 @@ TEST(RulesetLayouts, GovernmentFortyOneBytesInMemberOrder)
 {
   FakeConn peer(wire_conn(ALL_CAPS));
   packet_ruleset_government g{};
-  int *members[] = {
-      &g.id, &g.required_tech, &g.max_rate, &g.civil_war, &g.martial_law_max,
-      &g.martial_law_per, &g.empire_size_mod, &g.empire_size_inc,
-      &g.rapture_size, &g.unit_happy_cost_factor, &g.unit_shield_cost_factor,
-      &g.unit_food_cost_factor, &g.unit_gold_cost_factor, &g.free_happy,
-      &g.free_shield, &g.free_food, &g.free_gold, &g.trade_before_penalty,
-      &g.shields_before_penalty, &g.food_before_penalty,
-      &g.celeb_trade_before_penalty, &g.celeb_shields_before_penalty,
-      &g.celeb_food_before_penalty, &g.trade_bonus, &g.shield_bonus,
-      &g.food_bonus, &g.celeb_trade_bonus, &g.celeb_shield_bonus,
-      &g.celeb_food_bonus, &g.corruption_level, &g.corruption_modifier,
-      &g.fixed_corruption_distance, &g.corruption_distance_factor,
-      &g.extra_corruption_distance, &g.corruption_max_distance_cap,
-      &g.waste_level, &g.waste_modifier, &g.fixed_waste_distance,
-      &g.waste_distance_factor, &g.extra_waste_distance,
-      &g.waste_max_distance_cap};
+  int *members[] = {&g.id,
+                    &g.required_tech,
+                    &g.max_rate,
+                    &g.civil_war,
+                    &g.martial_law_max,
+                    &g.martial_law_per,
+                    &g.empire_size_mod,
+                    &g.empire_size_inc,
+                    &g.rapture_size,
+                    &g.unit_happy_cost_factor,
+                    &g.unit_shield_cost_factor,
+                    &g.unit_food_cost_factor,
+                    &g.unit_gold_cost_factor,
+                    &g.free_happy,
+                    &g.free_shield,
+                    &g.free_food,
+                    &g.free_gold,
+                    &g.trade_before_penalty,
+                    &g.shields_before_penalty,
+                    &g.food_before_penalty,
+                    &g.celeb_trade_before_penalty,
+                    &g.celeb_shields_before_penalty,
+                    &g.celeb_food_before_penalty,
+                    &g.trade_bonus,
+                    &g.shield_bonus,
+                    &g.food_bonus,
+                    &g.celeb_trade_bonus,
+                    &g.celeb_shield_bonus,
+                    &g.celeb_food_bonus,
+                    &g.corruption_level,
+                    &g.corruption_modifier,
+                    &g.fixed_corruption_distance,
+                    &g.corruption_distance_factor,
+                    &g.extra_corruption_distance,
+                    &g.corruption_max_distance_cap,
+                    &g.waste_level,
+                    &g.waste_modifier,
+                    &g.fixed_waste_distance,
+                    &g.waste_distance_factor,
+                    &g.extra_waste_distance,
+                    &g.waste_max_distance_cap};
   ASSERT_EQ(std::size(members), 41u);
   FrameBuilder w(71);
   for (size_t k = 0; k < std::size(members); k++) {
@@ -644,30 +788,59 @@ TEST(RulesetLayouts, GovernmentFortyOneBytesInMemberOrder)
   sz_strlcpy(g.graphic_alt, "-");
   char help[] = "Rule.";
   g.helptext = help;
-  w.u16(0x0102).u8(5).u8(3).str("Despotism").str("g.desp").str("-")
+  w.u16(0x0102)
+      .u8(5)
+      .u8(3)
+      .str("Despotism")
+      .str("g.desp")
+      .str("-")
       .str("Rule.");
   auto d = expect_wire<packet_ruleset_government>(
       peer, [&](connection *pc) { send_packet_ruleset_government(pc, &g); },
       w.build());
   ASSERT_TRUE(d);
   packet_ruleset_government *r = d.get();
-  int *got[] = {
-      &r->id, &r->required_tech, &r->max_rate, &r->civil_war,
-      &r->martial_law_max, &r->martial_law_per, &r->empire_size_mod,
-      &r->empire_size_inc, &r->rapture_size, &r->unit_happy_cost_factor,
-      &r->unit_shield_cost_factor, &r->unit_food_cost_factor,
-      &r->unit_gold_cost_factor, &r->free_happy, &r->free_shield,
-      &r->free_food, &r->free_gold, &r->trade_before_penalty,
-      &r->shields_before_penalty, &r->food_before_penalty,
-      &r->celeb_trade_before_penalty, &r->celeb_shields_before_penalty,
-      &r->celeb_food_before_penalty, &r->trade_bonus, &r->shield_bonus,
-      &r->food_bonus, &r->celeb_trade_bonus, &r->celeb_shield_bonus,
-      &r->celeb_food_bonus, &r->corruption_level, &r->corruption_modifier,
-      &r->fixed_corruption_distance, &r->corruption_distance_factor,
-      &r->extra_corruption_distance, &r->corruption_max_distance_cap,
-      &r->waste_level, &r->waste_modifier, &r->fixed_waste_distance,
-      &r->waste_distance_factor, &r->extra_waste_distance,
-      &r->waste_max_distance_cap};
+  int *got[] = {&r->id,
+                &r->required_tech,
+                &r->max_rate,
+                &r->civil_war,
+                &r->martial_law_max,
+                &r->martial_law_per,
+                &r->empire_size_mod,
+                &r->empire_size_inc,
+                &r->rapture_size,
+                &r->unit_happy_cost_factor,
+                &r->unit_shield_cost_factor,
+                &r->unit_food_cost_factor,
+                &r->unit_gold_cost_factor,
+                &r->free_happy,
+                &r->free_shield,
+                &r->free_food,
+                &r->free_gold,
+                &r->trade_before_penalty,
+                &r->shields_before_penalty,
+                &r->food_before_penalty,
+                &r->celeb_trade_before_penalty,
+                &r->celeb_shields_before_penalty,
+                &r->celeb_food_before_penalty,
+                &r->trade_bonus,
+                &r->shield_bonus,
+                &r->food_bonus,
+                &r->celeb_trade_bonus,
+                &r->celeb_shield_bonus,
+                &r->celeb_food_bonus,
+                &r->corruption_level,
+                &r->corruption_modifier,
+                &r->fixed_corruption_distance,
+                &r->corruption_distance_factor,
+                &r->extra_corruption_distance,
+                &r->corruption_max_distance_cap,
+                &r->waste_level,
+                &r->waste_modifier,
+                &r->fixed_waste_distance,
+                &r->waste_distance_factor,
+                &r->extra_waste_distance,
+                &r->waste_max_distance_cap};
   for (size_t k = 0; k < std::size(got); k++) {
     EXPECT_EQ(*got[k], static_cast<int>(k * 3 + 1)) << "member " << k;
   }
@@ -724,8 +897,19 @@ TEST(RulesetLayouts, NationWithAndWithoutClassLegend)
     SCOPED_TRACE(cl ? "class_legend" : "none");
     FakeConn peer(wire_conn(cl ? ALL_CAPS : NO_CAPS));
     FrameBuilder w(76);
-    w.u8(9).str("Vale").str("Valers").str("f.vale").str("f.alt").u8(2)
-        .str("Ada").b8(false).str("Bo").b8(true).u8(3).u8(17).u8(200);
+    w.u8(9)
+        .str("Vale")
+        .str("Valers")
+        .str("f.vale")
+        .str("f.alt")
+        .u8(2)
+        .str("Ada")
+        .b8(false)
+        .str("Bo")
+        .b8(true)
+        .u8(3)
+        .u8(17)
+        .u8(200);
     if (cl) {
       w.str("Ancient").str("Long ago.");
     }
@@ -766,8 +950,16 @@ TEST(RulesetLayouts, CityStyleAndGame)
   sz_strlcpy(c.citizens_graphic_alt, "p.alt");
   auto d = expect_wire<packet_ruleset_city>(
       peer, [&](connection *pc) { send_packet_ruleset_city(pc, &c); },
-      FrameBuilder(78).u8(2).u8(40).u16(-1).str("Classical").str("c.cl")
-          .str("c.alt").str("p.cl").str("p.alt").build());
+      FrameBuilder(78)
+          .u8(2)
+          .u8(40)
+          .u16(-1)
+          .str("Classical")
+          .str("c.cl")
+          .str("c.alt")
+          .str("p.cl")
+          .str("p.alt")
+          .build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->style_id, 2);
   EXPECT_EQ(d->techreq, 40);
@@ -796,9 +988,21 @@ TEST(RulesetLayouts, CityStyleAndGame)
   }
   auto e = expect_wire<packet_ruleset_game>(
       peer, [&](connection *pc) { send_packet_ruleset_game(pc, &g); },
-      FrameBuilder(81).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).b8(true).u8(7).u8(8)
-          .u8(9).u8(10).u8(11)
-          .raw({20, 21, 22, 23, 24, 25, 26, 27, 28, 29}).build());
+      FrameBuilder(81)
+          .u8(1)
+          .u8(2)
+          .u8(3)
+          .u8(4)
+          .u8(5)
+          .u8(6)
+          .b8(true)
+          .u8(7)
+          .u8(8)
+          .u8(9)
+          .u8(10)
+          .u8(11)
+          .raw({20, 21, 22, 23, 24, 25, 26, 27, 28, 29})
+          .build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->min_city_center_food, 1);
   EXPECT_EQ(e->min_city_center_shield, 2);
@@ -840,7 +1044,15 @@ TEST(RulesetLayouts, NationWithTooManyLeadersAndTechWithoutHelp)
   sz_strlcpy(t.name, "None");
   auto e = expect_wire<packet_ruleset_tech>(
       peer, [&](connection *pc) { send_packet_ruleset_tech(pc, &t); },
-      FrameBuilder(62).u8(1).u8(200).u8(200).u8(200).u32(0).u32(0).u32(0).str("None")
+      FrameBuilder(62)
+          .u8(1)
+          .u8(200)
+          .u8(200)
+          .u8(200)
+          .u32(0)
+          .u32(0)
+          .u32(0)
+          .str("None")
           .build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->helptext, nullptr);

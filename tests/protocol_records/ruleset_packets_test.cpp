@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "game.h"
-#include "wire_harness.h"
 #include "support.h"
+#include "wire_harness.h"
 
 namespace {
 
 struct packet_ruleset_control sample_control()
 {
-  struct packet_ruleset_control p{};
+  struct packet_ruleset_control p {};
   p.aqueduct_size = 8;
   p.sewer_size = 12;
   p.add_to_size_limit = 8;
@@ -49,9 +49,9 @@ TEST(RulesetPackets, ControlWithAndWithoutTeamsAndBorders)
 {
   const struct packet_ruleset_control p = sample_control();
   FakeConn bare(wire_conn("+1.14.0"));
-  auto d = expect_golden(bare, p, send_packet_ruleset_control,
-                         hexbytes(std::string("00 18 49") + CONTROL_HEAD
-                                  + "05 06 c8"));
+  auto d = expect_golden(
+      bare, p, send_packet_ruleset_control,
+      hexbytes(std::string("00 18 49") + CONTROL_HEAD + "05 06 c8"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->borders, 0);
   EXPECT_STREQ(d->team_name[0], "");
@@ -76,9 +76,9 @@ TEST(RulesetPackets, ControlWithAndWithoutTeamsAndBorders)
 
   /* Each word on its own. */
   FakeConn borders(wire_conn("borders"));
-  d = expect_golden(borders, p, send_packet_ruleset_control,
-                    hexbytes(std::string("00 19 49") + CONTROL_HEAD
-                             + "07 05 06 c8"));
+  d = expect_golden(
+      borders, p, send_packet_ruleset_control,
+      hexbytes(std::string("00 19 49") + CONTROL_HEAD + "07 05 06 c8"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->borders, 7);
   EXPECT_STREQ(d->team_name[0], "");
@@ -100,12 +100,12 @@ TEST(RulesetPackets, ControlValidator)
     int value;
     bool accepted;
   } cases[] = {
-      {9, 6, true},    /* government_count */
-      {10, 6, false},  /* default government not below the count */
-      {11, 6, false},  /* anarchy government not below the count */
-      {9, 0, false},   /* no government */
+      {9, 6, true},     /* government_count */
+      {10, 6, false},   /* default government not below the count */
+      {11, 6, false},   /* anarchy government not below the count */
+      {9, 0, false},    /* no government */
       {13, 201, false}, /* num_impr_types */
-      {14, 200, true}, /* num_tech_types */
+      {14, 200, true},  /* num_tech_types */
       {14, 201, false},
       {16, 41, false}, /* more playable nations than nations */
       {5, 201, false}, /* rtech advance */
@@ -123,7 +123,7 @@ TEST(RulesetPackets, ControlValidator)
 
 struct packet_ruleset_unit sample_unit()
 {
-  struct packet_ruleset_unit p{};
+  struct packet_ruleset_unit p {};
   p.id = 5;
   p.move_type = LAND_MOVING;
   p.build_cost = 300;
@@ -155,15 +155,16 @@ struct packet_ruleset_unit sample_unit()
 TEST(RulesetPackets, UnitParatrooperFieldsAndHelpText)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  auto d = expect_golden(conn, sample_unit(), send_packet_ruleset_unit,
-                         hexbytes("00 39 3f 05 01 01 2c 01 02 03 07 c8 02 00 0a"
-                                  "01 ff 00"
-                                  "00 00 01 01 00 00 00 00" /* flags */
-                                  "04 00 00 00 00 00 00 00" /* roles */
-                                  "01 01 01 00"
-                                  "53 65 74 00 75 2e 73 00 2d 00 6d 00 2d 00"
-                                  "66 00 2d 00"
-                                  "01"));
+  auto d =
+      expect_golden(conn, sample_unit(), send_packet_ruleset_unit,
+                    hexbytes("00 39 3f 05 01 01 2c 01 02 03 07 c8 02 00 0a"
+                             "01 ff 00"
+                             "00 00 01 01 00 00 00 00" /* flags */
+                             "04 00 00 00 00 00 00 00" /* roles */
+                             "01 01 01 00"
+                             "53 65 74 00 75 2e 73 00 2d 00 6d 00 2d 00"
+                             "66 00 2d 00"
+                             "01"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->obsoleted_by, -1);
   EXPECT_EQ(d->flags, sample_unit().flags);
@@ -199,10 +200,11 @@ TEST(RulesetPackets, UnitParatrooperFieldsAndHelpText)
 TEST(RulesetPackets, UnitValidator)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  Bytes frame = hexbytes("00 39 3f 05 01 01 2c 01 02 03 07 c8 02 00 0a 01 ff 00"
-                         "00 00 01 01 00 00 00 00 04 00 00 00 00 00 00 00"
-                         "01 01 01 00 53 65 74 00 75 2e 73 00 2d 00 6d 00 2d 00"
-                         "66 00 2d 00 01");
+  Bytes frame =
+      hexbytes("00 39 3f 05 01 01 2c 01 02 03 07 c8 02 00 0a 01 ff 00"
+               "00 00 01 01 00 00 00 00 04 00 00 00 00 00 00 00"
+               "01 01 01 00 53 65 74 00 75 2e 73 00 2d 00 6d 00 2d 00"
+               "66 00 2d 00 01");
   EXPECT_TRUE(conn.decode<struct packet_ruleset_unit>(frame));
   Bytes bad = frame;
   bad[3] = 200; /* id */
@@ -217,7 +219,7 @@ TEST(RulesetPackets, UnitValidator)
 
 TEST(RulesetPackets, TechGraphicsAndOptionalHelpText)
 {
-  struct packet_ruleset_tech p{};
+  struct packet_ruleset_tech p {};
   p.id = 12;
   p.req[0] = 3;
   p.req[1] = A_LAST;
@@ -230,10 +232,11 @@ TEST(RulesetPackets, TechGraphicsAndOptionalHelpText)
   sz_strlcpy(p.graphic_alt, "-");
 
   FakeConn gfx(wire_conn(ALL_CAPS));
-  auto d = expect_golden(gfx, p, send_packet_ruleset_tech,
-                         hexbytes("00 20 3e 0c 03 c8 00 00 00 00 03 ff ff ff ff"
-                                  "00 00 00 04 42 72 6f 6e 7a 65 00"
-                                  "61 2e 62 00 2d 00"));
+  auto d =
+      expect_golden(gfx, p, send_packet_ruleset_tech,
+                    hexbytes("00 20 3e 0c 03 c8 00 00 00 00 03 ff ff ff ff"
+                             "00 00 00 04 42 72 6f 6e 7a 65 00"
+                             "61 2e 62 00 2d 00"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->helptext, nullptr);
   EXPECT_EQ(d->preset_cost, -1);
@@ -265,7 +268,7 @@ struct packet_ruleset_building_fixture {
   int equiv_dupl[1] = {B_LAST};
   int equiv_repl[2] = {5, B_LAST};
   struct impr_effect effect[2] = {};
-  struct packet_ruleset_building p{};
+  struct packet_ruleset_building p {};
 
   packet_ruleset_building_fixture()
   {
@@ -402,15 +405,15 @@ TEST(RulesetPackets, BuildingValuesItCannotHoldAreDropped)
     int index;
     int value;
   } cases[] = {
-      {3, 200},     /* id */
-      {7, 14},      /* terrain gate entry past T_LAST */
-      {11, 6},      /* equiv_range past IR_LAST */
-      {15, 201},    /* obsolete_by */
-      {22, 85},     /* effect type past EFT_LAST */
-      {23, 6},      /* effect range past EFR_LAST */
-      {27, 201},    /* cond_bldg */
-      {31, 7},      /* aff_unit past UCL_LAST */
-      {32, 14},     /* aff_terr past T_LAST */
+      {3, 200},  /* id */
+      {7, 14},   /* terrain gate entry past T_LAST */
+      {11, 6},   /* equiv_range past IR_LAST */
+      {15, 201}, /* obsolete_by */
+      {22, 85},  /* effect type past EFT_LAST */
+      {23, 6},   /* effect range past EFR_LAST */
+      {27, 201}, /* cond_bldg */
+      {31, 7},   /* aff_unit past UCL_LAST */
+      {32, 14},  /* aff_terr past T_LAST */
   };
   for (const auto &c : cases) {
     Bytes frame = hexbytes(good);
@@ -424,7 +427,7 @@ TEST(RulesetPackets, BuildingValuesItCannotHoldAreDropped)
 
 TEST(RulesetPackets, TerrainGolden)
 {
-  struct packet_ruleset_terrain p{};
+  struct packet_ruleset_terrain p {};
   p.id = T_OCEAN;
   sz_strlcpy(p.terrain_name, "Ocean");
   p.movement_cost = 1;
@@ -471,7 +474,7 @@ TEST(RulesetPackets, TerrainGolden)
 
 TEST(RulesetPackets, TerrainControlWithOptionalRiverHelp)
 {
-  struct terrain_misc p{};
+  struct terrain_misc p {};
   p.river_style = R_AS_SPECIAL;
   p.may_road = p.may_irrigate = p.may_mine = p.may_transform = true;
   p.ocean_reclaim_requirement = 3;
@@ -479,18 +482,13 @@ TEST(RulesetPackets, TerrainControlWithOptionalRiverHelp)
   p.river_move_mode = RMV_FAST_STRICT;
   p.river_defense_bonus = 50;
   p.river_trade_incr = 1;
-  int *values[] = {&p.fortress_defense_bonus,
-                   &p.road_superhighway_trade_bonus,
-                   &p.rail_food_bonus,
-                   &p.rail_shield_bonus,
-                   &p.rail_trade_bonus,
-                   &p.farmland_supermarket_food_bonus,
-                   &p.pollution_food_penalty,
-                   &p.pollution_shield_penalty,
-                   &p.pollution_trade_penalty,
-                   &p.fallout_food_penalty,
-                   &p.fallout_shield_penalty,
-                   &p.fallout_trade_penalty};
+  int *values[] = {
+      &p.fortress_defense_bonus,  &p.road_superhighway_trade_bonus,
+      &p.rail_food_bonus,         &p.rail_shield_bonus,
+      &p.rail_trade_bonus,        &p.farmland_supermarket_food_bonus,
+      &p.pollution_food_penalty,  &p.pollution_shield_penalty,
+      &p.pollution_trade_penalty, &p.fallout_food_penalty,
+      &p.fallout_shield_penalty,  &p.fallout_trade_penalty};
   for (int i = 0; i < 12; i++) {
     *values[i] = i + 1;
   }
@@ -552,19 +550,20 @@ TEST(RulesetPackets, GovernmentAndRulerTitle)
   bad[3] = G_MAGIC;
   EXPECT_FALSE(conn.decode<struct packet_ruleset_government>(bad));
 
-  struct packet_ruleset_government_ruler_title t{};
+  struct packet_ruleset_government_ruler_title t {};
   t.gov = 1;
   t.id = 0;
   t.nation = 200;
   sz_strlcpy(t.male_title, "King");
   sz_strlcpy(t.female_title, "Queen");
-  expect_golden(conn, t, send_packet_ruleset_government_ruler_title,
-                hexbytes("00 11 48 01 00 c8 4b 69 6e 67 00 51 75 65 65 6e 00"));
+  expect_golden(
+      conn, t, send_packet_ruleset_government_ruler_title,
+      hexbytes("00 11 48 01 00 c8 4b 69 6e 67 00 51 75 65 65 6e 00"));
 }
 
 TEST(RulesetPackets, NationClassLegendAndLeaderCount)
 {
-  struct packet_ruleset_nation p{};
+  struct packet_ruleset_nation p {};
   p.id = 3;
   sz_strlcpy(p.name, "Gaul");
   sz_strlcpy(p.name_plural, "Gauls");
@@ -585,9 +584,10 @@ TEST(RulesetPackets, NationClassLegendAndLeaderCount)
                            "2d 00 02 56 65 72 00 01 42 6f 00 00 01 05 c8";
 
   FakeConn caps(wire_conn(ALL_CAPS));
-  auto d = expect_golden(caps, p, send_packet_ruleset_nation,
-                         hexbytes("00 30 4c" + body
-                                  + "4f 6c 64 00 4c 6f 6e 67 20 61 67 6f 2e 00"));
+  auto d =
+      expect_golden(caps, p, send_packet_ruleset_nation,
+                    hexbytes("00 30 4c" + body
+                             + "4f 6c 64 00 4c 6f 6e 67 20 61 67 6f 2e 00"));
   ASSERT_TRUE(d);
   EXPECT_STREQ(d->legend, "Long ago.");
   EXPECT_TRUE(d->leader_sex[0]);
@@ -617,7 +617,7 @@ TEST(RulesetPackets, NationClassLegendAndLeaderCount)
 TEST(RulesetPackets, CityStyleAndGameRules)
 {
   FakeConn conn(wire_conn(ALL_CAPS));
-  struct packet_ruleset_city c{};
+  struct packet_ruleset_city c {};
   c.style_id = 2;
   c.techreq = 30;
   c.replaced_by = -1;
@@ -626,13 +626,14 @@ TEST(RulesetPackets, CityStyleAndGameRules)
   sz_strlcpy(c.graphic_alt, "-");
   sz_strlcpy(c.citizens_graphic, "cz");
   sz_strlcpy(c.citizens_graphic_alt, "-");
-  auto d = expect_golden(conn, c, send_packet_ruleset_city,
-                         hexbytes("00 14 4e 02 1e ff ff 43 00 63 2e 67 00 2d 00"
-                                  "63 7a 00 2d 00"));
+  auto d =
+      expect_golden(conn, c, send_packet_ruleset_city,
+                    hexbytes("00 14 4e 02 1e ff ff 43 00 63 2e 67 00 2d 00"
+                             "63 7a 00 2d 00"));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->replaced_by, -1);
 
-  struct packet_ruleset_game g{};
+  struct packet_ruleset_game g {};
   g.min_city_center_food = 1;
   g.min_city_center_shield = 1;
   g.min_dist_bw_cities = 2;
@@ -644,9 +645,10 @@ TEST(RulesetPackets, CityStyleAndGameRules)
   for (int &t : g.global_init_techs) {
     t = A_LAST;
   }
-  auto gd = expect_golden(conn, g, send_packet_ruleset_game,
-                          hexbytes("00 10 51 01 01 00 02 05 00 01 00 01 64 01 00"
-                                   "c8"));
+  auto gd =
+      expect_golden(conn, g, send_packet_ruleset_game,
+                    hexbytes("00 10 51 01 01 00 02 05 00 01 00 01 64 01 00"
+                             "c8"));
   ASSERT_TRUE(gd);
   EXPECT_EQ(gd->global_init_techs[9], A_LAST);
   EXPECT_TRUE(gd->pillage_select);

@@ -32,11 +32,12 @@ const char *test_lookup(const char *name, enum datafile_origin origin)
   }
   lookup_result = lookup_dir + "/" + n;
   struct stat st;
-  return stat(lookup_result.c_str(), &st) == 0 ? lookup_result.c_str() : nullptr;
+  return stat(lookup_result.c_str(), &st) == 0 ? lookup_result.c_str()
+                                               : nullptr;
 }
 
 class InputfileTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     lookup_dir = dir.path();
@@ -77,13 +78,13 @@ std::vector<std::string> entry_names(struct inputfile *inf)
   return names;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(InputfileTest, ValueTokens)
 {
   struct {
     const char *line;
-    const char *token;  // "<none>" when refused
+    const char *token; // "<none>" when refused
   } cases[] = {
       {"12abc", "<none>"},
       {"-7", "-7"},
@@ -93,8 +94,9 @@ TEST_F(InputfileTest, ValueTokens)
       {"42;comment", "42"},
       {"4-2", "<none>"},
       {"\"plain\"", "\"plain"},
-      {"\"a\\\"b\"", "\"a\\\"b"},      // the escaped quote stays in the raw text
-      {"\"a\\\\\"x", "\"a\\\\"},       // an escaped backslash does not escape the quote
+      {"\"a\\\"b\"", "\"a\\\"b"}, // the escaped quote stays in the raw text
+      {"\"a\\\\\"x",
+       "\"a\\\\"}, // an escaped backslash does not escape the quote
       {"_(\"marked\")", "\"marked"},
       {"_(  \"blanks\")", "\"blanks"},
       {"_x", "<none>"},
@@ -110,31 +112,31 @@ TEST_F(InputfileTest, ValueTokens)
 
 TEST_F(InputfileTest, NamesAndPunctuation)
 {
-  struct inputfile *inf = open("n.sec",
-                               "[sec name] ; c\n"
-                               " [not a section]\n"
-                               "[]\n"
-                               "[open\n"
-                               "key other words = 1\n"
-                               "key # = 1\n"
-                               "nokey\n"
-                               "t = { \"a\" , \"b\" }\n");
+  struct inputfile *inf = open("n.sec", "[sec name] ; c\n"
+                                        " [not a section]\n"
+                                        "[]\n"
+                                        "[open\n"
+                                        "key other words = 1\n"
+                                        "key # = 1\n"
+                                        "nokey\n"
+                                        "t = { \"a\" , \"b\" }\n");
   EXPECT_EQ(tok(inf, INF_TOK_SECTION_NAME), "sec name");
   EXPECT_EQ(tok(inf, INF_TOK_EOL), " ");
-  EXPECT_EQ(tok(inf, INF_TOK_SECTION_NAME), "<none>");  // blanks before '['
+  EXPECT_EQ(tok(inf, INF_TOK_SECTION_NAME), "<none>"); // blanks before '['
   EXPECT_EQ(tok(inf, INF_TOK_EOL), "<none>");
   EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "<none>");
   inf_close(inf);
 
-  inf = open("n2.sec", "[]\n[open\nkey other words = 1\nkey # = 1\nnokey\nt = { \"a\" , \"b\" }\n");
+  inf = open("n2.sec", "[]\n[open\nkey other words = 1\nkey # = 1\nnokey\nt = "
+                       "{ \"a\" , \"b\" }\n");
   EXPECT_EQ(tok(inf, INF_TOK_SECTION_NAME), "");
   EXPECT_EQ(tok(inf, INF_TOK_EOL), " ");
-  EXPECT_EQ(tok(inf, INF_TOK_SECTION_NAME), "<none>");  // no ']'
+  EXPECT_EQ(tok(inf, INF_TOK_SECTION_NAME), "<none>"); // no ']'
   EXPECT_EQ(tok(inf, INF_TOK_EOL), "<none>");
   inf_close(inf);
 
   inf = open("n3.sec", "key other words = 1\n");
-  EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "key");  // first word only
+  EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "key"); // first word only
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "1");
   EXPECT_EQ(tok(inf, INF_TOK_COMMA), "<none>");
   EXPECT_EQ(tok(inf, INF_TOK_EOL), " ");
@@ -161,11 +163,10 @@ TEST_F(InputfileTest, NamesAndPunctuation)
 
 TEST_F(InputfileTest, StringsSpanLinesAndBackslashJoins)
 {
-  struct inputfile *inf = open("s.sec",
-                               "\"first\n"
-                               "second \\\n"
-                               "third\" , 5\n"
-                               "\"x\\\"y\"\n");
+  struct inputfile *inf = open("s.sec", "\"first\n"
+                                        "second \\\n"
+                                        "third\" , 5\n"
+                                        "\"x\\\"y\"\n");
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "\"first\nsecond \\\nthird");
   EXPECT_EQ(tok(inf, INF_TOK_COMMA), ",");
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "5");
@@ -180,9 +181,12 @@ TEST_F(InputfileTest, UnterminatedStringReportsWhereItStarted)
   struct inputfile *inf = open("u.sec", "\n\"never\nclosed\n");
   EXPECT_EQ(inf_discard_tokens(inf, INF_TOK_EOL), 1);
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "<none>");
-  EXPECT_TRUE(log.contains(LOG_ERROR, "Multi-line string went to end-of-file")) << log.dump();
-  EXPECT_TRUE(log.contains(LOG_ERROR, "processing string starting at line 2")) << log.dump();
-  EXPECT_TRUE(log.contains(LOG_ERROR, "Bad return for multi-line string from read_a_line"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Multi-line string went to end-of-file"))
+      << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "processing string starting at line 2"))
+      << log.dump();
+  EXPECT_TRUE(log.contains(
+      LOG_ERROR, "Bad return for multi-line string from read_a_line"));
   inf_close(inf);
 }
 
@@ -192,7 +196,7 @@ TEST_F(InputfileTest, MissingEndOfTranslationMarkIsAWarning)
   struct inputfile *inf = open("m.sec", "_(\"x\" , 1\n");
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "\"x");
   EXPECT_TRUE(log.contains(LOG_NORMAL, "Missing end of i18n string marking"));
-  EXPECT_EQ(tok(inf, INF_TOK_COMMA), ",");  // nothing was swallowed
+  EXPECT_EQ(tok(inf, INF_TOK_COMMA), ","); // nothing was swallowed
   inf_close(inf);
 }
 
@@ -225,7 +229,8 @@ TEST_F(InputfileTest, LinesLongerThanTheFirstBufferAreWhole)
 TEST_F(InputfileTest, NulByteEndsTheReadWithAnError)
 {
   LogCapture log;
-  struct inputfile *inf = open("bin.sec", std::string("a = 1\nb\0c = 2\nd = 3\n", 20));
+  struct inputfile *inf =
+      open("bin.sec", std::string("a = 1\nb\0c = 2\nd = 3\n", 20));
   EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "a");
   EXPECT_EQ(tok(inf, INF_TOK_VALUE), "1");
   EXPECT_EQ(tok(inf, INF_TOK_EOL), " ");
@@ -240,11 +245,12 @@ TEST_F(InputfileTest, NulByteEndsTheReadWithAnError)
 TEST_F(InputfileTest, IncludeReadsTheFileInPlaceOfTheLine)
 {
   write_file(dir.file("inner.sec"), "inner = 1\n");
-  struct inputfile *inf = open("outer.sec",
-                               "before = 0\n"
-                               "*include  \"inner.sec\"  # comment\n"
-                               "after = 2\n");
-  EXPECT_EQ(entry_names(inf), (std::vector<std::string>{"before", "inner", "after"}));
+  struct inputfile *inf =
+      open("outer.sec", "before = 0\n"
+                        "*include  \"inner.sec\"  # comment\n"
+                        "after = 2\n");
+  EXPECT_EQ(entry_names(inf),
+            (std::vector<std::string>{"before", "inner", "after"}));
   // Names read from a file are looked up as untrusted.
   EXPECT_EQ(lookup_origins, (std::vector<int>{DF_UNTRUSTED}));
   inf_close(inf);
@@ -255,22 +261,24 @@ TEST_F(InputfileTest, IncludeLineErrors)
   struct {
     const char *line;
     const char *message;
-    const char *rest;  // the entry name read after the line, or "<none>"
+    const char *rest; // the entry name read after the line, or "<none>"
   } cases[] = {
-      {"*include nofile = 1", "Did not find opening doublequote for '*include' line",
-       "nofile"},
-      {"*include \"open = 1", "Did not find closing doublequote for '*include' line",
-       "open"},
-      {"*include \"inner.sec\" junk = 1", "Junk after filename for '*include' line",
-       "junk"},
-      {"*include \"absent.sec\"", "Could not find included file \"absent.sec\"", "<none>"},
+      {"*include nofile = 1",
+       "Did not find opening doublequote for '*include' line", "nofile"},
+      {"*include \"open = 1",
+       "Did not find closing doublequote for '*include' line", "open"},
+      {"*include \"inner.sec\" junk = 1",
+       "Junk after filename for '*include' line", "junk"},
+      {"*include \"absent.sec\"",
+       "Could not find included file \"absent.sec\"", "<none>"},
   };
   write_file(dir.file("inner.sec"), "inner = 1\n");
   for (const auto &c : cases) {
     LogCapture log;
     struct inputfile *inf = open("bad.sec", std::string(c.line) + "\n");
     EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), c.rest) << c.line;
-    EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << c.line << "\n" << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << c.line << "\n"
+                                                    << log.dump();
     inf_close(inf);
   }
 }
@@ -281,18 +289,23 @@ TEST_F(InputfileTest, RecursionTrapCoversTheChainAndOtherNames)
   write_file(dir.file("b.sec"), "b1 = 1\n*include \"a.sec\"\nb2 = 2\n");
   {
     LogCapture log;
-    struct inputfile *inf = open("a.sec", "a1 = 1\n*include \"b.sec\"\na2 = 2\n");
-    EXPECT_EQ(entry_names(inf), (std::vector<std::string>{"a1", "b1", "b2", "a2"}));
-    EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include' for")) << log.dump();
+    struct inputfile *inf =
+        open("a.sec", "a1 = 1\n*include \"b.sec\"\na2 = 2\n");
+    EXPECT_EQ(entry_names(inf),
+              (std::vector<std::string>{"a1", "b1", "b2", "a2"}));
+    EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include' for"))
+        << log.dump();
     inf_close(inf);
   }
   // A file that includes itself under another name.
   {
     LogCapture log;
-    struct inputfile *inf = open("self_alias.sec", "*include \"alias_of_self\"\nx = 1\n");
-    EXPECT_EQ(tok(inf, INF_TOK_EOL), " ");  // the include line is used up
+    struct inputfile *inf =
+        open("self_alias.sec", "*include \"alias_of_self\"\nx = 1\n");
+    EXPECT_EQ(tok(inf, INF_TOK_EOL), " "); // the include line is used up
     EXPECT_EQ(tok(inf, INF_TOK_ENTRY_NAME), "x");
-    EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include' for")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include' for"))
+        << log.dump();
     inf_close(inf);
   }
 }
@@ -306,11 +319,14 @@ TEST_F(InputfileTest, MessagesShowWhereTheTokenizerIs)
   LogCapture log;
   EXPECT_EQ(inf_token_required(inf, INF_TOK_VALUE), nullptr);
   EXPECT_TRUE(log.contains(LOG_ERROR, "Did not find required token: value"));
-  EXPECT_TRUE(log.contains(LOG_ERROR, "  file \"" + dir.file("inc.sec") + "\", line 1, pos 3"))
+  EXPECT_TRUE(log.contains(LOG_ERROR, "  file \"" + dir.file("inc.sec")
+                                          + "\", line 1, pos 3"))
       << log.dump();
   EXPECT_TRUE(log.contains(LOG_ERROR, "  looking at: ' oops'"));
   EXPECT_TRUE(log.contains(LOG_ERROR, "  original line: 'x = oops'"));
-  EXPECT_TRUE(log.contains(LOG_ERROR, "  included from file \"" + dir.file("top.sec") + "\", line 2"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "  included from file \""
+                                          + dir.file("top.sec")
+                                          + "\", line 2"));
   inf_close(inf);
 }
 

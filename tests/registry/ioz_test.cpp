@@ -32,7 +32,7 @@ bool is_gzip(const std::string &bytes)
          && static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Ioz, PlainAndGzipWritesReadBackTheSame)
 {

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "ioz.h"
+#include "log_capture.h"
 #include "mem.h"
 #include "registry.h"
-#include "log_capture.h"
 #include "registry_test_util.h"
 #include "shared.h"
 
@@ -24,7 +24,7 @@ namespace {
 const std::string golden = REGISTRY_DATA_DIR "/golden.sec";
 
 class RegistryTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { regtest::use_data_path(REGISTRY_DATA_DIR); }
   // Loads a file written from the text; the result of the load.
   bool load_text(struct section_file *file, const std::string &text,
@@ -45,7 +45,7 @@ std::vector<std::string> section_names(const struct section_file *file)
   return result;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(RegistryTest, GoldenFileLoadsToTheExpectedValues)
 {
@@ -54,11 +54,12 @@ TEST_F(RegistryTest, GoldenFileLoadsToTheExpectedValues)
   EXPECT_STREQ(secfile_filename(&file), golden.c_str());
 
   EXPECT_EQ(section_names(&file),
-            (std::vector<std::string>{"game", "units", "empty_section", "included", "last"}));
+            (std::vector<std::string>{"game", "units", "empty_section",
+                                      "included", "last"}));
 
   struct {
     const char *path;
-    const char *str;  // none for an integer entry
+    const char *str; // none for an integer entry
     int ival;
   } strings[] = {
       {"game.name", "Test game", 0},
@@ -108,8 +109,9 @@ TEST_F(RegistryTest, GoldenFileLoadsToTheExpectedValues)
       EXPECT_EQ(ival, s.ival) << s.path;
     }
   }
-  EXPECT_STREQ(skip_intl_qualifier_prefix(secfile_lookup_str(&file, "game.qualified")),
-               "Warriors");
+  EXPECT_STREQ(
+      skip_intl_qualifier_prefix(secfile_lookup_str(&file, "game.qualified")),
+      "Warriors");
   EXPECT_TRUE(secfile_lookup_bool(&file, "game.flag_on"));
   EXPECT_FALSE(secfile_lookup_bool(&file, "game.flag_off"));
 
@@ -167,7 +169,8 @@ TEST_F(RegistryTest, NonBooleanValueIsLoggedOnceAndBecomesOne)
   LogCapture log;
   EXPECT_TRUE(secfile_lookup_bool(&file, "a.b"));
   EXPECT_TRUE(secfile_lookup_bool(&file, "a.b"));
-  EXPECT_EQ(log.count("Value read for key a.b isn't boolean: 2"), 1) << log.dump();
+  EXPECT_EQ(log.count("Value read for key a.b isn't boolean: 2"), 1)
+      << log.dump();
   EXPECT_EQ(secfile_lookup_int(&file, "a.b"), 1);
   section_file_free(&file);
 }
@@ -179,22 +182,28 @@ TEST_F(RegistryTest, FatalLookups)
   const std::string name = dir.file("t.sec");
   auto code1 = ::testing::ExitedWithCode(1);
 
-  EXPECT_EXIT(secfile_lookup_int(&file, "a.s"), code1, "entry 'a.s' doesn't contain an integer");
-  EXPECT_EXIT(secfile_lookup_int(&file, "a.none"), code1, "doesn't contain a 'a.none' entry");
+  EXPECT_EXIT(secfile_lookup_int(&file, "a.s"), code1,
+              "entry 'a.s' doesn't contain an integer");
+  EXPECT_EXIT(secfile_lookup_int(&file, "a.none"), code1,
+              "doesn't contain a 'a.none' entry");
   EXPECT_EXIT(secfile_lookup_int_default(&file, 0, "a.s"), code1,
               "contains a 'a.s', but string not integer");
-  EXPECT_EXIT(secfile_lookup_str(&file, "a.i"), code1, "entry 'a.i' doesn't contain a string");
-  EXPECT_EXIT(secfile_lookup_str(&file, "a.none"), code1, "doesn't contain a 'a.none' entry");
+  EXPECT_EXIT(secfile_lookup_str(&file, "a.i"), code1,
+              "entry 'a.i' doesn't contain a string");
+  EXPECT_EXIT(secfile_lookup_str(&file, "a.none"), code1,
+              "doesn't contain a 'a.none' entry");
   EXPECT_EXIT(secfile_lookup_str_default(&file, "", "a.i"), code1,
               "contains a 'a.i', but integer not string");
   int ival;
   EXPECT_EXIT(secfile_lookup_str_int(&file, &ival, "a.none"), code1,
               "doesn't contain a 'a.none' entry");
-  EXPECT_EXIT(secfile_lookup_bool(&file, "a.s"), code1, "entry 'a.s' doesn't contain an integer");
+  EXPECT_EXIT(secfile_lookup_bool(&file, "a.s"), code1,
+              "entry 'a.s' doesn't contain an integer");
   EXPECT_EXIT(secfile_lookup_bool_default(&file, false, "a.s"), code1,
               "contains a 'a.s', but string not integer");
   int n;
-  EXPECT_EXIT(secfile_lookup_str_vec(&file, &n, "a.i"), code1, "doesn't contain a string");
+  EXPECT_EXIT(secfile_lookup_str_vec(&file, &n, "a.i"), code1,
+              "doesn't contain a string");
   // The file name is part of the message.
   EXPECT_EXIT(secfile_lookup_int(&file, "a.none"), code1, name);
   section_file_free(&file);
@@ -219,8 +228,10 @@ TEST_F(RegistryTest, DuplicatePaths)
 
   write_file(dir.file("dup.sec"), text);
   const std::string dup = dir.file("dup.sec");
-  EXPECT_EXIT(section_file_load_nodup(&file, dup.c_str()), ::testing::ExitedWithCode(1),
-              "Tried to insert same value twice: a.x \\(sectionfile .*dup.sec\\)");
+  EXPECT_EXIT(
+      section_file_load_nodup(&file, dup.c_str()),
+      ::testing::ExitedWithCode(1),
+      "Tried to insert same value twice: a.x \\(sectionfile .*dup.sec\\)");
   ASSERT_TRUE(load_text(&file, "[a]\nx=1\n[b]\nx=1\n", "nodup.sec"));
   section_file_free(&file);
   ASSERT_TRUE(section_file_load_nodup(&file, dir.file("nodup.sec").c_str()));
@@ -288,9 +299,11 @@ TEST_F(RegistryTest, NumberLookupTellsWhatTheEntryHolds)
                                "zero=0\nv=1, 2147483647\ntext=\"7\"\nx=-\n"
                                "t={\"n\"\n99999999999\n}\n"));
   int value = 12;
-  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.big"), SECFILE_BAD_INTEGER);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.big"),
+            SECFILE_BAD_INTEGER);
   EXPECT_EQ(secfile_lookup_number(&file, &value, "a.x"), SECFILE_BAD_INTEGER);
-  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.t0.n"), SECFILE_BAD_INTEGER);
+  EXPECT_EQ(secfile_lookup_number(&file, &value, "a.t0.n"),
+            SECFILE_BAD_INTEGER);
   EXPECT_EQ(value, 12);
   EXPECT_EQ(secfile_lookup_number(&file, &value, "a.neg"), SECFILE_INTEGER);
   EXPECT_EQ(value, INT_MIN);
@@ -333,9 +346,12 @@ TEST_F(RegistryTest, MalformedFilesFailWithPlace)
     LogCapture log;
     struct section_file file;
     EXPECT_FALSE(load_text(&file, c.text)) << c.text;
-    EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << c.text << "\n" << log.dump();
-    std::string place = "  file \"" + dir.file("t.sec") + "\", line " + std::to_string(c.line);
-    EXPECT_TRUE(log.contains(LOG_ERROR, place)) << c.text << "\n" << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << c.text << "\n"
+                                                    << log.dump();
+    std::string place =
+        "  file \"" + dir.file("t.sec") + "\", line " + std::to_string(c.line);
+    EXPECT_TRUE(log.contains(LOG_ERROR, place)) << c.text << "\n"
+                                                << log.dump();
     // Nothing of a failed load is kept, and freeing it is harmless.
     EXPECT_EQ(file.num_entries, 0);
     EXPECT_EQ(section_names(&file).size(), 0u);
@@ -362,17 +378,25 @@ TEST_F(RegistryTest, BinaryAndDamagedFilesFail)
   } cases[] = {
       {bytes.substr(0, bytes.size() / 2), "Failed read"},
       {bytes.substr(0, bytes.size() - 4), "Failed read"},
-      {std::string("\x1f\x8b\x08\x00", 4) + "garbage that is no deflate stream\n", "Failed read"},
-      {std::string("[a]\nx=1\n\0\x01\x02\x03\nmore\n", 18), "NUL byte in line"},
-      {std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20), ""},
+      {std::string("\x1f\x8b\x08\x00", 4)
+           + "garbage that is no deflate stream\n",
+       "Failed read"},
+      {std::string("[a]\nx=1\n\0\x01\x02\x03\nmore\n", 18),
+       "NUL byte in line"},
+      {std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                   20),
+       ""},
   };
   for (const auto &c : cases) {
     LogCapture log;
     struct section_file file;
     write_file(dir.file("bad"), c.content);
-    EXPECT_FALSE(section_file_load(&file, dir.file("bad").c_str())) << c.message;
+    EXPECT_FALSE(section_file_load(&file, dir.file("bad").c_str()))
+        << c.message;
     EXPECT_TRUE(log.contains(LOG_ERROR, c.message)) << log.dump();
-    EXPECT_TRUE(log.contains(LOG_ERROR, "  file \"" + dir.file("bad") + "\"")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "  file \"" + dir.file("bad") + "\""))
+        << log.dump();
     section_file_free(&file);
   }
   struct section_file whole;
@@ -405,7 +429,8 @@ TEST_F(RegistryTest, ShortTableRowIsAWarning)
   struct section_file file;
   LogCapture log;
   ASSERT_TRUE(section_file_load(&file, REGISTRY_DATA_DIR "/short_row.sec"));
-  EXPECT_TRUE(log.contains(LOG_NORMAL, "table row 1 has 1 values, fewer than its 2 columns"))
+  EXPECT_TRUE(log.contains(
+      LOG_NORMAL, "table row 1 has 1 values, fewer than its 2 columns"))
       << log.dump();
   EXPECT_TRUE(log.contains(LOG_NORMAL, "short_row.sec\", line 4"));
   EXPECT_EQ(secfile_lookup_int(&file, "t.t1.a"), 3);
@@ -429,7 +454,8 @@ TEST_F(RegistryTest, IncludeNamesFromFilesAreRestricted)
     LogCapture log;
     struct section_file file;
     ASSERT_TRUE(load_text(&file, "[a]\n" + c.line + "\ny=2\n")) << c.line;
-    EXPECT_TRUE(log.contains(LOG_ERROR, "Could not find included file")) << log.dump();
+    EXPECT_TRUE(log.contains(LOG_ERROR, "Could not find included file"))
+        << log.dump();
     EXPECT_FALSE(section_file_lookup(&file, "evil.x"));
     EXPECT_FALSE(section_file_lookup(&file, "included.number"));
     EXPECT_EQ(secfile_lookup_int(&file, "a.y"), 2);
@@ -444,8 +470,10 @@ TEST_F(RegistryTest, IncludeOfItselfIsTrapped)
   regtest::use_data_path(dir.path());
   LogCapture log;
   struct section_file file;
-  ASSERT_TRUE(load_text(&file, "[a]\nx=1\n*include \"self.sec\"\ny=2\n", "self.sec"));
-  EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include'")) << log.dump();
+  ASSERT_TRUE(
+      load_text(&file, "[a]\nx=1\n*include \"self.sec\"\ny=2\n", "self.sec"));
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Recursion trap on '*include'"))
+      << log.dump();
   EXPECT_EQ(file.num_entries, 2);
   section_file_free(&file);
 }
@@ -472,14 +500,15 @@ TEST_F(RegistryTest, InsertsAndLookupsWithoutIndex)
   secfile_insert_int(&file, 5, "s%d.n", 1);
   secfile_insert_str(&file, "text", "s1.t");
   secfile_insert_int(&file, 7, "other.n");
-  secfile_insert_int(&file, 6, "s1.m");   // back into the earlier section
+  secfile_insert_int(&file, 6, "s1.m"); // back into the earlier section
   secfile_insert_int(&file, 1, "s1.v");
   secfile_insert_int(&file, 2, "s1.v,1");
-  secfile_insert_str(&file, "d", "a.b.c");  // the section is "a"
+  secfile_insert_str(&file, "d", "a.b.c"); // the section is "a"
   {
     LogCapture log;
     secfile_insert_bool(&file, 3, "s1.flag");
-    EXPECT_TRUE(log.contains(LOG_ERROR, "Trying to insert a non-boolean (3) at key s1.flag"));
+    EXPECT_TRUE(log.contains(
+        LOG_ERROR, "Trying to insert a non-boolean (3) at key s1.flag"));
   }
   EXPECT_EQ(secfile_lookup_int(&file, "s1.n"), 5);
   EXPECT_STREQ(secfile_lookup_str(&file, "s1.t"), "text");
@@ -488,7 +517,8 @@ TEST_F(RegistryTest, InsertsAndLookupsWithoutIndex)
   EXPECT_EQ(secfile_lookup_vec_dimen(&file, "s1.v"), 2);
   EXPECT_STREQ(secfile_lookup_str(&file, "a.b.c"), "d");
   EXPECT_TRUE(secfile_lookup_bool(&file, "s1.flag"));
-  EXPECT_EQ(section_names(&file), (std::vector<std::string>{"s1", "other", "a"}));
+  EXPECT_EQ(section_names(&file),
+            (std::vector<std::string>{"s1", "other", "a"}));
   EXPECT_EQ(file.num_entries, 8);
   section_file_free(&file);
 }
@@ -499,7 +529,8 @@ TEST_F(RegistryTest, InsertPathErrors)
   section_file_init(&file);
   auto code1 = ::testing::ExitedWithCode(1);
   EXPECT_EXIT(secfile_insert_int(&file, 1, "nodot"), code1,
-              "Insertion fullpath \"nodot\" missing '.' for sectionfile \\(anonymous\\)");
+              "Insertion fullpath \"nodot\" missing '.' for sectionfile "
+              "\\(anonymous\\)");
   EXPECT_EXIT(secfile_insert_int(&file, 1, ".x"), code1,
               "Insertion fullpath \".x\" missing section for sectionfile");
   EXPECT_EXIT(secfile_insert_int(&file, 1, "s."), code1,
@@ -515,7 +546,9 @@ TEST_F(RegistryTest, OverlongPathsAreRefusedNotCut)
   {
     LogCapture log;
     secfile_insert_int(&file, 1, "s.%s", name.c_str());
-    EXPECT_TRUE(log.contains(LOG_ERROR, "path longer than 255 characters refused")) << log.dump();
+    EXPECT_TRUE(
+        log.contains(LOG_ERROR, "path longer than 255 characters refused"))
+        << log.dump();
   }
   EXPECT_EQ(file.num_entries, 0);
   // The longest path that is allowed.
@@ -531,7 +564,8 @@ TEST_F(RegistryTest, OverlongPathsAreRefusedNotCut)
 
   LogCapture log;
   EXPECT_FALSE(load_text(&file, "[s]\n" + name + " = 1\n"));
-  EXPECT_TRUE(log.contains(LOG_ERROR, "Entry path longer than 255 characters")) << log.dump();
+  EXPECT_TRUE(log.contains(LOG_ERROR, "Entry path longer than 255 characters"))
+      << log.dump();
   section_file_free(&file);
   EXPECT_TRUE(load_text(&file, "[s]\n" + fits + " = 1\n"));
   EXPECT_EQ(secfile_lookup_int(&file, "s.%s", fits.c_str()), 1);
@@ -543,7 +577,8 @@ TEST_F(RegistryTest, InsertIntoLoadedFileIsCaughtOnFree)
   struct section_file file;
   ASSERT_TRUE(load_text(&file, "[a]\nx=1\n"));
   secfile_insert_int(&file, 2, "a.y");
-  EXPECT_DEATH(section_file_free(&file), "has more entries than when hash built");
-  file.num_entries--;  // as built, so that it can be freed here
+  EXPECT_DEATH(section_file_free(&file),
+               "has more entries than when hash built");
+  file.num_entries--; // as built, so that it can be freed here
   section_file_free(&file);
 }

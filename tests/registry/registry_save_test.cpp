@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "registry.h"
 #include "log_capture.h"
+#include "registry.h"
 #include "registry_test_util.h"
 
 using regtest::read_file;
@@ -21,16 +21,18 @@ bool is_gzip(const std::string &bytes)
 }
 
 class RegistrySaveTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override { regtest::use_data_path(REGISTRY_DATA_DIR); }
   // Saves the file at the level and returns the bytes written.
-  std::string save(struct section_file *file, const std::string &name, int level)
+  std::string save(struct section_file *file, const std::string &name,
+                   int level)
   {
     EXPECT_TRUE(section_file_save(file, dir.file(name).c_str(), level));
     return read_file(dir.file(name));
   }
   // Loads the file, saves it at the level, and returns the bytes.
-  std::string load_save(const std::string &from, const std::string &to, int level)
+  std::string load_save(const std::string &from, const std::string &to,
+                        int level)
   {
     struct section_file file;
     EXPECT_TRUE(section_file_load(&file, from.c_str())) << from;
@@ -41,20 +43,23 @@ class RegistrySaveTest : public ::testing::Test {
   TempDir dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(RegistrySaveTest, GoldenFileSavesToTheExpectedLayout)
 {
-  const std::string expected = read_file(REGISTRY_DATA_DIR "/golden_saved.sec");
+  const std::string expected =
+      read_file(REGISTRY_DATA_DIR "/golden_saved.sec");
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(load_save(REGISTRY_DATA_DIR "/golden.sec", "first.sec", 0), expected);
+  EXPECT_EQ(load_save(REGISTRY_DATA_DIR "/golden.sec", "first.sec", 0),
+            expected);
   // Save, load and save again gives the same bytes.
   EXPECT_EQ(load_save(dir.file("first.sec"), "second.sec", 0), expected);
 }
 
 TEST_F(RegistrySaveTest, GzipRoundTripIsByteIdentical)
 {
-  const std::string expected = read_file(REGISTRY_DATA_DIR "/golden_saved.sec");
+  const std::string expected =
+      read_file(REGISTRY_DATA_DIR "/golden_saved.sec");
   std::string gz1 = load_save(REGISTRY_DATA_DIR "/golden.sec", "first.gz", 9);
   ASSERT_TRUE(is_gzip(gz1));
   std::string gz2 = load_save(dir.file("first.gz"), "second.gz", 9);
@@ -68,29 +73,37 @@ TEST_F(RegistrySaveTest, GzipRoundTripIsByteIdentical)
 
 TEST_F(RegistrySaveTest, GzipFixtureFromAnotherWriterLoadsTheSame)
 {
-  const std::string expected = read_file(REGISTRY_DATA_DIR "/golden_saved.sec");
+  const std::string expected =
+      read_file(REGISTRY_DATA_DIR "/golden_saved.sec");
   ASSERT_TRUE(is_gzip(read_file(REGISTRY_DATA_DIR "/golden_gzip.sec.gz")));
-  EXPECT_EQ(load_save(REGISTRY_DATA_DIR "/golden_gzip.sec.gz", "from_gz.sec", 0), expected);
+  EXPECT_EQ(
+      load_save(REGISTRY_DATA_DIR "/golden_gzip.sec.gz", "from_gz.sec", 0),
+      expected);
 }
 
 TEST_F(RegistrySaveTest, CrLfLinesReadAsPlainLines)
 {
-  write_file(dir.file("crlf.sec"), "[a]\r\nx = 1\r\ns = \"t\" ; c\r\nt = { \"c\"\r\n2\r\n}\r\n");
+  write_file(dir.file("crlf.sec"),
+             "[a]\r\nx = 1\r\ns = \"t\" ; c\r\nt = { \"c\"\r\n2\r\n}\r\n");
   EXPECT_EQ(load_save(dir.file("crlf.sec"), "crlf_out.sec", 0),
             "\n[a]\nx=1\ns=\"t\"\nt={ \"c\"\n2\n}\n");
 }
 
 TEST_F(RegistrySaveTest, InterruptedTablesAreLoggedAndStillReadBack)
 {
-  const std::string expected = read_file(REGISTRY_DATA_DIR "/short_row_saved.sec");
+  const std::string expected =
+      read_file(REGISTRY_DATA_DIR "/short_row_saved.sec");
   {
     LogCapture log;
-    EXPECT_EQ(load_save(REGISTRY_DATA_DIR "/short_row.sec", "first.sec", 0), expected);
+    EXPECT_EQ(load_save(REGISTRY_DATA_DIR "/short_row.sec", "first.sec", 0),
+              expected);
     const std::string out = dir.file("first.sec");
-    EXPECT_TRUE(log.contains(LOG_ERROR, "unexpected exit from tabular at x (" + out + ")"))
+    EXPECT_TRUE(log.contains(LOG_ERROR, "unexpected exit from tabular at x ("
+                                            + out + ")"))
         << log.dump();
     // At the end of the section the expected name stands in.
-    EXPECT_TRUE(log.contains(LOG_ERROR, "unexpected exit from tabular at tail1.b (" + out + ")"))
+    EXPECT_TRUE(log.contains(
+        LOG_ERROR, "unexpected exit from tabular at tail1.b (" + out + ")"))
         << log.dump();
   }
   EXPECT_EQ(load_save(dir.file("first.sec"), "second.sec", 0), expected);
@@ -106,13 +119,12 @@ TEST_F(RegistrySaveTest, RowsWithExtraValuesEndTheTable)
   secfile_insert_str(&file, "Phalanx", "s.u1.name");
   secfile_insert_int(&file, 20, "s.u1.hp");
   secfile_insert_int(&file, 5, "s.u1.hp,1");
-  EXPECT_EQ(save(&file, "u.sec", 0),
-            "\n[s]\n"
-            "u={ \"name\",\"hp\"\n"
-            "\"Warriors\",10\n"
-            "\"Phalanx\",20\n"
-            "}\n"
-            "u1.hp,1=5\n");
+  EXPECT_EQ(save(&file, "u.sec", 0), "\n[s]\n"
+                                     "u={ \"name\",\"hp\"\n"
+                                     "\"Warriors\",10\n"
+                                     "\"Phalanx\",20\n"
+                                     "}\n"
+                                     "u1.hp,1=5\n");
   section_file_free(&file);
 
   ASSERT_TRUE(section_file_load(&file, dir.file("u.sec").c_str()));
@@ -129,27 +141,26 @@ TEST_F(RegistrySaveTest, EntryLayoutCommentsAndNamesThatStartNoTable)
   section_file_init(&file);
   secfile_insert_int_comment(&file, 3, "three", "a.x");
   secfile_insert_str_comment(&file, "v", "a string", "a.y");
-  secfile_insert_int(&file, 1, "a.a1.x");    // digit other than 0
-  secfile_insert_int(&file, 2, "a.ab0.");    // nothing after "0."
-  secfile_insert_int(&file, 3, "a.9a0.x");   // no letters first
-  secfile_insert_int(&file, 4, "a.ab0x");    // no "."
-  secfile_insert_int_comment(&file, 5, "not written", "a.t0.c");  // table cell
+  secfile_insert_int(&file, 1, "a.a1.x");  // digit other than 0
+  secfile_insert_int(&file, 2, "a.ab0.");  // nothing after "0."
+  secfile_insert_int(&file, 3, "a.9a0.x"); // no letters first
+  secfile_insert_int(&file, 4, "a.ab0x");  // no "."
+  secfile_insert_int_comment(&file, 5, "not written", "a.t0.c"); // table cell
   secfile_insert_int(&file, 6, "a.t1.c");
   secfile_insert_bool(&file, 1, "b.flag");
-  EXPECT_EQ(save(&file, "c.sec", 0),
-            "\n[a]\n"
-            "x=3  # three\n"
-            "y=\"v\"  # a string\n"
-            "a1.x=1\n"
-            "ab0.=2\n"
-            "9a0.x=3\n"
-            "ab0x=4\n"
-            "t={ \"c\"\n"
-            "5\n"
-            "6\n"
-            "}\n"
-            "\n[b]\n"
-            "flag=1\n");
+  EXPECT_EQ(save(&file, "c.sec", 0), "\n[a]\n"
+                                     "x=3  # three\n"
+                                     "y=\"v\"  # a string\n"
+                                     "a1.x=1\n"
+                                     "ab0.=2\n"
+                                     "9a0.x=3\n"
+                                     "ab0x=4\n"
+                                     "t={ \"c\"\n"
+                                     "5\n"
+                                     "6\n"
+                                     "}\n"
+                                     "\n[b]\n"
+                                     "flag=1\n");
   section_file_free(&file);
 
   // What the writer wrote reads back to the same entries.
@@ -209,7 +220,8 @@ TEST_F(RegistrySaveTest, LongEntriesSurviveGzip)
 
     ASSERT_TRUE(section_file_load(&file, dir.file(name).c_str())) << level;
     EXPECT_EQ(secfile_lookup_str(&file, "unit.route"), route);
-    EXPECT_EQ(std::string(secfile_lookup_str(&file, "unit.route")).size(), 10000u);
+    EXPECT_EQ(std::string(secfile_lookup_str(&file, "unit.route")).size(),
+              10000u);
     EXPECT_EQ(secfile_lookup_str(&file, "unit.huge"), huge);
     EXPECT_EQ(secfile_lookup_str(&file, "r.t0.a"), route);
     EXPECT_EQ(secfile_lookup_str(&file, "r.t0.b"), huge);
@@ -223,7 +235,8 @@ TEST_F(RegistrySaveTest, EmptyFileAndFailedSave)
   section_file_init(&file);
   EXPECT_EQ(save(&file, "empty.sec", 0), "");
   EXPECT_FALSE(section_file_save(&file, dir.path().c_str(), 0));
-  EXPECT_FALSE(section_file_save(&file, dir.file("no/such/dir.sec").c_str(), 9));
+  EXPECT_FALSE(
+      section_file_save(&file, dir.file("no/such/dir.sec").c_str(), 9));
   section_file_free(&file);
 
   ASSERT_TRUE(section_file_load(&file, dir.file("empty.sec").c_str()));

@@ -22,7 +22,7 @@ namespace regtest {
 
 // A fresh directory, removed with everything in it at the end.
 class TempDir {
- public:
+public:
   TempDir()
   {
     char tmpl[] = "/tmp/zyr_secfile_testXXXXXX";
@@ -34,15 +34,18 @@ class TempDir {
   {
     if (!path_.empty()) {
       std::string cmd = "rm -rf '" + path_ + "'";
-      (void) system(cmd.c_str());
+      (void)system(cmd.c_str());
     }
   }
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;
   const std::string &path() const { return path_; }
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  std::string file(const std::string &name) const
+  {
+    return path_ + "/" + name;
+  }
 
- private:
+private:
   std::string path_;
 };
 
@@ -67,4 +70,4 @@ inline void use_data_path(const std::string &dir)
   datafile_free();
 }
 
-}  // namespace regtest
+} // namespace regtest

@@ -15,9 +15,10 @@ TEST(Sbuffer, AllocationsAreAlignedForAnyType)
   struct sbuffer *sb = sbuf_new_size(256);
   std::vector<char *> blocks;
   for (size_t size : {1u, 3u, 8u, 13u, 24u, 1u, 40u, 7u, 100u, 5u, 200u}) {
-    sbuf_strdup(sb, "x");  // unaligned in between
+    sbuf_strdup(sb, "x"); // unaligned in between
     char *p = static_cast<char *>(sbuf_malloc(sb, size));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u) << size;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u)
+        << size;
     memset(p, 0xab, size);
     blocks.push_back(p);
   }
@@ -29,7 +30,8 @@ TEST(Sbuffer, CopiesSurviveLaterAllocationsAndNewBlocks)
   struct sbuffer *sb = sbuf_new_size(64);
   std::vector<std::pair<char *, std::string>> copies;
   for (int i = 0; i < 500; i++) {
-    std::string text = "text " + std::to_string(i) + std::string(static_cast<size_t>(i % 37), '*');
+    std::string text = "text " + std::to_string(i)
+                       + std::string(static_cast<size_t>(i % 37), '*');
     copies.emplace_back(sbuf_strdup(sb, text.c_str()), text);
   }
   for (const auto &c : copies) {

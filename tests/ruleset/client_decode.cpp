@@ -8,8 +8,8 @@
 #include "connection.h"
 #include "game.h"
 #include "government.h"
-#include "terrain.h"
 #include "support.h"
+#include "terrain.h"
 
 FakeConnOptions ruleset_peer()
 {
@@ -51,7 +51,8 @@ std::vector<Decoded> decode_all(const Bytes &bytes)
     EXPECT_TRUE(result) << "frame at " << pos - len;
     EXPECT_NE(p, nullptr) << "frame of type " << type;
     EXPECT_EQ(client.buffer->ndata, 0) << "frame of type " << type;
-    out.push_back({type, std::unique_ptr<void, PacketFree>(p, PacketFree{type})});
+    out.push_back(
+        {type, std::unique_ptr<void, PacketFree>(p, PacketFree{type})});
   }
   EXPECT_EQ(pos, bytes.size());
   free_socket_packet_buffer(client.buffer);

@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "city.h"
+#include "client_decode.h"
 #include "connection.h"
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
 #include "packets.h"
-#include "client_decode.h"
 #include "registry.h"
 #include "ruleset.h"
 #include "ruleset_internal.h"
@@ -99,7 +99,13 @@ const Kind kinds[] = {
     {"game", no_names, game_details},
 };
 
-enum class Corruption { LARGEST_INT, BEYOND_INT, NEGATIVE, NOT_A_NUMBER, EDGES };
+enum class Corruption {
+  LARGEST_INT,
+  BEYOND_INT,
+  NEGATIVE,
+  NOT_A_NUMBER,
+  EDGES
+};
 
 const char *corruption_name(Corruption c)
 {
@@ -197,13 +203,14 @@ const char *corrupt_text(Corruption c)
 /* "effect3.amount" and "effect0.amount" are the same kind of number. */
 std::string number_key(const std::string &file, const Number &n)
 {
-  std::string key = file + ":" + n.section.substr(0, n.section.find('_')) + ".";
+  std::string key =
+      file + ":" + n.section.substr(0, n.section.find('_')) + ".";
 
   for (size_t i = 0; i < n.name.size(); i++) {
-    const bool index = isdigit(static_cast<unsigned char>(n.name[i]))
-                       && n.name.find('.', i) != std::string::npos
-                       && n.name.find_first_not_of("0123456789", i)
-                              == n.name.find('.', i);
+    const bool index =
+        isdigit(static_cast<unsigned char>(n.name[i]))
+        && n.name.find('.', i) != std::string::npos
+        && n.name.find_first_not_of("0123456789", i) == n.name.find('.', i);
     if (!index) {
       key += n.name[i];
     }
@@ -341,7 +348,8 @@ void expect_rules_survive_the_wire(const std::string &trace)
       SAME(p.rail_food_bonus, t.rail_food_bonus);
       SAME(p.rail_shield_bonus, t.rail_shield_bonus);
       SAME(p.rail_trade_bonus, t.rail_trade_bonus);
-      SAME(p.farmland_supermarket_food_bonus, t.farmland_supermarket_food_bonus);
+      SAME(p.farmland_supermarket_food_bonus,
+           t.farmland_supermarket_food_bonus);
       SAME(p.pollution_food_penalty, t.pollution_food_penalty);
       SAME(p.pollution_shield_penalty, t.pollution_shield_penalty);
       SAME(p.pollution_trade_penalty, t.pollution_trade_penalty);
@@ -473,8 +481,8 @@ protected:
   {
     if (std::string(kind().name) == "game") {
       e->ivalue = MARK;
-      mark_text_ = c == Corruption::EDGES ? std::to_string(value)
-                                          : corrupt_text(c);
+      mark_text_ =
+          c == Corruption::EDGES ? std::to_string(value) : corrupt_text(c);
     } else if (c == Corruption::EDGES) {
       e->ivalue = value;
     } else {
@@ -521,7 +529,8 @@ TEST_P(CorruptNumbers, EachIsRefusedByNameOrTheRulesStillTravel)
       const size_t from = refusal->rfind("from ");
 
       ASSERT_NE(from, std::string::npos) << *refusal;
-      ASSERT_EQ(sscanf(refusal->c_str() + from, "from %d to %d", &min, &max), 2)
+      ASSERT_EQ(sscanf(refusal->c_str() + from, "from %d to %d", &min, &max),
+                2)
           << *refusal;
       values = {min, max};
     }
@@ -626,9 +635,11 @@ TEST(CorruptNumbersTable, UnquotedFractionStopsTheParse)
     const char *to;
   } cases[] = {
       {"units", "move_rate = 1\n", "move_rate = 1.5\n"},
-      {"governments", "production_trade_bonus = 0, 0", "production_trade_bonus = 0, 1.5"},
+      {"governments", "production_trade_bonus = 0, 0",
+       "production_trade_bonus = 0, 1.5"},
       {"buildings", "\"City\", 50", "\"City\", 1.5"},
-      {"governments", "\"Dynastic Rule\", 1, 10", "\"Dynastic Rule\", 1.5, 10"},
+      {"governments", "\"Dynastic Rule\", 1, 10",
+       "\"Dynastic Rule\", 1.5, 10"},
   };
   const std::string dir = ::testing::TempDir() + "zyr_corrupt_parse";
 
@@ -654,4 +665,4 @@ TEST(CorruptNumbersTable, UnquotedFractionStopsTheParse)
   }
 }
 
-}  // namespace
+} // namespace

@@ -32,9 +32,9 @@ TEST_F(DefaultRulesetData, NoLookupFallsBack)
 
   /* The quiet repairs of the nations file (ruler titles, styles, goals). */
   static const char *const fallbacks[] = {
-      "not found", "is unknown", "Could not match", "doesn't exist",
-      "Didn't match", "not a wonder", "No valid goal", "Only ",
-      "too long", "skipping", "not available",
+      "not found",    "is unknown",   "Could not match", "doesn't exist",
+      "Didn't match", "not a wonder", "No valid goal",   "Only ",
+      "too long",     "skipping",     "not available",
   };
   ASSERT_TRUE(log.contains("nations defined")) << log.dump();
   for (const char *text : fallbacks) {
@@ -42,4 +42,4 @@ TEST_F(DefaultRulesetData, NoLookupFallsBack)
   }
 }
 
-}  // namespace
+} // namespace

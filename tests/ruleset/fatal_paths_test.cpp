@@ -24,7 +24,8 @@ std::string eleven_hints()
   for (int i = 1; i <= 10; i++) {
     text = "[governments.ai_tech_hints" + std::to_string(i)
            + "]\ntech = \"Beta\"\nturns_factor = 2\nconst_factor = 50\n"
-             "get_first = 0\ndone = 1\n\n" + text;
+             "get_first = 0\ndone = 1\n\n"
+           + text;
   }
   return text;
 }
@@ -32,7 +33,8 @@ std::string eleven_hints()
 const FatalPath fatal_paths[] = {
     {"UnknownGovernmentHint", "governments", "hints = \"Is_Nice\"",
      "hints = \"Is_Rude\"", "has unknown hint Is_Rude"},
-    {"HintTechUnknown", "governments", "[governments.ai_tech_hints0]\ntech = \"Beta\"",
+    {"HintTechUnknown", "governments",
+     "[governments.ai_tech_hints0]\ntech = \"Beta\"",
      "[governments.ai_tech_hints0]\ntech = \"Omega\"",
      "Could not match tech Omega for gov ai_tech_hint 0 ("},
     {"NoLeader", "nations", "leader = \"Ama\"\nleader_sex = \"female\"",
@@ -65,11 +67,11 @@ TEST_P(RulesetFatalPath, StopsWithMessage)
               literal_re(c.message));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rulesets, RulesetFatalPath,
-                         ::testing::ValuesIn(fatal_paths),
-                         [](const ::testing::TestParamInfo<FatalPath> &param_info) {
-                           return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rulesets, RulesetFatalPath, ::testing::ValuesIn(fatal_paths),
+    [](const ::testing::TestParamInfo<FatalPath> &param_info) {
+      return std::string(param_info.param.name);
+    });
 
 class RulesetHints : public RulesetTest {
 protected:
@@ -91,4 +93,4 @@ TEST_F(RulesetHints, EleventhHintStops)
               literal_re("Too many ai tech_hints in "));
 }
 
-}  // namespace
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "client_decode.h"
 #include "connection.h"
 #include "game.h"
 #include "government.h"
@@ -11,7 +12,6 @@
 #include "log.h"
 #include "nation.h"
 #include "packets.h"
-#include "client_decode.h"
 #include "registry.h"
 #include "ruleset.h"
 #include "ruleset_internal.h"
@@ -59,7 +59,8 @@ TEST_F(DefaultRuleset, LoadsWithoutErrorOrUnusedEntry)
   }
   /* Every advance flag is used by some advance, so no rule is off. */
   for (int flag = 0; flag < TF_LAST; flag++) {
-    EXPECT_NE(find_tech_by_flag(0, static_cast<enum tech_flag_id>(flag)), A_LAST)
+    EXPECT_NE(find_tech_by_flag(0, static_cast<enum tech_flag_id>(flag)),
+              A_LAST)
         << tech_flag_names[flag];
   }
   /* The rules look these roles up, beside those the loader demands. */
@@ -104,10 +105,11 @@ TEST_F(DefaultRuleset, MissingHutRoleStops)
 TEST_F(DefaultRuleset, ObsoleteCycleStops)
 {
   sz_strlcpy(game.rulesetdir, "unitcycle");
-  EXPECT_EXIT(load_rulesets(), ::testing::ExitedWithCode(1),
-              literal_re("unit_type \"Fixture Warriors\" (section "
-                         "unit_fx_warriors): obsolete_by leads back to itself (")
-                  + ".*unitcycle/units\\.ruleset\\)");
+  EXPECT_EXIT(
+      load_rulesets(), ::testing::ExitedWithCode(1),
+      literal_re("unit_type \"Fixture Warriors\" (section "
+                 "unit_fx_warriors): obsolete_by leads back to itself (")
+          + ".*unitcycle/units\\.ruleset\\)");
 }
 
 TEST_F(DefaultRuleset, MissingFilesComeFromDefault)
@@ -116,7 +118,8 @@ TEST_F(DefaultRuleset, MissingFilesComeFromDefault)
 
   sz_strlcpy(game.rulesetdir, "fallback");
   load_rulesets();
-  EXPECT_TRUE(log.contains("Trying to load file from default ruleset directory instead."));
+  EXPECT_TRUE(log.contains(
+      "Trying to load file from default ruleset directory instead."));
   EXPECT_EQ(game.rgame.init_vis_radius_sq, 13);
   EXPECT_EQ(game.num_impr_types, B_LAST_ENUM);
   EXPECT_TRUE(log.at_most(LOG_ERROR).empty()) << log.dump();
@@ -143,4 +146,4 @@ TEST_F(RulesetFixtureFile, RequirementsSwapped)
       << log.dump();
 }
 
-}  // namespace
+} // namespace

@@ -38,7 +38,8 @@ const FatalCase fatal_cases[] = {
      "move_rate = 0\nvision_range = 2\ntransport_cap = 0\nhitpoints = 13",
      "for unit_type \"Trireme\" (section unit_trireme): move_rate is 0 but "
      "must be at least 1 ("},
-    {"UnitBadMoveType", "units", "move_type = \"Sea\"\ngraphic = \"u.galleon\"",
+    {"UnitBadMoveType", "units",
+     "move_type = \"Sea\"\ngraphic = \"u.galleon\"",
      "move_type = \"Hover\"\ngraphic = \"u.galleon\"",
      "for unit_type \"Galleon\": bad move_type Hover ("},
     {"UnitObsoleteCycle", "units",
@@ -57,7 +58,8 @@ const FatalCase fatal_cases[] = {
      "\"Settlers\", \"NonMil\"", "No flag=cities units? ("},
     {"NoBarbarianSeaRole", "units", "\"Ferryboat\", \"BarbarianSea\"",
      "\"Ferryboat\"", "No role=sea raider barbarian units? ("},
-    {"FirstBuildNeedsTech", "units", "name = \"Warriors\"\ntech_req = \"None\"",
+    {"FirstBuildNeedsTech", "units",
+     "name = \"Warriors\"\ntech_req = \"None\"",
      "name = \"Warriors\"\ntech_req = \"Alpha\"",
      "First role=firstbuild unit (Warriors) should have req None ("},
     {"BarbarianBoatOnLand", "units",
@@ -72,7 +74,8 @@ const FatalCase fatal_cases[] = {
      "name = \"Alpha\"\nreq1 = \"Delta\"",
      "tech \"Alpha\" (section advance_alpha) requires itself through its "
      "requirements ("},
-    {"TechNeedsRemovedTech", "techs", "name = \"Delta\"\nreq1 = \"Gamma\"\nreq2 = \"None\"",
+    {"TechNeedsRemovedTech", "techs",
+     "name = \"Delta\"\nreq1 = \"Gamma\"\nreq2 = \"None\"",
      "name = \"Delta\"\nreq1 = \"Gamma\"\nreq2 = \"Zeta\"",
      "tech \"Delta\": req2 leads to removed tech \"Zeta\" ("},
     /* Governments. */
@@ -85,12 +88,14 @@ const FatalCase fatal_cases[] = {
      "corruption_level = 5\ncorruption_modifier = 0",
      "government Anarchy (section government_anarchy): corruption_modifier is "
      "0 while corruption_level is 5 ("},
-    {"WasteModifierZero", "governments", "waste_level = 30\nwaste_modifier = 2",
+    {"WasteModifierZero", "governments",
+     "waste_level = 30\nwaste_modifier = 2",
      "waste_level = 30\nwaste_modifier = 0",
      "government Anarchy (section government_anarchy): waste_modifier is 0 "
      "while waste_level is 30 ("},
     {"UnknownGovernmentFlag", "governments", "flags = \"Has_Senate\"",
-     "flags = \"Has_Senat\"", "government Monarchy has unknown flag Has_Senat"},
+     "flags = \"Has_Senat\"",
+     "government Monarchy has unknown flag Has_Senat"},
     {"UnknownDefaultGovernment", "governments", "default = \"Despotism\"",
      "default = \"Tyranny\"",
      "for governments.default couldn't match government \"Tyranny\" ("},
@@ -120,7 +125,8 @@ const FatalCase fatal_cases[] = {
     {"StyleTechUnknown", "cities", "tech = \"Gamma\"", "tech = \"Omega\"",
      "for Industrial tech couldn't match tech \"Omega\" ("},
     /* Nations. */
-    {"NationTwice", "nations", "plural = \"Southmen\"", "plural = \"Northmen\"",
+    {"NationTwice", "nations", "plural = \"Southmen\"",
+     "plural = \"Northmen\"",
      "Nation Southman (the Northmen) defined twice; in section nation0 and "
      "section nation1"},
     {"LeaderTwice", "nations", "leader = \"Ama\"", "leader = \"Ulf\"",
@@ -202,8 +208,8 @@ const FatalCase fatal_cases[] = {
      "granary_food_ini = -4", " is -4, not a whole number from 0 to 255."},
     {"GranaryIncNegative", "game", "granary_food_inc = 100",
      "granary_food_inc = -1", " is -1, not a whole number from 0 to 255."},
-    {"TechCostStyleThree", "game", "tech_cost_style = 1", "tech_cost_style = 3",
-     " is 3, not a whole number from 0 to 2."},
+    {"TechCostStyleThree", "game", "tech_cost_style = 1",
+     "tech_cost_style = 3", " is 3, not a whole number from 0 to 2."},
     {"TechLeakageFour", "game", "tech_leakage = 2", "tech_leakage = 4",
      " is 4, not a whole number from 0 to 3."},
     /* File options. */
@@ -241,10 +247,11 @@ TEST_P(RulesetFatal, StopsWithMessage)
               literal_re(c.message));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rulesets, RulesetFatal, ::testing::ValuesIn(fatal_cases),
-                         [](const ::testing::TestParamInfo<FatalCase> &param_info) {
-                           return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rulesets, RulesetFatal, ::testing::ValuesIn(fatal_cases),
+    [](const ::testing::TestParamInfo<FatalCase> &param_info) {
+      return std::string(param_info.param.name);
+    });
 
 class RulesetFiles : public RulesetTest {
 protected:
@@ -258,10 +265,11 @@ protected:
 /* The ids above 196 are fixed meanings; 196 advances still load. */
 TEST_F(RulesetFiles, AdvanceCountLimit)
 {
-  std::string many = "[datafile]\ndescription = \"many\"\noptions = \"+1.9\"\n";
+  std::string many =
+      "[datafile]\ndescription = \"many\"\noptions = \"+1.9\"\n";
   for (int i = 0; i < 196; i++) {
-    many += "[advance_" + std::to_string(i) + "]\nname = \"T" + std::to_string(i)
-            + "\"\nreq1 = \"None\"\nreq2 = \"None\"\n";
+    many += "[advance_" + std::to_string(i) + "]\nname = \"T"
+            + std::to_string(i) + "\"\nreq1 = \"None\"\nreq2 = \"None\"\n";
   }
   struct section_file file;
 
@@ -317,4 +325,4 @@ TEST_F(RulesetFiles, DirectoryOutsideDataPathRefused)
   EXPECT_NE(valid_ruleset_filename("mini", "techs"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -19,11 +19,38 @@
 
 namespace {
 
-enum { ALPHA = 1, BETA = 2, GAMMA = 3, DELTA = 4, ZETA = 5, EPSILON = 6 };
-enum { ANARCHY = 0, DESPOTISM = 1, MONARCHY = 2 };
-enum { SETTLERS, WARRIORS, PIKEMEN, EXPLORER, TRIREME, GALLEON, PARATROOPERS };
-enum { EUROPEAN = 0, CLASSICAL = 1, INDUSTRIAL = 2 };
-enum { NORTH = 0, SOUTH = 1, BARBARIAN = 2 };
+enum {
+  ALPHA = 1,
+  BETA = 2,
+  GAMMA = 3,
+  DELTA = 4,
+  ZETA = 5,
+  EPSILON = 6
+};
+enum {
+  ANARCHY = 0,
+  DESPOTISM = 1,
+  MONARCHY = 2
+};
+enum {
+  SETTLERS,
+  WARRIORS,
+  PIKEMEN,
+  EXPLORER,
+  TRIREME,
+  GALLEON,
+  PARATROOPERS
+};
+enum {
+  EUROPEAN = 0,
+  CLASSICAL = 1,
+  INDUSTRIAL = 2
+};
+enum {
+  NORTH = 0,
+  SOUTH = 1,
+  BARBARIAN = 2
+};
 
 class RulesetLoad : public RulesetTest {
 protected:
@@ -248,10 +275,12 @@ TEST_F(RulesetLoad, RootRequirementsPassDown)
 {
   RulesetTexts texts = mini_ruleset();
 
-  replace_once(texts["techs"], "name = \"Beta\"\nreq1 = \"Alpha\"\nreq2 = \"None\"",
+  replace_once(texts["techs"],
+               "name = \"Beta\"\nreq1 = \"Alpha\"\nreq2 = \"None\"",
                "name = \"Beta\"\nreq1 = \"Alpha\"\nreq2 = \"Epsilon\"");
-  texts["techs"] += "\n[advance_epsilon]\nname = \"Epsilon\"\nreq1 = \"None\"\n"
-                    "req2 = \"None\"\nroot_req = \"Alpha\"\n";
+  texts["techs"] +=
+      "\n[advance_epsilon]\nname = \"Epsilon\"\nreq1 = \"None\"\n"
+      "req2 = \"None\"\nroot_req = \"Alpha\"\n";
   use_mini(texts);
   load_rulesets();
 
@@ -315,7 +344,8 @@ TEST_F(RulesetLoad, BuildingListsLeaveOutUnknownNames)
   EXPECT_EQ(b->equiv_dupl[0], B_PORT);
   EXPECT_EQ(b->equiv_dupl[1], B_LAST);
   EXPECT_EQ(b->equiv_repl[0], B_LAST);
-  EXPECT_TRUE(log.contains("for B13 terr_gate[1] couldn't match terrain \"Lava\" ("));
+  EXPECT_TRUE(
+      log.contains("for B13 terr_gate[1] couldn't match terrain \"Lava\" ("));
   EXPECT_TRUE(log.contains(
       "for B13 equiv_dupl[1] couldn't match improvement \"B99\" ("));
   /* An empty name names nothing and is not an error. */
@@ -326,14 +356,15 @@ TEST_F(RulesetLoad, BuildingWithRemovedTechIsRemoved)
 {
   LogCapture log(LOG_VERBOSE);
 
-  load_changed("buildings", "tech_req = \"Alpha\"\nbldg_req = \"None\"\n"
-                            "equiv_range = \"City\"\nobsolete_by = \"None\"\n"
-                            "is_wonder = 0\nbuild_cost = 42\n",
+  load_changed("buildings",
+               "tech_req = \"Alpha\"\nbldg_req = \"None\"\n"
+               "equiv_range = \"City\"\nobsolete_by = \"None\"\n"
+               "is_wonder = 0\nbuild_cost = 42\n",
                "tech_req = \"Zeta\"\nbldg_req = \"None\"\n"
                "equiv_range = \"City\"\nobsolete_by = \"None\"\n"
                "is_wonder = 0\nbuild_cost = 42\n");
-  EXPECT_TRUE(log.contains(
-      "improvement \"B02\": depends on removed tech \"Zeta\" ("));
+  EXPECT_TRUE(
+      log.contains("improvement \"B02\": depends on removed tech \"Zeta\" ("));
   EXPECT_EQ(improvement_types[B_BANK].tech_req, A_LAST);
   EXPECT_FALSE(improvement_exists(B_BANK));
 }
@@ -342,14 +373,16 @@ TEST_F(RulesetLoad, BuildingWithUnknownTechIsNeverAvailable)
 {
   LogCapture log(LOG_VERBOSE);
 
-  load_changed("buildings", "tech_req = \"Alpha\"\nbldg_req = \"None\"\n"
-                            "equiv_range = \"City\"\nobsolete_by = \"None\"\n"
-                            "is_wonder = 0\nbuild_cost = 42\n",
+  load_changed("buildings",
+               "tech_req = \"Alpha\"\nbldg_req = \"None\"\n"
+               "equiv_range = \"City\"\nobsolete_by = \"None\"\n"
+               "is_wonder = 0\nbuild_cost = 42\n",
                "tech_req = \"Omega\"\nbldg_req = \"None\"\n"
                "equiv_range = \"City\"\nobsolete_by = \"Zeta\"\n"
                "is_wonder = 0\nbuild_cost = 42\n");
   /* No such advance at all: logged, and "never" instead. */
-  EXPECT_TRUE(log.contains("for B02 tech_req couldn't match tech \"Omega\" ("));
+  EXPECT_TRUE(
+      log.contains("for B02 tech_req couldn't match tech \"Omega\" ("));
   EXPECT_EQ(improvement_types[B_BANK].tech_req, A_LAST);
   EXPECT_EQ(improvement_types[B_BANK].obsolete_by, A_LAST);
   EXPECT_FALSE(improvement_exists(B_BANK));
@@ -363,8 +396,8 @@ TEST_F(RulesetLoad, TerrainResultWithoutMatch)
                "irrigation_result = \"plains\"");
   /* Names of result terrains match exactly. */
   EXPECT_EQ(tile_types[T_FOREST].irrigation_result, T_UNKNOWN);
-  EXPECT_TRUE(log.contains(
-      "for terrain Forest irrigation_result couldn't match terrain \"plains\" ("));
+  EXPECT_TRUE(log.contains("for terrain Forest irrigation_result couldn't "
+                           "match terrain \"plains\" ("));
 }
 
 TEST_F(RulesetLoad, NationStyleNeedingTechFallsBack)
@@ -394,18 +427,19 @@ TEST_F(RulesetLoad, NationGoalsAndRepairs)
 {
   LogCapture log(LOG_VERBOSE);
 
-  load_changed("nations",
-               "tech_goals = \"Gamma\"\nwonder = \"B41\"\n"
-               "government = \"Despotism\"",
-               "tech_goals = \"Omega\", \"Zeta\", \"Gamma\"\nwonder = \"B20\"\n"
-               "government = \"Theocracy\"\n"
-               "ruler_titles0.government = \"Republic\"\n"
-               "ruler_titles0.male_title = \"Consul\"\n"
-               "ruler_titles0.female_title = \"Consul\"\n"
-               "ruler_titles1.government = \"Monarchy\"\n"
-               "ruler_titles1.male_title = \"Oba\"\n"
-               "ruler_titles1.female_title = \"Iyoba\"\n"
-               "civilwar_nations = \"Northman\", \"Westman\"");
+  load_changed(
+      "nations",
+      "tech_goals = \"Gamma\"\nwonder = \"B41\"\n"
+      "government = \"Despotism\"",
+      "tech_goals = \"Omega\", \"Zeta\", \"Gamma\"\nwonder = \"B20\"\n"
+      "government = \"Theocracy\"\n"
+      "ruler_titles0.government = \"Republic\"\n"
+      "ruler_titles0.male_title = \"Consul\"\n"
+      "ruler_titles0.female_title = \"Consul\"\n"
+      "ruler_titles1.government = \"Monarchy\"\n"
+      "ruler_titles1.male_title = \"Oba\"\n"
+      "ruler_titles1.female_title = \"Iyoba\"\n"
+      "civilwar_nations = \"Northman\", \"Westman\"");
   const struct nation_type *south = &nations[SOUTH];
 
   /* Each goal keeps its position; unmatched and removed ones are "None". */
@@ -413,8 +447,10 @@ TEST_F(RulesetLoad, NationGoalsAndRepairs)
   EXPECT_EQ(south->goals.tech[1], A_NONE);
   EXPECT_EQ(south->goals.tech[2], GAMMA);
   EXPECT_EQ(south->goals.tech[3], A_UNSET);
-  EXPECT_TRUE(log.contains("Could not match tech goal \"Omega\" for the Southmen"));
-  EXPECT_TRUE(log.contains("Goal tech \"Zeta\" for the Southmen doesn't exist"));
+  EXPECT_TRUE(
+      log.contains("Could not match tech goal \"Omega\" for the Southmen"));
+  EXPECT_TRUE(
+      log.contains("Goal tech \"Zeta\" for the Southmen doesn't exist"));
   EXPECT_EQ(south->goals.wonder, B_LAST);
   EXPECT_TRUE(log.contains("Goal wonder \"B20\" for Southmen not a wonder"));
   EXPECT_EQ(south->goals.government, game.government_when_anarchy);
@@ -426,7 +462,8 @@ TEST_F(RulesetLoad, NationGoalsAndRepairs)
   EXPECT_STREQ(governments[MONARCHY].ruler_titles[2].female_title, "Iyoba");
   EXPECT_EQ(south->civilwar_nations[0], NORTH);
   EXPECT_EQ(south->civilwar_nations[1], -1);
-  EXPECT_TRUE(log.contains("Civil war nation Westman for nation Southman not defined."));
+  EXPECT_TRUE(log.contains(
+      "Civil war nation Westman for nation Southman not defined."));
 }
 
 TEST_F(RulesetLoad, TooManyLeadersKeepsTwoHundred)
@@ -436,7 +473,8 @@ TEST_F(RulesetLoad, TooManyLeadersKeepsTwoHundred)
   std::string sexes = "leader_sex = ";
 
   for (int i = 0; i < 205; i++) {
-    leaders += std::string(i ? ", " : "") + "\"Chief " + std::to_string(i) + "\"";
+    leaders +=
+        std::string(i ? ", " : "") + "\"Chief " + std::to_string(i) + "\"";
     sexes += std::string(i ? ", " : "") + (i % 2 ? "\"Female\"" : "\"Male\"");
   }
   replace_once(texts["nations"],
@@ -448,7 +486,8 @@ TEST_F(RulesetLoad, TooManyLeadersKeepsTwoHundred)
   load_rulesets();
   EXPECT_EQ(nations[BARBARIAN].leader_count, 200);
   EXPECT_FALSE(nations[BARBARIAN].leaders[199].is_male);
-  EXPECT_TRUE(log.contains("Nation Barbarian: too many leaders; only using 200 of 205"));
+  EXPECT_TRUE(log.contains(
+      "Nation Barbarian: too many leaders; only using 200 of 205"));
 }
 
 TEST_F(RulesetLoad, LongNamesAreCut)
@@ -462,8 +501,8 @@ TEST_F(RulesetLoad, LongNamesAreCut)
   load_changed("units", "name = \"Explorer\"",
                "name = \"Explorer Of The Farthest Reaches Beyond\"");
   EXPECT_EQ(std::string(unit_types[EXPLORER].name).size(), 31u);
-  EXPECT_TRUE(log.contains(
-      "Name \"Explorer Of The Farthest Reaches Beyond\" too long; truncating."));
+  EXPECT_TRUE(log.contains("Name \"Explorer Of The Farthest Reaches Beyond\" "
+                           "too long; truncating."));
 }
 
 TEST_F(RulesetLoad, CityNameListParsing)
@@ -479,14 +518,16 @@ TEST_F(RulesetLoad, CityNameListParsing)
   EXPECT_STREQ(names[0].name, "Lakeside");
   EXPECT_EQ(names[0].terrain[T_OCEAN], 1);
   EXPECT_EQ(names[0].terrain[T_SWAMP], -1);
-  EXPECT_TRUE(log.contains("Unreadable terrain description lava in city name "
-                           "ruleset \"nation_barbarian.cities\" - skipping it."));
+  EXPECT_TRUE(
+      log.contains("Unreadable terrain description lava in city name "
+                   "ruleset \"nation_barbarian.cities\" - skipping it."));
   /* An unmatched parenthesis keeps the name without preferences. */
   EXPECT_STREQ(names[1].name, "Bogtown");
   EXPECT_EQ(names[1].terrain[T_SWAMP], 0);
-  EXPECT_TRUE(log.contains("Badly formed city name Bogtown (swamp in city name "
-                           "ruleset \"nation_barbarian.cities\": unmatched "
-                           "parenthesis."));
+  EXPECT_TRUE(
+      log.contains("Badly formed city name Bogtown (swamp in city name "
+                   "ruleset \"nation_barbarian.cities\": unmatched "
+                   "parenthesis."));
   /* No name at all is left out. */
   EXPECT_TRUE(log.contains("Empty city name (river)"));
   EXPECT_EQ(std::string(names[2].name).size(), 31u);
@@ -532,7 +573,8 @@ TEST_F(RulesetLoad, GameValuesRepaired)
 
 TEST_F(RulesetLoad, GameRepairedValues)
 {
-  load_changed("game", "hut_overflight = \"Frighten\"", "hut_overflight = \"nothing\"");
+  load_changed("game", "hut_overflight = \"Frighten\"",
+               "hut_overflight = \"nothing\"");
   EXPECT_EQ(game.rgame.hut_overflight, 1);
   load_changed("game", "nuke_contamination = \"Pollution\"",
                "nuke_contamination = \"FALLOUT\"");
@@ -555,7 +597,8 @@ TEST_F(RulesetLoad, LeakageNeedsCostStyle)
   load_changed("game", "tech_cost_style = 1", "tech_cost_style = 0");
   EXPECT_EQ(game.rgame.tech_cost_style, 0);
   EXPECT_EQ(game.rgame.tech_leakage, 0);
-  EXPECT_TRUE(log.contains("Only tech_leakage 0 supported with tech_cost_style 0."));
+  EXPECT_TRUE(
+      log.contains("Only tech_leakage 0 supported with tech_cost_style 0."));
   EXPECT_TRUE(log.contains("Switching to tech_leakage 0."));
 }
 
@@ -565,16 +608,22 @@ TEST_F(RulesetLoad, BadNamesInListsAreLogged)
 
   load_changed("units", "\"Settlers\", \"Cities\", \"NonMil\"",
                "\"Settlers\", \"Cities\", \"NonMil\", \"Flying\"");
-  EXPECT_TRUE(log.contains(
-      "for unit_type \"Settlers\": bad flag name \"Flying\" ("));
+  EXPECT_TRUE(
+      log.contains("for unit_type \"Settlers\": bad flag name \"Flying\" ("));
   load_changed("units", "\"DefendGood\", \"Partisan\", \"BarbarianTech\"",
                "\"DefendGood\", \"Partisan\", \"BarbarianTech\", \"Scout\"");
-  EXPECT_TRUE(log.contains("for unit_type \"Pikemen\": bad role name \"Scout\" ("));
-  load_changed("techs", "name = \"Beta\"\nreq1 = \"Alpha\"\nreq2 = \"None\"\nflags = \"\"",
-               "name = \"Beta\"\nreq1 = \"Alpha\"\nreq2 = \"None\"\nflags = \"Bridge\", \"Ladder\"");
-  EXPECT_TRUE(log.contains("for advance_type \"Beta\": bad flag name \"Ladder\" ("));
+  EXPECT_TRUE(
+      log.contains("for unit_type \"Pikemen\": bad role name \"Scout\" ("));
+  load_changed(
+      "techs",
+      "name = \"Beta\"\nreq1 = \"Alpha\"\nreq2 = \"None\"\nflags = \"\"",
+      "name = \"Beta\"\nreq1 = \"Alpha\"\nreq2 = \"None\"\nflags = "
+      "\"Bridge\", \"Ladder\"");
+  EXPECT_TRUE(
+      log.contains("for advance_type \"Beta\": bad flag name \"Ladder\" ("));
   EXPECT_TRUE(tech_flag(BETA, TF_BRIDGE));
-  load_changed("governments", "subgoal = \"Monarchy\"", "subgoal = \"Empire\"");
+  load_changed("governments", "subgoal = \"Monarchy\"",
+               "subgoal = \"Empire\"");
   EXPECT_TRUE(log.contains(
       "Bad subgoal government \"Empire\" for gov \"Despotism\" ("));
   EXPECT_EQ(governments[DESPOTISM].subgoal, -1);
@@ -594,7 +643,8 @@ TEST_F(RulesetLoad, MissingFileComesFromDefault)
 
   LogCapture log(LOG_VERBOSE);
   load_rulesets();
-  EXPECT_TRUE(log.contains("Trying to load file from default ruleset directory instead."));
+  EXPECT_TRUE(log.contains(
+      "Trying to load file from default ruleset directory instead."));
   EXPECT_EQ(game.num_tech_types, 6);
   EXPECT_EQ(game.rgame.init_vis_radius_sq, 7);
   EXPECT_TRUE(log.at_most(LOG_ERROR).empty()) << log.dump();
@@ -621,4 +671,4 @@ TEST_F(RulesetLoad, AlternativeFileNames)
   EXPECT_EQ(game.rgame.init_vis_radius_sq, 9);
 }
 
-}  // namespace
+} // namespace

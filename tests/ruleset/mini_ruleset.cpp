@@ -49,8 +49,8 @@ temple_plus = "Beta"
 std::string terrain_text()
 {
   static const char *const names[12] = {
-      "Arctic", "Desert", "Forest", "Grassland", "Hills", "Jungle",
-      "Mountains", "Ocean", "Plains", "River", "Swamp", "Tundra"};
+      "Arctic",    "Desert", "Forest", "Grassland", "Hills", "Jungle",
+      "Mountains", "Ocean",  "Plains", "River",     "Swamp", "Tundra"};
   std::string s = R"RS(
 [datafile]
 description = "mini terrain"
@@ -430,15 +430,15 @@ tech_leakage = 2
 global_init_techs = ""
 )RS";
 
-}  // namespace
+} // namespace
 
 RulesetTexts mini_ruleset()
 {
   return {
-      {"techs", SMALL_TECHS},      {"buildings", buildings_text()},
+      {"techs", SMALL_TECHS},       {"buildings", buildings_text()},
       {"governments", GOVERNMENTS}, {"units", units_text()},
-      {"terrain", terrain_text()}, {"cities", CITIES},
-      {"nations", NATIONS},        {"game", GAME},
+      {"terrain", terrain_text()},  {"cities", CITIES},
+      {"nations", NATIONS},         {"game", GAME},
   };
 }
 

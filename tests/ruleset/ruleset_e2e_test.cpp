@@ -125,7 +125,8 @@ TEST(RulesetAtGameStart, EveryClientGetsTheRulesInOrder)
   const std::string out = server.output();
   EXPECT_NE(out.find("Loading rulesets"), std::string::npos) << out;
   /* A verbose line of the loader: the level took effect. */
-  EXPECT_NE(out.find("There are " + std::to_string(control.playable_nation_count)
+  EXPECT_NE(out.find("There are "
+                     + std::to_string(control.playable_nation_count)
                      + " nations defined"),
             std::string::npos)
       << out;
@@ -139,4 +140,4 @@ TEST(RulesetAtGameStart, EveryClientGetsTheRulesInOrder)
   }
 }
 
-}  // namespace
+} // namespace

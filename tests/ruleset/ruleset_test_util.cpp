@@ -67,8 +67,8 @@ std::string fixture_dir()
 
 bool have_default_ruleset()
 {
-  static const char *const kinds[] = {"techs", "buildings", "governments",
-                                      "units", "terrain", "cities",
+  static const char *const kinds[] = {"techs",   "buildings", "governments",
+                                      "units",   "terrain",   "cities",
                                       "nations", "game"};
   for (const char *kind : kinds) {
     if (!fs::exists(data_dir() + "/default/" + kind + ".ruleset")) {
@@ -128,7 +128,8 @@ void RulesetTest::TearDown()
   fs::remove_all(scratch, ec);
 }
 
-void RulesetTest::write_ruleset(const std::string &dir, const std::string &kind,
+void RulesetTest::write_ruleset(const std::string &dir,
+                                const std::string &kind,
                                 const std::string &text)
 {
   fs::create_directories(scratch + "/" + dir);
@@ -157,7 +158,8 @@ void RulesetTest::load_small_techs()
   load_ruleset_techs(&file);
 }
 
-void RulesetTest::write_texts(const std::string &dir, const RulesetTexts &texts)
+void RulesetTest::write_texts(const std::string &dir,
+                              const RulesetTexts &texts)
 {
   for (const auto &file : texts) {
     write_ruleset(dir, file.first, file.second);

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "capstr.h"
+#include "client_decode.h"
 #include "connection.h"
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
 #include "nation.h"
 #include "packets.h"
-#include "client_decode.h"
 #include "ruleset.h"
 #include "ruleset_test_util.h"
 #include "support.h"
@@ -41,7 +41,8 @@ protected:
                  "ruler_titles0.government = \"Monarchy\"\n"
                  "ruler_titles0.male_title = \"Oba\"\n"
                  "ruler_titles0.female_title = \"Iyoba\"");
-    replace_once(texts["units"], "name = \"Explorer\"", "name = \"?unit:Explorer\"");
+    replace_once(texts["units"], "name = \"Explorer\"",
+                 "name = \"?unit:Explorer\"");
     use_mini(texts);
     load_rulesets();
     team_init();
@@ -71,8 +72,8 @@ TEST_F(RulesetSend, PacketsInOrderToEveryConnection)
   std::vector<Decoded> packets = decode_all(bytes_a);
   std::vector<int> expected = expected_ruleset_types();
   ASSERT_EQ(types_of(packets), expected);
-  EXPECT_EQ(expected.size(), 2u + 6 + (1 + 1) + (1 + 1) + (1 + 3) + 7 + 1 + 12
-                                 + 68 + 3 + 3);
+  EXPECT_EQ(expected.size(),
+            2u + 6 + (1 + 1) + (1 + 1) + (1 + 3) + 7 + 1 + 12 + 68 + 3 + 3);
 
   ASSERT_EQ(a.sent.size(), expected.size());
   for (const Sent &s : a.sent) {
@@ -149,7 +150,8 @@ TEST_F(RulesetSend, ContentsOfThePackets)
       EXPECT_STREQ(gov.helptext, "A crown.");
     }
     for (int j = 0; j < gov.num_ruler_titles; j++) {
-      const auto &title = packets[i++].as<packet_ruleset_government_ruler_title>();
+      const auto &title =
+          packets[i++].as<packet_ruleset_government_ruler_title>();
 
       EXPECT_EQ(title.gov, g);
       EXPECT_EQ(title.id, j);
@@ -270,4 +272,4 @@ TEST_F(RulesetSend, NestedInOuterBracket)
   EXPECT_EQ(types_of(decode_all(a.take())), expected_ruleset_types());
 }
 
-}  // namespace
+} // namespace

@@ -58,8 +58,8 @@ protected:
             struct packet_unit_request req = {};
 
             req.unit_id = id;
-            snprintf(req.name, sizeof(req.name), "Town_%zu_%d_of_the_plains", i,
-                     id);
+            snprintf(req.name, sizeof(req.name), "Town_%zu_%d_of_the_plains",
+                     i, id);
             send_packet_unit_request(pc, &req, PACKET_UNIT_BUILD_CITY);
           })) << game.output();
           continue;
@@ -91,8 +91,8 @@ protected:
     const size_t from = game.output().size();
 
     game.server()->console("save " + name);
-    EXPECT_TRUE(game.server()->wait_for_output("Game saved as " + name, 30000,
-                                               from))
+    EXPECT_TRUE(
+        game.server()->wait_for_output("Game saved as " + name, 30000, from))
         << game.output();
     return read_saved_text(game.server()->workdir() + "/" + name);
   }
@@ -148,4 +148,4 @@ TEST_F(Continuation, TheLoadedGamePlaysTenTurnsAsTheGameThatNeverStopped)
             "");
 }
 
-}  // namespace
+} // namespace

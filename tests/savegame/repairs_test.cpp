@@ -176,9 +176,7 @@ const LoadCase CASES[] = {
        unit_list_insert(&map_get_tile(8, 8)->units, punit);
      },
      same, nullptr,
-     [] {
-       EXPECT_EQ(unit_list_size(&map_get_tile(8, 8)->units), 0);
-     }},
+     [] { EXPECT_EQ(unit_list_size(&map_get_tile(8, 8)->units), 0); }},
     {"a worklist is cut at an entry the rules no longer have",
      [] {
        struct city *c0 = city_at(2, 4);
@@ -201,8 +199,7 @@ const LoadCase CASES[] = {
        EXPECT_TRUE(city_at(12, 3)->did_buy);
        EXPECT_EQ(city_at(12, 3)->turn_founded, game.turn);
      }},
-    {"diplomat chance of the old scale is converted",
-     nullptr,
+    {"diplomat chance of the old scale is converted", nullptr,
      [](const std::string &t) {
        return set_entry(drop_option(t, "diplchance_percent"), "game",
                         "diplchance", "2");
@@ -215,18 +212,26 @@ const LoadCase CASES[] = {
      },
      nullptr, [] { EXPECT_STREQ(game.save_name, "zyrgame"); }},
     {"version 10900 still loads", nullptr,
-     [](const std::string &t) { return set_entry(t, "game", "version", "10900"); },
+     [](const std::string &t) {
+       return set_entry(t, "game", "version", "10900");
+     },
      nullptr, [] { EXPECT_EQ(game.nplayers, SAVE_FIXTURE_PLAYERS); }},
 
     /* Refusals. */
     {"version 10899 is too old", nullptr,
-     [](const std::string &t) { return set_entry(t, "game", "version", "10899"); },
+     [](const std::string &t) {
+       return set_entry(t, "game", "version", "10899");
+     },
      "too old", nullptr},
     {"a random index outside 0..55", nullptr,
-     [](const std::string &t) { return set_entry(t, "random", "index_J", "56"); },
+     [](const std::string &t) {
+       return set_entry(t, "random", "index_J", "56");
+     },
      "random.index_J", nullptr},
     {"more players than slots", nullptr,
-     [](const std::string &t) { return set_entry(t, "game", "nplayers", "33"); },
+     [](const std::string &t) {
+       return set_entry(t, "game", "nplayers", "33");
+     },
      "game.nplayers", nullptr},
     {"destroyed wonders past the building types", nullptr,
      [](const std::string &t) {
@@ -252,10 +257,14 @@ const LoadCase CASES[] = {
      },
      "player0.nation", nullptr},
     {"a government the rules do not have", nullptr,
-     [](const std::string &t) { return set_entry(t, "player0", "government", "99"); },
+     [](const std::string &t) {
+       return set_entry(t, "player0", "government", "99");
+     },
      "player0.government", nullptr},
     {"a city style the rules do not have", nullptr,
-     [](const std::string &t) { return set_entry(t, "player0", "city_style", "99"); },
+     [](const std::string &t) {
+       return set_entry(t, "player0", "city_style", "99");
+     },
      "player0.city_style", nullptr},
     {"a unit type the rules do not have",
      [] { first_unit_of_type(get_player(1), "Archers")->type = U_LAST - 1; },
@@ -304,8 +313,8 @@ const LoadCase CASES[] = {
      "Unknown hex value", nullptr},
     {"the classic terrain rules", nullptr,
      [](const std::string &t) {
-       return set_entry(drop_option(t, "rulesetdir"), "game", "ruleset.terrain",
-                        "\"classic\"");
+       return set_entry(drop_option(t, "rulesetdir"), "game",
+                        "ruleset.terrain", "\"classic\"");
      },
      "classic", nullptr},
     {"a ruleset directory outside the data path", nullptr,
@@ -382,16 +391,17 @@ TEST_F(SavegameLoadCommand, ARefusedLoadKeepsTheGameAndMinusFExits)
         << server.output();
     EXPECT_TRUE(server.wait_for_output("random.index_K", 5000, from))
         << server.output();
-    EXPECT_EQ(first_difference(comparable_lines(save_in_server(server, "kept.sav")),
-                               comparable_lines(text)),
-              "");
+    EXPECT_EQ(
+        first_difference(comparable_lines(save_in_server(server, "kept.sav")),
+                         comparable_lines(text)),
+        "");
     EXPECT_TRUE(server.running());
   }
 
-  const e2e::CommandResult result =
-      e2e::run_server_command({"-f", bad, "-p", std::to_string(e2e::free_loopback_port())}, 20000);
+  const e2e::CommandResult result = e2e::run_server_command(
+      {"-f", bad, "-p", std::to_string(e2e::free_loopback_port())}, 20000);
 
   EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
 }
 
-}  // namespace
+} // namespace

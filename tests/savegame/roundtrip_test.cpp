@@ -11,9 +11,9 @@
 #include "map.h"
 #include "player.h"
 #include "rand.h"
+#include "savegame_fixture.h"
 #include "srv_main.h"
 #include "terrain.h"
-#include "savegame_fixture.h"
 #include "unit.h"
 
 namespace {
@@ -58,13 +58,17 @@ TEST_F(SavegameRoundTrip, AFreshServerSavesTheLoadedGameAgainUnchanged)
   /* What the file must hold. */
   for (const char *needle :
        {"attribute_v2_block_parts=8", "launch_year=-1250", "total_ncities=1",
-        "team=\"The_Northern_Alliance_Team\"", "f000=", "e000=",
-        "\"3,4,5,6,\""}) {
+        "team=\"The_Northern_Alliance_Team\"",
+        "f000=", "e000=", "\"3,4,5,6,\""}) {
     EXPECT_NE(text.find(needle), std::string::npos) << needle;
   }
 
-  EXPECT_EQ(first_difference(comparable_lines(saved_by_fresh_server(plain)), comparable_lines(text)), "");
-  EXPECT_EQ(first_difference(comparable_lines(saved_by_fresh_server(gz)), comparable_lines(text)), "");
+  EXPECT_EQ(first_difference(comparable_lines(saved_by_fresh_server(plain)),
+                             comparable_lines(text)),
+            "");
+  EXPECT_EQ(first_difference(comparable_lines(saved_by_fresh_server(gz)),
+                             comparable_lines(text)),
+            "");
 }
 
 TEST_F(SavegameRoundTrip, ALoadedGameDrawsTheSameRandomNumbers)
@@ -98,7 +102,9 @@ TEST_F(SavegameRoundTrip, ALoadedGameDrawsTheSameRandomNumbers)
   EXPECT_FALSE(map.separatepoles);
   EXPECT_EQ(map.grasssize, 40);
 
-  EXPECT_EQ(first_difference(comparable_lines(read_saved_text(again)), comparable_lines(text)), "");
+  EXPECT_EQ(first_difference(comparable_lines(read_saved_text(again)),
+                             comparable_lines(text)),
+            "");
 }
 
 TEST_F(SavegameRoundTrip, APreGameSaveOfAFixedMapLoadsWithItsMap)
@@ -136,4 +142,4 @@ TEST_F(SavegameRoundTrip, APreGameSaveOfAFixedMapLoadsWithItsMap)
             "");
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "citytools.h"
 #include "city.h"
+#include "citytools.h"
 #include "game.h"
 #include "harness.h"
 #include "improvement.h"
@@ -66,8 +66,8 @@ void fill_worklist(struct worklist *pwl)
 
 void give_route(struct unit *punit, const std::vector<map_position> &route)
 {
-  auto *pgr = static_cast<struct goto_route *>(
-      qv_malloc(sizeof(struct goto_route)));
+  auto *pgr =
+      static_cast<struct goto_route *>(qv_malloc(sizeof(struct goto_route)));
   const int n = static_cast<int>(route.size());
 
   pgr->pos = static_cast<struct map_position *>(
@@ -76,7 +76,8 @@ void give_route(struct unit *punit, const std::vector<map_position> &route)
   pgr->length = n + 1;
   pgr->first_index = 2 % pgr->length;
   for (int i = 0; i < n; i++) {
-    pgr->pos[(pgr->first_index + i) % pgr->length] = route[static_cast<size_t>(i)];
+    pgr->pos[(pgr->first_index + i) % pgr->length] =
+        route[static_cast<size_t>(i)];
   }
   pgr->last_index = (pgr->first_index + n) % pgr->length;
   punit->pgr = pgr;
@@ -85,7 +86,7 @@ void give_route(struct unit *punit, const std::vector<map_position> &route)
   punit->goto_dest.y = route.back().y;
 }
 
-}  // namespace
+} // namespace
 
 world_options SavegameTest::world() const
 {
@@ -201,7 +202,6 @@ void build_everything_game()
 
   ASSERT_TRUE(u2);
   set_unit_activity(u2, ACTIVITY_FORTIFIED);
-
 
   /* Knowledge of the high slots; a remembered city behind the fog. */
   map_set_known(12, 3, get_player(16));
@@ -330,7 +330,8 @@ std::string first_difference(const std::vector<std::string> &a,
     const std::string lb = i < b.size() ? b[i] : "(end)";
 
     if (la != lb) {
-      return "line " + std::to_string(i + 1) + ": '" + la + "' against '" + lb + "'";
+      return "line " + std::to_string(i + 1) + ": '" + la + "' against '" + lb
+             + "'";
     }
   }
   return "";

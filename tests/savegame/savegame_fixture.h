@@ -45,7 +45,10 @@ class SaveScratch {
 public:
   SaveScratch();
   ~SaveScratch();
-  std::string file(const std::string &name) const { return path_ + "/" + name; }
+  std::string file(const std::string &name) const
+  {
+    return path_ + "/" + name;
+  }
 
 private:
   std::string path_;

@@ -104,11 +104,13 @@ TEST_F(Interpreter, ASuccessIsEchoedRepliedAndAnnounced)
   struct connection *other = add_conn("other", get_player(1));
 
   texts_received(other);
-  EXPECT_EQ(reply(op, "/team bob blue"),
-            (texts{"op: 'team bob blue'", "/team: Player bob set to team blue.",
-                   "Game: Player bob set to team blue."}));
-  EXPECT_EQ(texts_received(other),
-            (texts{"op: 'team bob blue'", "Game: Player bob set to team blue."}));
+  EXPECT_EQ(
+      reply(op, "/team bob blue"),
+      (texts{"op: 'team bob blue'", "/team: Player bob set to team blue.",
+             "Game: Player bob set to team blue."}));
+  EXPECT_EQ(
+      texts_received(other),
+      (texts{"op: 'team bob blue'", "Game: Player bob set to team blue."}));
 }
 
 TEST_F(Interpreter, InfoCommandsAreNotEchoed)
@@ -192,7 +194,7 @@ TEST_F(Interpreter, ListShowsPlayersAndConnections)
   get_player(1)->ai.skill_level = 3;
   get_player(2)->is_alive = false;
   struct connection *c = add_conn("alice", get_player(0));
-  (void) c;
+  (void)c;
 
   const std::vector<std::string> lines = split_lines(console("list"));
   ASSERT_EQ(lines.size(), 7u);

@@ -52,10 +52,12 @@ TEST_F(PlayerCommands, CreateTakesNamesUpTo31Characters)
 TEST_F(PlayerCommands, CreateRefusesDuplicatesAFullServerAndARunningGame)
 {
   EXPECT_EQ(console("create"), "Can't use an empty name.\n");
-  EXPECT_EQ(console("create alice"), "A player already exists by that name.\n");
+  EXPECT_EQ(console("create alice"),
+            "A player already exists by that name.\n");
   EXPECT_EQ(console("create user1"), "A user already exists by that name.\n");
   game.max_players = 3;
-  EXPECT_EQ(console("create dave"), "Can't add more players, server is full.\n");
+  EXPECT_EQ(console("create dave"),
+            "Can't add more players, server is full.\n");
   game.max_players = 30;
   server_state = RUN_GAME_STATE;
   EXPECT_EQ(console("create dave"),
@@ -253,8 +255,8 @@ TEST_F(PlayerCommands, AllowtakeWithDigitOneProtectsConnectedPlayers)
   char msg[1536];
 
   EXPECT_FALSE(is_allowed_to_take(get_player(1), false, msg, sizeof(msg)));
-  EXPECT_STREQ(msg,
-               "Sorry, one can't take players already connected in this game.");
+  EXPECT_STREQ(
+      msg, "Sorry, one can't take players already connected in this game.");
   EXPECT_TRUE(is_allowed_to_take(get_player(2), false, msg, sizeof(msg)));
   EXPECT_TRUE(is_allowed_to_take(get_player(1), true, msg, sizeof(msg)));
   EXPECT_TRUE(is_allowed_to_take(get_player(2), true, msg, sizeof(msg)));
@@ -330,7 +332,7 @@ TEST_F(PlayerCommands, DetachRefusals)
 {
   struct connection *a = conn_at("a", ALLOW_INFO);
   struct connection *b = add_conn("b", get_player(0));
-  (void) b;
+  (void)b;
 
   EXPECT_EQ(console("detach"), "Usage: detach <connection-name>\n");
   EXPECT_EQ(reply(a, "/detach b"),

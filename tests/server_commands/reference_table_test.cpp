@@ -77,9 +77,9 @@ std::string text_or_dash(const char *s)
 
 const char *class_name(enum sset_class c)
 {
-  static const char *const names[] = {
-      "MAP_SIZE",  "MAP_GEN", "MAP_ADD",        "PLAYERS",
-      "GAME_INIT", "RULES",   "RULES_FLEXIBLE", "META"};
+  static const char *const names[] = {"MAP_SIZE",       "MAP_GEN",   "MAP_ADD",
+                                      "PLAYERS",        "GAME_INIT", "RULES",
+                                      "RULES_FLEXIBLE", "META"};
 
   return c >= 0 && c < SSET_LAST ? names[c] : "?";
 }
@@ -130,13 +130,28 @@ std::string validator_name(const struct settings_s &op)
 }
 
 enum settings_field {
-  S_INDEX, S_NAME, S_CLASS, S_TO_CLIENTS, S_TYPE, S_MIN, S_MAX_OR_SIZE,
-  S_DEFAULT, S_VALIDATOR, S_CHANGES, S_SHORT_HELP, S_FIELDS
+  S_INDEX,
+  S_NAME,
+  S_CLASS,
+  S_TO_CLIENTS,
+  S_TYPE,
+  S_MIN,
+  S_MAX_OR_SIZE,
+  S_DEFAULT,
+  S_VALIDATOR,
+  S_CHANGES,
+  S_SHORT_HELP,
+  S_FIELDS
 };
 
 enum command_field {
-  C_FIELD_ID, C_FIELD_NAME, C_FIELD_LEVEL, C_FIELD_SYNOPSIS,
-  C_FIELD_SHORT_HELP, C_FIELD_EXTRA_HELP, C_FIELDS
+  C_FIELD_ID,
+  C_FIELD_NAME,
+  C_FIELD_LEVEL,
+  C_FIELD_SYNOPSIS,
+  C_FIELD_SHORT_HELP,
+  C_FIELD_EXTRA_HELP,
+  C_FIELDS
 };
 
 class ReferenceTable : public ::testing::Test {
@@ -148,10 +163,7 @@ protected:
     game.is_new_game = true;
   }
 
-  void TearDown() override
-  {
-    game_free();
-  }
+  void TearDown() override { game_free(); }
 };
 
 TEST_F(ReferenceTable, EverySettingRowMatches)
@@ -165,8 +177,8 @@ TEST_F(ReferenceTable, EverySettingRowMatches)
     const row &r = rows[i];
     const struct settings_s &op = settings[i];
 
-    ASSERT_EQ(r.size(), static_cast<size_t>(S_FIELDS)) << "reference row "
-                                                        << i;
+    ASSERT_EQ(r.size(), static_cast<size_t>(S_FIELDS))
+        << "reference row " << i;
     SCOPED_TRACE(r[S_NAME]);
     EXPECT_EQ(std::stoi(r[S_INDEX]), i);
     EXPECT_EQ(text_or_dash(op.name), r[S_NAME]);
@@ -198,7 +210,8 @@ TEST_F(ReferenceTable, EverySettingRowMatches)
 TEST_F(ReferenceTable, ServerOnlySettingsNeedHackToSetAndToSee)
 {
   const std::vector<row> rows = read_table("settings.tsv");
-  struct connection info{}, ctrl{}, hack{}, none{};
+  struct connection info {
+  }, ctrl{}, hack{}, none{};
 
   none.access_level = ALLOW_NONE;
   info.access_level = ALLOW_INFO;
@@ -248,8 +261,7 @@ TEST_F(ReferenceTable, EachSettingChangesOnlyInItsPhase)
         << "map made, game still new";
 
     game.is_new_game = false;
-    EXPECT_EQ(sset_is_changeable(i), changes == "always")
-        << "game running";
+    EXPECT_EQ(sset_is_changeable(i), changes == "always") << "game running";
 
     EXPECT_EQ(sset_is_runtime_changeable_by_client(i), changes == "always");
   }
@@ -264,8 +276,8 @@ TEST_F(ReferenceTable, EveryCommandRowMatches)
     const row &r = rows[i];
     const struct command &c = commands[i];
 
-    ASSERT_EQ(r.size(), static_cast<size_t>(C_FIELDS)) << "reference row "
-                                                        << i;
+    ASSERT_EQ(r.size(), static_cast<size_t>(C_FIELDS))
+        << "reference row " << i;
     SCOPED_TRACE(r[C_FIELD_NAME]);
     EXPECT_EQ(std::stoi(r[C_FIELD_ID]), i);
     EXPECT_EQ(text_or_dash(c.name), r[C_FIELD_NAME]);
@@ -286,12 +298,13 @@ TEST_F(ReferenceTable, EachCommandNeedsItsLevel)
 
   ASSERT_EQ(rows.size(), static_cast<size_t>(CMD_NUM));
   for (int i = 0; i < CMD_NUM; i++) {
-    const enum cmdlevel_id need = cmdlevel_named(rows[i][C_FIELD_LEVEL].c_str());
+    const enum cmdlevel_id need =
+        cmdlevel_named(rows[i][C_FIELD_LEVEL].c_str());
 
     SCOPED_TRACE(rows[i][C_FIELD_NAME]);
     EXPECT_TRUE(may_use(nullptr, static_cast<enum command_id>(i)));
     for (enum cmdlevel_id lvl : levels) {
-      struct connection pc{};
+      struct connection pc {};
 
       pc.access_level = lvl;
       EXPECT_EQ(may_use(&pc, static_cast<enum command_id>(i)), lvl >= need)

@@ -14,9 +14,9 @@
 
 #include "commands_fixture.h"
 #include "datafile.h"
-#include "gamelog.h"
 #include "events.h"
 #include "game.h"
+#include "gamelog.h"
 #include "map.h"
 #include "player.h"
 #include "settings.h"
@@ -223,8 +223,8 @@ TEST_F(ServerCommands, ScriptsRunAsTheConsoleAndMayNotReadThemselves)
   const std::string b = dir.file("b.serv");
 
   write_text(a, "set gold 77\r\nread " + b + "\nset gold 78 # after b\n");
-  write_text(b, "set explorer 3\nread " + a + "\nread " + dir.path() +
-                    "/./b.serv\n");
+  write_text(b, "set explorer 3\nread " + a + "\nread " + dir.path()
+                    + "/./b.serv\n");
 
   const std::string out = console("read " + a);
   EXPECT_EQ(game.gold, 78);
@@ -233,11 +233,11 @@ TEST_F(ServerCommands, ScriptsRunAsTheConsoleAndMayNotReadThemselves)
             std::string::npos)
       << out;
   EXPECT_NE(out.find("is already being read."), out.rfind("is already being "
-                                                           "read."));
+                                                          "read."));
 
   EXPECT_EQ(console("read " + dir.file("missing")),
-            "Cannot read command line scriptfile '" + dir.file("missing") +
-                "'.\n");
+            "Cannot read command line scriptfile '" + dir.file("missing")
+                + "'.\n");
   char name[] = "/nonexistent/x";
   EXPECT_FALSE(read_init_script(nullptr, name));
 }
@@ -248,8 +248,8 @@ TEST_F(ServerCommands, TheTailOfAnOverlongScriptLineIsNoCommand)
 
   /* The buffer takes 510 characters of a line; what follows them here
    * would read as a command of its own. */
-  write_text(a, "set gold 91\nwall " + std::string(505, 'x')
-                    + "set gold 90\n");
+  write_text(a,
+             "set gold 91\nwall " + std::string(505, 'x') + "set gold 90\n");
   console("read " + a);
   EXPECT_EQ(game.gold, 91);
 }
@@ -301,9 +301,9 @@ TEST_F(ServerCommands, LoadingReplacesTheGameAndKeepsTheConnections)
 
   write_text(dir.file("game.sav"), "[game]\nversion=11499\n");
   const std::string out = console("load " + dir.file("game.sav"));
-  EXPECT_EQ(out.rfind("Loading saved game: " + dir.file("game.sav") + "...\n",
-                      0),
-            0u)
+  EXPECT_EQ(
+      out.rfind("Loading saved game: " + dir.file("game.sav") + "...\n", 0),
+      0u)
       << out;
   EXPECT_TRUE(c->used);
   EXPECT_TRUE(c->established);
@@ -321,7 +321,8 @@ TEST_F(ServerCommands, RulesetdirFindsTheDirectoryAlongTheDataPath)
   setenv("QUORVAN_PATH", dir.path().c_str(), 1);
   datafile_free();
 
-  EXPECT_EQ(console("rulesetdir"), "Current ruleset directory is \"default\"\n");
+  EXPECT_EQ(console("rulesetdir"),
+            "Current ruleset directory is \"default\"\n");
   EXPECT_EQ(console("rulesetdir nosuch"),
             "Ruleset directory \"nosuch\" not found\n");
   EXPECT_EQ(console("rulesetdir myrules"),

@@ -39,7 +39,8 @@ TEST_F(SettingsCommands, MapSizeIsRefusedOnceAMapExists)
   EXPECT_EQ(map.xsize, 60);
 }
 
-TEST_F(SettingsCommands, ChangesOfVisibleSettingsAreAnnouncedAndServerOnlyOnesAreNot)
+TEST_F(SettingsCommands,
+       ChangesOfVisibleSettingsAreAnnouncedAndServerOnlyOnesAreNot)
 {
   drop_map();
   texts_received(watcher);
@@ -255,8 +256,7 @@ TEST_F(SettingsCommands, ExplainAndHelpShowTheOptionAndItsValues)
     EXPECT_LE(lines[i].size(), 78u);
   }
   EXPECT_EQ(lines[lines.size() - 2], "Status: changeable");
-  EXPECT_EQ(lines.back(),
-            "Value: 10, Minimum: 6, Default: 10, Maximum: 1000");
+  EXPECT_EQ(lines.back(), "Value: 10, Minimum: 6, Default: 10, Maximum: 1000");
   EXPECT_EQ(console("help civilwarsize"), console("explain civilwarsize"));
 
   EXPECT_EQ(split_lines(console("explain xsize"))[0],

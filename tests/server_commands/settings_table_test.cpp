@@ -208,9 +208,9 @@ TEST_F(SettingsTable, BoundsAndDefaultAreAcceptedAndOnePastEachIsRefused)
       game.fulltradesize = 50;
     }
 
-    const std::string range = "/set: Value out of range (minimum: "
-                              + std::to_string(e.min) + ", maximum: "
-                              + std::to_string(e.max) + ").";
+    const std::string range =
+        "/set: Value out of range (minimum: " + std::to_string(e.min)
+        + ", maximum: " + std::to_string(e.max) + ").";
 
     for (long long v : {e.min, e.max, e.def}) {
       EXPECT_TRUE(set(e.name, std::to_string(v)).empty());
@@ -238,9 +238,9 @@ TEST_F(SettingsTable, StringsUpToTheirBufferAreAcceptedAndOneMoreIsRefused)
     SCOPED_TRACE(op.name);
 
     /* A value the validator takes, as long as the buffer allows. */
-    const char fill = strcmp(op.name, "allowtake") == 0 ? 'H'
+    const char fill = strcmp(op.name, "allowtake") == 0    ? 'H'
                       : strcmp(op.name, "demography") == 0 ? 'N'
-                                                            : 'x';
+                                                           : 'x';
     const std::string longest(op.string_value_size - 1, fill);
 
     EXPECT_TRUE(set(op.name, longest).empty());

@@ -86,4 +86,4 @@ TEST_F(ChatRoute, AlliesLineReachesAlliedPlayers)
   EXPECT_EQ(texts_received(bob), texts{"alice to allies: attack at dawn"});
 }
 
-}  // namespace
+} // namespace

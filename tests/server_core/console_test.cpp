@@ -87,7 +87,9 @@ TEST(ConsoleSanitize, NetworkTextLosesControlAndEscapeCharacters)
 {
   char buf[16];
 
-  con_sanitize_text(buf, sizeof(buf), "ok\x1b[1m\n\x9b" "x");
+  con_sanitize_text(buf, sizeof(buf),
+                    "ok\x1b[1m\n\x9b"
+                    "x");
   EXPECT_STREQ(buf, "ok?[1m??x");
   con_sanitize_text(buf, 4, "abcdef");
   EXPECT_STREQ(buf, "abc");
@@ -98,10 +100,13 @@ TEST(ConsoleSanitize, Utf8NamesAreKeptWhole)
   char buf[16];
 
   /* Both hold bytes 0x80-0x9f inside their characters. */
-  con_sanitize_text(buf, sizeof(buf), "\xc5\x81ukasz \xe6\x97\xa5\xe6\x9c\xac");
+  con_sanitize_text(buf, sizeof(buf),
+                    "\xc5\x81ukasz \xe6\x97\xa5\xe6\x9c\xac");
   EXPECT_STREQ(buf, "\xc5\x81ukasz \xe6\x97\xa5\xe6\x9c\xac");
   /* A C1 control in UTF-8, and Latin-1 bytes that are no UTF-8. */
-  con_sanitize_text(buf, sizeof(buf), "a\xc2\x9b" "b\xe9");
+  con_sanitize_text(buf, sizeof(buf),
+                    "a\xc2\x9b"
+                    "b\xe9");
   EXPECT_STREQ(buf, "a??b?");
   /* Cut before a character that no longer fits. */
   con_sanitize_text(buf, 5, "abc\xe6\x97\xa5");
@@ -116,4 +121,4 @@ TEST(ConsoleLog, LogLinesCarryTheirLevelOrTheirCode)
   EXPECT_EQ(out.text(), "2: normal line\n");
 }
 
-}  // namespace
+} // namespace

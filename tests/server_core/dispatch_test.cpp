@@ -19,7 +19,7 @@ std::vector<std::string> *log_lines = nullptr;
 
 void capture_log(int level, const char *message)
 {
-  (void) level;
+  (void)level;
   if (log_lines) {
     log_lines->push_back(message);
   }
@@ -105,8 +105,8 @@ TEST_F(Dispatch, DeadPlayersMayNotMoveUnits)
 TEST_F(Dispatch, DuringNationSelectionTurnDoneIsDropped)
 {
   server_state = SELECT_RACES_STATE;
-  EXPECT_TRUE(handle_packet_input(c0, new packet_generic_message{},
-                                  PACKET_TURN_DONE));
+  EXPECT_TRUE(
+      handle_packet_input(c0, new packet_generic_message{}, PACKET_TURN_DONE));
   EXPECT_TRUE(logged("got a packet of type 8 outside RUN_GAME_STATE"));
   EXPECT_FALSE(p0->turn_done);
 }
@@ -142,8 +142,9 @@ TEST_F(Dispatch, UnknownReportTypeIsAnswered)
 
   req->value = 3;
   EXPECT_TRUE(handle_packet_input(c0, req, PACKET_REPORT_REQUEST));
-  EXPECT_EQ(texts_received(c0), std::vector<std::string>{
-                                    "Game: request for unknown report (type 3)"});
+  EXPECT_EQ(
+      texts_received(c0),
+      std::vector<std::string>{"Game: request for unknown report (type 3)"});
 }
 
 TEST_F(Dispatch, TurnDoneOfTheLastConnectedPlayerEndsTheTurn)
@@ -151,12 +152,12 @@ TEST_F(Dispatch, TurnDoneOfTheLastConnectedPlayerEndsTheTurn)
   struct connection *c1 = add_conn("user1", get_player(1));
 
   server_state = RUN_GAME_STATE;
-  EXPECT_TRUE(handle_packet_input(c0, new packet_generic_message{},
-                                  PACKET_TURN_DONE));
+  EXPECT_TRUE(
+      handle_packet_input(c0, new packet_generic_message{}, PACKET_TURN_DONE));
   EXPECT_TRUE(p0->turn_done);
   EXPECT_FALSE(force_end_of_sniff);
-  EXPECT_TRUE(handle_packet_input(c1, new packet_generic_message{},
-                                  PACKET_TURN_DONE));
+  EXPECT_TRUE(
+      handle_packet_input(c1, new packet_generic_message{}, PACKET_TURN_DONE));
   EXPECT_TRUE(force_end_of_sniff);
   /* Both were told of the new state of each player. */
   EXPECT_NE(types_received(c0).size(), 0u);
@@ -196,4 +197,4 @@ TEST_F(Dispatch, WhoKeepsTheTurnOpen)
   }
 }
 
-}  // namespace
+} // namespace

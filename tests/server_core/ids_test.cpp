@@ -40,4 +40,4 @@ TEST(Ids, IssuedFrom101SkippingTakenOnesUntilNoneIsLeft)
   EXPECT_EQ(get_next_id_number(), 51);
 }
 
-}  // namespace
+} // namespace

@@ -94,7 +94,8 @@ TEST_F(Notify, EmbassiesSkipTheActorAndTheExcludedPlayer)
 
   notify_embassies(p0, p2, "Game: spies report");
   EXPECT_TRUE(texts_received(c0).empty());
-  EXPECT_EQ(texts_received(c1), std::vector<std::string>{"Game: spies report"});
+  EXPECT_EQ(texts_received(c1),
+            std::vector<std::string>{"Game: spies report"});
   EXPECT_TRUE(texts_received(c2).empty());
 }
 
@@ -110,4 +111,4 @@ TEST_F(Notify, LongTextIsCutTo1535Characters)
   EXPECT_EQ(seen[0], std::string(1535, 'w'));
 }
 
-}  // namespace
+} // namespace

@@ -60,8 +60,7 @@ std::vector<unsigned char> reply_frame(const char *password)
 
 bool buffer_holds(const struct socket_packet_buffer *buf, const char *text)
 {
-  return memmem(buf->data, static_cast<size_t>(buf->nsize), text,
-                strlen(text))
+  return memmem(buf->data, static_cast<size_t>(buf->nsize), text, strlen(text))
          != nullptr;
 }
 
@@ -115,4 +114,4 @@ TEST_F(PasswordMemory, HandledReplyLeavesNoCopyInTheInputBuffer)
   }
 }
 
-}  // namespace
+} // namespace

@@ -95,4 +95,4 @@ TEST_F(PasswordStore, FileNamesThatReachTheStore)
   EXPECT_FALSE(auth_is_store_file("zyrserver.serv"));
 }
 
-}  // namespace
+} // namespace

@@ -8,11 +8,11 @@
 #include "airgoto.h"
 #include "city.h"
 #include "game.h"
-#include "gotohand.h"
 #include "goto_world.h"
+#include "gotohand.h"
 #include "map.h"
-#include "movement.h"
 #include "maphand.h"
+#include "movement.h"
 #include "player.h"
 #include "terrain.h"
 #include "unit.h"
@@ -28,8 +28,7 @@ TEST_F(AirTest, FlightBetweenTwoTiles)
 {
   EXPECT_EQ(air_can_move_between(6, 2, 5, 8, 5, me()), 0)
       << "moves equal to the distance";
-  EXPECT_EQ(air_can_move_between(5, 2, 5, 8, 5, me()), -1)
-      << "one move fewer";
+  EXPECT_EQ(air_can_move_between(5, 2, 5, 8, 5, me()), -1) << "one move fewer";
   EXPECT_EQ(air_can_move_between(9, 2, 5, 8, 5, me()), 3);
   EXPECT_EQ(air_can_move_between(4, 2, 5, 2, 5, me()), 4) << "no flight";
 
@@ -63,8 +62,8 @@ TEST_F(AirTest, AirspaceLooksSafe)
     int x;
     bool human, ai_without_handicaps;
   } cases[] = {
-      {0, true, true},   {1, false, false}, {2, true, true},
-      {3, true, true},   {4, false, false}, {5, true, false},
+      {0, true, true}, {1, false, false}, {2, true, true},
+      {3, true, true}, {4, false, false}, {5, true, false},
   };
   for (const auto &c : cases) {
     me()->ai.control = false;
@@ -162,8 +161,8 @@ TEST_F(AirRouteTest, RefuelPointsOfTheSearch)
   add_city(enemy(), 25, 2, "Enemy");
   map_set_special(30, 2, S_AIRBASE);
 
-  struct pqueue *queue = refuel_iterate_init(me(), 2, 2, 36, 2, true, 16, 8,
-                                             2);
+  struct pqueue *queue =
+      refuel_iterate_init(me(), 2, 2, 36, 2, true, 16, 8, 2);
   struct refuel *point;
   std::vector<std::tuple<int, int, int, int>> seen;
 
@@ -224,4 +223,4 @@ TEST_F(AirTest, FighterInACity)
   EXPECT_EQ(stray->activity, ACTIVITY_IDLE);
 }
 
-}  // namespace
+} // namespace

@@ -153,4 +153,4 @@ TEST_F(AutoAttackTest, CitiesAndUnitsThatAttack)
   }
 }
 
-}  // namespace
+} // namespace

@@ -6,8 +6,8 @@
 
 #include "capture.h"
 #include "game.h"
-#include "gotohand.h"
 #include "goto_world.h"
+#include "gotohand.h"
 #include "map.h"
 #include "maphand.h"
 #include "movement.h"
@@ -39,9 +39,9 @@ TEST_F(ExecuteTest, GotoEndsWithoutAStep)
   EXPECT_EQ(do_unit_goto(warriors, GOTO_MOVE_ANY, false), GR_ARRIVED);
   EXPECT_EQ(warriors->activity, ACTIVITY_IDLE);
   EXPECT_FALSE(warriors->connecting);
-  EXPECT_FALSE(records_of<packet_unit_info>(capture(0).take(),
-                                            PACKET_UNIT_INFO)
-                   .empty());
+  EXPECT_FALSE(
+      records_of<packet_unit_info>(capture(0).take(), PACKET_UNIT_INFO)
+          .empty());
 
   /* Without moves: the goto waits for the next turn. */
   order_goto(warriors, 7, 7);
@@ -65,11 +65,7 @@ TEST_F(ExecuteTest, GotoEndsWithoutAStep)
  * see is given the benefit of the doubt unless omni is set. */
 TEST_F(ExecuteTest, GotoIsSane)
 {
-  draw({"..........",
-        ".ggg......",
-        ".ggg...gg.",
-        ".ggg...gg."},
-       T_OCEAN);
+  draw({"..........", ".ggg......", ".ggg...gg.", ".ggg...gg."}, T_OCEAN);
 
   struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 2, 2);
   struct unit *galley = add_unit(me(), FX_UNIT_GALLEY, 5, 2);
@@ -111,10 +107,7 @@ TEST_F(ExecuteTest, GotoIsSane)
 
 TEST_F(ExecuteTest, MoveCostOfAGoto)
 {
-  draw({"gggggggggg",
-        "gggghhhggg",
-        "..........",
-        ".........."});
+  draw({"gggggggggg", "gggghhhggg", "..........", ".........."});
 
   struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 2, 0);
   struct unit *galley = add_unit(me(), FX_UNIT_GALLEY, 0, 3);
@@ -126,7 +119,7 @@ TEST_F(ExecuteTest, MoveCostOfAGoto)
   EXPECT_EQ(calculate_move_cost(fighter, 2, 0), 27) << "3 x the distance";
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -151,8 +144,7 @@ TEST_F(ExecuteTest, GotoOverTurns)
           do_unit_goto(warriors, GOTO_MOVE_ANY, false);
 
       distances.push_back(real_map_distance(warriors->x, warriors->y, 5, 1));
-      EXPECT_EQ(result, turn < 4 ? GR_OUT_OF_MOVEPOINTS : GR_ARRIVED)
-          << turn;
+      EXPECT_EQ(result, turn < 4 ? GR_OUT_OF_MOVEPOINTS : GR_ARRIVED) << turn;
       new_turn(warriors);
     }
     EXPECT_EQ(distances, (std::vector<int>{3, 2, 1, 0}));
@@ -180,8 +172,7 @@ TEST_F(ExecuteTest, FightsAndComputerPlayers)
   struct unit *walker = add_unit(me(), FX_UNIT_WARRIORS, 1, 8);
 
   order_goto(walker, 4, 8);
-  EXPECT_EQ(do_unit_goto(walker, GOTO_MOVE_ANY, false),
-            GR_OUT_OF_MOVEPOINTS);
+  EXPECT_EQ(do_unit_goto(walker, GOTO_MOVE_ANY, false), GR_OUT_OF_MOVEPOINTS);
   EXPECT_EQ(real_map_distance(walker->x, walker->y, 4, 8), 2);
 }
 
@@ -196,10 +187,9 @@ TEST_F(ExecuteTest, ConnectStopsWhereItCanWork)
   settlers->activity = ACTIVITY_ROAD;
   settlers->connecting = true;
   ASSERT_TRUE(can_unit_do_activity(settlers, ACTIVITY_ROAD));
-  EXPECT_EQ(do_unit_goto(settlers, GOTO_MOVE_STRAIGHTEST, false),
-            GR_ARRIVED);
+  EXPECT_EQ(do_unit_goto(settlers, GOTO_MOVE_STRAIGHTEST, false), GR_ARRIVED);
   EXPECT_EQ(settlers->x, 2) << "one step, then the road";
   EXPECT_TRUE(settlers->connecting);
 }
 
-}  // namespace
+} // namespace

@@ -74,13 +74,26 @@ void GotoTest::draw(const std::vector<std::string> &rows,
       enum tile_terrain_type terrain = T_GRASSLAND;
 
       switch (rows[y][x]) {
-      case '.': terrain = T_OCEAN; break;
-      case 'g': terrain = T_GRASSLAND; break;
-      case 'p': terrain = T_PLAINS; break;
-      case 'h': terrain = T_HILLS; break;
-      case 'f': terrain = T_FOREST; break;
-      case 'm': terrain = T_MOUNTAINS; break;
-      default: ADD_FAILURE() << "map character at " << x << "," << y;
+      case '.':
+        terrain = T_OCEAN;
+        break;
+      case 'g':
+        terrain = T_GRASSLAND;
+        break;
+      case 'p':
+        terrain = T_PLAINS;
+        break;
+      case 'h':
+        terrain = T_HILLS;
+        break;
+      case 'f':
+        terrain = T_FOREST;
+        break;
+      case 'm':
+        terrain = T_MOUNTAINS;
+        break;
+      default:
+        ADD_FAILURE() << "map character at " << x << "," << y;
       }
       map_set_terrain(static_cast<int>(x), static_cast<int>(y), terrain);
     }
@@ -89,8 +102,7 @@ void GotoTest::draw(const std::vector<std::string> &rows,
   initialize_move_costs();
 }
 
-struct unit *GotoTest::add_unit(struct player *pplayer, int type, int x,
-                                int y)
+struct unit *GotoTest::add_unit(struct player *pplayer, int type, int x, int y)
 {
   return create_unit(pplayer, x, y, type, false, 0, -1);
 }

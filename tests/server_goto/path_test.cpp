@@ -9,11 +9,11 @@
 
 #include "draws.h"
 #include "game.h"
-#include "gotohand.h"
 #include "goto_world.h"
+#include "gotohand.h"
 #include "map.h"
-#include "movement.h"
 #include "maphand.h"
+#include "movement.h"
 #include "player.h"
 #include "unit.h"
 #include "unittools.h"
@@ -42,10 +42,7 @@ using PathTest = GotoTest;
  * and the south cost the same, and both are marked. */
 TEST_F(PathTest, EquallyCheapRoutesAreBothMarked)
 {
-  draw({"gggggggggg",
-        "gggggggggg",
-        "gg.ggggggg",
-        "gggggggggg"});
+  draw({"gggggggggg", "gggggggggg", "gg.ggggggg", "gggggggggg"});
 
   struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 1, 2);
 
@@ -105,8 +102,8 @@ TEST_F(PathTest, CardinalOnlyUsesNoDiagonal)
   } whole_map_iterate_end;
 
   for (int i = 0; i < 5; i++) {
-    ASSERT_TRUE(find_the_shortest_path(settlers, 4, 3,
-                                       GOTO_MOVE_CARDINAL_ONLY));
+    ASSERT_TRUE(
+        find_the_shortest_path(settlers, 4, 3, GOTO_MOVE_CARDINAL_ONLY));
 
     const int dir = find_a_direction(settlers, GOTO_MOVE_CARDINAL_ONLY, 4, 3);
 
@@ -140,11 +137,10 @@ TEST_F(PathTest, UnknownTilesCostFiveMovesForHumans)
     int unknown_cost;
     unsigned char first_steps;
   } cases[] = {
-      {false, GOTO_MOVE_ANY, 15,
-       bit(DIR8_NORTHEAST) | bit(DIR8_SOUTHEAST)},
+      {false, GOTO_MOVE_ANY, 15, bit(DIR8_NORTHEAST) | bit(DIR8_SOUTHEAST)},
       {false, GOTO_MOVE_STRAIGHTEST, 1, bit(DIR8_EAST)},
-      {true, GOTO_MOVE_ANY, 3, bit(DIR8_NORTHEAST) | bit(DIR8_EAST)
-                                   | bit(DIR8_SOUTHEAST)},
+      {true, GOTO_MOVE_ANY, 3,
+       bit(DIR8_NORTHEAST) | bit(DIR8_EAST) | bit(DIR8_SOUTHEAST)},
   };
   for (const auto &c : cases) {
     me()->ai.control = c.ai;
@@ -158,9 +154,7 @@ TEST_F(PathTest, UnknownTilesCostFiveMovesForHumans)
  * military unit goes through enemies, anybody may aim at them. */
 TEST_F(PathTest, UnitsInTheWay)
 {
-  draw({"..........",
-        "gggggggggg"},
-       T_OCEAN);
+  draw({"..........", "gggggggggg"}, T_OCEAN);
 
   struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 0, 1);
   struct unit *settlers = add_unit(me(), FX_UNIT_SETTLERS, 1, 1);
@@ -192,8 +186,8 @@ TEST_F(PathTest, ZonesOfControl)
 
   EXPECT_FALSE(goto_zoc_ok(warriors, 2, 4, 3, 4, 0xff));
   EXPECT_FALSE(goto_zoc_ok(warriors, 3, 4, 4, 4, bit(DIR8_WEST)));
-  EXPECT_TRUE(goto_zoc_ok(warriors, 3, 4, 4, 4,
-                          bit(DIR8_WEST) | bit(DIR8_NORTH)));
+  EXPECT_TRUE(
+      goto_zoc_ok(warriors, 3, 4, 4, 4, bit(DIR8_WEST) | bit(DIR8_NORTH)));
   EXPECT_TRUE(goto_zoc_ok(warriors, 2, 4, 2, 5, 0));
 
   /* The first step keeps out of the zone. */
@@ -207,10 +201,7 @@ TEST_F(PathTest, ZonesOfControl)
  * any enemy zone) or it carries none. */
 TEST_F(PathTest, LandingCargoOnAnOccupiedShore)
 {
-  draw({"..........",
-        "....gggggg",
-        "....gggggg",
-        ".........."});
+  draw({"..........", "....gggggg", "....gggggg", ".........."});
 
   struct {
     int cargo;         /* unit type, or -1 */
@@ -247,10 +238,7 @@ TEST_F(PathTest, LandingCargoOnAnOccupiedShore)
  * to the north-east and (2, 3) to the south-east. */
 TEST_F(PathTest, FitnessOfTheNextTile)
 {
-  draw({"gggggggggg",
-        "gggggggggg",
-        "gg.ggggggg",
-        "gggggggggg"});
+  draw({"gggggggggg", "gggggggggg", "gg.ggggggg", "gggggggggg"});
 
   struct {
     const char *what;
@@ -290,4 +278,4 @@ TEST_F(PathTest, FitnessOfTheNextTile)
   }
 }
 
-}  // namespace
+} // namespace

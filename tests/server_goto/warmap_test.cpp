@@ -10,9 +10,9 @@
 
 #include "city.h"
 #include "fixture.h"
+#include "goto_world.h"
 #include "gotohand.h"
 #include "gotohand_internal.h"
-#include "goto_world.h"
 #include "map.h"
 #include "movement.h"
 #include "terrain.h"
@@ -91,9 +91,7 @@ TEST_F(WarmapBoundTest, LandSearchStopsAtItsBound)
  * costs something; roads and railroads. */
 TEST_F(WarmapTest, StepCostsByKindOfOrigin)
 {
-  draw({"gggggggggg",
-        "ggggmggggg",
-        "gggghggggg"});
+  draw({"gggggggggg", "ggggmggggg", "gggghggggg"});
   map_set_special(1, 5, S_ROAD);
   map_set_special(2, 5, S_ROAD);
   map_set_special(3, 5, S_RAILROAD);
@@ -103,7 +101,8 @@ TEST_F(WarmapTest, StepCostsByKindOfOrigin)
   struct unit *warriors = add_unit(me(), FX_UNIT_WARRIORS, 3, 2);
 
   generate_warmap(nullptr, warriors);
-  EXPECT_EQ(land_cost(4, 2), 3) << "hills cost two moves, at most the move rate";
+  EXPECT_EQ(land_cost(4, 2), 3)
+      << "hills cost two moves, at most the move rate";
   EXPECT_EQ(land_cost(4, 1), 3) << "mountains too";
 
   /* Two-move units pay the hills in full. */
@@ -143,11 +142,7 @@ TEST_F(WarmapTest, StepCostsByKindOfOrigin)
  * land units reach the ocean only with room on a transport. */
 TEST_F(WarmapTest, SeaCostsAndCoast)
 {
-  draw({"..........",
-        "..........",
-        "....ggg...",
-        "....ggg...",
-        "....ggg..."});
+  draw({"..........", "..........", "....ggg...", "....ggg...", "....ggg..."});
 
   struct unit *galley = add_unit(me(), FX_UNIT_GALLEY, 0, 2);
 
@@ -172,9 +167,7 @@ TEST_F(WarmapTest, SeaCostsAndCoast)
  * steps into and out of a coastal city are sea steps). */
 TEST_F(WarmapTest, ShipsPassThroughCoastalCities)
 {
-  draw({"...g......",
-        "...g......",
-        "...g......"});
+  draw({"...g......", "...g......", "...g......"});
 
   struct unit *galley = add_unit(me(), FX_UNIT_GALLEY, 0, 1);
 
@@ -210,9 +203,7 @@ TEST_F(WarmapTest, CacheOfCityAndUnmovedUnit)
   EXPECT_EQ(land_cost(8, 8), 18);
 
   /* A city's map serves a unit in the city. */
-  draw({"gggggggggg",
-        "gggggggggg",
-        "gggghggggg"});
+  draw({"gggggggggg", "gggggggggg", "gggghggggg"});
   struct city *pcity = add_city(me(), 3, 2);
 
   generate_warmap(pcity, nullptr);
@@ -281,8 +272,8 @@ TEST(WarmapQueueDeath, CostOutOfRangeIsFatal)
 /* A later game on a larger map: the arrays follow the map's size. */
 TEST(WarmapResize, LargerMapAfterSmallerOne)
 {
-  for (auto [xsize, ysize] : {std::pair{10, 8}, std::pair{60, 40},
-                              std::pair{12, 12}}) {
+  for (auto [xsize, ysize] :
+       {std::pair{10, 8}, std::pair{60, 40}, std::pair{12, 12}}) {
     goto_world_options o;
 
     o.xsize = xsize;
@@ -300,4 +291,4 @@ TEST(WarmapResize, LargerMapAfterSmallerOne)
   }
 }
 
-}  // namespace
+} // namespace

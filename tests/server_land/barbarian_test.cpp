@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "barbarian.h"
 #include "capture.h"
 #include "draws.h"
 #include "events.h"
@@ -12,7 +13,6 @@
 #include "map.h"
 #include "maphand.h"
 #include "player.h"
-#include "barbarian.h"
 #include "terrain.h"
 #include "test_world.h"
 #include "unit.h"
@@ -78,11 +78,10 @@ TEST_F(BarbarianTest, AttemptsPerTurnFollowMapSizeRateAndOnset)
     int attempts;
   };
   const Case cases[] = {
-      {80, 50, 3, -1000, 4}, /* 4000 tiles: 2 x 2 */
-      {80, 50, 1, -1000, 0}, /* rate 1: never */
-      {80, 50, 0, -1000, 0},
-      {80, 50, 3, -2500, 0}, /* before the onset year */
-      {16, 10, 4, -1000, 3}, /* at least 1 */
+      {80, 50, 3, -1000, 4},                        /* 4000 tiles: 2 x 2 */
+      {80, 50, 1, -1000, 0},                        /* rate 1: never */
+      {80, 50, 0, -1000, 0}, {80, 50, 3, -2500, 0}, /* before the onset year */
+      {16, 10, 4, -1000, 3},                        /* at least 1 */
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.xsize << "x" << c.ysize << " rate "
@@ -197,8 +196,7 @@ TEST_F(BarbarianTest, UprisingLandsNearTheVictimsCities)
 {
   prepare_uprising_site();
 
-  for (int turn = 0; turn < 100000 && !barbarian_of(LAND_BARBARIAN);
-       turn++) {
+  for (int turn = 0; turn < 100000 && !barbarian_of(LAND_BARBARIAN); turn++) {
     summon_barbarians();
   }
   struct player *barbarians = barbarian_of(LAND_BARBARIAN);
@@ -233,8 +231,8 @@ TEST_F(BarbarianTest, AnUprisingMakesItsDrawsInOrder)
 
   /* No raider type with a tech role has an advance two players know. */
   for (int i = 0; i < num_role_units(L_BARBARIAN_TECH); i++) {
-    const int req = get_unit_type(get_role_unit(L_BARBARIAN_TECH, i))
-                        ->tech_requirement;
+    const int req =
+        get_unit_type(get_role_unit(L_BARBARIAN_TECH, i))->tech_requirement;
     ASSERT_LE(game.global_advances[req], 1);
   }
   const auto types = static_cast<RANDOM_TYPE>(num_role_units(L_BARBARIAN));
@@ -275,7 +273,8 @@ TEST_F(BarbarianTest, AnUprisingMakesItsDrawsInOrder)
   EXPECT_TRUE(leader);
   std::vector<int> expected;
   for (RANDOM_TYPE i = 0; i < 4; i++) {
-    expected.push_back(get_role_unit(L_BARBARIAN, static_cast<int>(i % types)));
+    expected.push_back(
+        get_role_unit(L_BARBARIAN, static_cast<int>(i % types)));
   }
   std::sort(raiders.begin(), raiders.end());
   std::sort(expected.begin(), expected.end());
@@ -324,4 +323,4 @@ TEST_F(BarbarianTest, HutOnAnIslandTakesToABoatOrKillsTheFinder)
   EXPECT_GE(unit_list_size(&barbarians->units), 3);
 }
 
-}  // namespace
+} // namespace

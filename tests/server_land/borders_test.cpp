@@ -25,7 +25,8 @@ protected:
     struct city *pcity = fixture_add_city(player(pl), x, y);
 
     pcity->turn_founded = founded;
-    pcity->ppl_elvis = pcity->size; /* every citizen placed, as the rules keep it */
+    pcity->ppl_elvis =
+        pcity->size; /* every citizen placed, as the rules keep it */
     return pcity;
   }
 };
@@ -52,8 +53,8 @@ TEST_F(BordersTest, EquidistantTileGoesToTheOlderCity)
 TEST_F(BordersTest, AdjacentCityWinsAndTheOldestAdjacentOfAll)
 {
   game.borders = 2;
-  city_at(0, 12, 2, 7);  /* straight north of (12, 3), distance 1 */
-  city_at(1, 11, 4, 2);  /* diagonal to (12, 3), distance 2 */
+  city_at(0, 12, 2, 7); /* straight north of (12, 3), distance 1 */
+  city_at(1, 11, 4, 2); /* diagonal to (12, 3), distance 2 */
   map_calculate_borders();
   EXPECT_EQ(map_get_owner(12, 3), player(1));
 }
@@ -76,12 +77,12 @@ TEST_F(BordersTest, OceanIsClaimedOnlyWithMoreThanFourLandNeighbours)
   city_at(0, 2, 4, 1);  /* 4 from (4, 4), which has 5 land neighbours */
   city_at(1, 12, 3, 1); /* 5 from (14, 4), which has 4 */
   map_calculate_borders();
-  EXPECT_EQ(map_get_owner(world_map::OCEAN_5_LAND.x,
-                          world_map::OCEAN_5_LAND.y),
-            player(0));
-  EXPECT_EQ(map_get_owner(world_map::OCEAN_4_LAND.x,
-                          world_map::OCEAN_4_LAND.y),
-            nullptr);
+  EXPECT_EQ(
+      map_get_owner(world_map::OCEAN_5_LAND.x, world_map::OCEAN_5_LAND.y),
+      player(0));
+  EXPECT_EQ(
+      map_get_owner(world_map::OCEAN_4_LAND.x, world_map::OCEAN_4_LAND.y),
+      nullptr);
 }
 
 TEST_F(BordersTest, WithoutBordersNoOwnerIsEverSetNorCleared)
@@ -121,4 +122,4 @@ TEST_F(BordersTest, CityChangeSendsTheTilesWhoseOwnerChanged)
   EXPECT_TRUE(tiles_of(capture(0).take()).empty());
 }
 
-}  // namespace
+} // namespace

@@ -87,8 +87,7 @@ TEST_F(LandTest, WarmingAndWinterFollowTheWetness)
       {false, 12, 3, T_TUNDRA, T_ARCTIC},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " "
-                                    << c.warming);
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.warming);
     map_set_terrain(c.x, c.y, c.before);
     /* One pick of the tile: the change uses up the effect of 1. */
     DrawRecorder rec({{16, static_cast<RANDOM_TYPE>(c.x)},
@@ -149,8 +148,8 @@ TEST_F(LandTest, SinkingTheIsthmusRenumbersEveryContinentAndResendsKnownTiles)
 
 TEST_F(LandTest, ChangesThatKeepTheLandTogetherTouchOnlyTheTile)
 {
-  const int cont = map_get_continent(world_map::WEST_LAND.x,
-                                     world_map::WEST_LAND.y);
+  const int cont =
+      map_get_continent(world_map::WEST_LAND.x, world_map::WEST_LAND.y);
   const int before = map.num_continents;
 
   map_know_all(player(0));
@@ -173,9 +172,9 @@ TEST_F(LandTest, ChangesThatKeepTheLandTogetherTouchOnlyTheTile)
   EXPECT_EQ(turn(world_map::OPEN_OCEAN.x, world_map::OPEN_OCEAN.y, T_PLAINS),
             OLC_OCEAN_TO_LAND);
   EXPECT_EQ(map.num_continents, before + 1);
-  EXPECT_EQ(map_get_continent(world_map::OPEN_OCEAN.x,
-                              world_map::OPEN_OCEAN.y),
-            before + 1);
+  EXPECT_EQ(
+      map_get_continent(world_map::OPEN_OCEAN.x, world_map::OPEN_OCEAN.y),
+      before + 1);
   EXPECT_TRUE(tiles_of(capture(0).take()).empty());
 
   /* Neither way: nothing at all. */
@@ -197,16 +196,16 @@ TEST_F(LandTest, NewLandInTheRiverMouthCarriesTheRiverOn)
   map_set_special(world_map::ISLAND.x, world_map::ISLAND.y, S_RIVER);
   EXPECT_EQ(turn(world_map::ISLAND.x + 1, world_map::ISLAND.y, T_GRASSLAND),
             OLC_OCEAN_TO_LAND);
-  EXPECT_FALSE(map_has_special(world_map::ISLAND.x + 1, world_map::ISLAND.y,
-                               S_RIVER));
+  EXPECT_FALSE(
+      map_has_special(world_map::ISLAND.x + 1, world_map::ISLAND.y, S_RIVER));
 }
 
 TEST_F(LandTest, RailroadReachesEveryCityOfThePlayer)
 {
   struct city *a = fixture_add_city(player(0), 2, 4, "Aldermoor-by-the-Sea");
   struct city *b = fixture_add_city(player(0), 12, 3, "Brindlewick");
-  (void) a;
-  (void) b;
+  (void)a;
+  (void)b;
 
   terrain_control.may_road = true;
   upgrade_city_rails(player(0), true);
@@ -226,4 +225,4 @@ TEST_F(LandTest, RailroadReachesEveryCityOfThePlayer)
   EXPECT_TRUE(texts(capture(0)).empty());
 }
 
-}  // namespace
+} // namespace

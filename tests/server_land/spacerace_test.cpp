@@ -10,8 +10,8 @@
 #include "fixture_world.h"
 #include "game.h"
 #include "improvement.h"
-#include "player.h"
 #include "nation.h"
+#include "player.h"
 #include "plrhand.h"
 #include "spacerace.h"
 #include "spaceship.h"
@@ -147,8 +147,8 @@ TEST_F(SpaceRaceTest, PlacedExampleShipHasTheMassAndTravelTimeOfTheRules)
   EXPECT_NEAR(ship.travel_time, 27.27, 0.005);
 
   /* Every placing went to everybody; the last packet has the figures. */
-  const auto infos = records_of<packet_spaceship_info>(
-      capture(1).take(), PACKET_SPACESHIP_INFO);
+  const auto infos = records_of<packet_spaceship_info>(capture(1).take(),
+                                                       PACKET_SPACESHIP_INFO);
   ASSERT_EQ(infos.size(), 15u);
   EXPECT_EQ(infos.back().player_num, pplayer->player_no);
   EXPECT_EQ(infos.back().mass, 6000);
@@ -194,9 +194,9 @@ TEST_F(SpaceRaceTest, RefusedPlacingsTellOnlyTheSenderOrNobody)
   EXPECT_EQ(num_spaceship_structurals_placed(&pplayer->spaceship), 1);
 
   act(pplayer, SSHIP_ACT_PLACE_FUEL, 2);
-  EXPECT_EQ(texts(0), std::vector<std::string>{
-                          "Game: You don't have any unplaced Space "
-                          "Components!"});
+  EXPECT_EQ(texts(0),
+            std::vector<std::string>{"Game: You don't have any unplaced Space "
+                                     "Components!"});
 
   pplayer->spaceship.components = 16;
   pplayer->spaceship.fuel = 8;
@@ -365,9 +365,9 @@ TEST_F(SpaceRaceTest, RequestsFromTheConnectionPlaceLaunchAndWin)
   EXPECT_EQ(pplayer->spaceship.state, SSHIP_ARRIVED);
   said = texts(2);
   ASSERT_FALSE(said.empty());
-  EXPECT_EQ(said.back(),
-            std::string("Game: The ") + get_nation_name(pplayer->nation)
-                + " spaceship has arrived at Alpha Centauri.");
+  EXPECT_EQ(said.back(), std::string("Game: The ")
+                             + get_nation_name(pplayer->nation)
+                             + " spaceship has arrived at Alpha Centauri.");
 }
 
-}  // namespace
+} // namespace

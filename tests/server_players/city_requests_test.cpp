@@ -85,10 +85,9 @@ TEST_F(CityRequestTest, OneSaleAPerCityAndTurn)
   EXPECT_FALSE(city_got_building(pcity, B_TEMPLE));
   EXPECT_EQ(me->economic.gold, improvement_value(B_TEMPLE));
   EXPECT_TRUE(pcity->did_sell);
-  EXPECT_TRUE(has_text(texts(0), "Game: You sell Temple in Home for "
-                                     + std::to_string(improvement_value(
-                                         B_TEMPLE))
-                                     + " gold."));
+  EXPECT_TRUE(has_text(
+      texts(0), "Game: You sell Temple in Home for "
+                    + std::to_string(improvement_value(B_TEMPLE)) + " gold."));
 
   sell(pcity, B_LIBRARY);
   EXPECT_TRUE(city_got_building(pcity, B_LIBRARY));
@@ -197,10 +196,10 @@ TEST_F(CityRequestTest, ChangeNeedsABuildableTarget)
 {
   build(pcity, B_TEMPLE, false, 10);
 
-  change(pcity, FX_UNIT_GUNMEN, true);   /* needs Powder */
-  change(pcity, FX_UNIT_GONE, true);     /* not in the rules */
+  change(pcity, FX_UNIT_GUNMEN, true); /* needs Powder */
+  change(pcity, FX_UNIT_GONE, true);   /* not in the rules */
   change(pcity, U_LAST, true);
-  change(pcity, B_PORT, false);          /* needs Coinage */
+  change(pcity, B_PORT, false); /* needs Coinage */
   change(pcity, -3, false);
   EXPECT_EQ(pcity->currently_building, B_TEMPLE);
   EXPECT_FALSE(pcity->is_building_unit);
@@ -253,8 +252,7 @@ TEST_F(CityRequestTest, SpecialistChanges)
   };
   const spec_case cases[] = {
       {4, 0, 1, 1, 1, 1}, /* entertainers stay in small cities */
-      {5, 0, 1, 0, 2, 1},
-      {5, 1, 2, 1, 0, 2},
+      {5, 0, 1, 0, 2, 1},  {5, 1, 2, 1, 0, 2},
       {5, 2, 7, 2, 1, 0}, /* any other kind becomes an entertainer */
       {5, 3, 1, 1, 1, 1}, /* no such source */
       {5, -1, 1, 1, 1, 1},
@@ -387,4 +385,4 @@ TEST_F(CityRequestTest, NameSuggestionGoesToTheAskingConnection)
                   .empty());
 }
 
-}  // namespace
+} // namespace

@@ -233,4 +233,4 @@ TEST_F(GovernmentTest, RateCheckTellsEachChangedRateInOrder)
   EXPECT_TRUE(texts(0).empty());
 }
 
-}  // namespace
+} // namespace

@@ -315,8 +315,8 @@ TEST_P(CivilWarSplitTest, SevenCitiesGiveAtMostThreeAndNeverThePalace)
 {
   const civil_war_case c = GetParam();
   struct player *me = player(0);
-  const int places[7][2] = {{1, 2}, {3, 2}, {5, 2}, {2, 4}, {6, 4},
-                            {11, 2}, {12, 4}};
+  const int places[7][2] = {{1, 2}, {3, 2},  {5, 2}, {2, 4},
+                            {6, 4}, {11, 2}, {12, 4}};
   int palace_id = 0;
 
   for (int i = 0; i < 7; i++) {
@@ -367,4 +367,4 @@ TEST_F(CivilWarTest, RebelNationIsDrawnAmongThePreferredFreeOnes)
   EXPECT_TRUE(script.script_done());
 }
 
-}  // namespace
+} // namespace

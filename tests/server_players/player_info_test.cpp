@@ -36,8 +36,8 @@ protected:
   /* The last record of me that the connection got. */
   static struct packet_player_info info_of_me(CaptureConn &conn)
   {
-    const auto infos = records_of<struct packet_player_info>(
-        conn.take(), PACKET_PLAYER_INFO);
+    const auto infos =
+        records_of<struct packet_player_info>(conn.take(), PACKET_PLAYER_INFO);
     struct packet_player_info found = {};
 
     found.playerno = -1;
@@ -209,4 +209,4 @@ TEST_F(ContactTest, PlayersAddedAfterTheShuffleComeInSlotOrder)
   game.nplayers = n;
 }
 
-}  // namespace
+} // namespace

@@ -28,8 +28,7 @@ protected:
   static struct city *add_city(struct player *pplayer, int x, int y,
                                const char *name = "City");
   /* A new unit of the type at (x, y), as the server creates it. */
-  static struct unit *add_unit(struct player *pplayer, int type, int x,
-                               int y);
+  static struct unit *add_unit(struct player *pplayer, int type, int x, int y);
 };
 
 /* Whether the list holds the text. */

@@ -38,9 +38,9 @@ protected:
 /* Every advance of the fixture except Rocketry. */
 void learn_all_but_rocketry(struct player *pplayer)
 {
-  fixture_learn(pplayer, {FX_TECH_LETTERING, FX_TECH_METALWORK,
-                          FX_TECH_SCRIPT, FX_TECH_COINAGE, FX_TECH_KINGSHIP,
-                          FX_TECH_POWDER, FX_TECH_ROOTED});
+  fixture_learn(pplayer, {FX_TECH_LETTERING, FX_TECH_METALWORK, FX_TECH_SCRIPT,
+                          FX_TECH_COINAGE, FX_TECH_KINGSHIP, FX_TECH_POWDER,
+                          FX_TECH_ROOTED});
 }
 
 TEST_F(ResearchTest, ExcessPointsCarryOverToTheFutureAdvance)
@@ -146,12 +146,13 @@ TEST_P(SwitchPenaltyTest, FirstSwitchPaysAndSwitchingBackRestores)
   EXPECT_EQ(me->research.changed_from, -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Penalties, SwitchPenaltyTest,
-    ::testing::Values(switch_case{50, 100, 50}, switch_case{100, 100, 0},
-                      switch_case{0, 100, 100}, switch_case{33, 10, 7},
-                      /* debts are not charged */
-                      switch_case{50, -30, -30}));
+INSTANTIATE_TEST_SUITE_P(Penalties, SwitchPenaltyTest,
+                         ::testing::Values(switch_case{50, 100, 50},
+                                           switch_case{100, 100, 0},
+                                           switch_case{0, 100, 100},
+                                           switch_case{33, 10, 7},
+                                           /* debts are not charged */
+                                           switch_case{50, -30, -30}));
 
 TEST_F(ResearchTest, SwitchingOnToAThirdTargetChargesNoMore)
 {
@@ -204,8 +205,8 @@ TEST_F(ResearchTest, ResearchRequestsOfUnreachableOrBadAdvancesChangeNothing)
   /* The player is sent its own information. */
   const auto got = capture(0).take();
 
-  ASSERT_FALSE(records_of<struct packet_player_info>(got, PACKET_PLAYER_INFO)
-                   .empty());
+  ASSERT_FALSE(
+      records_of<struct packet_player_info>(got, PACKET_PLAYER_INFO).empty());
   EXPECT_EQ(records_of<struct packet_player_info>(got, PACKET_PLAYER_INFO)
                 .back()
                 .researching,
@@ -327,15 +328,15 @@ TEST_F(ResearchTest, RailroadAndHappyBuildingAdvancesReachTheCities)
   clear_all();
   found_new_tech(me, FX_TECH_LETTERING, true, false);
   EXPECT_TRUE(map_has_special(pcity->x, pcity->y, S_RAILROAD));
-  EXPECT_TRUE(records_of<struct packet_city_info>(capture(0).take(),
-                                                  PACKET_CITY_INFO)
-                  .empty());
+  EXPECT_TRUE(
+      records_of<struct packet_city_info>(capture(0).take(), PACKET_CITY_INFO)
+          .empty());
 
   /* The temple's advance sends the refreshed cities. */
   found_new_tech(me, FX_TECH_METALWORK, true, false);
-  EXPECT_FALSE(records_of<struct packet_city_info>(capture(0).take(),
-                                                   PACKET_CITY_INFO)
-                   .empty());
+  EXPECT_FALSE(
+      records_of<struct packet_city_info>(capture(0).take(), PACKET_CITY_INFO)
+          .empty());
 }
 
 TEST_F(ResearchTest, FoundNewTechRefusesKnownAndUnavailableAdvances)
@@ -413,8 +414,8 @@ TEST_F(ResearchTest, TakingAnAdvanceDrawsAmongTheTargetsAndPaysTheCost)
   struct player *target = player(1);
 
   game.conquercost = 50;
-  fixture_learn(target, {FX_TECH_LETTERING, FX_TECH_METALWORK,
-                         FX_TECH_SCRIPT});
+  fixture_learn(target,
+                {FX_TECH_LETTERING, FX_TECH_METALWORK, FX_TECH_SCRIPT});
   fixture_learn(me, {FX_TECH_LETTERING});
   me->research.techs_researched = 2;
   me->research.researching = FX_TECH_METALWORK;
@@ -445,8 +446,8 @@ TEST_F(ResearchTest, GreatLibraryGivesWhatTwoOthersKnowOncePerTurn)
   great_library(me);
   EXPECT_EQ(get_invention(me, FX_TECH_LETTERING), TECH_KNOWN);
   EXPECT_NE(get_invention(me, FX_TECH_METALWORK), TECH_KNOWN);
-  EXPECT_TRUE(has_text(texts(0),
-                       "Game: Lettering acquired from The Great Library!"));
+  EXPECT_TRUE(
+      has_text(texts(0), "Game: Lettering acquired from The Great Library!"));
 
   great_library(me);
   EXPECT_EQ(get_invention(me, FX_TECH_METALWORK), TECH_KNOWN);
@@ -488,4 +489,4 @@ TEST_F(ResearchTest, ResearchCostsMayLeaveDebts)
   }
 }
 
-}  // namespace
+} // namespace

@@ -62,8 +62,8 @@ protected:
     handle_diplomacy_accept_treaty(sender, &packet);
   }
   /* The diplomacy packets of one type the connection got. */
-  static std::vector<struct packet_diplomacy_info>
-  got(CaptureConn &conn, enum packet_type type)
+  static std::vector<struct packet_diplomacy_info> got(CaptureConn &conn,
+                                                       enum packet_type type)
   {
     return records_of<struct packet_diplomacy_info>(conn.take(), type);
   }
@@ -100,12 +100,11 @@ TEST_F(TreatyTest, MeetingsThatCannotBe)
     int plrno0, plrno1;
   };
   const bad_case cases[] = {
-      {player(0), 0, 0},          /* oneself */
-      {player(2), 0, 1},          /* not a party */
-      {player(0), -1, 1},         /* u32 above INT_MAX */
-      {player(0), 0, 3},          /* no such player */
-      {player(0), 0, 31},
-      {player(0), 0, 2},          /* never met */
+      {player(0), 0, 0},                     /* oneself */
+      {player(2), 0, 1},                     /* not a party */
+      {player(0), -1, 1},                    /* u32 above INT_MAX */
+      {player(0), 0, 3},                     /* no such player */
+      {player(0), 0, 31}, {player(0), 0, 2}, /* never met */
   };
   for (const bad_case &c : cases) {
     struct packet_diplomacy_info packet = {};
@@ -154,7 +153,7 @@ TEST_F(TreatyTest, ClausesFromOutsideTheirRangesAreRefused)
       {0, CLAUSE_LAST, 0},
       {0, -1, 0},
       {0, 1000, 0},
-      {2, CLAUSE_MAP, 0},  /* not a party */
+      {2, CLAUSE_MAP, 0}, /* not a party */
       {-1, CLAUSE_MAP, 0},
       {0, CLAUSE_ADVANCE, FX_TECH_NEVER},
       {0, CLAUSE_ADVANCE, 500},
@@ -373,8 +372,8 @@ TEST_F(TreatyTest, EmbassyBringsTheOthersResearch)
 
   EXPECT_TRUE(player_has_embassy(p0, p1));
   EXPECT_FALSE(player_has_embassy(p1, p0));
-  const auto infos = records_of<struct packet_player_info>(
-      capture(0).take(), PACKET_PLAYER_INFO);
+  const auto infos = records_of<struct packet_player_info>(capture(0).take(),
+                                                           PACKET_PLAYER_INFO);
   bool saw_other = false;
 
   for (const auto &info : infos) {
@@ -386,4 +385,4 @@ TEST_F(TreatyTest, EmbassyBringsTheOthersResearch)
   EXPECT_TRUE(saw_other);
 }
 
-}  // namespace
+} // namespace

@@ -126,15 +126,14 @@ TEST_F(MetaTest, OneDatagramOfLengthKindAndTwoTexts)
 
   const std::string expected_players =
       "Players:3  Min players:" + std::to_string(game.min_players)
-      + "  Max players:" + std::to_string(game.max_players) + "\n"
-      + "Timeout:" + std::to_string(game.timeout) + "  Year: "
-      + textyear(game.year) + "\n"
+      + "  Max players:" + std::to_string(game.max_players) + "\n" + "Timeout:"
+      + std::to_string(game.timeout) + "  Year: " + textyear(game.year) + "\n"
       + "NO:  NAME:               HOST:\n"
       + "----------------------------------------\n"
       /* A long name widens its line; the host column stays empty. */
-      + " 0   Alexandra Longname-Smith \n"
-      + " 1   Player1" + std::string(13 + 1, ' ') + "\n"
-      + " 2   Player2" + std::string(13 + 1, ' ') + "\n";
+      + " 0   Alexandra Longname-Smith \n" + " 1   Player1"
+      + std::string(13 + 1, ' ') + "\n" + " 2   Player2"
+      + std::string(13 + 1, ' ') + "\n";
 
   EXPECT_EQ(r.players, expected_players);
 }
@@ -166,4 +165,4 @@ TEST_F(MetaTest, WithReportingOffNothingIsSent)
   EXPECT_FALSE(listener_.receive(300));
 }
 
-}  // namespace
+} // namespace

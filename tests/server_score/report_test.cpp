@@ -127,12 +127,12 @@ TEST_F(ReportTest, PopulationQuantityAloneIsOneLine)
   const Page page = only_page(0);
 
   EXPECT_EQ(page.caption, "Demographics Report:");
-  EXPECT_EQ(page.headline,
-            std::string("The ") + get_government_name(player(0)->government)
-                + " of the Nation0s");
+  EXPECT_EQ(page.headline, std::string("The ")
+                               + get_government_name(player(0)->government)
+                               + " of the Nation0s");
   /* Size 1 is 10 thousand citizens. */
-  EXPECT_EQ(page.lines, std::vector<std::string>{row(
-                            "Population", cell(population_to_text(10)))});
+  EXPECT_EQ(page.lines, std::vector<std::string>{
+                            row("Population", cell(population_to_text(10)))});
   EXPECT_EQ(page.event, E_REPORT);
 }
 
@@ -221,16 +221,15 @@ TEST_F(ReportTest, MilitaryServiceCountsMonths)
   sz_strlcpy(game.demography, "Mq");
   capture(0).clear();
   report_demographics(capture(0).conn());
-  EXPECT_EQ(only_page(0).lines,
-            std::vector<std::string>{
-                row("Military Service", cell("250 months"))});
+  EXPECT_EQ(only_page(0).lines, std::vector<std::string>{row(
+                                    "Military Service", cell("250 months"))});
 }
 
 TEST_F(ReportTest, ResearchSpeedAndLiteracyAreRatios)
 {
   using namespace world_map;
-  struct city *pcity = city_of_size(player(0), WEST_LAND.x, WEST_LAND.y,
-                                    "A", 3);
+  struct city *pcity =
+      city_of_size(player(0), WEST_LAND.x, WEST_LAND.y, "A", 3);
 
   pcity->science_total = 7;
   fixture_give_building(pcity, B_LIBRARY);
@@ -272,8 +271,8 @@ TEST_F(ReportTest, WondersWeighFiveTimesASizePoint)
 {
   using namespace world_map;
   city_of_size(player(0), WEST_LAND.x, WEST_LAND.y, "Bigtown", 15);
-  struct city *small = city_of_size(player(1), EAST_LAND.x, EAST_LAND.y,
-                                    "Wondertown", 8);
+  struct city *small =
+      city_of_size(player(1), EAST_LAND.x, EAST_LAND.y, "Wondertown", 8);
 
   fixture_give_building(small, B_PYRAMIDS);
   fixture_give_building(small, B_ORACLE);
@@ -287,20 +286,21 @@ TEST_F(ReportTest, WondersWeighFiveTimesASizePoint)
 
   EXPECT_EQ(page.caption, "Traveler's Report:");
   EXPECT_EQ(page.headline, "The Five Greatest Cities in the World!");
-  EXPECT_EQ(page.lines,
-            (std::vector<std::string>{
-                " 1: The Nation1 City of Wondertown of size 8, with 2 wonders",
-                " 2: The Nation0 City of Bigtown of size 15, with no wonders",
-                " 3: The Nation2 City of Onewonder of size 1, with 1 wonder"}));
+  EXPECT_EQ(
+      page.lines,
+      (std::vector<std::string>{
+          " 1: The Nation1 City of Wondertown of size 8, with 2 wonders",
+          " 2: The Nation0 City of Bigtown of size 15, with no wonders",
+          " 3: The Nation2 City of Onewonder of size 1, with 1 wonder"}));
 }
 
 TEST_F(ReportTest, WondersOfTheWorldNamesBuiltLostAndBuilding)
 {
   using namespace world_map;
-  struct city *home = city_of_size(player(0), WEST_LAND.x, WEST_LAND.y,
-                                   "Home", 1);
-  struct city *yard = city_of_size(player(1), EAST_LAND.x, EAST_LAND.y,
-                                   "Yard", 1);
+  struct city *home =
+      city_of_size(player(0), WEST_LAND.x, WEST_LAND.y, "Home", 1);
+  struct city *yard =
+      city_of_size(player(1), EAST_LAND.x, EAST_LAND.y, "Yard", 1);
 
   fixture_give_building(home, B_PYRAMIDS);
   home->is_building_unit = true;
@@ -317,11 +317,10 @@ TEST_F(ReportTest, WondersOfTheWorldNamesBuiltLostAndBuilding)
   const std::string oracle = get_improvement_name(B_ORACLE);
 
   EXPECT_EQ(page.headline, "Wonders of the World");
-  EXPECT_EQ(page.lines,
-            (std::vector<std::string>{
-                colossus + " has been DESTROYED",
-                pyramids + " in Home (Nation0)",
-                "(building " + oracle + " in Yard (Nation1))"}));
+  EXPECT_EQ(page.lines, (std::vector<std::string>{
+                            colossus + " has been DESTROYED",
+                            pyramids + " in Home (Nation0)",
+                            "(building " + oracle + " in Yard (Nation1))"}));
 }
 
 TEST_F(ReportTest, HistoriansRankEqualValuesAlike)
@@ -339,23 +338,25 @@ TEST_F(ReportTest, HistoriansRankEqualValuesAlike)
   Page page = only_page(0);
 
   EXPECT_EQ(page.caption, "Historian Publishes!");
-  EXPECT_NE(page.headline.find(
-                " report on the RICHEST Civilizations in the World."),
-            std::string::npos)
+  EXPECT_NE(
+      page.headline.find(" report on the RICHEST Civilizations in the World."),
+      std::string::npos)
       << page.headline;
   EXPECT_EQ(page.event, E_BROADCAST_REPORT);
-  EXPECT_EQ(page.lines, (std::vector<std::string>{" 1: The Magnificent Nation0s",
-                                                  " 2: The Glorious Nation1s",
-                                                  " 2: The Glorious Nation2s"}));
+  EXPECT_EQ(page.lines,
+            (std::vector<std::string>{" 1: The Magnificent Nation0s",
+                                      " 2: The Glorious Nation1s",
+                                      " 2: The Glorious Nation2s"}));
 
   player(0)->economic.gold = 50;
   player(1)->economic.gold = 50;
   player(2)->economic.gold = 10;
   historian_generic(HISTORIAN_RICHEST);
   page = only_page(0);
-  EXPECT_EQ(page.lines, (std::vector<std::string>{" 1: The Magnificent Nation0s",
-                                                  " 1: The Magnificent Nation1s",
-                                                  " 3: The Great Nation2s"}));
+  EXPECT_EQ(page.lines,
+            (std::vector<std::string>{" 1: The Magnificent Nation0s",
+                                      " 1: The Magnificent Nation1s",
+                                      " 3: The Great Nation2s"}));
 }
 
 /* The only test of this program that runs the history report: its
@@ -411,8 +412,8 @@ TEST_F(ReportTest, ProgressScoresSayPointForOne)
 TEST_F(ReportTest, FinalScoresGoOutGreatestFirstWithoutBarbarians)
 {
   using namespace world_map;
-  struct city *pcity = city_of_size(player(2), EAST_LAND.x, EAST_LAND.y,
-                                    "C", 3);
+  struct city *pcity =
+      city_of_size(player(2), EAST_LAND.x, EAST_LAND.y, "C", 3);
 
   fixture_give_building(pcity, B_PYRAMIDS);
   player(1)->ai.barbarian_type = LAND_BARBARIAN;
@@ -440,4 +441,4 @@ TEST_F(ReportTest, FinalScoresGoOutGreatestFirstWithoutBarbarians)
   player(1)->ai.barbarian_type = NOT_A_BARBARIAN;
 }
 
-}  // namespace
+} // namespace

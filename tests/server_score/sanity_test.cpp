@@ -27,8 +27,8 @@ TEST_F(SanityTest, AConsistentWorldPasses)
   fixture_add_unit(player(1), FX_UNIT_WARRIORS, EAST_LAND.x, EAST_LAND.y);
 
   /* A land unit at sea aboard a boat is fine. */
-  struct unit *boat = fixture_add_unit(player(1), FX_UNIT_GALLEY,
-                                       OPEN_OCEAN.x, OPEN_OCEAN.y);
+  struct unit *boat =
+      fixture_add_unit(player(1), FX_UNIT_GALLEY, OPEN_OCEAN.x, OPEN_OCEAN.y);
   struct unit *cargo = fixture_add_unit(player(1), FX_UNIT_WARRIORS,
                                         OPEN_OCEAN.x, OPEN_OCEAN.y);
   cargo->transported_by = boat->id;
@@ -51,8 +51,8 @@ TEST_F(SanityDeathTest, ACityShortOfCitizensNamesTheCaller)
 {
   using namespace world_map;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct city *pcity = test_world_add_city(player(0), WEST_LAND.x,
-                                           WEST_LAND.y, "Shortfall");
+  struct city *pcity =
+      test_world_add_city(player(0), WEST_LAND.x, WEST_LAND.y, "Shortfall");
 
   pcity->ppl_elvis = 0; /* size 1: the centre and one citizen needed */
   EXPECT_DEATH(real_sanity_check_city(pcity, "caller.cpp", 77),
@@ -64,14 +64,13 @@ TEST_F(SanityTest, AWorkedTileTakenByAnEnemyIsOnlyLogged)
 {
   using namespace world_map;
   TestWorld::set_diplstate(player(0), player(1), DS_WAR);
-  struct city *pcity = test_world_add_city(player(0), WEST_LAND.x,
-                                           WEST_LAND.y, "Home");
+  struct city *pcity =
+      test_world_add_city(player(0), WEST_LAND.x, WEST_LAND.y, "Home");
 
   /* The centre and the tile west of it are worked. */
   fixture_city_work(pcity, {{1, 2}});
   pcity->ppl_elvis = 0;
-  fixture_add_unit(player(1), FX_UNIT_WARRIORS, WEST_LAND.x - 1,
-                   WEST_LAND.y);
+  fixture_add_unit(player(1), FX_UNIT_WARRIORS, WEST_LAND.x - 1, WEST_LAND.y);
 
   LogCapture log;
 
@@ -80,4 +79,4 @@ TEST_F(SanityTest, AWorkedTileTakenByAnEnemyIsOnlyLogged)
                            "by an enemy unit!"));
 }
 
-}  // namespace
+} // namespace

@@ -92,7 +92,8 @@ TEST_F(ScoreLogScanTest, AGoodLogGivesItsLastTurnIdAndNames)
 
   /* A player that left is forgotten. */
   game.turn = 41;
-  ASSERT_TRUE(scan(head() + turns(1, 39) + "turn 40 0 0 AD\ndelplayer 39 1\n"));
+  ASSERT_TRUE(
+      scan(head() + turns(1, 39) + "turn 40 0 0 AD\ndelplayer 39 1\n"));
   EXPECT_STREQ(names_[1], "");
 }
 
@@ -107,9 +108,9 @@ TEST_F(ScoreLogScanTest, EachDamageIsRefusedWithItsReason)
       {head() + turns(1, 38), "Scorelog doesn't match savegame!"},
       {"#OTHER SCORELOG2 x\n" + turns(1, 39), "Bad magic in file line 1!"},
       {head() + "id second\n" + turns(1, 39), "Multiple ID entries!"},
-      {head("somebodyelse") + turns(1, 39),
-       "IDs don't match! game='" + std::string(GAME_ID)
-           + "' scorelog='somebodyelse'"},
+      {head("somebodyelse") + turns(1, 39), "IDs don't match! game='"
+                                                + std::string(GAME_ID)
+                                                + "' scorelog='somebodyelse'"},
       {head(), "Scorelog contains no turn!"},
       {"#QUORVAN SCORELOG2 1.14.99-devel\n" + turns(1, 39),
        "Scorelog contains no ID!"},
@@ -140,7 +141,7 @@ TEST_F(ScoreLogScanTest, RecordsOfOneTurnShareItsNumber)
   EXPECT_EQ(last_turn_, 2);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -209,4 +210,4 @@ TEST_F(ScoreLogScanTest, PlayersThatLeaveJoinOrTakeOverASlotAreLogged)
                 "addplayer 1 2 Successor", "turn 2 -3900 3900 BC"}));
 }
 
-}  // namespace
+} // namespace

@@ -193,4 +193,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ship_case{10, std::nextafter(0.5, 0.0), 499},
                       ship_case{4, 1.0, 400}, ship_case{0, 1.0, 0}));
 
-}  // namespace
+} // namespace

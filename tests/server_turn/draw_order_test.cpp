@@ -185,4 +185,4 @@ TEST_F(AiFillDrawsTest, NationThenNameThenSex)
   EXPECT_EQ(myrand(1000000), want_next);
 }
 
-}  // namespace
+} // namespace

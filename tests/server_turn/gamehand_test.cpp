@@ -114,7 +114,8 @@ TEST_F(GameHandTest, NewYearClearsTurnDoneAndAnnouncesTheYear)
 
   const auto types = types_received(pconn);
 
-  EXPECT_NE(std::find(types.begin(), types.end(), PACKET_NEW_YEAR), types.end());
+  EXPECT_NE(std::find(types.begin(), types.end(), PACKET_NEW_YEAR),
+            types.end());
 }
 
 /* ---- starting units ----------------------------------------------------- */
@@ -156,8 +157,8 @@ protected:
   {
     map.num_start_positions = static_cast<int>(starts.size());
     map.fixed_start_positions = fixed;
-    map.start_positions = static_cast<struct map_position *>(
-        qv_realloc(map.start_positions, starts.size() * sizeof(struct map_position)));
+    map.start_positions = static_cast<struct map_position *>(qv_realloc(
+        map.start_positions, starts.size() * sizeof(struct map_position)));
     std::copy(starts.begin(), starts.end(), map.start_positions);
   }
 
@@ -200,8 +201,8 @@ TEST_F(NewGameTest, DispersedUnitsStayOnTheStartsLandNearby)
   /* Ocean west of x = 3 and a second continent east of x = 8. */
   fixture_fill_terrain(0, 0, 3, 16, T_OCEAN);
   whole_map_iterate(x, y) {
-    map_set_continent(x, y, map_get_terrain(x, y) == T_OCEAN ? 0
-                            : (x >= 8 ? 2 : 1));
+    map_set_continent(x, y,
+                      map_get_terrain(x, y) == T_OCEAN ? 0 : (x >= 8 ? 2 : 1));
   } whole_map_iterate_end;
   set_starts({{4, 4}, {7, 10}, {12, 4}}, false);
 
@@ -266,9 +267,9 @@ TEST_F(NewGameTest, NationStartsGoToTheirNationsAndTheRestIsDrawn)
   EXPECT_EQ(map.start_positions[2].x, 11);
   /* Player 1 drew one of the two positions left. */
   EXPECT_TRUE(map.start_positions[1].x == 6 || map.start_positions[1].x == 16);
-  EXPECT_EQ(units_at(get_player(1), map.start_positions[1].x, 1,
-                     FX_UNIT_SETTLERS),
-            1);
+  EXPECT_EQ(
+      units_at(get_player(1), map.start_positions[1].x, 1, FX_UNIT_SETTLERS),
+      1);
   /* The position nobody got is kept after the players'. */
   EXPECT_EQ(map.start_positions[3].x, map.start_positions[1].x == 6 ? 16 : 6);
 }
@@ -292,7 +293,8 @@ TEST_F(NewGameTest, SameSeedSameGame)
     }
     players_iterate(pplayer) {
       unit_list_iterate(pplayer->units, punit) {
-        picture += " " + std::to_string(punit->x) + "," + std::to_string(punit->y);
+        picture +=
+            " " + std::to_string(punit->x) + "," + std::to_string(punit->y);
       } unit_list_iterate_end;
     } players_iterate_end;
     return picture;
@@ -308,4 +310,4 @@ TEST_F(NewGameTest, SameSeedSameGame)
   EXPECT_EQ(run(), first);
 }
 
-}  // namespace
+} // namespace

@@ -29,12 +29,11 @@ TEST_F(GamelogTest, EachLevelHasItsForm)
   gamelog(GAMELOG_CITIZENS, " 1: As(3)  ");
   gamelog(7, "plain %d", 7);
 
-  EXPECT_EQ(gamelog_lines(),
-            (std::vector<std::string>{"-3950 Starting new log", "..  ..",
-                                      "-3950 (3,4) land created from ocean",
-                                      "NOWINNER", "STATUS a,0,1,5|",
-                                      "RANK a,5|", "***  1: As(3)  ",
-                                      "-3950 plain 7"}));
+  EXPECT_EQ(gamelog_lines(), (std::vector<std::string>{
+                                 "-3950 Starting new log", "..  ..",
+                                 "-3950 (3,4) land created from ocean",
+                                 "NOWINNER", "STATUS a,0,1,5|", "RANK a,5|",
+                                 "***  1: As(3)  ", "-3950 plain 7"}));
 }
 
 TEST_F(GamelogTest, LevelFilterAndLength)
@@ -125,11 +124,12 @@ TEST_F(GamelogTest, SaveLinesRankTeamMembersByTheirAverage)
 
   ASSERT_EQ(lines.size(), 3u);
   /* 100 and 51 average to 75 (integer division): the loner leads. */
-  EXPECT_EQ(lines[0], "***  1: Nation2s(80)   2: Nation0s(75)   3: Nation1s(75)  ");
+  EXPECT_EQ(lines[0],
+            "***  1: Nation2s(80)   2: Nation0s(75)   3: Nation1s(75)  ");
   EXPECT_EQ(lines[1].rfind("RANK ", 0), 0u);
   EXPECT_EQ(lines[2].rfind("STATUS ", 0), 0u);
   EXPECT_NE(lines[2].find("Player2,1,0,"), std::string::npos);
   EXPECT_NE(lines[2].find("Player0,0,0,"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

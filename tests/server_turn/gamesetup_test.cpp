@@ -106,7 +106,8 @@ TEST_F(GameSetupTest, AnnouncementNamesUserNationAndLeader)
   auto p = choice(0, "Livia");
 
   handle_alloc_nation(get_player(1), &p);
-  EXPECT_TRUE(has(texts_received(c1), "Game: user1 is the Roman ruler Livia."));
+  EXPECT_TRUE(
+      has(texts_received(c1), "Game: user1 is the Roman ruler Livia."));
 }
 
 TEST_F(GameSetupTest, SecondPlayerOfTheSameNationGetsOnlyAFreshList)
@@ -154,13 +155,14 @@ TEST_F(GameSetupTest, BadChoicesChangeNothing)
 {
   struct player *p0 = get_player(0);
   struct packet_alloc_nation cases[] = {
-      choice(-1, "Caesar"), choice(5, "Caesar"), choice(99, "Caesar"),
-      choice(4, "Caesar") /* the barbarians */, choice(0, "Caesar", 2),
-      choice(0, "Caesar", -1)};
+      choice(-1, "Caesar"),   choice(5, "Caesar"),
+      choice(99, "Caesar"),   choice(4, "Caesar") /* the barbarians */,
+      choice(0, "Caesar", 2), choice(0, "Caesar", -1)};
 
   for (auto &p : cases) {
     handle_alloc_nation(p0, &p);
-    EXPECT_EQ(p0->nation, NO_NATION_SELECTED) << p.nation_no << "/" << p.city_style;
+    EXPECT_EQ(p0->nation, NO_NATION_SELECTED)
+        << p.nation_no << "/" << p.city_style;
   }
   EXPECT_EQ(nations_available_count(), 4);
 
@@ -204,7 +206,8 @@ TEST_F(FewNationsTest, WhenTheLastNationIsTakenTheOthersAreRemoved)
   handle_alloc_nation(get_player(1), &p1);
 
   EXPECT_EQ(game.nplayers, 2);
-  EXPECT_TRUE(has(texts_received(c2), "Game: Sorry, there are no nations left."));
+  EXPECT_TRUE(
+      has(texts_received(c2), "Game: Sorry, there are no nations left."));
 }
 
 /* ---- computer players ---------------------------------------------------- */
@@ -305,4 +308,4 @@ TEST_F(AiPlayersTest, ComputerNamesAvoidTakenNames)
   EXPECT_STREQ(name, "Player 2");
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,7 @@ TEST_F(SendAllInfoTest, GameThenMapThenPlayersThenConnections)
   struct player *p0 = get_player(0);
   struct connection *c0 = add_conn("user0", p0);
 
-  (void) types_received(c0);
+  (void)types_received(c0);
 
   send_all_info(&game.game_connections);
 
@@ -54,4 +54,4 @@ TEST_F(SendAllInfoTest, GameThenMapThenPlayersThenConnections)
   }
 }
 
-}  // namespace
+} // namespace

@@ -49,4 +49,4 @@ TEST_F(SimpleTypesTest, AFullTableOfCombatTypesAllFitWithTheEndMark)
   EXPECT_EQ(end, U_LAST);
 }
 
-}  // namespace
+} // namespace

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "game.h"
-#include "map.h"
 #include "gamelog.h"
 #include "gamesetup.h"
+#include "map.h"
 #include "mem.h"
 #include "nation.h"
 #include "support.h"
@@ -67,7 +67,8 @@ void TurnTest::install_nations(const std::vector<nation_spec> &specs)
     const char *name = barbarian ? "Barbarian" : specs[i].name;
 
     sz_strlcpy(pnation->name, name);
-    my_snprintf(pnation->name_plural, sizeof(pnation->name_plural), "%ss", name);
+    my_snprintf(pnation->name_plural, sizeof(pnation->name_plural), "%ss",
+                name);
     sz_strlcpy(pnation->name_orig, pnation->name);
     sz_strlcpy(pnation->name_plural_orig, pnation->name_plural);
     pnation->civilwar_nations = static_cast<int *>(qv_malloc(sizeof(int)));

@@ -11,8 +11,8 @@
 
 struct nation_spec {
   const char *name;
-  const char *class_;                   /* nullptr: none */
-  std::vector<const char *> leaders;    /* male unless listed in females */
+  const char *class_;                /* nullptr: none */
+  std::vector<const char *> leaders; /* male unless listed in females */
   std::vector<const char *> females;
 };
 

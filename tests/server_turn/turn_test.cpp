@@ -47,7 +47,8 @@ protected:
 
     EXPECT_NE(std::find(seen.begin(), seen.end(), text), seen.end()) << text;
 
-    std::vector<std::string> expected = {std::to_string(game.year) + " " + text};
+    std::vector<std::string> expected = {std::to_string(game.year) + " "
+                                         + text};
 
     if (!tag.empty()) {
       expected.push_back(tag);
@@ -334,11 +335,12 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFile)
 
   const std::string out = saved("kept.sav");
 
-  EXPECT_NE(out.find("Failed saving game as kept.sav"), std::string::npos) << out;
+  EXPECT_NE(out.find("Failed saving game as kept.sav"), std::string::npos)
+      << out;
   EXPECT_EQ(read_lines("kept.sav"), std::vector<std::string>{"good old game"});
 
   EXPECT_NE(saved("no/such/dir/x.sav").find("Failed saving game as"),
             std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -81,8 +81,9 @@ TEST_F(ArrivalsTest, CornerNukeOnAFlatMapHitsFourTilesAndHalvesTheCity)
   bool city_note = false;
 
   for (const CapturedNotice &n : notes) {
-    if (n.text == "Game: Westerncornerham was nuked by Aldebaran "
-                  "Kessington.") {
+    if (n.text
+        == "Game: Westerncornerham was nuked by Aldebaran "
+           "Kessington.") {
       city_note = true;
       EXPECT_EQ(n.event, E_CITY_NUKED);
     }
@@ -127,8 +128,8 @@ TEST_F(ArrivalsTest, AirliftMovesBetweenAirliftCitiesOnce)
   EXPECT_EQ(punit->moves_left, 0);
   EXPECT_FALSE(from->airlift);
   EXPECT_FALSE(to->airlift);
-  EXPECT_TRUE(has_text(texts(conn(me())),
-                       "Game: Warriors transported succesfully."));
+  EXPECT_TRUE(
+      has_text(texts(conn(me())), "Game: Warriors transported succesfully."));
 }
 
 class ParadropTest : public ArrivalsTest {
@@ -303,4 +304,4 @@ TEST_F(PartisanTest, NoPartisansForACityThatChangedHands)
   EXPECT_EQ(partisans_of(enemy()), 0);
 }
 
-}  // namespace
+} // namespace

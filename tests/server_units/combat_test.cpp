@@ -1,8 +1,8 @@
 /* The attack: the draws of the fight, veterans, moves, the packets of
  * every onlooker, messages, stack death and the winner's advance. */
 #include "city.h"
-#include "draws.h"
 #include "combat.h"
+#include "draws.h"
 #include "game.h"
 #include "map.h"
 #include "player.h"
@@ -112,7 +112,8 @@ TEST_F(CombatTest, EachOnlookerGetsBothUnitsThenTheCombat)
     EXPECT_EQ(s[2].combat.attacker_unit_id, att_id);
     EXPECT_EQ(s[2].combat.defender_unit_id, def_id);
     /* Exactly one side is left at 0 hit points. */
-    EXPECT_TRUE((s[2].combat.attacker_hp == 0) != (s[2].combat.defender_hp == 0));
+    EXPECT_TRUE((s[2].combat.attacker_hp == 0)
+                != (s[2].combat.defender_hp == 0));
   }
   EXPECT_TRUE(seen(conn(peaceful())).empty());
 }
@@ -154,8 +155,9 @@ TEST_F(CombatTest, AnAttackerWithoutPowerLosesAtOnce)
   const std::vector<std::string> mine = texts(conn(me()));
 
   ASSERT_EQ(mine.size(), 1u);
-  EXPECT_EQ(mine[0], std::string("Game: Your attacking Warriors failed against ")
-                         + enemy()->name + "'s Spearmen!");
+  EXPECT_EQ(mine[0],
+            std::string("Game: Your attacking Warriors failed against ")
+                + enemy()->name + "'s Spearmen!");
   const std::vector<std::string> theirs = texts(conn(enemy()));
 
   ASSERT_EQ(theirs.size(), 1u);
@@ -311,4 +313,4 @@ TEST_F(CombatTest, ABarbarianLeaderAloneYieldsAtMostAHundredGold)
   }
 }
 
-}  // namespace
+} // namespace

@@ -61,8 +61,7 @@ TEST_F(CreationTest, AHomelessTypeJoinsNoCityWhateverHomeIsAsked)
   struct unit *supported = add_unit(me(), FX_UNIT_WARRIORS, 5, 5, pcity);
 
   EXPECT_EQ(supported->homecity, pcity->id);
-  EXPECT_EQ(unit_list_find(&pcity->units_supported, supported->id),
-            supported);
+  EXPECT_EQ(unit_list_find(&pcity->units_supported, supported->id), supported);
 
   unit_types[FX_UNIT_WARRIORS].flags |= uint64_t{1} << F_NOHOME;
   struct unit *homeless = add_unit(me(), FX_UNIT_WARRIORS, 5, 5, pcity);
@@ -161,15 +160,15 @@ TEST_F(CreationTest, UpgradingKeepsTheDamageRatioNeverBelowOneHitPoint)
   const upgrade_case cases[] = {
       {10, 20, 5, 10}, /* half of 20 */
       {10, 20, 10, 20},
-      {30, 10, 1, 1},  /* 10 / 30 rounds to 0, raised to 1 */
+      {30, 10, 1, 1}, /* 10 / 30 rounds to 0, raised to 1 */
       {10, 10, 7, 7},
   };
 
   for (const upgrade_case &c : cases) {
     unit_types[FX_UNIT_WARRIORS].hp = c.old_full;
     unit_types[FX_UNIT_SPEARMEN].hp = c.new_full;
-    struct unit *punit = create_unit_full(me(), 4, 4, FX_UNIT_WARRIORS, true,
-                                          0, -1, c.hp);
+    struct unit *punit =
+        create_unit_full(me(), 4, 4, FX_UNIT_WARRIORS, true, 0, -1, c.hp);
 
     upgrade_unit(punit, FX_UNIT_SPEARMEN);
     EXPECT_EQ(punit->type, FX_UNIT_SPEARMEN);
@@ -252,8 +251,8 @@ TEST_F(SinkingTest, UndisbandableCargoWithoutACoastalCityIsLostWithTheText)
   wipe_unit(mine);
 
   EXPECT_EQ(find_unit_by_id(chief_id), nullptr);
-  EXPECT_EQ(texts(conn(me())),
-            std::vector<std::string>{"Game: Chief lost when Galley was lost."});
+  EXPECT_EQ(texts(conn(me())), std::vector<std::string>{
+                                   "Game: Chief lost when Galley was lost."});
   EXPECT_TRUE(unit_list_size(&map_get_tile(2, 2)->units) == 0);
 }
 
@@ -288,4 +287,4 @@ TEST_F(CreationTest, LosingAGameLossUnitTellsEveryoneAndKillsTheOwner)
   EXPECT_EQ(texts(conn(enemy())).size(), 1u);
 }
 
-}  // namespace
+} // namespace

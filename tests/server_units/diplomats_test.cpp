@@ -191,8 +191,9 @@ TEST_F(DiplomatTest, EmbassyIsEstablishedAndBothAreTold)
 
   for (const CapturedNotice &n : mine) {
     told |= n.event == E_MY_DIPLOMAT_EMBASSY
-            && n.text == "Game: You have established an embassy in "
-                         "Ambassadorsgate.";
+            && n.text
+                   == "Game: You have established an embassy in "
+                      "Ambassadorsgate.";
   }
   EXPECT_TRUE(told);
   const auto theirs = notices_of(conn(peaceful())->take());
@@ -318,8 +319,8 @@ TEST_F(DiplomatTest, ADiplomatStealsARandomAdvance)
   EXPECT_EQ(rec.draws()[0].bound, 100u);
   EXPECT_EQ(rec.draws()[1].bound, 2u);
   if (rec.draws()[0].value < 80) {
-    const int stolen = rec.draws()[1].value == 0 ? FX_TECH_LETTERING
-                                                 : FX_TECH_METALWORK;
+    const int stolen =
+        rec.draws()[1].value == 0 ? FX_TECH_LETTERING : FX_TECH_METALWORK;
 
     EXPECT_EQ(get_invention(me(), stolen), TECH_KNOWN);
     EXPECT_EQ(pcity->steal, 1);
@@ -409,7 +410,7 @@ TEST_F(DiplomatTest, RequestsNamingUnknownTargetsAreRefused)
     int action, value;
   };
   const Case refused[] = {
-      {DIPLOMAT_STEAL, FX_TECH_NEVER},            /* not in these rules */
+      {DIPLOMAT_STEAL, FX_TECH_NEVER},              /* not in these rules */
       {DIPLOMAT_SABOTAGE, game.num_impr_types + 1}, /* building 68 */
       {DIPLOMAT_SABOTAGE, 150},
       {DIPLOMAT_ANY_ACTION + 1, 0},
@@ -453,8 +454,8 @@ TEST_F(DiplomatTest, IncidentsWeighReputationsAsSignedNumbers)
       {300, 0, 999, true},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << c.offender_rep << " " << c.victim_rep
-                                    << " " << c.r);
+    SCOPED_TRACE(testing::Message()
+                 << c.offender_rep << " " << c.victim_rep << " " << c.r);
     me()->reputation = c.offender_rep;
     peaceful()->reputation = c.victim_rep;
     peaceful()->diplstates[me()->player_no].has_reason_to_cancel = 0;
@@ -470,10 +471,11 @@ TEST_F(DiplomatTest, IncidentsWeighReputationsAsSignedNumbers)
               c.incident ? MAX(0, c.offender_rep - 100) : c.offender_rep);
     const auto t = texts(conn(me()));
 
-    EXPECT_EQ(!t.empty() && t.back().rfind("Game: You have caused an "
-                                           "incident while bribing ",
-                                           0)
-                                == 0,
+    EXPECT_EQ(!t.empty()
+                  && t.back().rfind("Game: You have caused an "
+                                    "incident while bribing ",
+                                    0)
+                         == 0,
               c.incident);
     wipe_unit(victim);
   }
@@ -625,4 +627,4 @@ TEST_F(DiplomatTest, PoisonShrinksACityAboveSizeOne)
                       "in Wellspringham.");
 }
 
-}  // namespace
+} // namespace

@@ -70,7 +70,7 @@ TEST_F(HutTest, EachDrawGivesItsOutcomeAndEvent)
 {
   struct Case {
     RANDOM_TYPE draw;
-    int gold;   /* gold found */
+    int gold; /* gold found */
     int event;
     const char *text; /* nullptr: checked by the case's own lines */
   };
@@ -257,4 +257,4 @@ TEST_F(HutTest, UnitTypeByRoleWantsTheAdvanceKnownTwice)
   }
 }
 
-}  // namespace
+} // namespace

@@ -175,7 +175,8 @@ TEST_F(MoveTest, AGroundUnitBoardingAtSeaIsSentriedAndHiddenFromOthers)
   bool removed = false;
 
   for (const Seen &s : seen(conn(enemy()))) {
-    removed = removed || (s.type == PACKET_REMOVE_UNIT && s.removed == punit->id);
+    removed =
+        removed || (s.type == PACKET_REMOVE_UNIT && s.removed == punit->id);
   }
   EXPECT_TRUE(removed);
 
@@ -288,8 +289,8 @@ TEST_F(MoveTest, AfterATreatyEndsForeignUnitsLeaveTheCities)
   struct unit *guest = add_unit(me(), FX_UNIT_WARRIORS, 5, 5);
   struct unit *homeless_guest = add_unit(enemy(), FX_UNIT_WARRIORS, 2, 2);
 
-  (void) theirs;
-  (void) homeless_guest;
+  (void)theirs;
+  (void)homeless_guest;
   TestWorld::set_diplstate(me(), friend_(), DS_PEACE);
   resolve_unit_stacks(me(), friend_(), true);
   EXPECT_TRUE(same_pos(guest->x, guest->y, home->x, home->y));
@@ -308,7 +309,7 @@ TEST_F(MoveTest, AfterATreatyEndsForeignUnitsLeaveTheCities)
   EXPECT_EQ(texts(conn(enemy())).front(), "Game: Disbanded your Warriors.");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -338,7 +339,7 @@ TEST_F(OnlookerTest, AMoveIsJudgedAtBothTiles)
   EXPECT_EQ(seen(conn(enemy())).size(), 2u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -364,4 +365,4 @@ TEST_F(ConquestTest, ALandUnitEnteringAnEmptyEnemyCityTakesIt)
   EXPECT_NE(find_city_by_id(city_id), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -179,8 +179,7 @@ TEST_F(RequestsTest, AHomeCityChangesOnlyInANewCityWhereTheUnitStands)
     } else {
       EXPECT_EQ(punit->homecity, c.same_home ? target->id : old_home->id)
           << c.what;
-      EXPECT_EQ(unit_list_size(&target->units_supported),
-                c.same_home ? 1 : 0)
+      EXPECT_EQ(unit_list_size(&target->units_supported), c.same_home ? 1 : 0)
           << c.what;
     }
     unit_types[FX_UNIT_WARRIORS].flags &= ~(uint64_t{1} << F_NOHOME);
@@ -200,8 +199,8 @@ TEST_F(RequestsTest, UpgradingAllOfATypeStopsAtTheFirstItCannotPayFor)
     punit = add_unit(me(), FX_UNIT_WARRIORS, 4, 4);
   }
   struct unit *outside = add_unit(me(), FX_UNIT_WARRIORS, 8, 8);
-  const int price = unit_upgrade_price(me(), FX_UNIT_WARRIORS,
-                                       FX_UNIT_SPEARMEN);
+  const int price =
+      unit_upgrade_price(me(), FX_UNIT_WARRIORS, FX_UNIT_SPEARMEN);
 
   ASSERT_EQ(price, 41); /* m = 20 - 5: 2 * 15 + 225 / 20 */
   me()->economic.gold = 2 * price + 5;
@@ -298,7 +297,8 @@ TEST_F(RequestsTest, FoundingAndJoiningRefusalsSayWhy)
 
   unit_types[FX_UNIT_SETTLERS].flags |= uint64_t{1} << F_ADD_TO_CITY;
   for (const build_error_case &c : cases) {
-    struct city *pcity = c.in_city ? add_city(me(), 4, 4, "Joinville") : nullptr;
+    struct city *pcity =
+        c.in_city ? add_city(me(), 4, 4, "Joinville") : nullptr;
 
     if (pcity) {
       pcity->size = game.add_to_size_limit;
@@ -361,7 +361,7 @@ TEST_F(RequestsTest, RoutesOffTheMapOrOfBadLengthAreIgnoredWhole)
   EXPECT_FALSE(check_route(me(), &route));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -410,8 +410,8 @@ TEST_F(CaravanTest, AFullHomeWithBetterRoutesStillPaysAThirdAndUsesTheCaravan)
                 "      The city of Homestead already has 4 better trade "
                 "routes!",
                 "Game: Your Explorer from Homestead has arrived in Farport, "
-                "and revenues amount to " + std::to_string(revenue)
-                    + " in gold and research."}));
+                "and revenues amount to "
+                    + std::to_string(revenue) + " in gold and research."}));
 }
 
 TEST_F(CaravanTest, ANewRouteTakesTheFirstFreeSlotOfBothCities)
@@ -437,4 +437,4 @@ TEST_F(CaravanTest, IntoAnAlliedCityACaravanSimplyMoves)
   EXPECT_TRUE(same_pos(caravan->x, caravan->y, 6, 4));
 }
 
-}  // namespace
+} // namespace

@@ -26,8 +26,8 @@
 #include "test_world.h"
 #include "unit.h"
 #include "unithand.h"
-#include "unittools.h"
 #include "units_fixture.h"
+#include "unittools.h"
 #include "unittype.h"
 
 namespace {
@@ -215,8 +215,8 @@ protected:
       std::uniform_int_distribution<int> dir(0, 7);
       int x, y;
 
-      if (!map_step(punit->x, punit->y, static_cast<enum direction8>(dir(rng_)),
-                    &x, &y)) {
+      if (!map_step(punit->x, punit->y,
+                    static_cast<enum direction8>(dir(rng_)), &x, &y)) {
         return;
       }
       struct packet_move_unit p = {};
@@ -232,11 +232,11 @@ protected:
       handle_unit_unload_request(pplayer, &req);
     } else if (roll < 94) {
       /* An activity: sentry (boarding from land), fortify or work. */
-      const int activities[] = {ACTIVITY_IDLE,     ACTIVITY_SENTRY,
+      const int activities[] = {ACTIVITY_IDLE,       ACTIVITY_SENTRY,
                                 ACTIVITY_FORTIFYING, ACTIVITY_ROAD,
-                                ACTIVITY_MINE,     ACTIVITY_IRRIGATE,
-                                ACTIVITY_PILLAGE,  ACTIVITY_TRANSFORM,
-                                ACTIVITY_FORTRESS, ACTIVITY_EXPLORE};
+                                ACTIVITY_MINE,       ACTIVITY_IRRIGATE,
+                                ACTIVITY_PILLAGE,    ACTIVITY_TRANSFORM,
+                                ACTIVITY_FORTRESS,   ACTIVITY_EXPLORE};
       std::uniform_int_distribution<int> which(0, 9);
       struct packet_unit_info info = unit_request_info(punit);
 
@@ -327,4 +327,4 @@ TEST_F(UnitSoak, RandomOrdersForFiftyTurnsKeepTheUnitsConsistent)
   EXPECT_GT(orders, 0);
 }
 
-}  // namespace
+} // namespace

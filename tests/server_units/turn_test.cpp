@@ -9,8 +9,8 @@
 #include "improvement.h"
 #include "map.h"
 #include "player.h"
-#include "tech.h"
 #include "rand.h"
+#include "tech.h"
 #include "unit.h"
 #include "unithand.h"
 #include "units_fixture.h"
@@ -34,21 +34,24 @@ TEST_F(UnitTurnTest, HealingDependsOnWhereAndHowTheUnitSpentTheTurn)
 {
   const heal_case cases[] = {
       {"in the open", FX_UNIT_WARRIORS, false, false, false, false, 1},
-      {"fortified in the open", FX_UNIT_WARRIORS, false, true, false, false, 2},
+      {"fortified in the open", FX_UNIT_WARRIORS, false, true, false, false,
+       2},
       {"moved", FX_UNIT_WARRIORS, true, false, false, false, 0},
       {"in a city", FX_UNIT_WARRIORS, false, false, true, false, 3},
-      {"in a city with barracks", FX_UNIT_WARRIORS, false, false, true, true, 8},
+      {"in a city with barracks", FX_UNIT_WARRIORS, false, false, true, true,
+       8},
       {"helicopter in the open", FX_UNIT_GYRO, false, false, false, false, -1},
   };
 
   for (const heal_case &c : cases) {
-    struct city *pcity = c.in_city ? add_city(me(), 6, 6, "Thornbury") : nullptr;
+    struct city *pcity =
+        c.in_city ? add_city(me(), 6, 6, "Thornbury") : nullptr;
 
     if (c.barracks) {
       fixture_give_building(pcity, B_BARRACKS);
     }
-    struct unit *punit = add_unit(me(), c.type, c.in_city ? 6 : 3,
-                                  c.in_city ? 6 : 3);
+    struct unit *punit =
+        add_unit(me(), c.type, c.in_city ? 6 : 3, c.in_city ? 6 : 3);
 
     punit->hp = 2;
     punit->moved = c.moved;
@@ -105,8 +108,9 @@ TEST_F(UnitTurnTest, AircraftBurnFuelAndCrashAwayFromABase)
   EXPECT_EQ(find_unit_by_id(last_id), nullptr);
   const std::vector<std::string> t = texts(conn(me()));
 
-  EXPECT_NE(std::find(t.begin(), t.end(), "Game: Your Fighter has run out of fuel."),
-            t.end());
+  EXPECT_NE(
+      std::find(t.begin(), t.end(), "Game: Your Fighter has run out of fuel."),
+      t.end());
 
   /* Within reach of the city it flies back to refuel. */
   homing = find_unit_by_id(homing_id);
@@ -196,8 +200,9 @@ TEST_F(UnitTurnTest, TheUpgradeWonderOfVariantZeroUpgradesOneUnitWithOneDraw)
   const std::vector<std::string> t = texts(conn(me()));
 
   ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ(t[0], std::string("Game: ") + get_improvement_name(B_FESKAR)
-                      + " has upgraded Warriors to Spearmen near Brightwater.");
+  EXPECT_EQ(t[0],
+            std::string("Game: ") + get_improvement_name(B_FESKAR)
+                + " has upgraded Warriors to Spearmen near Brightwater.");
 }
 
 TEST_F(UnitTurnTest, AShipWhoseUpgradeLacksRoomForItsPassengersStrands)
@@ -228,7 +233,7 @@ TEST_F(UnitTurnTest, GoldUpkeepDisbandsWhatTheTreasuryCannotPay)
   unpaid->upkeep_gold = 3;
   free_unit->upkeep_gold = 0;
   me()->economic.gold = 4;
-  (void) free_id;
+  (void)free_id;
   drain_all();
   pay_for_units(me(), pcity);
   EXPECT_EQ(me()->economic.gold, 1);
@@ -379,7 +384,8 @@ TEST_F(UnitTurnTest, LandTurnedToOceanMovesUnitsToLandThenShipsElseDisbands)
             t.end());
 }
 
-TEST_F(UnitTurnTest, APatrolLoopsBetweenItsWaypointsAndStopsOnSightOfForeigners)
+TEST_F(UnitTurnTest,
+       APatrolLoopsBetweenItsWaypointsAndStopsOnSightOfForeigners)
 {
   struct unit *punit = add_unit(me(), FX_UNIT_WARRIORS, 3, 3);
   struct packet_goto_route route = {};
@@ -398,9 +404,9 @@ TEST_F(UnitTurnTest, APatrolLoopsBetweenItsWaypointsAndStopsOnSightOfForeigners)
   update_unit_activity(punit);
   EXPECT_TRUE(same_pos(punit->x, punit->y, 3, 3));
   ASSERT_NE(punit->pgr, nullptr);
-  const int left = (punit->pgr->last_index - punit->pgr->first_index
-                    + punit->pgr->length)
-                   % punit->pgr->length;
+  const int left =
+      (punit->pgr->last_index - punit->pgr->first_index + punit->pgr->length)
+      % punit->pgr->length;
 
   EXPECT_EQ(left, 2);
 
@@ -446,4 +452,4 @@ TEST_F(UnitTurnTest, EveryTriremeDrawsForItsLossEvenNextToLand)
   EXPECT_EQ(recorder.bounds(), std::vector<RANDOM_TYPE>{100});
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,7 @@ void renumber_map()
   initialize_move_costs();
 }
 
-}  // namespace
+} // namespace
 
 struct packet_unit_info unit_request_info(const struct unit *punit)
 {

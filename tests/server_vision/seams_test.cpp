@@ -186,7 +186,7 @@ TEST_F(WorldSeamsTest, RecorderSeesEveryDrawAsTheGeneratorGivesIt)
     DrawRecorder recorder;
     int x, y;
 
-    (void) myrand(100);
+    (void)myrand(100);
     rand_map_pos(&x, &y); /* inside the shared code */
     rand_map_pos(&x, &y);
     got = recorder.draws();
@@ -213,4 +213,4 @@ TEST_F(WorldSeamsTest, ScriptForcesTheDrawsAndLeavesTheGenerator)
   EXPECT_EQ(myrand(1000), first_real);
 }
 
-}  // namespace
+} // namespace

@@ -156,8 +156,8 @@ TEST_F(TileInfoTest, AllKnownTilesPerReceiverFlushedRowByRow)
 
   for (const auto &t : mine) {
     got.insert({t.x, t.y});
-    EXPECT_EQ(t.known, (t.x == 14 && t.y == 8) ? TILE_KNOWN_FOGGED
-                                                : TILE_KNOWN);
+    EXPECT_EQ(t.known,
+              (t.x == 14 && t.y == 8) ? TILE_KNOWN_FOGGED : TILE_KNOWN);
   }
   EXPECT_EQ(mine.size(), 10u);
   EXPECT_TRUE(got.count({14, 8}));
@@ -249,4 +249,4 @@ TEST_F(TileInfoTest, GivenTileReachesTheReceiversVisionPartners)
   EXPECT_EQ(map_get_pending_seen(to, 10, 4), 0);
 }
 
-}  // namespace
+} // namespace

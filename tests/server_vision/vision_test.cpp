@@ -223,8 +223,8 @@ std::vector<counters> snapshot(struct player *pplayer)
   whole_map_iterate(x, y) {
     const struct player_tile *t = map_get_player_tile(x, y, pplayer);
 
-    out.push_back({map_is_known(x, y, pplayer) ? 1u : 0u, t->seen,
-                   t->own_seen, t->pending_seen});
+    out.push_back({map_is_known(x, y, pplayer) ? 1u : 0u, t->seen, t->own_seen,
+                   t->pending_seen});
   } whole_map_iterate_end;
   return out;
 }
@@ -322,7 +322,7 @@ TEST_F(VisionTest, ShowAreaRevealsWithoutSeeing)
   }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -338,8 +338,8 @@ TEST_F(VisionTest, CoastSeenByKnowledgeOrWithoutTheMapHandicap)
   ai->ai.handicap = 0;
   EXPECT_FALSE(is_coast_seen(x, y, human));
   EXPECT_TRUE(is_coast_seen(x, y, ai));
-  EXPECT_FALSE(is_coast_seen(world_map::OPEN_OCEAN.x, world_map::OPEN_OCEAN.y,
-                             ai));
+  EXPECT_FALSE(
+      is_coast_seen(world_map::OPEN_OCEAN.x, world_map::OPEN_OCEAN.y, ai));
 
   /* West of the land at (13, 4), outside the square itself. */
   map_set_known(12, 4, human);
@@ -349,8 +349,7 @@ TEST_F(VisionTest, CoastSeenByKnowledgeOrWithoutTheMapHandicap)
   EXPECT_FALSE(is_coast_seen(x, y, ai));
 }
 
-}  // namespace
-
+} // namespace
 
 namespace {
 
@@ -360,8 +359,8 @@ TEST_F(VisionTest, RemovedUnitWithdrawsItsSquare)
 {
   struct player *me = player(0);
 
-  for (const auto &[type, radius] : {std::pair{FX_UNIT_WARRIORS, 1},
-                                     std::pair{FX_UNIT_EXPLORER, 2}}) {
+  for (const auto &[type, radius] :
+       {std::pair{FX_UNIT_WARRIORS, 1}, std::pair{FX_UNIT_EXPLORER, 2}}) {
     struct unit *punit = fixture_add_unit(me, type, 6, 3);
 
     unfog_area(me, 6, 3, radius);
@@ -376,4 +375,4 @@ TEST_F(VisionTest, RemovedUnitWithdrawsItsSquare)
   }
 }
 
-}  // namespace
+} // namespace

@@ -28,7 +28,7 @@ void widen_socket_buffers(int fd)
   setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
 }
 
-}  // namespace
+} // namespace
 
 CaptureConn::CaptureConn(const std::string &username, struct player *pplayer,
                          bool observer, const char *capability)
@@ -138,11 +138,10 @@ std::vector<CapturedPacket> CaptureConn::take()
       }
       sizes_.push_back(frame);
       /* Records without a body (hints, empty requests) come as none. */
-      out.push_back({type, packet ? std::shared_ptr<void>(
-                                        packet, [type](void *p) {
-                                          free_packet(type, p);
-                                        })
-                                  : nullptr});
+      out.push_back(
+          {type, packet ? std::shared_ptr<void>(
+                     packet, [type](void *p) { free_packet(type, p); })
+                        : nullptr});
     }
   }
   is_server = was_server;
@@ -155,7 +154,8 @@ tiles_of(const std::vector<CapturedPacket> &packets)
   return records_of<struct packet_tile_info>(packets, PACKET_TILE_INFO);
 }
 
-std::vector<CapturedNotice> notices_of(const std::vector<CapturedPacket> &packets)
+std::vector<CapturedNotice>
+notices_of(const std::vector<CapturedPacket> &packets)
 {
   std::vector<CapturedNotice> out;
 

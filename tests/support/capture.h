@@ -53,7 +53,7 @@ public:
    * waits in the server's send buffer is flushed first). */
   std::vector<CapturedPacket> take();
   /* Drops what was received so far. */
-  void clear() { (void) take(); }
+  void clear() { (void)take(); }
   /* Frame lengths (header included) of the packets of the last take(). */
   const std::vector<int> &last_sizes() const { return sizes_; }
 
@@ -83,5 +83,6 @@ std::vector<T> records_of(const std::vector<CapturedPacket> &packets,
 
 std::vector<struct packet_tile_info>
 tiles_of(const std::vector<CapturedPacket> &packets);
-std::vector<CapturedNotice> notices_of(const std::vector<CapturedPacket> &packets);
+std::vector<CapturedNotice>
+notices_of(const std::vector<CapturedPacket> &packets);
 std::vector<int> types_of(const std::vector<CapturedPacket> &packets);

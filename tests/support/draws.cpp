@@ -15,7 +15,7 @@ namespace {
 
 DrawRecorder *active = nullptr;
 
-}  // namespace
+} // namespace
 
 std::ostream &operator<<(std::ostream &os, const Draw &draw)
 {

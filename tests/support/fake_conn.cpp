@@ -44,7 +44,7 @@ void record_sent(struct connection *pc, int type, int size, int)
   }
 }
 
-}  // namespace
+} // namespace
 
 void fake_conn_count_closes()
 {

@@ -46,7 +46,7 @@ constexpr terrain_values fixture_terrains[T_COUNT] = {
 /* Nations the fixture allocates, barbarians last. */
 int fixture_nation_count = 0;
 
-}  // namespace
+} // namespace
 
 void fixture_install_terrains()
 {
@@ -72,8 +72,8 @@ void fixture_install_terrains()
     t->food_special_2 = v.food;
     t->shield_special_2 = v.shield + 2;
     t->trade_special_2 = v.trade;
-    t->road_trade_incr = (i == T_DESERT || i == T_GRASSLAND || i == T_PLAINS)
-                             ? 1 : 0;
+    t->road_trade_incr =
+        (i == T_DESERT || i == T_GRASSLAND || i == T_PLAINS) ? 1 : 0;
     t->road_time = v.movement_cost * 2;
     t->irrigation_result = v.irrigation_result;
     t->irrigation_food_incr = 1;
@@ -142,8 +142,7 @@ void fixture_setup(const fixture_options &options)
     }
     sz_strlcpy(pnation->name_orig, pnation->name);
     sz_strlcpy(pnation->name_plural_orig, pnation->name_plural);
-    pnation->civilwar_nations =
-        static_cast<int *>(qv_malloc(sizeof(int)));
+    pnation->civilwar_nations = static_cast<int *>(qv_malloc(sizeof(int)));
     pnation->civilwar_nations[0] = -1;
   }
   game.playable_nation_count = options.nplayers;

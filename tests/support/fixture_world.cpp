@@ -34,7 +34,7 @@ constexpr int defense_tenths[T_COUNT] = {
     10, /* Tundra */
 };
 
-}  // namespace
+} // namespace
 
 void fixture_world_install()
 {
@@ -105,8 +105,8 @@ struct city *fixture_add_city(struct player *pplayer, int x, int y,
     if (!city_map_to_map(&mx, &my, pcity, cx, cy)) {
       set_worker_city(pcity, cx, cy, C_TILE_UNAVAILABLE);
     } else {
-      set_worker_city(pcity, cx, cy, is_city_center(cx, cy) ? C_TILE_WORKER
-                                                            : C_TILE_EMPTY);
+      set_worker_city(pcity, cx, cy,
+                      is_city_center(cx, cy) ? C_TILE_WORKER : C_TILE_EMPTY);
     }
   } city_map_iterate_end;
   pcity->ppl_elvis = 0;

@@ -13,7 +13,7 @@ __attribute__((weak)) bool is_server = true;
 /* The tests keep no id allocator. */
 __attribute__((weak)) void dealloc_id(int id)
 {
-  (void) id;
+  (void)id;
 }
 
 /* Without sighting counters a known tile counts as seen. */
@@ -32,4 +32,4 @@ const bool program_hooks_installed = [] {
   game_install_program_hooks({init_our_capability, cm_init, cm_free});
   return true;
 }();
-}  // namespace
+} // namespace

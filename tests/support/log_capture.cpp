@@ -4,7 +4,7 @@ namespace {
 
 LogCapture *active = nullptr;
 
-}  // namespace
+} // namespace
 
 LogCapture::LogCapture(int level) : outer_(active), old_level_(log_get_level())
 {

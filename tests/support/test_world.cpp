@@ -23,15 +23,9 @@
 namespace {
 
 constexpr const char *WORLD_ROWS[world_map::YSIZE] = {
-    "................",
-    "..gghhf.........",
-    ".grrrgff...ggp..",
-    ".ggg.gpf...ggpp.",
-    ".gg..ggggggpph..",
-    ".gfgg.......pp..",
-    "..ggg......gp...",
-    "................",
-    "..............g.",
+    "................", "..gghhf.........", ".grrrgff...ggp..",
+    ".ggg.gpf...ggpp.", ".gg..ggggggpph..", ".gfgg.......pp..",
+    "..ggg......gp...", "................", "..............g.",
     "................",
 };
 
@@ -43,13 +37,27 @@ void draw_world_map()
       bool river = false;
 
       switch (WORLD_ROWS[y][x]) {
-      case '.': terrain = T_OCEAN; break;
-      case 'g': terrain = T_GRASSLAND; break;
-      case 'p': terrain = T_PLAINS; break;
-      case 'f': terrain = T_FOREST; break;
-      case 'h': terrain = T_HILLS; break;
-      case 'r': terrain = T_GRASSLAND; river = true; break;
-      default: ADD_FAILURE() << "map character at " << x << "," << y;
+      case '.':
+        terrain = T_OCEAN;
+        break;
+      case 'g':
+        terrain = T_GRASSLAND;
+        break;
+      case 'p':
+        terrain = T_PLAINS;
+        break;
+      case 'f':
+        terrain = T_FOREST;
+        break;
+      case 'h':
+        terrain = T_HILLS;
+        break;
+      case 'r':
+        terrain = T_GRASSLAND;
+        river = true;
+        break;
+      default:
+        ADD_FAILURE() << "map character at " << x << "," << y;
       }
       map_set_terrain(x, y, terrain);
       map_clear_all_specials(x, y);
@@ -67,7 +75,7 @@ void load_default_ruleset()
   load_rulesets();
 }
 
-}  // namespace
+} // namespace
 
 void test_world_begin_game(bool fogofwar)
 {

@@ -40,7 +40,7 @@
 #include "rand.h"
 
 enum class world_rules {
-  fixture,        /* fixture_rules.h, with the world defaults of fixture_world.h */
+  fixture, /* fixture_rules.h, with the world defaults of fixture_world.h */
   default_ruleset /* data/default through the server's ruleset loader */
 };
 
@@ -65,7 +65,7 @@ constexpr map_position ISLAND = {14, 8};
 constexpr map_position OCEAN_5_LAND = {4, 4};
 constexpr map_position OCEAN_4_LAND = {14, 4};
 constexpr map_position OPEN_OCEAN = {8, 8};
-}  // namespace world_map
+} // namespace world_map
 
 /* What the game's set-up leaves when the first turn begins, on the map and
  * rules in place: connections, the game's flags, living players with
@@ -92,8 +92,8 @@ public:
   /* The capture connection of player slot i (with captures on). */
   CaptureConn &capture(int i) { return *captures_.at(static_cast<size_t>(i)); }
   /* A further connection, e.g. an observer without a player. */
-  CaptureConn &add_capture(const std::string &username,
-                           struct player *pplayer, bool observer = false,
+  CaptureConn &add_capture(const std::string &username, struct player *pplayer,
+                           bool observer = false,
                            const char *capability = nullptr);
 
   /* Both sides of the diplomatic state between two players. */

@@ -14,8 +14,9 @@ TEST(CapabilityTest, HasCapabilityWholeWords)
       {"attributes", "+attributes, packet_short", true},
       {"attr", "+attributes, packet_short", false},
       {"packet_short", "+attributes, packet_short", true},
-      {"+attributes", "+attributes, packet_short", false}, // "+" is not part of the word
-      {"Attributes", "+attributes", false},                // case-sensitive
+      {"+attributes", "+attributes, packet_short",
+       false},                              // "+" is not part of the word
+      {"Attributes", "+attributes", false}, // case-sensitive
       {"b", "a,,b", true},
       {"b", "  a \t,  ,\nb  ", true},
       {"c", "a b", false},
@@ -45,18 +46,20 @@ TEST(CapabilityTest, HasCapabilitiesChecksOurMandatoryWords)
     const char *ours;
     const char *theirs;
     bool expected;
-  } cases[] = {
-      {"+a b", "a", true},
-      {"+a b", "b", false},
-      {"b", "+a", true},
-      {"+a +b", "+b,a", true},
-      {"+a +b", "a", false},
-      {"", "+a", true},
-      {"+a,,  +b", "a b", true},
-      {"+ a", "", true}, // a lone "+" is an empty word
-      {"+a", "", false},
-      {"+ab", "abc", false},
-  };
+  } cases
+      [] =
+          {
+              {"+a b", "a", true},
+              {"+a b", "b", false},
+              {"b", "+a", true},
+              {"+a +b", "+b,a", true},
+              {"+a +b", "a", false},
+              {"", "+a", true},
+              {"+a,,  +b", "a b", true},
+              {"+ a", "", true}, // a lone "+" is an empty word
+              {"+a", "", false},
+              {"+ab", "abc", false},
+          };
   for (const auto &c : cases) {
     EXPECT_EQ(has_capabilities(c.ours, c.theirs), c.expected)
         << "'" << c.ours << "' vs '" << c.theirs << "'";

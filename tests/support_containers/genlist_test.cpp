@@ -22,10 +22,12 @@ SPECLIST_DECLARE(item, struct item)
 std::vector<int> ids_of(const struct genlist *pl)
 {
   std::vector<int> fwd, bwd;
-  for (const genlist_link *l = pl->head_link; l->dataptr != nullptr; l = l->next) {
+  for (const genlist_link *l = pl->head_link; l->dataptr != nullptr;
+       l = l->next) {
     fwd.push_back(static_cast<const item *>(l->dataptr)->id);
   }
-  for (const genlist_link *l = pl->tail_link; l->dataptr != nullptr; l = l->prev) {
+  for (const genlist_link *l = pl->tail_link; l->dataptr != nullptr;
+       l = l->prev) {
     bwd.insert(bwd.begin(), static_cast<const item *>(l->dataptr)->id);
   }
   EXPECT_EQ(fwd, bwd);
@@ -80,8 +82,9 @@ TEST_F(GenlistTest, InsertPositions)
     int pos;
     std::vector<int> expected; // after inserting 9 into the list 0 1 2
   } cases[] = {
-      {0, {9, 0, 1, 2}},  {1, {0, 9, 1, 2}}, {2, {0, 1, 9, 2}}, {3, {0, 1, 2, 9}},
-      {7, {0, 1, 2, 9}},  {-1, {0, 1, 2, 9}}, {-5, {0, 1, 2, 9}},
+      {0, {9, 0, 1, 2}},  {1, {0, 9, 1, 2}}, {2, {0, 1, 9, 2}},
+      {3, {0, 1, 2, 9}},  {7, {0, 1, 2, 9}}, {-1, {0, 1, 2, 9}},
+      {-5, {0, 1, 2, 9}},
   };
   for (const auto &c : cases) {
     struct genlist l;
@@ -298,7 +301,8 @@ TEST_F(GenlistTest, IterationSurvivesUnlinkingTheCurrentElement)
       pairs.emplace_back(a->id, b->id);
     } item_list_iterate_end;
   } item_list_iterate_end;
-  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {5, 1}, {5, 3}}));
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{
+                       {1, 1}, {1, 3}, {5, 1}, {5, 3}}));
 
   // Over an empty list and a plain genlist.
   struct item_list empty;
@@ -308,7 +312,8 @@ TEST_F(GenlistTest, IterationSurvivesUnlinkingTheCurrentElement)
   int n = 0;
   TYPED_LIST_ITERATE(struct item, l.list, p) {
     n += p->id;
-  } LIST_ITERATE_END;
+  }
+  LIST_ITERATE_END;
   EXPECT_EQ(n, 9);
 }
 

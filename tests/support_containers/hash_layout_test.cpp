@@ -11,11 +11,12 @@
 
 namespace {
 
-constexpr uint32_t kSizes[] = {29u, 53u, 97u, 193u, 389u, 769u, 1543u, 3079u, 6151u, 12289u};
+constexpr uint32_t kSizes[] = {29u,  53u,   97u,   193u,  389u,
+                               769u, 1543u, 3079u, 6151u, 12289u};
 
 struct RefHash {
   struct Bucket {
-    int used = 0;  // 0 unused, 1 used, 2 deleted
+    int used = 0; // 0 unused, 1 used, 2 deleted
     int key = 0;
   };
   std::vector<Bucket> b;
@@ -29,7 +30,7 @@ struct RefHash {
         return s;
       }
     }
-    return 0;  // not reached in these tests
+    return 0; // not reached in these tests
   }
 
   explicit RefHash(uint32_t nb) : b(nb) {}
@@ -132,7 +133,7 @@ std::vector<int> table_order(const struct hash_table *h)
   return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(HashLayout, BucketLayoutFollowsTheRulesThroughGrowthAndShrinking)
 {
@@ -162,7 +163,8 @@ TEST(HashLayout, BucketLayoutFollowsTheRulesThroughGrowthAndShrinking)
       if (next() % 1000 < insert_per_mille) {
         ASSERT_EQ(hash_insert(h, key, key), ref.insert(*key)) << op;
       } else {
-        ASSERT_EQ(hash_delete_entry(h, key) != nullptr, ref.remove(*key)) << op;
+        ASSERT_EQ(hash_delete_entry(h, key) != nullptr, ref.remove(*key))
+            << op;
       }
       ASSERT_EQ(hash_num_buckets(h), ref.b.size()) << op;
       ASSERT_EQ(hash_num_entries(h), ref.entries) << op;
@@ -178,7 +180,8 @@ TEST(HashLayout, BucketLayoutFollowsTheRulesThroughGrowthAndShrinking)
 
   auto drain = [&](size_t key_span) {
     for (size_t i = 0; i < key_span; i++) {
-      ASSERT_EQ(hash_delete_entry(h, &pool[i]) != nullptr, ref.remove(pool[i])) << i;
+      ASSERT_EQ(hash_delete_entry(h, &pool[i]) != nullptr, ref.remove(pool[i]))
+          << i;
       ASSERT_EQ(hash_num_buckets(h), ref.b.size()) << i;
       ASSERT_EQ(hash_num_deleted(h), ref.deleted) << i;
     }
@@ -189,8 +192,8 @@ TEST(HashLayout, BucketLayoutFollowsTheRulesThroughGrowthAndShrinking)
   drain(1200);            // shrinking, down to 29 buckets
   EXPECT_EQ(hash_num_buckets(h), 29u);
   EXPECT_EQ(hash_num_entries(h), 0u);
-  phase(4000, 500, 300);  // churn: deleted marks force rehashes at one size
-  phase(2000, 500, 40);   // fewer keys: the table shrinks back
+  phase(4000, 500, 300); // churn: deleted marks force rehashes at one size
+  phase(2000, 500, 40);  // fewer keys: the table shrinks back
   drain(300);
   EXPECT_GE(max_buckets, 1543u);
   EXPECT_GT(same_size_rehashes, 0);

@@ -50,9 +50,11 @@ TEST(HashFunctions, IntAndKeyValue)
   EXPECT_EQ(hash_fcmp_int(&a, &b), 1);
 
   // The whole pointer value counts, above 32 bits too.
-  const void *high = reinterpret_cast<const void *>(static_cast<uintptr_t>(0x100000005ULL));
+  const void *high =
+      reinterpret_cast<const void *>(static_cast<uintptr_t>(0x100000005ULL));
   const void *low = reinterpret_cast<const void *>(static_cast<uintptr_t>(5));
-  EXPECT_EQ(hash_fval_keyval(high, 29), static_cast<unsigned>(0x100000005ULL % 29));
+  EXPECT_EQ(hash_fval_keyval(high, 29),
+            static_cast<unsigned>(0x100000005ULL % 29));
   EXPECT_EQ(hash_fcmp_keyval(high, low), 1);
   EXPECT_EQ(hash_fcmp_keyval(low, high), -1);
   EXPECT_EQ(hash_fcmp_keyval(low, low), 0);
@@ -67,10 +69,12 @@ TEST_F(HashTest, SizesFollowThePrimeRule)
     unsigned nentries;
     unsigned nbuckets;
   } cases[] = {
-      {0, 29}, {14, 29}, {15, 53}, {26, 53}, {27, 97}, {100, 389}, {6144, 12289}, {6145, 24593},
+      {0, 29},  {14, 29},   {15, 53},      {26, 53},
+      {27, 97}, {100, 389}, {6144, 12289}, {6145, 24593},
   };
   for (const auto &c : cases) {
-    struct hash_table *h = hash_new_nentries(hash_fval_int, hash_fcmp_int, c.nentries);
+    struct hash_table *h =
+        hash_new_nentries(hash_fval_int, hash_fcmp_int, c.nentries);
     EXPECT_EQ(hash_num_buckets(h), c.nbuckets) << c.nentries;
     hash_free(h);
   }
@@ -92,8 +96,8 @@ TEST_F(HashTest, GrowsOnTheTwentySecondInsert)
   EXPECT_TRUE(hash_insert(h, &keys[21], &keys[21]));
   EXPECT_EQ(hash_num_buckets(h), 53u);
   EXPECT_EQ(hash_num_entries(h), 22u);
-  EXPECT_EQ(count_containing(
-                "Expanding hash table (entry 21 del 0 used 21 nbuck 29 new 53 uplimit 21)"),
+  EXPECT_EQ(count_containing("Expanding hash table (entry 21 del 0 used 21 "
+                             "nbuck 29 new 53 uplimit 21)"),
             1);
   for (int i = 0; i < 22; i++) {
     EXPECT_EQ(hash_lookup_data(h, &keys[i]), &keys[i]);
@@ -151,7 +155,8 @@ TEST_F(HashTest, ShrinksWhenTwelveOrFewerRemainInFiftyThree)
   EXPECT_EQ(hash_num_buckets(h), 29u);
   EXPECT_EQ(hash_num_entries(h), 11u);
   EXPECT_EQ(hash_num_deleted(h), 1u); // the rebuild dropped the earlier marks
-  EXPECT_EQ(count_containing("Shrinking hash table (entry 12 del 18 used 30 nbuck 53 new 29 dnlimit 12)"),
+  EXPECT_EQ(count_containing("Shrinking hash table (entry 12 del 18 used 30 "
+                             "nbuck 53 new 29 dnlimit 12)"),
             1);
   // A 29-bucket table never shrinks.
   while (hash_num_entries(h) > 0) {
@@ -224,12 +229,16 @@ TEST_F(HashTest, KeyValueTableOfPointers)
   std::vector<std::string> names(100);
   for (uintptr_t i = 0; i < 100; i++) {
     names[i] = "n" + std::to_string(i);
-    EXPECT_TRUE(hash_insert(h, reinterpret_cast<const void *>(i << 33), &names[i]));
+    EXPECT_TRUE(
+        hash_insert(h, reinterpret_cast<const void *>(i << 33), &names[i]));
   }
   for (uintptr_t i = 0; i < 100; i++) {
-    EXPECT_EQ(hash_lookup_data(h, reinterpret_cast<const void *>(i << 33)), &names[i]);
+    EXPECT_EQ(hash_lookup_data(h, reinterpret_cast<const void *>(i << 33)),
+              &names[i]);
   }
-  EXPECT_EQ(hash_lookup_data(h, reinterpret_cast<const void *>(uintptr_t{1} << 32)), nullptr);
+  EXPECT_EQ(
+      hash_lookup_data(h, reinterpret_cast<const void *>(uintptr_t{1} << 32)),
+      nullptr);
   hash_free(h);
 }
 

@@ -38,7 +38,7 @@ struct RefHeap {
     int p = prio.back();
     cell.pop_back();
     prio.pop_back();
-    size_t n = cell.size();  // heap is slots 1 .. n-1
+    size_t n = cell.size(); // heap is slots 1 .. n-1
     if (n == 1) {
       return true;
     }
@@ -61,7 +61,7 @@ struct RefHeap {
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST(PqueueOrder, EqualPrioritiesLeaveInTheOrderTheSiftRulesGive)
 {
@@ -75,7 +75,7 @@ TEST(PqueueOrder, EqualPrioritiesLeaveInTheOrderTheSiftRulesGive)
   int16_t datum = 0;
   for (int op = 0; op < 20000; op++) {
     if (next() % 3 != 0) {
-      int p = static_cast<int>(next() % 4);  // few values: many ties
+      int p = static_cast<int>(next() % 4); // few values: many ties
       pq_insert(q, datum, p);
       ref.insert(datum, p);
       datum = static_cast<int16_t>((datum + 1) % 30000);

@@ -34,7 +34,8 @@ TEST(PqueueTest, EmptyQueueLeavesOutDatumUntouched)
 TEST(PqueueTest, HighestPriorityFirst)
 {
   struct pqueue *q = pq_create(8);
-  const std::pair<pq_data_t, int> items[] = {{50, 5}, {90, 9}, {10, 1}, {91, 9}};
+  const std::pair<pq_data_t, int> items[] = {
+      {50, 5}, {90, 9}, {10, 1}, {91, 9}};
   for (auto [d, p] : items) {
     pq_insert(q, d, p);
   }
@@ -73,7 +74,8 @@ TEST(PqueueTest, EqualPrioritiesComeOutInHeapOrder)
   // remove 5: last 4:3 from the top; children 1:3, 3:5 -> 3 up -> [3,1,4]
   // remove 3: last 4:3 to top; child 1:3 equal -> stop -> [4,1]
   // remove 4, then 1.
-  for (auto [d, p] : std::vector<std::pair<pq_data_t, int>>{{1, 3}, {2, 5}, {3, 5}, {4, 3}, {5, 5}}) {
+  for (auto [d, p] : std::vector<std::pair<pq_data_t, int>>{
+           {1, 3}, {2, 5}, {3, 5}, {4, 3}, {5, 5}}) {
     pq_insert(q, d, p);
   }
   EXPECT_EQ(drain(q), (std::vector<pq_data_t>{2, 5, 3, 4, 1}));

@@ -53,26 +53,27 @@ struct RefRand {
     k = 31;
     x = 55;
     for (int i = 0; i < 10000; i++) {
-      (void) draw(4294967295u);
+      (void)draw(4294967295u);
     }
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST(RandSequence, DrawsMatchTheRulesOverSeedsAndSizes)
 {
-  const std::vector<uint32_t> sizes = {0u,          1u,          2u,          3u,
-                                       7u,          100u,        1000u,       65536u,
-                                       0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xAAAAAAABu,
-                                       0xFFFFFFFEu, 0xFFFFFFFFu};
+  const std::vector<uint32_t> sizes = {
+      0u,          1u,          2u,          3u,          7u,
+      100u,        1000u,       65536u,      0x7FFFFFFFu, 0x80000000u,
+      0x80000001u, 0xAAAAAAABu, 0xFFFFFFFEu, 0xFFFFFFFFu};
   for (uint32_t seed : {0u, 1u, 12345u, 0x80000000u, 0xFFFFFFFFu}) {
     RefRand ref;
     ref.seed(seed);
     mysrand(seed);
     for (int i = 0; i < 3000; i++) {
       uint32_t size = sizes[static_cast<size_t>(i) % sizes.size()];
-      ASSERT_EQ(myrand(size), ref.draw(size)) << "seed " << seed << " draw " << i;
+      ASSERT_EQ(myrand(size), ref.draw(size))
+          << "seed " << seed << " draw " << i;
     }
     RANDOM_STATE s = get_myrand_state();
     EXPECT_EQ(s.j, ref.j);
@@ -96,7 +97,8 @@ TEST(RandSequence, DrawsMatchTheRulesWhateverSizesFollowEachOther)
     lcg = lcg * 1664525u + 1013904223u;
     const uint32_t size =
         i % 3 == 0 ? 40u + static_cast<uint32_t>(i % 7) : lcg >> (lcg % 32);
-    ASSERT_EQ(myrand(size), ref.draw(size)) << "draw " << i << " size " << size;
+    ASSERT_EQ(myrand(size), ref.draw(size))
+        << "draw " << i << " size " << size;
   }
 }
 
@@ -104,7 +106,7 @@ TEST(RandSequence, RestoredStateContinuesAcrossAPrivateSequence)
 {
   // The map generator's pattern: save, seed its own, restore.
   mysrand(777);
-  (void) myrand(50);
+  (void)myrand(50);
   RANDOM_STATE saved = get_myrand_state();
   std::vector<uint32_t> expect;
   for (int i = 0; i < 20; i++) {
@@ -113,7 +115,7 @@ TEST(RandSequence, RestoredStateContinuesAcrossAPrivateSequence)
   ASSERT_TRUE(set_myrand_state(saved));
   mysrand(4242);
   for (int i = 0; i < 100; i++) {
-    (void) myrand(6);
+    (void)myrand(6);
   }
   ASSERT_TRUE(set_myrand_state(saved));
   for (int i = 0; i < 20; i++) {

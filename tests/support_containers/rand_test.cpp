@@ -24,7 +24,8 @@ protected:
 
   // A state whose first steps are easy to follow by hand: every entry 0
   // except those given, indexes as after seeding.
-  static RANDOM_STATE plain_state(std::initializer_list<std::pair<int, RANDOM_TYPE>> values)
+  static RANDOM_STATE
+  plain_state(std::initializer_list<std::pair<int, RANDOM_TYPE>> values)
   {
     RANDOM_STATE s{};
     for (auto [i, v] : values) {
@@ -42,7 +43,8 @@ protected:
 
 TEST_F(RandTest, OneStepAddsWithWrapAndMovesAllIndexes)
 {
-  ASSERT_TRUE(set_myrand_state(plain_state({{0, 0xFFFFFFFFu}, {31, 2}, {1, 40}, {32, 2}})));
+  ASSERT_TRUE(set_myrand_state(
+      plain_state({{0, 0xFFFFFFFFu}, {31, 2}, {1, 40}, {32, 2}})));
   // 0xFFFFFFFF + 2 wraps to 1; the full range has divisor 1.
   EXPECT_EQ(myrand(0xFFFFFFFFu), 1u);
   RANDOM_STATE s = get_myrand_state();
@@ -83,10 +85,9 @@ TEST_F(RandTest, SizeZeroAndOneReturnZeroAndStepOnce)
 TEST_F(RandTest, RejectsValuesAboveTheLimit)
 {
   // size 2: divisor 2147483647, limit 4294967293.
-  ASSERT_TRUE(set_myrand_state(plain_state({{0, 0xFFFFFFFEu},
-                                            {1, 0xFFFFFFFFu},
-                                            {2, 0xFFFFFFFDu}})));
-  EXPECT_EQ(myrand(2), 1u); // 4294967293 / 2147483647
+  ASSERT_TRUE(set_myrand_state(
+      plain_state({{0, 0xFFFFFFFEu}, {1, 0xFFFFFFFFu}, {2, 0xFFFFFFFDu}})));
+  EXPECT_EQ(myrand(2), 1u);           // 4294967293 / 2147483647
   EXPECT_EQ(get_myrand_state().j, 3); // three steps were taken
 
   struct case_ {
@@ -94,9 +95,13 @@ TEST_F(RandTest, RejectsValuesAboveTheLimit)
     RANDOM_TYPE value; // the first step's value
     RANDOM_TYPE expected;
   } cases[] = {
-      {2, 0x7FFFFFFEu, 0},          {2, 0x7FFFFFFFu, 1},
-      {10, 4294967289u, 9},         {10, 429496728u, 0},  {10, 429496729u, 1},
-      {3, 4294967294u, 2},          {0x80000000u, 0x7FFFFFFFu, 0x7FFFFFFFu},
+      {2, 0x7FFFFFFEu, 0},
+      {2, 0x7FFFFFFFu, 1},
+      {10, 4294967289u, 9},
+      {10, 429496728u, 0},
+      {10, 429496729u, 1},
+      {3, 4294967294u, 2},
+      {0x80000000u, 0x7FFFFFFFu, 0x7FFFFFFFu},
   };
   for (const auto &c : cases) {
     ASSERT_TRUE(set_myrand_state(plain_state({{0, c.value}})));
@@ -182,7 +187,9 @@ TEST_F(RandTest, DiagnosticLeavesTheSequenceAlone)
   // same + change counts the flags of draws 3 .. n+2.
   int same = -1, change = -1;
   for (const auto &l : lines()) {
-    if (sscanf(l.text.c_str(), "test_random1(100) same: %d, change: %d", &same, &change) == 2) {
+    if (sscanf(l.text.c_str(), "test_random1(100) same: %d, change: %d", &same,
+               &change)
+        == 2) {
       EXPECT_EQ(l.level, LOG_NORMAL);
     }
   }

@@ -15,4 +15,4 @@ TEST(AssertNdebugDeathTest, StillFatal)
   EXPECT_DEATH(die("still dies"), "still dies");
 }
 
-}  // namespace
+} // namespace

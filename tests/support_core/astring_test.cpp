@@ -8,19 +8,19 @@
 namespace {
 
 struct GrowCase {
-  size_t from_alloc_request;  // first minsize
-  size_t request;             // second minsize
-  size_t alloc;               // allocation after the second
+  size_t from_alloc_request; // first minsize
+  size_t request;            // second minsize
+  size_t alloc;              // allocation after the second
 };
 
 TEST(AstringTest, GrowthRule)
 {
   const GrowCase cases[] = {
-      {0, 5, 15},     // 0 -> max(5, 15)
-      {5, 16, 37},    // 15 -> max(16, (45 + 30) / 2)
-      {5, 15, 15},    // fits: no growth
-      {5, 100, 100},  // larger than the growth step
-      {5, 1, 15},     // shrinking never reallocates
+      {0, 5, 15},    // 0 -> max(5, 15)
+      {5, 16, 37},   // 15 -> max(16, (45 + 30) / 2)
+      {5, 15, 15},   // fits: no growth
+      {5, 100, 100}, // larger than the growth step
+      {5, 1, 15},    // shrinking never reallocates
   };
   for (const GrowCase &c : cases) {
     astring s = ASTRING_INIT;
@@ -30,7 +30,7 @@ TEST(AstringTest, GrowthRule)
     astr_minsize(&s, c.request);
     EXPECT_EQ(s.n, c.request);
     EXPECT_EQ(s.n_alloc, c.alloc) << c.from_alloc_request << "->" << c.request;
-    memset(s.str, 'x', s.n_alloc);  // ASan checks the block really is this big
+    memset(s.str, 'x', s.n_alloc); // ASan checks the block really is this big
     astr_free(&s);
     EXPECT_EQ(s.str, nullptr);
     EXPECT_EQ(s.n, 0u);
@@ -82,4 +82,4 @@ TEST(AthingDeathTest, ZeroElementSize)
   EXPECT_DEATH(ath_init(&a, 0), "size > 0");
 }
 
-}  // namespace
+} // namespace

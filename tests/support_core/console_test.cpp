@@ -15,7 +15,7 @@ namespace {
 
 // Standard input is a pipe that the test writes to.
 class ConsoleTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     saved_stdin = dup(0);
@@ -76,10 +76,10 @@ TEST_F(ConsoleTest, NoReaderGivesNothing)
 TEST_F(ConsoleTest, OneLinePerReader)
 {
   my_init_console();
-  EXPECT_EQ(my_read_console(), nullptr);  // nothing typed yet
+  EXPECT_EQ(my_read_console(), nullptr); // nothing typed yet
   send("start\nlist\n");
   EXPECT_EQ(wait_line(), "start");
-  EXPECT_EQ(my_read_console(), nullptr);  // idle until the next reader
+  EXPECT_EQ(my_read_console(), nullptr); // idle until the next reader
   my_init_console();
   EXPECT_EQ(wait_line(), "list");
 }
@@ -135,14 +135,16 @@ TEST(PlatformTest, FileKinds)
 
   EXPECT_EQ(platform_file_kind(file.c_str()), PF_REGULAR);
   EXPECT_EQ(platform_file_kind(dir), PF_DIRECTORY);
-  EXPECT_EQ(platform_file_kind((std::string(dir) + "/none").c_str()), PF_MISSING);
+  EXPECT_EQ(platform_file_kind((std::string(dir) + "/none").c_str()),
+            PF_MISSING);
   EXPECT_TRUE(platform_file_exists(dir));
 
   std::vector<std::string> names;
   EXPECT_TRUE(platform_list_dir(dir, &names));
   EXPECT_EQ(names, std::vector<std::string>{"f"});
   names.clear();
-  EXPECT_FALSE(platform_list_dir((std::string(dir) + "/none").c_str(), &names));
+  EXPECT_FALSE(
+      platform_list_dir((std::string(dir) + "/none").c_str(), &names));
   EXPECT_EQ(errno, ENOENT);
 
   unlink(file.c_str());
@@ -153,7 +155,8 @@ TEST(PlatformTest, SleepWaitsAtLeastTheTime)
 {
   auto start = std::chrono::steady_clock::now();
   platform_sleep_ms(5);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
+  EXPECT_GE(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(5));
 }
 
-}  // namespace
+} // namespace

@@ -19,19 +19,16 @@ namespace {
 
 struct OptionCase {
   std::vector<std::string> args;
-  const char *value;  // null: not this option
+  const char *value; // null: not this option
   int index_after;
 };
 
 TEST(OptionTest, GetOption)
 {
   const OptionCase cases[] = {
-      {{"--port=5555"}, "5555", 0},
-      {{"--port", "5555"}, "5555", 1},
-      {{"-p", "5555"}, "5555", 1},
-      {{"--ports", "5555"}, nullptr, 0},
-      {{"--meta", "x"}, nullptr, 0},
-      {{"-x", "5555"}, nullptr, 0},
+      {{"--port=5555"}, "5555", 0},  {{"--port", "5555"}, "5555", 1},
+      {{"-p", "5555"}, "5555", 1},   {{"--ports", "5555"}, nullptr, 0},
+      {{"--meta", "x"}, nullptr, 0}, {{"-x", "5555"}, nullptr, 0},
   };
   for (const OptionCase &c : cases) {
     std::vector<std::string> storage = c.args;
@@ -40,7 +37,8 @@ TEST(OptionTest, GetOption)
       argv.push_back(s.data());
     }
     int i = 0;
-    char *value = get_option("--port", argv.data(), &i, static_cast<int>(argv.size()));
+    char *value =
+        get_option("--port", argv.data(), &i, static_cast<int>(argv.size()));
     if (c.value == nullptr) {
       EXPECT_EQ(value, nullptr) << c.args[0];
     } else {
@@ -83,13 +81,14 @@ void df_log_cb(int level, const char *message)
 
 // Each test sets its own environment; cached answers are dropped around it.
 class DataFileTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     char tmpl[] = "/tmp/zyr_datafile_testXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root = tmpl;
-    saved_home = getenv("HOME") ? std::optional<std::string>(getenv("HOME")) : std::nullopt;
+    saved_home = getenv("HOME") ? std::optional<std::string>(getenv("HOME"))
+                                : std::nullopt;
     datafile_free();
     log_init(nullptr, LOG_DEBUG, df_log_cb);
     freelog(LOG_NORMAL, "datafile test start %s", root.c_str());
@@ -153,10 +152,12 @@ TEST_F(DataFileTest, PathPiecesAreCleaned)
   setenv("QUORVAN_PATH", ";;data//; ~ ;~bob;/;~/games/", 1);
   EXPECT_EQ(dirs(), (std::vector<std::string>{"data", "/home/tester", "/",
                                               "/home/tester/games"}));
-  EXPECT_TRUE(logged(LOG_ERROR,
-                     "For \"~bob\" in data path cannot expand '~' except as '~/'; ignoring"));
+  EXPECT_TRUE(logged(
+      LOG_ERROR,
+      "For \"~bob\" in data path cannot expand '~' except as '~/'; ignoring"));
   EXPECT_TRUE(logged(LOG_VERBOSE, "Data path component (0): data"));
-  EXPECT_TRUE(logged(LOG_VERBOSE, "Data path component (3): /home/tester/games"));
+  EXPECT_TRUE(
+      logged(LOG_VERBOSE, "Data path component (3): /home/tester/games"));
   // Computed once: later changes of the environment do not matter.
   setenv("QUORVAN_PATH", "other", 1);
   EXPECT_EQ(dirs().size(), 4u);
@@ -168,16 +169,18 @@ TEST_F(DataFileTest, DefaultPath)
   unsetenv("QUORVAN_PATH");
   /* The data directory of this build comes last, so that the programs
    * find their data from any working directory. */
-  const std::vector<std::string> expected = {".", "data", "/home/tester/.quorvan",
-                                             "/usr/local/share/quorvan",
-                                             ZYR_DATA_DIR};
+  const std::vector<std::string> expected = {
+      ".", "data", "/home/tester/.quorvan", "/usr/local/share/quorvan",
+      ZYR_DATA_DIR};
   EXPECT_EQ(dirs(), expected);
 
   datafile_free();
   df_log.clear();
   setenv("QUORVAN_PATH", "", 1);
   EXPECT_EQ(dirs(), expected);
-  EXPECT_TRUE(logged(LOG_ERROR, "QUORVAN_PATH is set but empty; using default path instead."));
+  EXPECT_TRUE(
+      logged(LOG_ERROR,
+             "QUORVAN_PATH is set but empty; using default path instead."));
 }
 
 TEST_F(DataFileTest, DefaultPathFindsTheRulesetsFromAnEmptyDirectory)
@@ -193,7 +196,8 @@ TEST_F(DataFileTest, DefaultPathFindsTheRulesetsFromAnEmptyDirectory)
 
   EXPECT_NE(found, nullptr);
   if (found != nullptr) {
-    EXPECT_EQ(std::string(found), std::string(ZYR_DATA_DIR) + "/default/game.ruleset");
+    EXPECT_EQ(std::string(found),
+              std::string(ZYR_DATA_DIR) + "/default/game.ruleset");
   }
   ASSERT_EQ(chdir(old_cwd), 0);
 }
@@ -238,8 +242,11 @@ TEST_F(DataFileTest, FindsFirstFileAlongPath)
   EXPECT_EQ(std::string(f), d2 + "/sub/deep.txt");
 
   EXPECT_EQ(datafilename("missing.txt", DF_TRUSTED), nullptr);
-  EXPECT_TRUE(logged(LOG_VERBOSE, "Could not find readable file \"missing.txt\" in data path."));
-  EXPECT_EQ(std::string(datafilename(nullptr, DF_TRUSTED)), d1 + ";" + d2 + ";");
+  EXPECT_TRUE(
+      logged(LOG_VERBOSE,
+             "Could not find readable file \"missing.txt\" in data path."));
+  EXPECT_EQ(std::string(datafilename(nullptr, DF_TRUSTED)),
+            d1 + ";" + d2 + ";");
 }
 
 TEST_F(DataFileTest, UntrustedNamesStayInsideDataPath)
@@ -254,8 +261,9 @@ TEST_F(DataFileTest, UntrustedNamesStayInsideDataPath)
   EXPECT_NE(datafilename("../secret", DF_TRUSTED), nullptr);
 
   const std::string absolute = root + "/secret";
-  const char *refused[] = {"../secret", "a/../../secret", "..", "/etc/passwd", "",
-                           "a/..", absolute.c_str()};
+  const char *refused[] = {
+      "../secret", "a/../../secret", "..", "/etc/passwd", "",
+      "a/..",      absolute.c_str()};
   for (const char *name : refused) {
     EXPECT_EQ(datafilename(name, DF_UNTRUSTED), nullptr) << name;
   }
@@ -272,7 +280,8 @@ TEST_F(DataFileTest, RequiredFileMissingExits)
         datafilename_required("nations.ruleset", DF_TRUSTED);
       },
       testing::ExitedWithCode(1),
-      "1: The data path may be set via the environment variable QUORVAN_PATH\\.\n"
+      "1: The data path may be set via the environment variable "
+      "QUORVAN_PATH\\.\n"
       "1: Current data path is: \"[^\"]*/d1;\"\n"
       "0: The \"nations.ruleset\" file is required \\.\\.\\. aborting!");
   make_file(d1 + "/nations.ruleset");
@@ -288,10 +297,11 @@ TEST_F(DataFileTest, ListingMergesDirectories)
   make_file(d1 + "/x.ruleset");
   make_file(d2 + "/x.ruleset");
   make_file(d3 + "/y.ruleset");
-  make_file(d3 + "/.ruleset");        // no name before the suffix
+  make_file(d3 + "/.ruleset"); // no name before the suffix
   make_file(d3 + "/z.ruleset.bak");
-  make_file(d1 + "/B.ruleset");       // byte order puts capitals first
-  setenv("QUORVAN_PATH", (d1 + ";" + d2 + ";" + root + "/none;" + d3).c_str(), 1);
+  make_file(d1 + "/B.ruleset"); // byte order puts capitals first
+  setenv("QUORVAN_PATH", (d1 + ";" + d2 + ";" + root + "/none;" + d3).c_str(),
+         1);
 
   char **list = datafilelist(".ruleset");
   std::vector<std::string> names;
@@ -300,7 +310,8 @@ TEST_F(DataFileTest, ListingMergesDirectories)
   }
   free_datafilelist(list);
   EXPECT_EQ(names, (std::vector<std::string>{"B", "x", "y"}));
-  EXPECT_TRUE(logged(LOG_VERBOSE, "Skipping non-existing data directory " + root + "/none."));
+  EXPECT_TRUE(logged(LOG_VERBOSE, "Skipping non-existing data directory "
+                                      + root + "/none."));
 }
 
 TEST_F(DataFileTest, ListingSuffixWithSlashIsFatal)
@@ -343,4 +354,4 @@ TEST_F(DataFileTest, HomeUserAndMulticast)
   }
 }
 
-}  // namespace
+} // namespace

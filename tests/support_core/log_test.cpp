@@ -23,7 +23,7 @@ void capture_cb(int level, const char *message)
 }
 
 class LogTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     static int serial = 0;
@@ -45,7 +45,7 @@ using Lines = std::vector<std::pair<int, std::string>>;
 struct LevelCase {
   const char *text;
   int result;
-  const char *message;  // expected on standard error
+  const char *message; // expected on standard error
 };
 
 TEST_F(LogTest, ParseLevelStrings)
@@ -62,7 +62,8 @@ TEST_F(LogTest, ParseLevelStrings)
       {"4:city,10", 4, ""},
       {"4:city,10,20", 4, ""},
       {"3:city", -1, "Badly formed log level argument \"3:city\".\n"},
-      {"4:city::unit", -1, "Badly formed log level argument \"4:city::unit\".\n"},
+      {"4:city::unit", -1,
+       "Badly formed log level argument \"4:city::unit\".\n"},
       {"4:", -1, "Badly formed log level argument \"4:\".\n"},
       {"4:,1,2", -1, "Empty filename in log level argument \"4:,1,2\".\n"},
       {"4:city,ten,20", -1, "Not an integer: 'ten'\n"},
@@ -125,8 +126,8 @@ TEST_F(LogTest, DebugOutputFollowsThisFilesFilter)
 
   // A first run outside the filter only finds the line of its first call.
   log_in_range_then_out();
-  const std::string range = "4:log_test," + std::to_string(in_range_line)
-                            + "," + std::to_string(in_range_line);
+  const std::string range = "4:log_test," + std::to_string(in_range_line) + ","
+                            + std::to_string(in_range_line);
   ASSERT_EQ(log_parse_level_str(range.c_str()), 4);
   log_in_range_then_out();
 
@@ -191,8 +192,9 @@ TEST_F(LogTest, SummaryUsesLevelOfRepeatedMessage)
     freelog(LOG_ERROR, "bad");
   }
   freelog(LOG_NORMAL, "fine");
-  EXPECT_EQ(captured,
-            (Lines{{1, "bad"}, {1, "last message repeated 2 times"}, {2, "fine"}}));
+  EXPECT_EQ(
+      captured,
+      (Lines{{1, "bad"}, {1, "last message repeated 2 times"}, {2, "fine"}}));
 }
 
 TEST_F(LogTest, SameTextAtAnotherLevelIsNoRepeat)
@@ -271,7 +273,8 @@ TEST(LogDeathTest, DieReportsPlaceAndMessage)
         log_init(nullptr, LOG_FATAL, nullptr);
         die("broken %s %d", "state", 7);
       },
-      "0: Detected fatal error in log_test\\.cpp line [0-9]+:\n0: broken state 7");
+      "0: Detected fatal error in log_test\\.cpp line [0-9]+:\n0: broken "
+      "state 7");
 }
 
 TEST(LogDeathTest, DieWorksBeforeLogInit)
@@ -282,7 +285,9 @@ TEST(LogDeathTest, DieWorksBeforeLogInit)
 TEST(LogDeathTest, AssertionIsFatal)
 {
   int zero = 0;
-  EXPECT_DEATH(qv_assert(zero == 1), "log_test\\.cpp line [0-9]+:\n0: assertion \"zero == 1\" failed");
+  EXPECT_DEATH(
+      qv_assert(zero == 1),
+      "log_test\\.cpp line [0-9]+:\n0: assertion \"zero == 1\" failed");
 }
 
-}  // namespace
+} // namespace

@@ -27,7 +27,7 @@ void mem_log_cb(int level, const char *message)
 }
 
 class MemTest : public ::testing::Test {
- protected:
+protected:
   void SetUp() override
   {
     log_init(nullptr, LOG_NORMAL, mem_log_cb);
@@ -44,11 +44,14 @@ TEST_F(MemTest, ZeroSizeWarnsAndGivesNull)
   EXPECT_EQ(p, nullptr);
   ASSERT_EQ(mem_log.size(), 1u);
   EXPECT_EQ(mem_log[0].first, LOG_NORMAL);
-  EXPECT_EQ(mem_log[0].second,
-            "Warning: malloc with size 0 at line " + std::to_string(line) + " of mem_test.cpp");
+  EXPECT_EQ(mem_log[0].second, "Warning: malloc with size 0 at line "
+                                   + std::to_string(line)
+                                   + " of mem_test.cpp");
 
   EXPECT_EQ(qv_calloc(0, 8), nullptr);
-  EXPECT_EQ(mem_log.back().second.rfind("Warning: calloc with size 0 at line ", 0), 0u);
+  EXPECT_EQ(
+      mem_log.back().second.rfind("Warning: calloc with size 0 at line ", 0),
+      0u);
 }
 
 TEST_F(MemTest, ReallocToZeroFreesBlock)
@@ -59,7 +62,8 @@ TEST_F(MemTest, ReallocToZeroFreesBlock)
   p = static_cast<char *>(qv_realloc(p, 0));
   EXPECT_EQ(p, nullptr);
   ASSERT_EQ(mem_log.size(), 1u);
-  EXPECT_EQ(mem_log[0].second.rfind("Warning: realloc with size 0 at line ", 0), 0u);
+  EXPECT_EQ(
+      mem_log[0].second.rfind("Warning: realloc with size 0 at line ", 0), 0u);
 }
 
 TEST_F(MemTest, ReallocOfNullAllocatesAndKeepsContents)
@@ -92,23 +96,24 @@ TEST(MemDeathTest, OutOfMemoryIsFatal)
       {
         log_init(nullptr, LOG_FATAL, nullptr);
         void *volatile p = qv_malloc(SIZE_MAX / 2);
-        (void) p;
+        (void)p;
       },
       "Detected fatal error in mem line [0-9]+:\n"
-      "0: Out of memory trying to malloc [0-9]+ bytes at line [0-9]+ of mem_test\\.cpp\\.");
+      "0: Out of memory trying to malloc [0-9]+ bytes at line [0-9]+ of "
+      "mem_test\\.cpp\\.");
   EXPECT_DEATH(
       {
         void *volatile p = qv_calloc(SIZE_MAX / 2, 4);
-        (void) p;
+        (void)p;
       },
       "Out of memory trying to calloc");
   EXPECT_DEATH(
       {
         void *p = qv_malloc(8);
         p = qv_realloc(p, SIZE_MAX / 2);
-        (void) p;
+        (void)p;
       },
       "Out of memory trying to realloc");
 }
 
-}  // namespace
+} // namespace

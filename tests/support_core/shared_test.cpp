@@ -23,16 +23,24 @@ TEST(SharedTest, NumberGrouping)
 {
   init_nls();
   const IntTextCase ints[] = {
-      {0, "0"},           {7, "7"},
-      {999, "999"},       {1000, "1,000"},
-      {1200000, "1,200,000"}, {123456, "123,456"},
-      {1234567, "1,234,567"}, {INT_MAX, "2,147,483,647"},
+      {0, "0"},
+      {7, "7"},
+      {999, "999"},
+      {1000, "1,000"},
+      {1200000, "1,200,000"},
+      {123456, "123,456"},
+      {1234567, "1,234,567"},
+      {INT_MAX, "2,147,483,647"},
   };
   for (const IntTextCase &c : ints) {
     EXPECT_STREQ(int_to_text(c.value), c.text) << c.value;
   }
   const IntTextCase pops[] = {
-      {0, "0"}, {5, "5,000"}, {1200, "1,200,000"}, {12, "12,000"}, {999999, "999,999,000"},
+      {0, "0"},
+      {5, "5,000"},
+      {1200, "1,200,000"},
+      {12, "12,000"},
+      {999999, "999,999,000"},
   };
   for (const IntTextCase &c : pops) {
     EXPECT_STREQ(population_to_text(c.value), c.text) << c.value;
@@ -49,8 +57,8 @@ TEST(SharedDeathTest, NegativeNumbersAreRefused)
 TEST(SharedTest, TextYear)
 {
   const IntTextCase cases[] = {
-      {0, "0 AD"}, {-400, "400 BC"}, {1999, "1999 AD"}, {-1, "1 BC"},
-      {INT_MIN, "2147483648 BC"},
+      {0, "0 AD"},  {-400, "400 BC"},           {1999, "1999 AD"},
+      {-1, "1 BC"}, {INT_MIN, "2147483648 BC"},
   };
   for (const IntTextCase &c : cases) {
     EXPECT_STREQ(textyear(c.value), c.text) << c.value;
@@ -74,7 +82,7 @@ TEST(SharedTest, SaneNames)
 {
   const NameCase cases[] = {
       {"Caesar", true},
-      {"Jos\xe9 M\xfcller", true},  // Latin-1 accented letters
+      {"Jos\xe9 M\xfcller", true}, // Latin-1 accented letters
       {"A B", true},
       {"a,b", false},
       {"trailing ", false},
@@ -102,25 +110,25 @@ TEST(SharedTest, Utf8TextsRefuseOnlyControlsAndBadSequences)
 {
   const Utf8Case cases[] = {
       {"a", 1, true},
-      {"\xc5\x81ukasz", 2, true},           /* Ł: second byte 0x81 */
+      {"\xc5\x81ukasz", 2, true},            /* Ł: second byte 0x81 */
       {"\xe6\x97\xa5\xe6\x9c\xac", 3, true}, /* 日本: bytes 0x97, 0x9c */
-      {"\xf0\x9f\x98\x80", 4, true},        /* outside the first plane */
-      {"\xc2\xa0nbsp", 2, true},            /* U+00A0 is no control */
-      {"\xef\xbf\xbf", 3, true},            /* U+FFFF */
-      {"\xf4\x8f\xbf\xbf", 4, true},        /* U+10FFFF */
-      {"\x01", 0, false},                   /* C0 */
+      {"\xf0\x9f\x98\x80", 4, true},         /* outside the first plane */
+      {"\xc2\xa0nbsp", 2, true},             /* U+00A0 is no control */
+      {"\xef\xbf\xbf", 3, true},             /* U+FFFF */
+      {"\xf4\x8f\xbf\xbf", 4, true},         /* U+10FFFF */
+      {"\x01", 0, false},                    /* C0 */
       {"\x1b[2J", 0, false},
-      {"\x7f", 0, false},                   /* DEL */
-      {"\xc2\x80", 0, false},               /* C1: U+0080 */
-      {"\xc2\x9f", 0, false},               /* C1: U+009F */
-      {"\x81", 0, false},                   /* lone continuation byte */
-      {"\xe9t\xe9", 0, false},              /* Latin-1, not UTF-8 */
-      {"\xc0\xaf", 0, false},               /* overlong '/' */
-      {"\xe0\x80\xaf", 0, false},           /* overlong '/' */
-      {"\xed\xa0\x80", 0, false},           /* surrogate */
-      {"\xf4\x90\x80\x80", 0, false},       /* above U+10FFFF */
-      {"\xe6\x97", 0, false},               /* cut short */
-      {"ab\xc2\x85", 1, false},             /* NEL later in the text */
+      {"\x7f", 0, false},             /* DEL */
+      {"\xc2\x80", 0, false},         /* C1: U+0080 */
+      {"\xc2\x9f", 0, false},         /* C1: U+009F */
+      {"\x81", 0, false},             /* lone continuation byte */
+      {"\xe9t\xe9", 0, false},        /* Latin-1, not UTF-8 */
+      {"\xc0\xaf", 0, false},         /* overlong '/' */
+      {"\xe0\x80\xaf", 0, false},     /* overlong '/' */
+      {"\xed\xa0\x80", 0, false},     /* surrogate */
+      {"\xf4\x90\x80\x80", 0, false}, /* above U+10FFFF */
+      {"\xe6\x97", 0, false},         /* cut short */
+      {"ab\xc2\x85", 1, false},       /* NEL later in the text */
   };
   for (const Utf8Case &c : cases) {
     EXPECT_EQ(utf8_printable_length(c.text), c.first) << c.text;
@@ -172,13 +180,10 @@ struct CspnCase {
 TEST(SharedTest, QuoteAwareCspn)
 {
   const CspnCase cases[] = {
-      {"ab cd", " ", 2},
-      {"\"a b\" c", " ", 5},
-      {"'a \"b' c", " ", 6},    // a double quote inside single quotes is text
-      {"\"a 'b\" c", " ", 6},
-      {"\"open to end", " ", 12},
-      {"x,y", ",", 1},
-      {"", " ", 0},
+      {"ab cd", " ", 2},      {"\"a b\" c", " ", 5},
+      {"'a \"b' c", " ", 6}, // a double quote inside single quotes is text
+      {"\"a 'b\" c", " ", 6}, {"\"open to end", " ", 12},
+      {"x,y", ",", 1},        {"", " ", 0},
   };
   for (const CspnCase &c : cases) {
     EXPECT_EQ(my_strcspn(c.s, c.reject), c.len) << c.s;
@@ -297,8 +302,10 @@ void shared_log_cb(int level, const char *message)
 
 /* Like the other array copies, the loud one takes only an array. */
 template <typename Dest>
-concept sz_loud_copies_into =
-    requires(Dest dest) { sz_loud_strlcpy(dest, "", "%s %d"); };
+concept sz_loud_copies_into = requires(Dest dest)
+{
+  sz_loud_strlcpy(dest, "", "%s %d");
+};
 static_assert(sz_loud_copies_into<char (&)[4]>);
 static_assert(!sz_loud_copies_into<char *>);
 
@@ -313,8 +320,9 @@ TEST(SharedTest, CheckStrlenLogsTooLongText)
   char dest[4];
   EXPECT_EQ(sz_loud_strlcpy(dest, "%s%n", "long: %s (%d)"), 4u);
   EXPECT_STREQ(dest, "%s%");
-  EXPECT_EQ(shared_log, (std::vector<std::pair<int, std::string>>{
-                            {1, "too long: abcd (limit 4)"}, {1, "long: %s%n (4)"}}));
+  EXPECT_EQ(shared_log,
+            (std::vector<std::pair<int, std::string>>{
+                {1, "too long: abcd (limit 4)"}, {1, "long: %s%n (4)"}}));
   log_init(nullptr, LOG_FATAL, nullptr);
 }
 
@@ -360,8 +368,8 @@ TEST(SharedDeathTest, BitVectorRules)
   BV_CLR_ALL(a);
   BV_CLR_ALL(l);
   EXPECT_DEATH(BV_SET(a, 24), "bv_index_ok");
-  EXPECT_DEATH((void) BV_ISSET(a, -1), "bv_index_ok");
-  EXPECT_DEATH((void) BV_CHECK_MASK(a, l), "size1 == size2");
+  EXPECT_DEATH((void)BV_ISSET(a, -1), "bv_index_ok");
+  EXPECT_DEATH((void)BV_CHECK_MASK(a, l), "size1 == size2");
 }
 
 struct QualifierCase {
@@ -372,8 +380,8 @@ struct QualifierCase {
 TEST(SharedTest, QualifierPrefix)
 {
   const QualifierCase cases[] = {
-      {"?noun:Alpine", "Alpine"}, {"?a:b:c", "b:c"},       {"plain", "plain"},
-      {"?nocolon", "?nocolon"},   {"x?y:z", "x?y:z"},     {"?:", ""},
+      {"?noun:Alpine", "Alpine"}, {"?a:b:c", "b:c"},  {"plain", "plain"},
+      {"?nocolon", "?nocolon"},   {"x?y:z", "x?y:z"}, {"?:", ""},
   };
   for (const QualifierCase &c : cases) {
     EXPECT_STREQ(skip_intl_qualifier_prefix(c.in), c.out) << c.in;
@@ -458,4 +466,4 @@ TEST(SharedTest, CompareStrings)
   EXPECT_EQ(compare_strings("x", "x"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -66,7 +66,8 @@ TEST(SupportTest, Strlcat)
 /* The array forms take their bound from the array; a pointer, whose size
  * would be the bound, does not compile. */
 template <typename Dest>
-concept sz_copies_into = requires(Dest dest) {
+concept sz_copies_into = requires(Dest dest)
+{
   sz_strlcpy(dest, "");
   sz_strlcat(dest, "");
 };
@@ -190,7 +191,7 @@ TEST(SupportTest, MiscWrappers)
   char host[32];
   EXPECT_EQ(my_gethostname(host, sizeof(host)), -1);
   EXPECT_STREQ(mystrerror(ENOENT), strerror(ENOENT));
-  myusleep(999);  // rounds down to no wait at all
+  myusleep(999); // rounds down to no wait at all
 }
 
-}  // namespace
+} // namespace
