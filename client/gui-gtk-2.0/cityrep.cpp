@@ -75,12 +75,12 @@ enum {
  * width. */
 const char *get_city_table_header(int i)
 {
-  const struct city_report_spec *spec = &city_report_specs[i];
-  const int width = spec->width < 0 ? spec->width : -spec->width;
+  const struct city_report_spec *field = &city_report_specs[i];
+  const int width = field->width < 0 ? field->width : -field->width;
 
   my_snprintf(titles[i], sizeof(titles[i]), "%*s\n%*s", width,
-              spec->title1 ? spec->title1 : "", width,
-              spec->title2 ? spec->title2 : "");
+              field->title1 ? field->title1 : "", width,
+              field->title2 ? field->title2 : "");
   return titles[i];
 }
 
@@ -101,10 +101,10 @@ void cell_text(char (&buf)[TEXT_SIZE], const struct city *pcity, int column)
     return;
   }
 
-  const struct city_report_spec *spec = &city_report_specs[column];
-  const int width = spec->width < 0 ? spec->width : -spec->width;
+  const struct city_report_spec *field = &city_report_specs[column];
+  const int width = field->width < 0 ? field->width : -field->width;
 
-  my_snprintf(buf, sizeof(buf), "%*s", width, spec->func(pcity));
+  my_snprintf(buf, sizeof(buf), "%*s", width, field->func(pcity));
 }
 
 void cityrep_cell_data_func(GtkTreeViewColumn *, GtkCellRenderer *cell,
@@ -757,9 +757,9 @@ void city_report_update_views(void)
 
 void toggle_view(GtkCheckMenuItem *, gpointer data)
 {
-  struct city_report_spec *spec = static_cast<struct city_report_spec *>(data);
+  struct city_report_spec *field = static_cast<struct city_report_spec *>(data);
 
-  spec->show = !spec->show;
+  field->show = !field->show;
   city_report_update_views();
 }
 
@@ -768,12 +768,12 @@ void update_view_menu(GtkWidget *show_item)
   GtkWidget *menu = gtk_menu_new();
 
   for (int i = 1; i < NUM_CREPORT_COLS; i++) {
-    struct city_report_spec *spec = &city_report_specs[i];
-    GtkWidget *item = gtk_check_menu_item_new_with_label(spec->explanation);
+    struct city_report_spec *field = &city_report_specs[i];
+    GtkWidget *item = gtk_check_menu_item_new_with_label(field->explanation);
 
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), spec->show);
-    g_signal_connect(item, "toggled", G_CALLBACK(toggle_view), spec);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), field->show);
+    g_signal_connect(item, "toggled", G_CALLBACK(toggle_view), field);
   }
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(show_item), menu);
 }
