@@ -177,6 +177,20 @@ int client_parse_command_line(int *argc, char **argv,
   return -1;
 }
 
+void client_init_core(void)
+{
+  copy_value(default_user_name, user_username());
+  conn_list_init(&game.all_connections);
+  conn_list_init(&game.est_connections);
+  conn_list_init(&game.game_connections);
+
+  ui_init();
+  my_init_network();
+  init_messages_where();
+  init_city_report_data();
+  load_general_options();
+}
+
 void client_main(int argc, char *argv[])
 {
   struct client_arguments args;
@@ -194,16 +208,7 @@ void client_main(int argc, char *argv[])
   log_init(args.logfile[0] != '\0' ? args.logfile : nullptr, args.loglevel,
            nullptr);
 
-  copy_value(default_user_name, user_username());
-  conn_list_init(&game.all_connections);
-  conn_list_init(&game.est_connections);
-  conn_list_init(&game.game_connections);
-
-  ui_init();
-  my_init_network();
-  init_messages_where();
-  init_city_report_data();
-  load_general_options();
+  client_init_core();
 
   fill_default(tileset_name, default_tileset_name);
   fill_default(sound_set_name, default_sound_set_name);

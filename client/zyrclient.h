@@ -55,6 +55,11 @@ struct client_arguments {
 int client_parse_command_line(int *argc, char **argv,
                               struct client_arguments *args);
 
+/* The start-up steps after the log is open and before the defaults are
+ * filled: the connection lists, the GUI's own set-up, the network, the
+ * message and city report tables and the options file. */
+void client_init_core(void);
+
 /* The program's main function: start-up, the GUI, and the end.  Does not
  * return; ends the process with status 0 (or 1 for a bad command line). */
 [[noreturn]] void client_main(int argc, char *argv[]);

@@ -757,7 +757,8 @@ void city_report_update_views(void)
 
 void toggle_view(GtkCheckMenuItem *, gpointer data)
 {
-  struct city_report_spec *field = static_cast<struct city_report_spec *>(data);
+  struct city_report_spec *field =
+      static_cast<struct city_report_spec *>(data);
 
   field->show = !field->show;
   city_report_update_views();

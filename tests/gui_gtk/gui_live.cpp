@@ -75,15 +75,7 @@ void boot(int *argc, char ***argv)
   init_nls();
   audio_init();
   log_init(nullptr, LOG_NORMAL, nullptr);
-  sz_strlcpy(default_user_name, user_username());
-  conn_list_init(&game.all_connections);
-  conn_list_init(&game.est_connections);
-  conn_list_init(&game.game_connections);
-  ui_init();
-  my_init_network();
-  init_messages_where();
-  init_city_report_data();
-  load_general_options();
+  client_init_core();
   sz_strlcpy(server_host, "127.0.0.1");
   sz_strlcpy(user_name, "Quillamire_Valdorensk");
   mysrand(1);
@@ -291,6 +283,35 @@ bool Game::end_turn()
   return wait_until(
       [turn] { return game.turn > turn && get_turn_done_button_state(); },
       SETUP_MS);
+}
+
+SavedGame::SavedGame(const std::string &path)
+{
+  section_file_init(&file_);
+  loaded_ = section_file_load(&file_, path.c_str());
+}
+
+SavedGame::~SavedGame()
+{
+  section_file_free(&file_);
+}
+
+int SavedGame::number(const std::string &path, int missing)
+{
+  return secfile_lookup_int_default(&file_, missing, "%s", path.c_str());
+}
+
+std::string SavedGame::text(const std::string &path)
+{
+  return secfile_lookup_str_default(&file_, "", "%s", path.c_str());
+}
+
+std::unique_ptr<SavedGame> Game::read_saved_game(const std::string &name)
+{
+  const bool saved = !saved_game(name).empty();
+
+  return std::make_unique<SavedGame>(saved ? scratch_ + "/" + name
+                                           : scratch_ + "/(not saved)");
 }
 
 std::string Game::saved_game(const std::string &name)

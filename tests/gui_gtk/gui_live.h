@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "registry.h"
 
 namespace live {
 
@@ -36,6 +37,25 @@ bool wait_until(const std::function<bool()> &test, int timeout_ms = 15000);
 
 /* Runs the main loop for about this long (for "nothing more comes"). */
 void settle(int ms);
+
+/* A saved game read back with the game's own section-file reader. */
+class SavedGame {
+public:
+  explicit SavedGame(const std::string &path);
+  ~SavedGame();
+  SavedGame(const SavedGame &) = delete;
+  SavedGame &operator=(const SavedGame &) = delete;
+
+  bool loaded() const { return loaded_; }
+  /* The entry's number, or `missing` when there is none. */
+  int number(const std::string &path, int missing = -1);
+  /* The entry's text, or an empty text when there is none. */
+  std::string text(const std::string &path);
+
+private:
+  struct section_file file_;
+  bool loaded_ = false;
+};
 
 class Game {
 public:
@@ -72,6 +92,8 @@ public:
   /* Saves the game on the server and returns the saved file's text
    * (gzip off), or an empty text. */
   std::string saved_game(const std::string &name);
+  /* The same save, read back (not loaded() when nothing was saved). */
+  std::unique_ptr<SavedGame> read_saved_game(const std::string &name);
 
   const std::string &scratch() const { return scratch_; }
 

@@ -131,60 +131,6 @@ protected:
     return true;
   }
 
-  /* The "nelvis" and "workers" fields of player 0's first city in a
-   * saved game's city table (a header line of quoted field names, then
-   * one line of values per city). */
-  static std::vector<std::string>
-  first_city_of_player0(const std::string &text)
-  {
-    const size_t section = text.find("[player0]");
-    const size_t table =
-        section == std::string::npos ? section : text.find("\nc={", section);
-
-    if (table == std::string::npos) {
-      return {};
-    }
-    const size_t header_end = text.find('\n', table + 1);
-    const size_t values_end = text.find('\n', header_end + 1);
-    auto split = [](const std::string &line) {
-      std::vector<std::string> fields;
-      std::string field;
-      bool quoted = false;
-
-      for (const char c : line) {
-        if (c == '"') {
-          quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-          fields.push_back(field);
-          field.clear();
-        } else {
-          field += c;
-        }
-      }
-      fields.push_back(field);
-      return fields;
-    };
-    const std::vector<std::string> names =
-        split(text.substr(table + 5, header_end - table - 5));
-    const std::vector<std::string> values =
-        split(text.substr(header_end + 1, values_end - header_end - 1));
-    std::vector<std::string> out;
-
-    for (const char *want : {"nelvis", "workers"}) {
-      for (size_t i = 0; i < names.size() && i < values.size(); i++) {
-        if (names[i].find(want) != std::string::npos
-            && names[i].find_first_not_of(" ") == names[i].find(want)) {
-          out.push_back(values[i]);
-          break;
-        }
-      }
-    }
-    if (out.size() != 2 || out[1].size() != CITY_MAP_SIZE * CITY_MAP_SIZE) {
-      return {};
-    }
-    return out;
-  }
-
   live::Game g;
 };
 
@@ -249,19 +195,19 @@ TEST_F(LiveCities, AGovernorSliderReArrangesTheCityOnTheServer)
       << "still governed, with the new goal";
 
   /* The server's own record of the city says so too. */
-  const std::string saved = g.saved_game("governed.sav");
+  const auto saved = g.read_saved_game("governed.sav");
+  const std::string workers = saved->text("player0.c0.workers");
 
-  const std::vector<std::string> row = first_city_of_player0(saved);
-
-  ASSERT_FALSE(row.empty()) << "no city in the saved game";
-  EXPECT_EQ(row[0], std::to_string(second.entertainers));
+  ASSERT_EQ(workers.size(), static_cast<size_t>(CITY_MAP_SIZE * CITY_MAP_SIZE))
+      << "no city in the saved game";
+  EXPECT_EQ(saved->number("player0.c0.nelvis"), second.entertainers);
   for (int y = 0; y < CITY_MAP_SIZE; y++) {
     for (int x = 0; x < CITY_MAP_SIZE; x++) {
       if (is_valid_city_coords(x, y)
           && (x != CITY_MAP_SIZE / 2 || y != CITY_MAP_SIZE / 2)) {
-        EXPECT_EQ(row[1][y * CITY_MAP_SIZE + x] == '1',
+        EXPECT_EQ(workers[y * CITY_MAP_SIZE + x] == '1',
                   second.worker_positions_used[x][y])
-            << x << "," << y << " " << row[1];
+            << x << "," << y << " " << workers;
       }
     }
   }

@@ -19,18 +19,6 @@ int slider(GtkObject *adj)
   return static_cast<int>(gtk_adjustment_get_value(GTK_ADJUSTMENT(adj)));
 }
 
-/* The saved game's value of "player0.<key>", or -1. */
-int saved_rate(const std::string &save, const std::string &key)
-{
-  const std::string entry = "\n" + key + "=";
-  const size_t section = save.find("[player0]");
-  const size_t pos = section == std::string::npos ? std::string::npos
-                                                  : save.find(entry, section);
-
-  return pos == std::string::npos ? -1
-                                  : std::stoi(save.substr(pos + entry.size()));
-}
-
 TEST(LiveRates, TheDialogShowsThePlayersRatesAndTheServerKeepsWhatOkSends)
 {
   live::Game g;
@@ -74,11 +62,12 @@ TEST(LiveRates, TheDialogShowsThePlayersRatesAndTheServerKeepsWhatOkSends)
            && me->economic.science == sci;
   })) << g.server().output();
 
-  const std::string save = g.saved_game("rates.sav");
+  const auto save = g.read_saved_game("rates.sav");
 
-  EXPECT_EQ(saved_rate(save, "tax"), tax);
-  EXPECT_EQ(saved_rate(save, "luxury"), lux);
-  EXPECT_EQ(saved_rate(save, "science"), sci);
+  ASSERT_TRUE(save->loaded());
+  EXPECT_EQ(save->number("player0.tax"), tax);
+  EXPECT_EQ(save->number("player0.luxury"), lux);
+  EXPECT_EQ(save->number("player0.science"), sci);
 }
 
 } // namespace

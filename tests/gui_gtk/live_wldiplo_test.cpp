@@ -143,10 +143,11 @@ TEST(LiveWorklistsAndDiplomacy, AGoldClauseAgreedInTheMeetingMovesTheGold)
   EXPECT_TRUE(told);
 
   /* And the server's saved game holds it. */
-  const std::string saved = g.saved_game("gold.sav");
+  const auto saved = g.read_saved_game("gold.sav");
 
-  EXPECT_NE(saved.find("\ngold=59\n"), std::string::npos);
-  EXPECT_NE(saved.find("\ngold=139\n"), std::string::npos);
+  ASSERT_TRUE(saved->loaded());
+  EXPECT_EQ(saved->number("player" + std::to_string(a) + ".gold"), 59);
+  EXPECT_EQ(saved->number("player" + std::to_string(b) + ".gold"), 139);
 }
 
 TEST(LiveWorklistsAndDiplomacy, AnEditedWorklistIsTheServers)
