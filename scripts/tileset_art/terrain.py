@@ -299,12 +299,13 @@ def draw_feature(cr, geo, kind, bits, rnd):
             tree(cr, x, y + 3 * s, s * 0.95, "conifer" if rnd.random() < 0.55
                  else "leaf", rnd)
     elif kind == "hill":
-        pts = overlay_points(rnd, bits, 12, 0.4, 0.85)
+        pts = overlay_points(rnd, bits, 12, 0.4, 0.85) + [(0.0, 0.0)]
         for u, v in sorted(pts, key=lambda p: geo.point(*p)[1]):
             x, y = geo.point(u, v)
-            hill(cr, x, y + 3 * s, s, 8 + rnd.random() * 3)
+            big = 1.3 if (u, v) == (0.0, 0.0) else 1.0
+            hill(cr, x, y + 3 * s, s, (8 + rnd.random() * 3) * big)
     elif kind == "mountain":
-        pts = overlay_points(rnd, bits, 12, 0.4, 0.85)
+        pts = overlay_points(rnd, bits, 12, 0.4, 0.85) + [(-0.1, 0.1), (0.25, -0.2)]
         for u, v in sorted(pts, key=lambda p: geo.point(*p)[1]):
             x, y = geo.point(u, v)
             peak(cr, x, y + 4 * s, s, 8.5 + rnd.random() * 4, rnd)
