@@ -60,7 +60,7 @@ std::string home_dir;
 
 } // namespace
 
-void boot(int *argc, char ***argv)
+void boot(int *argc, char ***argv, const char *tileset)
 {
   signal(SIGPIPE, SIG_IGN);
   setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 0);
@@ -80,7 +80,7 @@ void boot(int *argc, char ***argv)
   sz_strlcpy(user_name, "Quillamire_Valdorensk");
   mysrand(1);
   boot_help_texts();
-  tilespec_read_toplevel("vidavaraz");
+  tilespec_read_toplevel(tileset);
   audio_real_init("stdsounds", "none");
   gui_setup(argc, argv);
   pump();

@@ -25,8 +25,9 @@ namespace live {
 constexpr int SETUP_MS = 60000;
 
 /* The start-up steps of zyrclient before its main loop (with HOME and the
- * options file in a scratch directory).  Called once, from main(). */
-void boot(int *argc, char ***argv);
+ * options file in a scratch directory), with the tileset of that name.
+ * Called once, from main(). */
+void boot(int *argc, char ***argv, const char *tileset = "vidavaraz");
 
 /* Runs what is pending in the GTK main loop. */
 void pump();

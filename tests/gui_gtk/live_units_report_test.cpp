@@ -56,8 +56,8 @@ int rows(GtkTreeView *view)
 
 bool probe_response_sensitive(GtkWidget *dialog, int response)
 {
-  GList *kids =
-      gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
+  GList *kids = gtk_container_get_children(
+      GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
   bool found = false;
 
   for (GList *l = kids; l; l = l->next) {
@@ -75,8 +75,8 @@ bool probe_response_sensitive(GtkWidget *dialog, int response)
 /* Clicks the dialog's button of this response, as a person does. */
 void click_response(GtkWidget *dialog, int response)
 {
-  GList *kids =
-      gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
+  GList *kids = gtk_container_get_children(
+      GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
 
   for (GList *l = kids; l; l = l->next) {
     GtkWidget *w = static_cast<GtkWidget *>(l->data);
