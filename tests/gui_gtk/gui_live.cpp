@@ -196,6 +196,10 @@ bool Game::log_in(const std::string &user, const std::string &password)
     if (aconnection.established) {
       break;
     }
+    if (on_password_prompt) {
+      pump();
+      on_password_prompt();
+    }
     gtk_entry_set_text(GTK_ENTRY(connection_dialog_entry()), password.c_str());
     connection_dialog_activate();
     pump();

@@ -73,6 +73,9 @@ public:
   /* Connects the GTK client and logs in; a password is typed into the
    * connection dialog each time the server asks (twice for a new user). */
   bool log_in(const std::string &user, const std::string &password);
+  /* Called each time the connection dialog asks for the password, before
+   * it is typed (to look at the dialog as a person sees it). */
+  std::function<void()> on_password_prompt;
 
   /* Another human player over loopback, logged in. */
   e2e::Client *add_player(const std::string &user,

@@ -18,6 +18,7 @@
 
 #include "city.h"
 #include "citydlg_common.h"
+#include "citydlg_g.h"
 #include "climisc.h"
 #include "control.h"
 #include "game.h"
@@ -28,7 +29,6 @@
 #include "player.h"
 #include "unit.h"
 #include "unittype.h"
-#include "citydlg_g.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ void shot(const std::string &name)
 
   gdk_drawable_get_size(root, &w, &h);
 
-  GdkPixbuf *pb = gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0,
-                                               0, 0, w, h);
+  GdkPixbuf *pb =
+      gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, w, h);
   char file[64];
 
   snprintf(file, sizeof(file), "%02d-%s.png", ++step, name.c_str());
