@@ -447,7 +447,7 @@ GtkWidget *indicator_box(GtkWidget **ebox, GtkWidget **label, struct Sprite *s)
 }
 
 /* The main window takes most of the screen (the map is what a person looks
- * at), never less than its content asks, and opens in the middle. */
+ * at), never less than its content asks; the window manager places it. */
 void size_main_window(void)
 {
   GdkScreen *screen = gtk_widget_get_screen(toplevel);
@@ -459,9 +459,6 @@ void size_main_window(void)
   const int height = MAX(req.height, gdk_screen_get_height(screen) * 4 / 5);
 
   gtk_window_set_default_size(GTK_WINDOW(toplevel), width, height);
-  gtk_window_move(GTK_WINDOW(toplevel),
-                  MAX(0, (gdk_screen_get_width(screen) - width) / 2),
-                  MAX(0, (gdk_screen_get_height(screen) - height) / 2));
 }
 
 void setup_widgets(void)

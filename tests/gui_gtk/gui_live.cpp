@@ -109,6 +109,23 @@ bool wait_until(const std::function<bool()> &test, int timeout_ms)
   }
 }
 
+std::vector<GtkWidget *> other_windows()
+{
+  std::vector<GtkWidget *> out;
+  GList *all = gtk_window_list_toplevels();
+
+  for (GList *l = all; l; l = l->next) {
+    GtkWidget *w = static_cast<GtkWidget *>(l->data);
+
+    if (w != toplevel && GTK_WIDGET_VISIBLE(w)
+        && GTK_WINDOW(w)->type == GTK_WINDOW_TOPLEVEL) {
+      out.push_back(w);
+    }
+  }
+  g_list_free(all);
+  return out;
+}
+
 void settle(int ms)
 {
   wait_until([] { return false; }, ms);

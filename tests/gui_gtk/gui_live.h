@@ -11,6 +11,8 @@
  */
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,9 @@ bool wait_until(const std::function<bool()> &test, int timeout_ms = 15000);
 
 /* Runs the main loop for about this long (for "nothing more comes"). */
 void settle(int ms);
+
+/* The shown top-level windows other than the main window. */
+std::vector<GtkWidget *> other_windows();
 
 /* A saved game read back with the game's own section-file reader. */
 class SavedGame {

@@ -25,24 +25,6 @@
 
 namespace {
 
-/* The visible top-level windows other than the main window. */
-std::vector<GtkWidget *> other_windows()
-{
-  std::vector<GtkWidget *> out;
-  GList *all = gtk_window_list_toplevels();
-
-  for (GList *l = all; l; l = l->next) {
-    GtkWidget *w = static_cast<GtkWidget *>(l->data);
-
-    if (w != toplevel && GTK_WIDGET_VISIBLE(w)
-        && GTK_WINDOW(w)->type == GTK_WINDOW_TOPLEVEL) {
-      out.push_back(w);
-    }
-  }
-  g_list_free(all);
-  return out;
-}
-
 std::string describe(GtkWidget *w)
 {
   std::string s = G_OBJECT_TYPE_NAME(w);
@@ -71,8 +53,8 @@ void expect_content_fits(GtkWidget *window, GtkWidget *w)
     GtkRequisition req;
 
     gtk_widget_size_request(w, &req);
-    EXPECT_GE(w->allocation.width, req.width) << describe(w) << " in "
-                                              << describe(window);
+    EXPECT_GE(w->allocation.width, req.width)
+        << describe(w) << " in " << describe(window);
 
     gint x = 0, y = 0;
 
@@ -222,14 +204,15 @@ TEST(LiveWindows, EveryWindowFitsItsContentAndTheScreen)
        {"<main>/_Reports/_Cities", "<main>/_Reports/_Units",
         "<main>/_Reports/_Players", "<main>/_Reports/_Economy",
         "<main>/_Reports/_Science"}) {
-    const std::vector<GtkWidget *> before = other_windows();
+    const std::vector<GtkWidget *> before = live::other_windows();
 
     activate(path);
     ASSERT_TRUE(live::wait_until(
-        [&before] { return other_windows().size() > before.size(); }, 5000))
+        [&before] { return live::other_windows().size() > before.size(); },
+        5000))
         << path;
     live::settle(200);
-    for (GtkWidget *o : other_windows()) {
+    for (GtkWidget *o : live::other_windows()) {
       if (std::find(before.begin(), before.end(), o) == before.end()) {
         SCOPED_TRACE(path);
         expect_placed_well(o);
@@ -239,7 +222,7 @@ TEST(LiveWindows, EveryWindowFitsItsContentAndTheScreen)
   {
     std::set<std::pair<int, int>> seen;
 
-    for (GtkWidget *o : other_windows()) {
+    for (GtkWidget *o : live::other_windows()) {
       gint ox = 0, oy = 0;
 
       gdk_window_get_origin(o->window, &ox, &oy);
@@ -248,7 +231,7 @@ TEST(LiveWindows, EveryWindowFitsItsContentAndTheScreen)
           << oy;
     }
   }
-  for (GtkWidget *o : other_windows()) {
+  for (GtkWidget *o : live::other_windows()) {
     gtk_widget_destroy(o);
   }
   live::pump();
@@ -263,11 +246,11 @@ TEST(LiveWindows, EveryWindowFitsItsContentAndTheScreen)
                              gdk_screen_get_default(), 4, 4);
     live::pump();
     activate(path);
-    ASSERT_TRUE(
-        live::wait_until([] { return !other_windows().empty(); }, 10000));
+    ASSERT_TRUE(live::wait_until([] { return !live::other_windows().empty(); },
+                                 10000));
     live::settle(200);
-    expect_placed_well(other_windows().front());
-    for (GtkWidget *o : other_windows()) {
+    expect_placed_well(live::other_windows().front());
+    for (GtkWidget *o : live::other_windows()) {
       gtk_widget_destroy(o);
     }
     live::pump();

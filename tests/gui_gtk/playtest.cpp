@@ -71,27 +71,9 @@ void fail(const std::string &what)
   failures++;
 }
 
-/* The visible top-level windows other than the main window. */
-std::vector<GtkWidget *> other_windows()
-{
-  std::vector<GtkWidget *> out;
-  GList *all = gtk_window_list_toplevels();
-
-  for (GList *l = all; l; l = l->next) {
-    GtkWidget *w = static_cast<GtkWidget *>(l->data);
-
-    if (w != toplevel && GTK_WIDGET_VISIBLE(w)
-        && GTK_WINDOW(w)->type == GTK_WINDOW_TOPLEVEL) {
-      out.push_back(w);
-    }
-  }
-  g_list_free(all);
-  return out;
-}
-
 void close_other_windows()
 {
-  for (GtkWidget *w : other_windows()) {
+  for (GtkWidget *w : live::other_windows()) {
     gtk_widget_destroy(w);
   }
   live::pump();
@@ -124,7 +106,7 @@ struct unit *find_unit(bool (*fits)(const struct unit *))
 /* Accepts the city name the server suggested, as a person pressing OK. */
 bool accept_city_name()
 {
-  for (GtkWidget *w : other_windows()) {
+  for (GtkWidget *w : live::other_windows()) {
     GtkWidget *input =
         static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(w), "iinput"));
 
@@ -296,7 +278,7 @@ void open_reports()
       }
       continue;
     }
-    if (!live::wait_until([] { return !other_windows().empty(); },
+    if (!live::wait_until([] { return !live::other_windows().empty(); },
                           r.from_server ? 10000 : 3000)) {
       fail(std::string("no window for ") + r.path);
     }
