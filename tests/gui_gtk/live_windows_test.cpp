@@ -96,6 +96,19 @@ int menu_bar_bottom()
 void expect_placed_well(GtkWidget *w)
 {
   ASSERT_TRUE(GTK_WIDGET_REALIZED(w)) << describe(w);
+  /* As a person sees it: after the X server has done the resizes the
+   * window asked for (slow on a loaded machine). */
+  live::wait_until(
+      [w] {
+        GtkRequisition r;
+        gint ww = 0, wh = 0;
+
+        gtk_widget_size_request(w, &r);
+        gdk_drawable_get_size(w->window, &ww, &wh);
+        return ww >= r.width && wh >= r.height
+               && w->allocation.width >= r.width;
+      },
+      3000);
 
   GdkScreen *screen = gtk_widget_get_screen(w);
   const int sw = gdk_screen_get_width(screen);
