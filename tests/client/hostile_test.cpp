@@ -10,6 +10,7 @@
 #include "game.h"
 #include "government.h"
 #include "headless.h"
+#include "helpdata.h"
 #include "log_capture.h"
 #include "map.h"
 #include "packhand.h"
@@ -457,6 +458,19 @@ INSTANTIATE_TEST_SUITE_P(Entries, HostileRules,
                                            PACKET_RULESET_TERRAIN,
                                            PACKET_RULESET_GOVERNMENT,
                                            PACKET_RULESET_NATION));
+
+TEST_F(Hostile, HelpTextsOfARunningGameGoAtExit)
+{
+  /* The game state packet booted the help texts; a client that ends
+   * there (the fuzzer's last input) leaves nothing behind. */
+  ASSERT_GT(num_help_items(), 0);
+  EXPECT_EXIT(
+      {
+        server.reset();
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(ClientText, CutsFallOnCharacterBoundaries)
 {
