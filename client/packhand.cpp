@@ -734,8 +734,11 @@ void handle_tile_info(struct packet_tile_info *packet)
     packhand_log_bad("Received tile info for bad position (%d, %d)", x, y);
     return;
   }
+  /* A tile shown to us has a terrain: the map, the texts and the move
+   * rules look it up. */
   if (packet->type < 0 || packet->type > T_UNKNOWN
       || packet->known < TILE_UNKNOWN || packet->known > TILE_KNOWN
+      || (packet->known != TILE_UNKNOWN && packet->type >= T_COUNT)
       || (packet->owner != 65535 && !packhand_valid_player(packet->owner))
       || packet->continent > map_num_tiles()) {
     packhand_log_bad("Received bad tile info for (%d, %d)", x, y);
@@ -765,9 +768,11 @@ void handle_tile_info(struct packet_tile_info *packet)
   ptile->known = static_cast<std::uint32_t>(packet->known);
   reset_move_costs(x, y);
 
-  if (old_known == TILE_KNOWN && packet->known <= TILE_KNOWN_FOGGED) {
-    /* Fogged: the units shown there are no longer seen.  Removal unlinks
-     * each unit from this list, so the head is taken each time. */
+  if ((old_known == TILE_KNOWN && packet->known <= TILE_KNOWN_FOGGED)
+      || packet->known == TILE_UNKNOWN) {
+    /* Fogged: the units shown there are no longer seen; and no unit stands
+     * on a tile we do not know.  Removal unlinks each unit from this list,
+     * so the head is taken each time. */
     while (unit_list_size(&ptile->units) > 0) {
       client_remove_unit(unit_list_get(&ptile->units, 0));
     }

@@ -381,6 +381,27 @@ TEST_F(Hostile, UnitsOnTilesNeverShownAreRefused)
   EXPECT_NE(find_unit_by_id(931), nullptr);
 }
 
+TEST_F(Hostile, TilesShownHaveATerrainAndNoUnitOutlivesItsTile)
+{
+  LogCapture log(LOG_ERROR);
+
+  tile(3, 3, T_UNKNOWN, TILE_KNOWN);
+  tile(4, 4, T_UNKNOWN, TILE_KNOWN_FOGGED);
+  server->deliver();
+  EXPECT_EQ(map_get_terrain(3, 3), T_PLAINS);
+  EXPECT_EQ(map_get_known(4, 4, game.player_ptr), TILE_UNKNOWN);
+  EXPECT_TRUE(log.contains("Received bad tile info for (3, 3)"));
+
+  /* A unit on a fogged tile, and the tile then forgotten. */
+  tile(5, 5, T_GRASSLAND, TILE_KNOWN_FOGGED);
+  server->deliver();
+  ASSERT_NE(add_unit(unit(940, 1, 5, 5, 0)), nullptr);
+  tile(5, 5, T_UNKNOWN, TILE_UNKNOWN);
+  server->deliver();
+  EXPECT_EQ(find_unit_by_id(940), nullptr);
+  EXPECT_TRUE(aconnection.used);
+}
+
 TEST_F(Hostile, ABadInputIsLoggedOncePerKindAndConnection)
 {
   LogCapture log(LOG_ERROR);

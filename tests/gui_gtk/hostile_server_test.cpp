@@ -201,10 +201,9 @@ public:
 
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      how_ = WIFSIGNALED(status) ? "killed by signal "
-                                       + std::to_string(WTERMSIG(status))
-                                 : "exited with status "
-                                       + std::to_string(WEXITSTATUS(status));
+      how_ = WIFSIGNALED(status)
+                 ? "killed by signal " + std::to_string(WTERMSIG(status))
+                 : "exited with status " + std::to_string(WEXITSTATUS(status));
       return false;
     }
     return true;
@@ -234,8 +233,8 @@ int ocean_pixels(const std::string &dir)
 {
   const std::string ppm = dir + "/screen.ppm";
 
-  if (system(("import -window root -depth 8 ppm:" + ppm + " 2>/dev/null")
-                 .c_str())
+  if (system(
+          ("import -window root -depth 8 ppm:" + ppm + " 2>/dev/null").c_str())
       != 0) {
     return -1;
   }
@@ -321,8 +320,7 @@ bool send_all(int fd, const std::vector<unsigned char> &bytes)
 
 TEST(HostileServer, MutatedGamesLeaveTheClientRunning)
 {
-  if (!getenv("DISPLAY")
-      || system("command -v import >/dev/null 2>&1") != 0) {
+  if (!getenv("DISPLAY") || system("command -v import >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "needs an X server and ImageMagick";
   }
 
@@ -361,8 +359,8 @@ TEST(HostileServer, MutatedGamesLeaveTheClientRunning)
       ClientProcess client(home, port);
       struct pollfd p = {listener, POLLIN, 0};
 
-      ASSERT_GT(poll(&p, 1, 60000), 0)
-          << "the client did not connect\n" << client.log_tail();
+      ASSERT_GT(poll(&p, 1, 60000), 0) << "the client did not connect\n"
+                                       << client.log_tail();
 
       const int fd = accept(listener, nullptr, nullptr);
 
