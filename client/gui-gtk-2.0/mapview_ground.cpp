@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "colors.h"
@@ -18,6 +20,13 @@ struct sprite_pixels {
   int width = 0, height = 0;
   std::vector<uint32_t> pixel;
   std::vector<uint8_t> opaque;
+  /* The opaque runs [first, second) of row y are runs[row_runs[y]] up to
+   * runs[row_runs[y + 1]]. */
+  std::vector<int> row_runs;
+  std::vector<std::pair<int, int>> runs;
+  /* Whether it covers the whole diamond of a tile at its top left corner
+   * (-1: not known yet). */
+  int covers_diamond = -1;
 };
 
 void free_sprite_pixels(struct sprite_pixels *pixels)
@@ -57,14 +66,12 @@ int floor_div(long long a, long long b)
   return static_cast<int>(q);
 }
 
-int ceil_div(long long a, long long b)
-{
-  return -floor_div(-a, b);
-}
-
-/* A pixel (px, py) of a bounding box belongs to its tile when the
- * pointer conversion of the map view gives that tile:
- *   W H <= 2 (px H + py W) < 3 W H  and  -W H <= 2 (py W - px H) < W H. */
+/* A pixel (px, py) of a bounding box belongs to its tile when the map
+ * view's pointer conversion gives that tile: with the box at (-W / 2, 0)
+ * from the tile's own corner, both
+ *   u = ((2 px - W + 1) H + (2 py + 1) W) / 2 W H  and
+ *   v = ((2 py + 1) W - (2 px - W + 1) H) / 2 W H
+ * lie in [0, 1). */
 void make_diamond(void)
 {
   const long long W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
@@ -77,15 +84,20 @@ void make_diamond(void)
   diamond_l.assign(diamond_h, 0);
   diamond_r.assign(diamond_h, 0);
   for (int py = 0; py < diamond_h; py++) {
-    const long long from1 = ceil_div(W * H - 2 * py * W, 2 * H);
-    const long long to1 = ceil_div(3 * W * H - 2 * py * W, 2 * H);
-    const long long from2 = floor_div(2 * py * W - W * H, 2 * H) + 1;
-    const long long to2 = floor_div(2 * py * W + W * H, 2 * H) + 1;
-    const long long l = std::max({from1, from2, 0LL});
-    const long long r = std::min({to1, to2, W});
+    int l = diamond_w, r = 0;
 
-    diamond_l[py] = static_cast<int>(l);
-    diamond_r[py] = static_cast<int>(std::max(l, r));
+    for (int px = 0; px < diamond_w; px++) {
+      const long long x2 = 2LL * px - 2 * (W / 2) + 1, y2 = 2LL * py + 1;
+      const int u = floor_div(x2 * H + y2 * W, 2 * W * H);
+      const int v = floor_div(y2 * W - x2 * H, 2 * W * H);
+
+      if (u == 0 && v == 0) {
+        l = std::min(l, px);
+        r = std::max(r, px + 1);
+      }
+    }
+    diamond_l[py] = l;
+    diamond_r[py] = std::max(l, r);
   }
 }
 
@@ -129,8 +141,33 @@ const struct sprite_pixels *pixels_of(struct Sprite *sprite)
       }
     }
   }
+  p->row_runs.assign(p->height + 1, 0);
+  for (int y = 0; y < p->height; y++) {
+    p->row_runs[y] = static_cast<int>(p->runs.size());
+    const uint8_t *row = &p->opaque[static_cast<size_t>(y) * p->width];
+
+    for (int x = 0; x < p->width;) {
+      if (!row[x]) {
+        x++;
+        continue;
+      }
+      const int start = x;
+
+      while (x < p->width && row[x]) {
+        x++;
+      }
+      p->runs.emplace_back(start, x);
+    }
+  }
+  p->row_runs[p->height] = static_cast<int>(p->runs.size());
   sprite->pixels = p;
   return p;
+}
+
+inline uint32_t *frame_row(int y)
+{
+  return reinterpret_cast<uint32_t *>(static_cast<guchar *>(frame->mem)
+                                      + static_cast<size_t>(y) * frame->bpl);
 }
 
 inline void put(int x, int y, uint32_t value)
@@ -151,13 +188,13 @@ void read_stipple(void)
   }
   stipple_read = true;
 
-  GdkImage *img = black50 ? gdk_drawable_get_image(black50, 0, 0, 4, 4)
-                          : nullptr;
+  GdkImage *img =
+      black50 ? gdk_drawable_get_image(black50, 0, 0, 4, 4) : nullptr;
 
   for (int y = 0; y < 4; y++) {
     for (int x = 0; x < 4; x++) {
-      stipple[y][x] = img ? gdk_image_get_pixel(img, x, y) != 0
-                          : (x + y) % 2 == 1;
+      stipple[y][x] =
+          img ? gdk_image_get_pixel(img, x, y) != 0 : (x + y) % 2 == 1;
     }
   }
   if (img) {
@@ -279,9 +316,19 @@ void ground_clip_tile(int canvas_x, int canvas_y, int rect_x, int rect_y,
 void ground_fill(const GdkColor *color)
 {
   const uint32_t value = color->pixel;
+  const int rows = static_cast<int>(clip_l.size());
 
-  each_clip_pixel(0, 0, frame_w, frame_h,
-                  [value](int x, int y) { put(x, y, value); });
+  for (int i = 0; i < rows; i++) {
+    const int y = clip_y0 + i;
+
+    if (direct) {
+      std::fill(frame_row(y) + clip_l[i], frame_row(y) + clip_r[i], value);
+    } else {
+      for (int x = clip_l[i]; x < clip_r[i]; x++) {
+        gdk_image_put_pixel(frame, x, y, value);
+      }
+    }
+  }
 }
 
 void ground_sprite(struct Sprite *sprite, int x, int y)
@@ -292,16 +339,54 @@ void ground_sprite(struct Sprite *sprite, int x, int y)
 
   const struct sprite_pixels *p = pixels_of(sprite);
   const int sx0 = x - frame_x, sy0 = y - frame_y;
+  const int rows = static_cast<int>(clip_l.size());
+  const int y_from = std::max(clip_y0, sy0);
+  const int y_to = std::min(clip_y0 + rows, sy0 + p->height);
 
-  each_clip_pixel(sx0, sy0, sx0 + p->width, sy0 + p->height,
-                  [p, sx0, sy0](int fx, int fy) {
-                    const size_t i =
-                        static_cast<size_t>(fy - sy0) * p->width + (fx - sx0);
+  for (int fy = y_from; fy < y_to; fy++) {
+    const int l = clip_l[fy - clip_y0], r = clip_r[fy - clip_y0];
+    const int sy = fy - sy0;
+    const uint32_t *src = &p->pixel[static_cast<size_t>(sy) * p->width];
 
-                    if (p->opaque[i]) {
-                      put(fx, fy, p->pixel[i]);
-                    }
-                  });
+    for (int i = p->row_runs[sy]; i < p->row_runs[sy + 1]; i++) {
+      const int a = std::max(p->runs[i].first + sx0, l);
+      const int b = std::min(p->runs[i].second + sx0, r);
+
+      if (a >= b) {
+        continue;
+      }
+      if (direct) {
+        std::memcpy(frame_row(fy) + a, src + (a - sx0),
+                    sizeof(uint32_t) * static_cast<size_t>(b - a));
+      } else {
+        for (int fx = a; fx < b; fx++) {
+          gdk_image_put_pixel(frame, fx, fy, src[fx - sx0]);
+        }
+      }
+    }
+  }
+}
+
+bool ground_sprite_covers_tile(struct Sprite *sprite)
+{
+  if (!sprite) {
+    return false;
+  }
+  struct sprite_pixels *p =
+      const_cast<struct sprite_pixels *>(pixels_of(sprite));
+
+  if (p->covers_diamond < 0) {
+    make_diamond();
+    bool covers = p->width >= diamond_w && p->height >= diamond_h;
+
+    for (int y = 0; covers && y < diamond_h; y++) {
+      for (int x = diamond_l[y]; covers && x < diamond_r[y]; x++) {
+        covers = p->opaque[static_cast<size_t>(y) * p->width + x] != 0;
+      }
+    }
+    p->covers_diamond = covers ? 1 : 0;
+  }
+  return p->covers_diamond == 1;
 }
 
 void ground_sprite_through(struct Sprite *sprite, struct Sprite *mask, int x,

@@ -29,6 +29,9 @@ void ground_clip_tile(int canvas_x, int canvas_y, int rect_x, int rect_y,
 void ground_fill(const GdkColor *color);
 /* The sprite with its top left corner at (x, y), through its mask. */
 void ground_sprite(struct Sprite *sprite, int x, int y);
+/* Whether the sprite, at a tile's top left corner, covers every pixel of
+ * the tile's diamond. */
+bool ground_sprite_covers_tile(struct Sprite *sprite);
 /* The pixels of `sprite` through its own mask and the mask of `mask`,
  * both with their top left corner at (x, y), within the part
  * (part_x, part_y, part_width, part_height) of that box. */

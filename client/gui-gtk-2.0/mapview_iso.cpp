@@ -150,9 +150,21 @@ void paint_ground(const tile_part &p)
   const bool ocean = is_ocean_tile(x, y);
   int first = 0;
 
-  /* Whatever the sprites leave open is black, never the old picture. */
-  ground_fill(
-      colors_standard[solid_bg ? COLOR_STD_BACKGROUND : COLOR_STD_BLACK]);
+  /* Whatever the sprites leave open is black, never the old picture; the
+   * fill is left out under a terrain or water picture that covers the
+   * whole diamond. */
+  struct Sprite *base = nullptr;
+
+  if (draw_terrain && ocean) {
+    base = get_tile_type(T_OCEAN)->sprite[0];
+  } else if (draw_terrain && count > 0 && tile_sprs[0].offset_x == 0
+             && tile_sprs[0].offset_y == 0) {
+    base = tile_sprs[0].sprite;
+  }
+  if (!ground_sprite_covers_tile(base)) {
+    ground_fill(
+        colors_standard[solid_bg ? COLOR_STD_BACKGROUND : COLOR_STD_BLACK]);
+  }
   if (draw_terrain) {
     if (ocean) {
       const int place[4][2] = {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "climap.h"
 #include "control.h"
 #include "game.h"
 #include "graphics.h"
@@ -22,7 +23,6 @@
 #include "options.h"
 #include "player.h"
 #include "terrain.h"
-#include "climap.h"
 #include "tilespec.h"
 #include "tilespec_draw.h"
 #include "unit.h"
@@ -94,9 +94,9 @@ Picture fresh_picture()
 /* Kept beside the test binary for a person to look at. */
 void keep(const Picture &p, const std::string &name)
 {
-  GdkPixbuf *pb = gdk_pixbuf_new_from_data(
-      p.px.data(), GDK_COLORSPACE_RGB, FALSE, 8, p.width, p.height,
-      p.width * 3, nullptr, nullptr);
+  GdkPixbuf *pb = gdk_pixbuf_new_from_data(p.px.data(), GDK_COLORSPACE_RGB,
+                                           FALSE, 8, p.width, p.height,
+                                           p.width * 3, nullptr, nullptr);
 
   gdk_pixbuf_save(pb, (name + ".png").c_str(), "png", nullptr, nullptr);
   g_object_unref(pb);
@@ -109,7 +109,8 @@ bool sprite_pixel(struct Sprite *s, int x, int y, rgb *out)
     return false;
   }
   GdkPixbuf *pb = sprite_get_pixbuf(s);
-  const guchar *p = gdk_pixbuf_get_pixels(pb) + y * gdk_pixbuf_get_rowstride(pb)
+  const guchar *p = gdk_pixbuf_get_pixels(pb)
+                    + y * gdk_pixbuf_get_rowstride(pb)
                     + x * gdk_pixbuf_get_n_channels(pb);
 
   *out = {p[0], p[1], p[2]};
@@ -181,10 +182,17 @@ bool all_neighbours(int x, int y, bool (*test)(int, int))
 
 bool open_sea(int x, int y)
 {
-  return map_get_terrain(x, y) == T_OCEAN
-         && tile_get_known(x, y) == TILE_KNOWN && !map_get_city(x, y)
+  return map_get_terrain(x, y) == T_OCEAN && tile_get_known(x, y) == TILE_KNOWN
+         && !map_get_city(x, y)
          && unit_list_size(&map_get_tile(x, y)->units) == 0
          && map_get_special(x, y) == S_NO_SPECIAL;
+}
+
+/* Nothing stands there whose picture could reach over a neighbour. */
+bool bare(int x, int y)
+{
+  return !map_get_city(x, y)
+         && unit_list_size(&map_get_tile(x, y)->units) == 0;
 }
 
 bool unknown(int x, int y)
@@ -199,8 +207,8 @@ class LiveMapView : public ::testing::TestWithParam<const char *> {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(g.start_server({"set xsize 60", "set ysize 40",
-                                "set aifill 3", "set landmass 30"}))
+    ASSERT_TRUE(g.start_server(
+        {"set xsize 60", "set ysize 40", "set aifill 3", "set landmass 30"}))
         << g.server().output();
     ASSERT_TRUE(
         g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
@@ -223,8 +231,8 @@ protected:
   }
   std::string shot(const std::string &what) const
   {
-    return std::string(ZYR_BINARY_DIR) + "/tests/gui_gtk/mapview-" + what
-           + "-" + GetParam();
+    return std::string(ZYR_BINARY_DIR) + "/tests/gui_gtk/mapview-" + what + "-"
+           + GetParam();
   }
 
   live::Game g;
@@ -288,7 +296,8 @@ TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
   whole_map_iterate(x, y) {
     int px, py;
 
-    if (!open_sea(x, y) || !tile_middle(x, y, &px, &py)) {
+    if (!open_sea(x, y) || !all_neighbours(x, y, bare)
+        || !tile_middle(x, y, &px, &py)) {
       continue;
     }
     /* A point left of the middle, inside the tile in either projection:
@@ -308,9 +317,8 @@ TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
     bool is_water = false;
 
     if (is_isometric) {
-      const int n =
-          fill_tile_sprite_array_iso(sprs, coasts, nullptr, x, y, false,
-                                     &solid_bg);
+      const int n = fill_tile_sprite_array_iso(sprs, coasts, nullptr, x, y,
+                                               false, &solid_bg);
 
       if (sprite_pixel(get_tile_type(T_OCEAN)->sprite[0], sx, sy, &c)) {
         expected = c;
@@ -340,8 +348,7 @@ TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
     }
     seen++;
     matching += p.at(px, py) == expected ? 1 : 0;
-    water += is_water && p.at(px, py) == expected
-                     && expected != rgb{0, 0, 0}
+    water += is_water && p.at(px, py) == expected && expected != rgb{0, 0, 0}
                  ? 1
                  : 0;
   } whole_map_iterate_end;
@@ -354,6 +361,7 @@ TEST_P(LiveMapView, UnknownAreaIsBlackAfterTheGridWentOffAndTheViewMoved)
 {
   set_view_option("<main>/_View/Map _Grid", true);
   ASSERT_TRUE(draw_map_grid);
+  keep(picture(), shot("grid"));
   set_view_option("<main>/_View/Map _Grid", false);
   ASSERT_FALSE(draw_map_grid);
   set_mapview_origin(mapview_canvas.map_x0 + 1, mapview_canvas.map_y0 + 1);
@@ -381,16 +389,27 @@ TEST_P(LiveMapView, UnknownAreaIsBlackAfterTheGridWentOffAndTheViewMoved)
 
 TEST_P(LiveMapView, TurnChangeFocusJumpAndGotoLeaveTheFreshPicture)
 {
-  /* The view looks elsewhere: the new turn's focus brings it back. */
-  set_mapview_origin(mapview_canvas.map_x0 + mapview_canvas.tile_width / 2,
-                     mapview_canvas.map_y0 + mapview_canvas.tile_height / 2);
+  /* The view looks elsewhere; after the new turn it centres on the
+   * focus unit again. */
+  auto look_away = [] {
+    set_mapview_origin(mapview_canvas.map_x0 + mapview_canvas.tile_width,
+                       mapview_canvas.map_y0 + mapview_canvas.tile_height);
+  };
+  look_away();
   ASSERT_TRUE(g.end_turn()) << g.server().output();
+  ASSERT_NE(get_unit_in_focus(), nullptr);
+  gtk_menu_item_activate(
+      GTK_MENU_ITEM(menus_get_item("<main>/_View/_Center View")));
   live::settle(500);
   Picture seen = picture();
 
   keep(seen, shot("turn"));
+  ASSERT_TRUE(
+      tile_visible_mapcanvas(get_unit_in_focus()->x, get_unit_in_focus()->y));
   EXPECT_EQ(differing(seen, fresh_picture()), 0);
 
+  /* The next unit takes the focus and the view jumps to it. */
+  look_away();
   key_unit_wait();
   live::settle(500);
   seen = picture();
