@@ -315,10 +315,16 @@ TEST_F(ControlTest, TileTextCountsOnlyOwnStacksAndNeedsAFocusForChances)
   text = popup_info_text(11, 11);
   EXPECT_NE(text.find("  (1 more)"), std::string::npos);
 
+  /* A foreign unit: the chances need a unit of ours in focus. */
   (void)add_unit(82, 9, 12, "Warband", 3, 1);
+  set_unit_focus(nullptr);
   text = popup_info_text(9, 12);
+  EXPECT_NE(text.find("Unit: Warband("), std::string::npos);
   EXPECT_EQ(text.find("Chance to win"), std::string::npos);
   EXPECT_LT(text.size(), 256u);
+  set_unit_focus(find_unit_by_id(80));
+  text = popup_info_text(9, 12);
+  EXPECT_NE(text.find("Chance to win"), std::string::npos);
   /* Off the map: an empty text, nothing read. */
   EXPECT_STREQ(popup_info_text(5, -3), "");
 }
