@@ -220,6 +220,12 @@ gboolean map_canvas_expose(GtkWidget *w, GdkEventExpose *ev, gpointer)
 void dirty_rect(int canvas_x, int canvas_y, int pixel_width, int pixel_height)
 {
   paint_pending_tile_parts();
+  if (!is_isometric) {
+    /* The overhead redraw painted exactly this rectangle. */
+    GdkRectangle painted = {canvas_x, canvas_y, pixel_width, pixel_height};
+
+    note_repainted_area(gdk_region_rectangle(&painted));
+  }
   if (!map_canvas || !map_canvas->window) {
     return;
   }
@@ -484,14 +490,20 @@ void update_city_descriptions(void)
 
 void prepare_show_city_descriptions(void) {}
 
-void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
+namespace {
+
+/* The part of the backing pixmap painted afresh by the last redraw: city
+ * labels go only there.  Anti-aliased text drawn again over itself comes
+ * out bolder, and a label that changed is redrawn with the whole view. */
+GdkRegion *fresh_area = nullptr;
+
+void draw_city_desc(struct city *pcity, int canvas_x, int canvas_y,
+                    GtkStyle *style)
 {
-  paint_pending_tile_parts();
   static char buffer[512], buffer2[32];
   PangoLayout *layout = city_layout();
   PangoRectangle rect, rect2;
   enum color_std color;
-  GtkStyle *style = gtk_widget_get_style(toplevel);
 
   canvas_x += NORMAL_TILE_WIDTH / 2;
   canvas_y += NORMAL_TILE_HEIGHT;
@@ -547,6 +559,35 @@ void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
     gtk_draw_shadowed_string(map_canvas_store, style->black_gc,
                              style->white_gc, canvas_x - rect.width / 2,
                              canvas_y, layout);
+  }
+}
+
+} // namespace
+
+void note_repainted_area(GdkRegion *region)
+{
+  if (fresh_area) {
+    gdk_region_destroy(fresh_area);
+  }
+  fresh_area = region;
+}
+
+void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
+{
+  paint_pending_tile_parts();
+  if (!fresh_area) {
+    return;
+  }
+
+  GtkStyle *style = gtk_widget_get_style(toplevel);
+  GdkGC *gcs[] = {style->black_gc, style->white_gc, zyr_gc};
+
+  for (GdkGC *gc : gcs) {
+    gdk_gc_set_clip_region(gc, fresh_area);
+  }
+  draw_city_desc(pcity, canvas_x, canvas_y, style);
+  for (GdkGC *gc : gcs) {
+    gdk_gc_set_clip_region(gc, nullptr);
   }
 }
 

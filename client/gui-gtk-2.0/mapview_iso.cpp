@@ -369,6 +369,19 @@ void paint_parts(const std::vector<tile_part> &parts)
       y1 = MAX(y1, py + p.height);
     }
   }
+  if (any && pm == map_canvas_store) {
+    GdkRegion *area = gdk_region_new();
+
+    for (const tile_part &p : parts) {
+      if (p.width > 0 && p.height > 0) {
+        GdkRectangle r = {p.canvas_x + p.offset_x, p.canvas_y + p.offset_y,
+                          p.width, p.height};
+
+        gdk_region_union_with_rect(area, &r);
+      }
+    }
+    note_repainted_area(area);
+  }
   if (any && ground_begin(pm, x0, y0, x1 - x0, y1 - y0)) {
     for (const tile_part &p : parts) {
       if (p.width > 0 && p.height > 0) {

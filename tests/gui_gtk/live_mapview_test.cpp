@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "city.h"
 #include "climap.h"
+#include "clinet.h"
 #include "control.h"
 #include "game.h"
 #include "graphics.h"
@@ -21,7 +23,9 @@
 #include "mapview_common.h"
 #include "menu.h"
 #include "options.h"
+#include "packets.h"
 #include "player.h"
+#include "support.h"
 #include "terrain.h"
 #include "tilespec.h"
 #include "tilespec_draw.h"
@@ -207,8 +211,9 @@ class LiveMapView : public ::testing::TestWithParam<const char *> {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(g.start_server(
-        {"set xsize 60", "set ysize 40", "set aifill 3", "set landmass 30"}))
+    ASSERT_TRUE(g.start_server({"set xsize 60", "set ysize 40", "set aifill 3",
+                                "set landmass 20", "set seed 4711",
+                                "set randseed 4711"}))
         << g.server().output();
     ASSERT_TRUE(
         g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
@@ -286,6 +291,18 @@ TEST_P(LiveMapView, UnitsWithoutTheFocusAreDrawn)
 
 TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
 {
+  /* The view over known sea, when the start sees some. */
+  bool found = false;
+
+  whole_map_iterate(x, y) {
+    if (!found && open_sea(x, y) && all_neighbours(x, y, bare)) {
+      center_tile_mapcanvas(x, y);
+      found = true;
+    }
+  } whole_map_iterate_end;
+  if (!found) {
+    GTEST_SKIP() << "this start sees no open sea";
+  }
   const Picture p = picture();
 
   keep(p, shot("sea"));
@@ -324,10 +341,15 @@ TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
         expected = c;
         is_water = true;
       }
-      /* The left corner lies a quarter tile down from the top left. */
-      if (sprite_pixel(coasts[2], sx, sy - H / 4, &c)) {
-        expected = c;
-        is_water = false;
+      /* The coast corners up, down, left and right of the diamond. */
+      const int place[4][2] = {
+          {W / 4, 0}, {W / 4, H / 2}, {0, H / 4}, {W / 2, H / 4}};
+
+      for (int i = 0; i < 4; i++) {
+        if (sprite_pixel(coasts[i], sx - place[i][0], sy - place[i][1], &c)) {
+          expected = c;
+          is_water = false;
+        }
       }
       for (int i = 0; i < n; i++) {
         if (sprite_pixel(sprs[i].sprite, sx, sy, &c)) {
@@ -348,6 +370,7 @@ TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
     }
     seen++;
     matching += p.at(px, py) == expected ? 1 : 0;
+    EXPECT_EQ(p.at(px, py), expected) << "sea at (" << x << ", " << y << ")";
     water += is_water && p.at(px, py) == expected && expected != rgb{0, 0, 0}
                  ? 1
                  : 0;
@@ -389,6 +412,27 @@ TEST_P(LiveMapView, UnknownAreaIsBlackAfterTheGridWentOffAndTheViewMoved)
 
 TEST_P(LiveMapView, TurnChangeFocusJumpAndGotoLeaveTheFreshPicture)
 {
+  /* A city with its labels in view. */
+  popup_new_cities = false;
+  struct unit *founder = nullptr;
+
+  unit_list_iterate(game.player_ptr->units, punit) {
+    if (!founder && can_unit_build_city(punit)) {
+      founder = punit;
+    }
+  } unit_list_iterate_end;
+  ASSERT_NE(founder, nullptr);
+  struct packet_unit_request found = {};
+
+  found.unit_id = founder->id;
+  found.city_id = -1;
+  found.x = -1;
+  found.y = -1;
+  sz_strlcpy(found.name, "Ostrevanka Thulmere");
+  send_packet_unit_request(&aconnection, &found, PACKET_UNIT_BUILD_CITY);
+  ASSERT_TRUE(live::wait_until(
+      [] { return city_list_size(&game.player_ptr->cities) > 0; }));
+
   /* The view looks elsewhere; after the new turn it centres on the
    * focus unit again. */
   auto look_away = [] {
