@@ -414,24 +414,7 @@ TEST_P(LiveMapView, TurnChangeFocusJumpAndGotoLeaveTheFreshPicture)
 {
   /* A city with its labels in view. */
   popup_new_cities = false;
-  struct unit *founder = nullptr;
-
-  unit_list_iterate(game.player_ptr->units, punit) {
-    if (!founder && can_unit_build_city(punit)) {
-      founder = punit;
-    }
-  } unit_list_iterate_end;
-  ASSERT_NE(founder, nullptr);
-  struct packet_unit_request found = {};
-
-  found.unit_id = founder->id;
-  found.city_id = -1;
-  found.x = -1;
-  found.y = -1;
-  sz_strlcpy(found.name, "Ostrevanka Thulmere");
-  send_packet_unit_request(&aconnection, &found, PACKET_UNIT_BUILD_CITY);
-  ASSERT_TRUE(live::wait_until(
-      [] { return city_list_size(&game.player_ptr->cities) > 0; }));
+  ASSERT_TRUE(live::found_city("Ostrevanka Thulmere")) << g.server().output();
 
   /* The view looks elsewhere; after the new turn it centres on the
    * focus unit again. */
