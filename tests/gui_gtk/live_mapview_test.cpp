@@ -318,7 +318,8 @@ TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
       continue;
     }
     /* A point left of the middle, inside the tile in either projection:
-     * the tileset's own pictures, the upper one where they overlap. */
+     * the tileset's own pictures, the upper one where they overlap; the
+     * sea's are its water and its coast corners. */
     const int sx = W / 4, sy = H / 2;
 
     px -= W / 2 - sx;
@@ -348,7 +349,7 @@ TEST_P(LiveMapView, KnownSeaShowsTheTilesetsWater)
       for (int i = 0; i < 4; i++) {
         if (sprite_pixel(coasts[i], sx - place[i][0], sy - place[i][1], &c)) {
           expected = c;
-          is_water = false;
+          is_water = true;
         }
       }
       for (int i = 0; i < n; i++) {
