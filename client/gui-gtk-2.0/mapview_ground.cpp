@@ -402,17 +402,39 @@ void ground_sprite_through(struct Sprite *sprite, struct Sprite *mask, int x,
   const int bx = x - frame_x, by = y - frame_y;
   const int w = std::min({part_x + part_width, p->width, m->width});
   const int h = std::min({part_y + part_height, p->height, m->height});
+  const int rows = static_cast<int>(clip_l.size());
+  const int y_from = std::max({clip_y0, by + part_y, by});
+  const int y_to = std::min(clip_y0 + rows, by + h);
 
-  each_clip_pixel(bx + part_x, by + part_y, bx + w, by + h,
-                  [p, m, bx, by](int fx, int fy) {
-                    const int sx = fx - bx, sy = fy - by;
-                    const size_t i = static_cast<size_t>(sy) * p->width + sx;
+  for (int fy = y_from; fy < y_to; fy++) {
+    const int sy = fy - by;
+    const int l = std::max({clip_l[fy - clip_y0], bx + part_x, bx});
+    const int r = std::min(clip_r[fy - clip_y0], bx + w);
+    if (l >= r) {
+      continue;
+    }
+    /* Row pointers at the first pixel of the run, in sprite coordinates. */
+    const int sx = l - bx, n = r - l;
+    const uint8_t *mo = &m->opaque[static_cast<size_t>(sy) * m->width + sx];
+    const uint8_t *po = &p->opaque[static_cast<size_t>(sy) * p->width + sx];
+    const uint32_t *src = &p->pixel[static_cast<size_t>(sy) * p->width + sx];
 
-                    if (m->opaque[static_cast<size_t>(sy) * m->width + sx]
-                        && p->opaque[i]) {
-                      put(fx, fy, p->pixel[i]);
-                    }
-                  });
+    if (direct) {
+      uint32_t *dst = frame_row(fy) + l;
+
+      for (int i = 0; i < n; i++) {
+        if (mo[i] & po[i]) {
+          dst[i] = src[i];
+        }
+      }
+    } else {
+      for (int i = 0; i < n; i++) {
+        if (mo[i] & po[i]) {
+          gdk_image_put_pixel(frame, l + i, fy, src[i]);
+        }
+      }
+    }
+  }
 }
 
 void ground_fog(void)
