@@ -572,7 +572,10 @@ struct unit *unpackage_unit(struct packet_unit_info *packet)
   punit->connecting = packet->connecting;
   punit->done_moving = packet->done_moving;
   punit->occupy = packet->occupy;
-  punit->transported_by = packet->carried ? 1 : 0;
+  /* The packet says only whether the unit is carried, not by whom: a
+   * carried unit gets CARRIED_BY_UNSEEN, which is no unit's id; one not
+   * carried has no transporter (-1), as in every other unit record. */
+  punit->transported_by = packet->carried ? CARRIED_BY_UNSEEN : -1;
   return punit;
 }
 
@@ -588,7 +591,7 @@ struct unit *unpackage_short_unit(struct packet_short_unit *packet)
   punit->hp = packet->hp;
   punit->activity = static_cast<enum unit_activity>(packet->activity);
   punit->occupy = packet->occupied ? 1 : 0;
-  punit->transported_by = 0;
+  punit->transported_by = -1;
   return punit;
 }
 
