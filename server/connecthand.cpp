@@ -51,6 +51,58 @@ name_buffer &pending_name(struct connection *pconn)
   return pending_username[connection_slot(pconn)];
 }
 
+/* The length of the invisible formatting character the text begins with
+ * (a direction embedding, override or isolate, a zero-width character or
+ * the byte order mark), 0 for any other.  They make names that look like
+ * others; all of them are three bytes in UTF-8. */
+size_t invisible_format_length(const char *text)
+{
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+
+  if (p[0] == 0xe2 && p[1] == 0x80
+      && ((p[2] >= 0x8b && p[2] <= 0x8f) || (p[2] >= 0xaa && p[2] <= 0xae))) {
+    return 3; /* U+200B-U+200F, U+202A-U+202E */
+  }
+  if (p[0] == 0xe2 && p[1] == 0x81 && p[2] >= 0xa6 && p[2] <= 0xa9) {
+    return 3; /* U+2066-U+2069 */
+  }
+  if (p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) {
+    return 3; /* U+FEFF */
+  }
+  return 0;
+}
+
+bool has_invisible_format_char(const char *text)
+{
+  for (; *text != '\0'; text++) {
+    if (invisible_format_length(text) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* A user name as the console and refusals show it: control characters,
+ * broken sequences and invisible formatting characters as '?'. */
+void clean_username(char (&dest)[MAX_LEN_NAME], const char *name)
+{
+  char visible[MAX_LEN_NAME];
+  size_t n = 0;
+
+  for (const char *p = name; *p != '\0' && n + 1 < sizeof(visible);) {
+    const size_t len = invisible_format_length(p);
+
+    if (len > 0) {
+      visible[n++] = '?';
+      p += len;
+    } else {
+      visible[n++] = *p++;
+    }
+  }
+  visible[n] = '\0';
+  con_sanitize_text(dest, sizeof(dest), visible);
+}
+
 bool is_valid_username(const char *name)
 {
   if (name[0] == '\0' || my_isdigit(name[0])) {
@@ -62,7 +114,7 @@ bool is_valid_username(const char *name)
   }
   /* Names are UTF-8; only control characters and broken sequences are
    * refused. */
-  return is_utf8_printable(name);
+  return is_utf8_printable(name) && !has_invisible_format_char(name);
 }
 
 /* The connection that holds this user name, compared without regard to
@@ -212,7 +264,7 @@ bool handle_login_request(struct connection *pconn,
 
   sz_strlcpy(username, req->username);
   remove_leading_trailing_spaces(username);
-  con_sanitize_text(clean_name, sizeof(clean_name), username);
+  clean_username(clean_name, username);
 
   if (!is_valid_username(username)) {
     my_snprintf(msg, sizeof(msg), "Invalid username '%s'", clean_name);

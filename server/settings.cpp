@@ -261,6 +261,16 @@ void set_command(struct connection *caller, const char *str)
     return;
   }
 
+  /* A value is one run of value characters: a character that would end
+   * it early (a dot, a slash, a blank inside it) would make a different
+   * value from the one that was asked for. */
+  if (*skip_leading_spaces(cptr_s) != '\0') {
+    cmd_reply(CMD_SET, caller, C_SYNTAX,
+              "A value may hold only letters, digits and the characters "
+              "'*', '+', '-' and '='.  Usage: set <option> <value>.");
+    return;
+  }
+
   const struct settings_s *op = &settings[cmd];
   const char *reject_message = nullptr;
   char buffer[512];

@@ -52,6 +52,17 @@ gen_string(const char *name, enum sset_class sclass,
       0,       0,      value,     default_value, validate,   value_size};
 }
 
+/* Automatic saves are named from the prefix and the year: without a
+ * prefix the name would begin with the year's sign. */
+bool is_valid_save_name(const char *value, const char **reject_message)
+{
+  if (value[0] == '\0') {
+    *reject_message = "The save name prefix may not be empty.";
+    return false;
+  }
+  return true;
+}
+
 constexpr enum sset_to_client TO_CLIENT = SSET_TO_CLIENT;
 constexpr enum sset_to_client SERVER_ONLY = SSET_SERVER_ONLY;
 
@@ -453,7 +464,7 @@ const struct settings_s settings[] = {
              "Automatic saves are named from this prefix followed by the "
              "year.",
              game.save_name, sizeof(game.save_name), game_defaults.save_name,
-             nullptr),
+             is_valid_save_name),
   gen_bool("scorelog", SSET_META, SERVER_ONLY,
            "Whether to log player statistics",
            "With 1 the statistics of every player are written to the file "
