@@ -143,12 +143,19 @@ void free_packet_attribute_chunk(void *packet)
 }
 
 void generic_handle_attribute_chunk(struct player *pplayer,
-                                    const struct packet_attribute_chunk *chunk)
+                                    const struct packet_attribute_chunk *chunk,
+                                    struct connection *from)
 {
   if (!chunk_is_valid(chunk->offset, chunk->total_length,
                       chunk->chunk_length)) {
-    freelog(LOG_ERROR, "dropped invalid attribute chunk %d/%d %d",
-            chunk->offset, chunk->total_length, chunk->chunk_length);
+    if (from) {
+      log_invalid_frame(from, "dropped invalid attribute chunk %d/%d %d from %s",
+                        chunk->offset, chunk->total_length,
+                        chunk->chunk_length, conn_description(from));
+    } else {
+      freelog(LOG_ERROR, "dropped invalid attribute chunk %d/%d %d",
+              chunk->offset, chunk->total_length, chunk->chunk_length);
+    }
     return;
   }
 
