@@ -184,8 +184,8 @@ void check_packet(struct data_in *din, struct connection *pc)
     level = pc->invalid_frames == 1 ? LOG_ERROR : LOG_DEBUG;
   }
   if (din->bad_value) {
-    freelog(level, "received %s in packet (type %d, len %d)%s",
-            din->bad_value, type, len, from);
+    freelog(level, "received %s in packet (type %d, len %d)%s", din->bad_value,
+            type, len, from);
   }
   if (din->bad_string) {
     freelog(level, "received bad string in packet (type %d, len %d)%s", type,

@@ -77,7 +77,8 @@ long long steady_ms(void)
 void note_invalid_frame(int slot)
 {
   const long long now = steady_ms();
-  const long long drained = (now - invalid_drained_at[slot]) / INVALID_DRAIN_MS;
+  const long long drained =
+      (now - invalid_drained_at[slot]) / INVALID_DRAIN_MS;
 
   if (drained >= invalid_in_bucket[slot]) {
     invalid_in_bucket[slot] = 0;
@@ -624,6 +625,7 @@ sniff_status sniff_packets(void)
 
     idle_shutdown(now);
     check_logins(now);
+    start_held_password_checks();
     ping_game_connections(now);
     close_marked_connections();
 
@@ -660,6 +662,7 @@ sniff_status sniff_packets(void)
 
     if (set.fds[1].revents & POLLIN) {
       apply_auth_results();
+      start_held_password_checks();
       close_marked_connections();
     }
     if (set.fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
