@@ -201,6 +201,77 @@ TEST_F(HostileClients, ReconnectingGarbageClientGrowsTheLogLittle)
             1u);
 }
 
+/* Two connections from one address guess an account's password, three
+ * times each: the first two wrong ones are checked at once, the next ones
+ * only after a delay that doubles, and the sixth locks the account.  Its
+ * owner is then refused too (from any address, without a check), while
+ * other accounts log in as usual. */
+TEST_F(HostileClients, WrongPasswordsAreThrottledThenTheAccountIsLocked)
+{
+  {
+    auto owner = logged_in(BOB, "rightpw");
+  }
+  ASSERT_TRUE(wait_gone(BOB));
+
+  Client guessers[2];
+
+  for (Client &g : guessers) {
+    g.from_address = "127.0.4.20";
+    ASSERT_TRUE(g.connect(server.port()));
+    g.send_login_request(BOB);
+  }
+
+  const long long start = e2e::now_ms();
+  std::vector<std::string> refusals;
+
+  while (refusals.size() < 2 && e2e::now_ms() < start + 60000) {
+    for (Client &g : guessers) {
+      for (const e2e::Packet &p : g.collect(20)) {
+        if (p.type == PACKET_AUTHENTICATION_REQUEST) {
+          g.send_password("guess" + std::to_string(e2e::now_ms()));
+        } else if (p.type == PACKET_LOGIN_REPLY) {
+          EXPECT_FALSE(p.as<packet_login_reply>().you_can_login);
+          refusals.push_back(p.text());
+        }
+      }
+    }
+  }
+  ASSERT_EQ(refusals.size(), 2u) << server.output();
+  /* The delays after the third, fourth and fifth: 1 + 2 + 4 seconds. */
+  EXPECT_GE(e2e::now_ms() - start, 7000);
+
+  const std::string locked = "Too many wrong passwords for this account; "
+                             "please try again in 5 minutes.";
+
+  EXPECT_TRUE(refusals[0] == locked || refusals[1] == locked)
+      << refusals[0] << " / " << refusals[1];
+  EXPECT_EQ(count_of(server.output(), "Wrong password for " + BOB), 6u)
+      << server.output();
+  EXPECT_EQ(count_of(server.output(), "Logins with the account " + BOB
+                                          + " are refused for 300 seconds "
+                                            "after 6 wrong passwords."),
+            1u)
+      << server.output();
+
+  /* The right password, from elsewhere, is refused unchecked. */
+  Client owner;
+
+  owner.from_address = "127.0.4.21";
+  ASSERT_TRUE(owner.connect(server.port()));
+  const e2e::LoginResult r = owner.login(BOB, "rightpw", 5000);
+
+  EXPECT_FALSE(r.accepted);
+  EXPECT_EQ(r.message, locked);
+  EXPECT_EQ(r.auth_requests, 0);
+  EXPECT_EQ(count_of(server.output(), "Wrong password for " + BOB), 6u);
+
+  Client other;
+
+  other.from_address = "127.0.4.22";
+  ASSERT_TRUE(other.connect(server.port()));
+  EXPECT_TRUE(other.login(ALICE, "secret1", 5000).accepted);
+}
+
 /* A value that the set parser would cut short (at a slash, a dot or a
  * blank) is refused, and so is an empty save name: the old one stays. */
 TEST_F(HostileClients, SaveNameThatWouldBeCutIsRefused)
