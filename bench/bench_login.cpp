@@ -319,8 +319,7 @@ void BM_LoginBesideGuessers(benchmark::State &state)
       e2e::Client c;
 
       c.from_address = name == victim ? "127.0.6.1" : honest_from;
-      if (!c.connect(server.port())
-          || !c.login(name, "secret1").accepted) {
+      if (!c.connect(server.port()) || !c.login(name, "secret1").accepted) {
         state.SkipWithError("an account could not be made");
         return;
       }

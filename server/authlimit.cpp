@@ -80,8 +80,8 @@ void count_failure(failure_record &r, int lock_after, const char *what,
             what, name, AUTH_LOCK_SECONDS, r.failures);
   } else if (r.failures > AUTH_FREE_FAILURES) {
     const int doublings = r.failures - AUTH_FREE_FAILURES - 1;
-    const int delay = doublings >= 5 ? AUTH_MAX_DELAY
-                                     : MIN(1 << doublings, AUTH_MAX_DELAY);
+    const int delay =
+        doublings >= 5 ? AUTH_MAX_DELAY : MIN(1 << doublings, AUTH_MAX_DELAY);
 
     r.next_check = now + delay;
   }
@@ -134,8 +134,7 @@ void authlimit_note_failure(const char *account, const char *addr, time_t now)
   forget_old(addresses, now);
   count_failure(accounts[fold(account)], ACCOUNT_LOCK_FAILURES, "account",
                 account, now);
-  count_failure(addresses[addr], ADDRESS_LOCK_FAILURES, "address", addr,
-                now);
+  count_failure(addresses[addr], ADDRESS_LOCK_FAILURES, "address", addr, now);
 }
 
 void authlimit_note_success(const char *account)

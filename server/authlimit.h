@@ -40,8 +40,7 @@ bool authlimit_address_is_clean(const char *addr, time_t now);
 /* Wrong passwords from the address that are still remembered. */
 int authlimit_address_failures(const char *addr, time_t now);
 
-void authlimit_note_failure(const char *account, const char *addr,
-                            time_t now);
+void authlimit_note_failure(const char *account, const char *addr, time_t now);
 void authlimit_note_success(const char *account);
 /* Forgets everything (a new server run, or a test). */
 void authlimit_reset(void);

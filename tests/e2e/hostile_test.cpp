@@ -96,8 +96,8 @@ TEST_F(HostileClients, IdleConnectionsFromOneAddressLeaveRoomForOthers)
 
   ASSERT_TRUE(other.connect(server.port()));
   EXPECT_TRUE(other.login(ALICE, "secret1", 5000).accepted) << server.output();
-  EXPECT_EQ(count_of(server.output(), "Closing new connections from 127.0.4.2"),
-            1u)
+  EXPECT_EQ(
+      count_of(server.output(), "Closing new connections from 127.0.4.2"), 1u)
       << server.output();
 }
 
@@ -136,11 +136,10 @@ TEST_F(HostileClients, EveryKindOfBadFrameIsLoggedOnceAndCounted)
   ASSERT_TRUE(still_served(*alice, ALICE, "fifteen bad frames"));
 
   const std::string out = server.output().substr(from);
-  const char *const kinds[] = {"got unexpected pong",
-                               "value that isn't boolean",
-                               "bad worklist entry kind",
-                               "dropped attribute chunk",
-                               "Trying to alloc nation outside"};
+  const char *const kinds[] = {
+      "got unexpected pong", "value that isn't boolean",
+      "bad worklist entry kind", "dropped attribute chunk",
+      "Trying to alloc nation outside"};
   size_t logged = 0;
 
   for (const char *kind : kinds) {
@@ -166,8 +165,8 @@ TEST_F(HostileClients, EveryKindOfBadFrameIsLoggedOnceAndCounted)
  * in a minute. */
 TEST_F(HostileClients, ReconnectingGarbageClientGrowsTheLogLittle)
 {
-  const frame burst = repeat(
-      {BAD_BOOLEAN, BAD_WORKLIST, PONG, BAD_CHUNK, NATION, UNKNOWN}, 4);
+  const frame burst =
+      repeat({BAD_BOOLEAN, BAD_WORKLIST, PONG, BAD_CHUNK, NATION, UNKNOWN}, 4);
   const size_t from = server.output().size();
   const long long start = e2e::now_ms();
   long frames_sent = 0;
@@ -197,8 +196,8 @@ TEST_F(HostileClients, ReconnectingGarbageClientGrowsTheLogLittle)
          grown, frames_sent, rounds,
          static_cast<double>(grown) / static_cast<double>(frames_sent));
   EXPECT_LT(grown, 20u * 1024u) << server.output().substr(from);
-  EXPECT_EQ(count_of(server.output(), "Closing new connections from 127.0.4.9"),
-            1u);
+  EXPECT_EQ(
+      count_of(server.output(), "Closing new connections from 127.0.4.9"), 1u);
 }
 
 /* Two connections from one address guess an account's password, three

@@ -77,8 +77,8 @@ TEST_F(AuthLimit, AddressIsDelayedAndLockedAcrossAccounts)
     const std::string account = "user" + std::to_string(i);
 
     authlimit_note_failure(account.c_str(), "10.1.1.1", now);
-    last_delay =
-        static_cast<int>(authlimit_next_check("nobody", "10.1.1.1", now) - now);
+    last_delay = static_cast<int>(
+        authlimit_next_check("nobody", "10.1.1.1", now) - now);
     EXPECT_EQ(authlimit_address_locked_for("10.1.1.1", now), 0) << i;
     now += last_delay;
   }
