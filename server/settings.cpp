@@ -182,6 +182,17 @@ bool is_valid_allowtake(const char *allow_take, const char **error_string)
   return true;
 }
 
+/* Automatic saves are named from the prefix and the year: without a
+ * prefix the name would begin with the year's sign. */
+bool is_valid_save_name(const char *value, const char **reject_message)
+{
+  if (value[0] == '\0') {
+    *reject_message = "The save name prefix may not be empty.";
+    return false;
+  }
+  return true;
+}
+
 /* ---- set ---------------------------------------------------------------- */
 
 namespace {

@@ -52,17 +52,6 @@ gen_string(const char *name, enum sset_class sclass,
       0,       0,      value,     default_value, validate,   value_size};
 }
 
-/* Automatic saves are named from the prefix and the year: without a
- * prefix the name would begin with the year's sign. */
-bool is_valid_save_name(const char *value, const char **reject_message)
-{
-  if (value[0] == '\0') {
-    *reject_message = "The save name prefix may not be empty.";
-    return false;
-  }
-  return true;
-}
-
 constexpr enum sset_to_client TO_CLIENT = SSET_TO_CLIENT;
 constexpr enum sset_to_client SERVER_ONLY = SSET_SERVER_ONLY;
 
