@@ -25,6 +25,7 @@
 #include "movement.h"
 #include "nation.h"
 #include "ruleset.h"
+#include "sanitycheck.h"
 #include "sernet.h"
 #include "srv_main.h"
 #include "srv_turn.h"
@@ -108,8 +109,24 @@ void BM_EmptyTurn(benchmark::State &state)
   teardown_world();
 }
 
+/* One of the two consistency checks of such a turn. */
+void BM_SanityCheck(benchmark::State &state)
+{
+  setup_world(static_cast<int>(state.range(0)),
+              static_cast<int>(state.range(1)));
+  start_turn_activities();
+  for (auto _ : state) {
+    sanity_check();
+  }
+  teardown_world();
+}
+
 } // namespace
 
+BENCHMARK(BM_SanityCheck)
+    ->Args({40, 25})
+    ->Args({200, 100})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTurn)
     ->Args({40, 25})
     ->Args({200, 100})

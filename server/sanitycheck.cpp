@@ -135,10 +135,12 @@ void check_map(void)
        * symmetric, so each pair of neighbours is compared once: from the
        * tile whose neighbour it is to the east or on the row below (the
        * other four directions are these four reversed). */
+      const bool near_edge = map_square_needs_checks(x, y, 1);
+
       for (const int dir : forward_dirs) {
         int x1 = x + DIR_DX[dir], y1 = y + DIR_DY[dir];
 
-        if (!normalize_map_pos(&x1, &y1)) {
+        if (near_edge && !normalize_map_pos(&x1, &y1)) {
           continue;
         }
         const struct tile *adjacent = map_get_tile(x1, y1);
