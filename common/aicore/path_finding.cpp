@@ -3,6 +3,7 @@
 #include "path_finding.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "log.h"
@@ -85,6 +86,10 @@ struct pf_map {
 };
 
 namespace {
+
+/* Maps given back, kept for the next searches (all on one thread). */
+constexpr size_t kSpareMaps = 4;
+std::vector<std::unique_ptr<struct pf_map>> spare_maps;
 
 bool danger_mode(const struct pf_map *pf_map)
 {
@@ -707,15 +712,25 @@ struct pf_map *pf_create_map(const struct pf_parameter *parameter)
   /* The queues hold map indexes as 16-bit values. */
   qv_assert(num_tiles <= INT16_MAX + 1);
 
-  struct pf_map *pf_map = new struct pf_map();
+  struct pf_map *pf_map;
 
+  /* A map given back earlier keeps its arrays' storage: a search of a
+   * large map then costs no fresh pages. */
+  if (!spare_maps.empty()) {
+    pf_map = spare_maps.back().release();
+    spare_maps.pop_back();
+  } else {
+    pf_map = new struct pf_map();
+  }
   pf_map->params = *parameter;
   pf_map->lattice.assign(static_cast<size_t>(num_tiles), pf_node{});
   pf_map->status.assign(static_cast<size_t>(num_tiles), NS_UNINIT);
   pf_map->queue = pq_create(PF_QUEUE_SIZE);
+  pf_map->danger_queue = nullptr;
+  pf_map->d_lattice.clear();
   if (danger_mode(pf_map)) {
     pf_map->danger_queue = pq_create(PF_QUEUE_SIZE);
-    pf_map->d_lattice.resize(static_cast<size_t>(num_tiles));
+    pf_map->d_lattice.assign(static_cast<size_t>(num_tiles), danger_node{});
   }
 
   pf_map->x = start_x;
@@ -739,7 +754,20 @@ struct pf_map *pf_create_map(const struct pf_parameter *parameter)
 
 void pf_destroy_map(struct pf_map *pf_map)
 {
-  delete pf_map;
+  if (pf_map == nullptr) {
+    return;
+  }
+  if (spare_maps.size() >= kSpareMaps) {
+    delete pf_map;
+    return;
+  }
+  pq_destroy(pf_map->queue);
+  pf_map->queue = nullptr;
+  if (pf_map->danger_queue != nullptr) {
+    pq_destroy(pf_map->danger_queue);
+    pf_map->danger_queue = nullptr;
+  }
+  spare_maps.emplace_back(pf_map);
 }
 
 bool pf_next(struct pf_map *pf_map)
