@@ -60,7 +60,7 @@ std::string home_dir;
 
 } // namespace
 
-void boot(int *argc, char ***argv)
+void boot(int *argc, char ***argv, const char *tileset)
 {
   signal(SIGPIPE, SIG_IGN);
   setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 0);
@@ -80,7 +80,7 @@ void boot(int *argc, char ***argv)
   sz_strlcpy(user_name, "Quillamire_Valdorensk");
   mysrand(1);
   boot_help_texts();
-  tilespec_read_toplevel("vidavaraz");
+  tilespec_read_toplevel(tileset);
   audio_real_init("stdsounds", "none");
   gui_setup(argc, argv);
   pump();
@@ -107,6 +107,23 @@ bool wait_until(const std::function<bool()> &test, int timeout_ms)
     }
     g_usleep(5000);
   }
+}
+
+std::vector<GtkWidget *> other_windows()
+{
+  std::vector<GtkWidget *> out;
+  GList *all = gtk_window_list_toplevels();
+
+  for (GList *l = all; l; l = l->next) {
+    GtkWidget *w = static_cast<GtkWidget *>(l->data);
+
+    if (w != toplevel && GTK_WIDGET_VISIBLE(w)
+        && GTK_WINDOW(w)->type == GTK_WINDOW_TOPLEVEL) {
+      out.push_back(w);
+    }
+  }
+  g_list_free(all);
+  return out;
 }
 
 void settle(int ms)
@@ -195,6 +212,10 @@ bool Game::log_in(const std::string &user, const std::string &password)
     }
     if (aconnection.established) {
       break;
+    }
+    if (on_password_prompt) {
+      pump();
+      on_password_prompt();
     }
     gtk_entry_set_text(GTK_ENTRY(connection_dialog_entry()), password.c_str());
     connection_dialog_activate();
