@@ -70,6 +70,8 @@ struct pf_map {
   /* Danger mode only. */
   struct pqueue *danger_queue;
   std::vector<danger_node> d_lattice;
+  /* The tiles set up (with repeats): only they differ from a fresh map. */
+  std::vector<int> touched;
 
   pf_map() = default;
   pf_map(const pf_map &) = delete;
@@ -188,6 +190,7 @@ void init_node(struct pf_map *pf_map, int index, int x, int y)
     node->extra_tile = params->get_EC(x, y, known, params);
   }
   node->is_set_up = true;
+  pf_map->touched.push_back(index);
 
   if (danger_mode(pf_map)) {
     init_danger_node(pf_map, index, x, y);
@@ -714,8 +717,8 @@ struct pf_map *pf_create_map(const struct pf_parameter *parameter)
 
   struct pf_map *pf_map;
 
-  /* A map given back earlier keeps its arrays' storage: a search of a
-   * large map then costs no fresh pages. */
+  /* A map given back earlier keeps its arrays, reset where its search set
+   * tiles up: a search costs the tiles it visits, not the map's size. */
   if (!spare_maps.empty()) {
     pf_map = spare_maps.back().release();
     spare_maps.pop_back();
@@ -723,14 +726,19 @@ struct pf_map *pf_create_map(const struct pf_parameter *parameter)
     pf_map = new struct pf_map();
   }
   pf_map->params = *parameter;
-  pf_map->lattice.assign(static_cast<size_t>(num_tiles), pf_node{});
-  pf_map->status.assign(static_cast<size_t>(num_tiles), NS_UNINIT);
+  /* A map given back is as fresh as a new one where its size fits. */
+  if (pf_map->lattice.size() != static_cast<size_t>(num_tiles)) {
+    pf_map->lattice.assign(static_cast<size_t>(num_tiles), pf_node{});
+    pf_map->status.assign(static_cast<size_t>(num_tiles), NS_UNINIT);
+    pf_map->d_lattice.clear();
+  }
   pf_map->queue = pq_create(PF_QUEUE_SIZE);
   pf_map->danger_queue = nullptr;
-  pf_map->d_lattice.clear();
   if (danger_mode(pf_map)) {
     pf_map->danger_queue = pq_create(PF_QUEUE_SIZE);
-    pf_map->d_lattice.assign(static_cast<size_t>(num_tiles), danger_node{});
+    if (pf_map->d_lattice.size() != static_cast<size_t>(num_tiles)) {
+      pf_map->d_lattice.assign(static_cast<size_t>(num_tiles), danger_node{});
+    }
   }
 
   pf_map->x = start_x;
@@ -767,6 +775,17 @@ void pf_destroy_map(struct pf_map *pf_map)
     pq_destroy(pf_map->danger_queue);
     pf_map->danger_queue = nullptr;
   }
+  /* Back to a fresh map: only the tiles the search set up. */
+  for (int index : pf_map->touched) {
+    const size_t i = static_cast<size_t>(index);
+
+    pf_map->lattice[i] = pf_node{};
+    pf_map->status[i] = NS_UNINIT;
+    if (i < pf_map->d_lattice.size()) {
+      pf_map->d_lattice[i] = danger_node{};
+    }
+  }
+  pf_map->touched.clear();
   spare_maps.emplace_back(pf_map);
 }
 
