@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "audio.h"
+#include "city.h"
 #include "cityrepdata.h"
 #include "clinet.h"
 #include "connectdlg.h"
@@ -26,10 +27,12 @@
 #include "netintf.h"
 #include "options.h"
 #include "packets.h"
+#include "player.h"
 #include "rand.h"
 #include "shared.h"
 #include "support.h"
 #include "tilespec.h"
+#include "unit.h"
 #include "zyrclient.h"
 
 namespace live {
@@ -129,6 +132,37 @@ std::vector<GtkWidget *> other_windows()
 void settle(int ms)
 {
   wait_until([] { return false; }, ms);
+}
+
+bool found_city(const std::string &name)
+{
+  struct player *me = game.player_ptr;
+  struct unit *settler = nullptr;
+
+  if (!me) {
+    return false;
+  }
+  const int before = city_list_size(&me->cities);
+
+  unit_list_iterate(me->units, punit) {
+    if (!settler && unit_flag(punit, F_CITIES)) {
+      settler = punit;
+    }
+  } unit_list_iterate_end;
+  if (!settler) {
+    return false;
+  }
+
+  struct packet_unit_request req = {};
+
+  req.unit_id = settler->id;
+  req.city_id = -1;
+  req.x = -1;
+  req.y = -1;
+  sz_strlcpy(req.name, name.c_str());
+  send_packet_unit_request(&aconnection, &req, PACKET_UNIT_BUILD_CITY);
+  return wait_until(
+      [me, before] { return city_list_size(&me->cities) > before; });
 }
 
 Game::Game()

@@ -41,6 +41,10 @@ bool wait_until(const std::function<bool()> &test, int timeout_ms = 15000);
 /* Runs the main loop for about this long (for "nothing more comes"). */
 void settle(int ms);
 
+/* The first settler of the client's player founds a city of the name;
+ * true once the client knows the city. */
+bool found_city(const std::string &name);
+
 /* The shown top-level windows other than the main window. */
 std::vector<GtkWidget *> other_windows();
 
