@@ -503,6 +503,7 @@ sniff_status sniff_packets(void)
   }
 
   while (true) {
+    handle_stop_signal();
     con_prompt_on();
     if (force_end_of_sniff) {
       force_end_of_sniff = false;
