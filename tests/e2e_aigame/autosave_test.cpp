@@ -268,9 +268,9 @@ TEST_F(AiAutosave, PlayersRememberTheTilesTheySeeAsTheyAre)
     list += w + "\n";
   }
   EXPECT_GT(checked, 100) << "too few cities to tell";
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << checked
-                             << " tiles remembered wrong:\n"
-                             << list;
+  EXPECT_TRUE(wrong.empty())
+      << wrong.size() << " of " << checked << " tiles remembered wrong:\n"
+      << list;
 }
 
 } // namespace

@@ -125,8 +125,8 @@ TEST_P(StopSignal, RunningGameIsSavedClientsAreToldAndTheExitIsClean)
   e2e::HumanGame resumed(
       [&again](size_t i, const e2e::Packet &p) { again.at(i).note(p); });
 
-  ASSERT_EQ(resumed.resume(kept, script("set timeout 0\n"), players_, SETUP_MS),
-            "");
+  ASSERT_EQ(
+      resumed.resume(kept, script("set timeout 0\n"), players_, SETUP_MS), "");
   ASSERT_TRUE(resumed.next_turn(TURN_MS)) << resumed.output();
   EXPECT_TRUE(resumed.server_alive());
 }
@@ -152,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
                          ::testing::Values(StopCase{"Term", SIGTERM},
                                            StopCase{"Int", SIGINT},
                                            StopCase{"Hup", SIGHUP}),
-                         [](const auto &param_info) { return param_info.param.name; });
+                         [](const auto &param_info) {
+                           return param_info.param.name;
+                         });
 
 } // namespace
