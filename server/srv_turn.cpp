@@ -237,6 +237,8 @@ RANDOM_STATE random_state_to_save(void)
 void start_turn_activities(void)
 {
   turn_start_random = get_myrand_state();
+  /* Broken invariants are logged once per turn. */
+  qv_check_epoch = game.turn;
   begin_turn();
   sanity_check();
   force_end_of_sniff = false;
