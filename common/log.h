@@ -142,5 +142,7 @@ inline bool logdebug_check(const char *file, int line)
   } while (false)
 #else
 #define qv_check_fail(...) die(__VA_ARGS__)
-#define qv_check(cond) qv_assert(cond)
+#define qv_check(cond)                                                        \
+  ((cond) ? (void)0                                                           \
+          : real_qv_assert_fail(log_base_name(__FILE__), __LINE__, #cond))
 #endif
