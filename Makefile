@@ -35,13 +35,13 @@ run: deps
 	  $(RELEASE_DIR)/client/gui-gtk-2.0/zyrclient $(ARGS)
 
 # The GUI benchmarks need an X server: without a display they run under
-# xvfb-run.
+# scripts/xvfb-exec (Xvfb).
 bench: build-release
 	@for b in $(RELEASE_DIR)/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; \
 	  case "$$b" in \
 	    *bench_gui_*) if [ -z "$$DISPLAY" ]; then \
-	        xvfb-run -a -s "-screen 0 1280x1024x24" "$$b"; else "$$b"; fi ;; \
+	        scripts/xvfb-exec -s 1280x1024x24 "$$b"; else "$$b"; fi ;; \
 	    *) "$$b" ;; \
 	  esac; done
 

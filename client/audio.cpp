@@ -86,7 +86,10 @@ void audio_add_plugin(const struct audio_plugin *p)
   plugins[num_plugins_used++] = *p;
 }
 
-bool audio_select_plugin(const char *const name)
+namespace {
+
+/* Selects the plugin; `quiet` when the caller reports a failure itself. */
+bool select_plugin(const char *const name, bool quiet)
 {
   int found = -1;
 
@@ -109,13 +112,21 @@ bool audio_select_plugin(const char *const name)
     plugins[selected_plugin].shutdown();
   }
   if (!plugins[found].init()) {
-    freelog(LOG_ERROR, "Plugin %s found but can't be initialized.", name);
+    freelog(quiet ? LOG_VERBOSE : LOG_ERROR,
+            "Plugin %s found but can't be initialized.", name);
     return false;
   }
   selected_plugin = found;
   freelog(LOG_VERBOSE, "Plugin '%s' is now selected",
           plugins[selected_plugin].name);
   return true;
+}
+
+} // namespace
+
+bool audio_select_plugin(const char *const name)
+{
+  return select_plugin(name, false);
 }
 
 void audio_init(void)
@@ -145,7 +156,7 @@ void audio_real_init(const char *const spec_name,
     return;
   }
   if (!spec_name) {
-    freelog(LOG_FATAL, "No sound set file given!");
+    freelog(LOG_FATAL, "No sound spec-file given!");
     exit(EXIT_FAILURE);
   }
   freelog(LOG_VERBOSE, "Initializing sound using %s...", spec_name);
@@ -153,7 +164,7 @@ void audio_real_init(const char *const spec_name,
   const char *filename = soundspec_fullname(spec_name);
 
   if (!filename) {
-    freelog(LOG_ERROR, "Cannot find sound set file \"%s\".", spec_name);
+    freelog(LOG_ERROR, "Cannot find sound spec-file \"%s\".", spec_name);
     freelog(LOG_ERROR, "To get sound you need to download a sound set!");
     freelog(LOG_ERROR, "Get sound sets from <%s>.",
             "the game's sound set packages");
@@ -167,7 +178,7 @@ void audio_real_init(const char *const spec_name,
   free_tagfile();
   section_file_init(&tagstruct);
   if (!section_file_load(&tagstruct, file_copy)) {
-    freelog(LOG_FATAL, "Could not load sound set file: %s", file_copy);
+    freelog(LOG_FATAL, "Could not load sound spec-file: %s", file_copy);
     exit(EXIT_FAILURE);
   }
   tagfile = &tagstruct;
@@ -176,7 +187,7 @@ void audio_real_init(const char *const spec_name,
       secfile_lookup_str_default(tagfile, "", "soundspec.options");
 
   if (!has_capabilities(OUR_CAPABILITY, file_capstr)) {
-    freelog(LOG_FATAL, "sound set file appears incompatible:");
+    freelog(LOG_FATAL, "sound spec-file appears incompatible:");
     freelog(LOG_FATAL, "file: \"%s\"", file_copy);
     freelog(LOG_FATAL, "file options: %s", file_capstr);
     freelog(LOG_FATAL, "supported options: %s", OUR_CAPABILITY);
@@ -185,7 +196,7 @@ void audio_real_init(const char *const spec_name,
   if (!has_capabilities(file_capstr, OUR_CAPABILITY)) {
     freelog(
         LOG_FATAL,
-        "sound set file claims required option(s) which we don't support:");
+        "sound spec-file claims required option(s) which we don't support:");
     freelog(LOG_FATAL, "file: \"%s\"", file_copy);
     freelog(LOG_FATAL, "file options: %s", file_capstr);
     freelog(LOG_FATAL, "supported options: %s", OUR_CAPABILITY);
@@ -205,13 +216,21 @@ void audio_real_init(const char *const spec_name,
     }
     return;
   }
-  if (audio_select_plugin("sdl")) {
+  if (select_plugin("sdl", true)) {
     return;
   }
-  freelog(LOG_ERROR, "No real audio subsystem managed to initialize!");
-  freelog(LOG_ERROR,
+  /* Without a sound device (the common case on a server box or a remote
+   * display) this is said once, in one line, with the library's reason. */
+  freelog(LOG_VERBOSE, "No real audio subsystem managed to initialize!");
+  freelog(LOG_VERBOSE,
           "Perhaps there is some misconfigurationg or bad permissions");
-  freelog(LOG_NORMAL, "Proceeding with sound support disabled");
+  const char *why = audio_sdl_init_error();
+
+  if (why[0] != '\0') {
+    freelog(LOG_NORMAL, "Proceeding with sound support disabled (%s)", why);
+  } else {
+    freelog(LOG_NORMAL, "Proceeding with sound support disabled");
+  }
 }
 
 bool audio_play_tag(const char *tag, bool repeat)

@@ -6,6 +6,10 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -24,6 +28,41 @@ struct sample {
 
 struct sample samples[MIX_CHANNELS_NUM];
 Mix_Music *mus = nullptr;
+std::string init_error;
+
+/* While it lives, what the audio libraries write to standard error is
+ * dropped: without a sound device the system's sound library prints a
+ * page of its own errors, and SDL's one-line reason says it all. */
+class quiet_stderr {
+public:
+  quiet_stderr()
+  {
+    fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+
+    const int null_fd = open("/dev/null", O_WRONLY);
+
+    if (saved_ >= 0 && null_fd >= 0) {
+      dup2(null_fd, STDERR_FILENO);
+    }
+    if (null_fd >= 0) {
+      close(null_fd);
+    }
+  }
+  ~quiet_stderr()
+  {
+    if (saved_ >= 0) {
+      fflush(stderr);
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  quiet_stderr(const quiet_stderr &) = delete;
+  quiet_stderr &operator=(const quiet_stderr &) = delete;
+
+private:
+  int saved_;
+};
 
 void quit_sdl_audio(void)
 {
@@ -133,12 +172,26 @@ bool sdl_audio_init(void)
   const int audio_channels = 2;
   const int buf_size = 4096;
 
-  if (!init_sdl_audio()) {
-    return false;
+  init_error.clear();
+
+  bool opened = false;
+  {
+    const quiet_stderr quiet;
+
+    if (!init_sdl_audio()) {
+      init_error = SDL_GetError();
+      return false;
+    }
+    opened =
+        Mix_OpenAudio(audio_rate, audio_format, audio_channels, buf_size) >= 0;
+    if (!opened) {
+      init_error = SDL_GetError();
+      quit_sdl_audio();
+    }
   }
-  if (Mix_OpenAudio(audio_rate, audio_format, audio_channels, buf_size) < 0) {
-    freelog(LOG_ERROR, "Error calling Mix_OpenAudio");
-    quit_sdl_audio();
+  if (!opened) {
+    /* The caller says once that the game goes on without sound. */
+    freelog(LOG_VERBOSE, "Error calling Mix_OpenAudio");
     return false;
   }
   Mix_AllocateChannels(MIX_CHANNELS_NUM);
@@ -164,4 +217,9 @@ void audio_sdl_init(void)
   self.wait = sdl_audio_wait;
   self.play = sdl_audio_play;
   audio_add_plugin(&self);
+}
+
+const char *audio_sdl_init_error(void)
+{
+  return init_error.c_str();
 }

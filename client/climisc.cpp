@@ -215,15 +215,22 @@ void center_on_something(void)
     return true;
   };
 
+  /* At each distance: the row below the centre, the row above, then the
+   * right and the left column without their corners, each in ascending
+   * order. */
   for (int dist = 0; dist <= max_dist; dist++) {
-    for (int x = cx - dist; x <= cx + dist; x++) {
-      if (known_at(x, cy + dist) || known_at(x, cy - dist)) {
-        return;
+    for (const int y : {cy + dist, cy - dist}) {
+      for (int x = cx - dist; x <= cx + dist; x++) {
+        if (known_at(x, y)) {
+          return;
+        }
       }
     }
-    for (int y = cy - dist + 1; y <= cy + dist - 1; y++) {
-      if (known_at(cx + dist, y) || known_at(cx - dist, y)) {
-        return;
+    for (const int x : {cx + dist, cx - dist}) {
+      for (int y = cy - dist + 1; y <= cy + dist - 1; y++) {
+        if (known_at(x, y)) {
+          return;
+        }
       }
     }
   }

@@ -196,6 +196,7 @@ int try_to_connect(const char *username, char *errbuf, int errbufsize)
   aconnection.delayed_disconnect = false;
   aconnection.first_packet = true;
   aconnection.used = true;
+  packhand_reset_bad_log();
   /* Until the login reply tells the server's, the layouts are ours. */
   sz_strlcpy(aconnection.capability, our_capability);
   close_socket_set_callback(close_socket_callback);
@@ -237,6 +238,7 @@ void close_socket_nomessage(struct connection *pc)
 {
   pc->used = false;
   pc->established = false;
+  packhand_reset_bad_log();
   if (pc->sock >= 0) {
     my_closesocket(pc->sock);
   }

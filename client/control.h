@@ -8,6 +8,10 @@
 struct city;
 struct tile;
 
+/* transported_by of a unit the server reports carried without saying by
+ * whom: no unit has id 0.  A unit not carried has -1. */
+constexpr int CARRIED_BY_UNSEEN = 0;
+
 /* What the next map click means. */
 enum cursor_hover_state {
   HOVER_NONE = 0,

@@ -35,7 +35,23 @@ namespace {
 constexpr int WRAP_COLUMN = 68;
 constexpr size_t MAX_TOPIC = 34; /* generated topics, terminator included */
 
-std::vector<struct help_item> help_nodes;
+void free_item(struct help_item &item);
+
+/* The help items own their texts; whatever is left at exit goes with
+ * the list. */
+struct help_list : std::vector<struct help_item> {
+  help_list() = default;
+  help_list(const help_list &) = delete;
+  help_list &operator=(const help_list &) = delete;
+  ~help_list()
+  {
+    for (struct help_item &item : *this) {
+      free_item(item);
+    }
+  }
+};
+
+help_list help_nodes;
 size_t help_nodes_iterator = 0;
 bool booted = false;
 

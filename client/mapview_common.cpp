@@ -85,8 +85,13 @@ void base_canvas_to_map_pos(int *map_x, int *map_y, int canvas_x, int canvas_y)
     return;
   }
   if (is_isometric) {
-    *map_x = static_cast<int>(floor_div(canvas_x * H + canvas_y * W, W * H));
-    *map_y = static_cast<int>(floor_div(canvas_y * W - canvas_x * H, W * H));
+    /* Taken at the pixel's middle, so that a tile's pixels form the same
+     * symmetric diamond as its pictures (a pixel corner would give every
+     * tile the pixels one step down and right of its picture's edge). */
+    const long long px2 = 2LL * canvas_x + 1, py2 = 2LL * canvas_y + 1;
+
+    *map_x = static_cast<int>(floor_div(px2 * H + py2 * W, 2 * W * H));
+    *map_y = static_cast<int>(floor_div(py2 * W - px2 * H, 2 * W * H));
   } else {
     *map_x = static_cast<int>(floor_div(canvas_x, W));
     *map_y = static_cast<int>(floor_div(canvas_y, H));

@@ -2,7 +2,9 @@
  * file. */
 #include "options.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -675,7 +677,15 @@ void save_options(void)
                     cmafec_preset_get_parameter(i), i);
   }
 
-  if (!section_file_save(&sf, name, 0)) {
+  /* The file may hold the password of a login by hand: only its owner
+   * reads it, whatever mode it had before. */
+  const int fd = open(name, O_WRONLY | O_CREAT, 0600);
+  const bool private_ok = fd >= 0 && fchmod(fd, 0600) == 0;
+
+  if (fd >= 0) {
+    close(fd);
+  }
+  if (!private_ok || !section_file_save(&sf, name, 0)) {
     my_snprintf(output_buffer, sizeof(output_buffer),
                 "Save failed, cannot write to file %s", name);
   } else {

@@ -3,7 +3,10 @@
  * selection, player removal, and the text packets. */
 #include "packhand.h"
 
+#include <cstdarg>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "agents.h"
 #include "audio.h"
@@ -63,6 +66,51 @@ bool ai_suppresses_popups(void)
 
 /* ---- checks shared by the handlers ------------------------------------- */
 
+namespace {
+
+/* The kinds of bad packet logged on this connection. */
+std::set<std::string> &bad_kinds_logged(void)
+{
+  static std::set<std::string> kinds;
+
+  return kinds;
+}
+
+} // namespace
+
+void packhand_log_bad(const char *format, ...)
+{
+  char msg[MAX_LEN_MSG];
+  va_list ap;
+
+  va_start(ap, format);
+  my_vsnprintf(msg, sizeof(msg), format, ap);
+  va_end(ap);
+
+  const bool first = bad_kinds_logged().insert(format).second;
+
+  freelog(first ? LOG_ERROR : LOG_DEBUG, "%s", msg);
+}
+
+void packhand_reset_bad_log(void)
+{
+  bad_kinds_logged().clear();
+}
+
+void packhand_refuse_rules(const char *reason)
+{
+  char msg[MAX_LEN_MSG];
+
+  my_snprintf(msg, sizeof(msg),
+              "The server's rules cannot be used (%s); disconnecting.",
+              reason);
+  freelog(LOG_ERROR, "%s", msg);
+  append_output_window(msg);
+  /* The dispatcher closes the connection after this packet: the rules
+   * and the game go with it, and the connection dialog comes back. */
+  aconnection.delayed_disconnect = true;
+}
+
 bool packhand_valid_player(int playerno)
 {
   return playerno >= 0 && playerno < game.nplayers
@@ -116,7 +164,7 @@ void handle_game_state(struct packet_generic_integer *packet)
 {
   if (packet->value < CLIENT_PRE_GAME_STATE
       || packet->value > CLIENT_GAME_OVER_STATE) {
-    freelog(LOG_ERROR, "Received bad game state %d", packet->value);
+    packhand_log_bad("Received bad game state %d", packet->value);
     return;
   }
 
@@ -265,13 +313,13 @@ void handle_page_msg(struct packet_generic_message *packet)
 void handle_map_info(struct packet_map_info *pinfo)
 {
   if (!map_is_empty()) {
-    freelog(LOG_ERROR, "Received map info for a map already known; ignored");
+    packhand_log_bad("Received map info for a map already known; ignored");
     return;
   }
   if (pinfo->xsize > MAP_MAX_LINEAR_SIZE || pinfo->ysize > MAP_MAX_LINEAR_SIZE
       || pinfo->xsize * pinfo->ysize > MAP_MAX_SIZE) {
-    freelog(LOG_ERROR, "Received bad map size %dx%d", pinfo->xsize,
-            pinfo->ysize);
+    packhand_log_bad("Received bad map size %dx%d", pinfo->xsize,
+                     pinfo->ysize);
     return;
   }
 
@@ -293,14 +341,14 @@ void handle_map_info(struct packet_map_info *pinfo)
 void handle_game_info(struct packet_game_info *pinfo)
 {
   if (pinfo->nplayers < 0 || pinfo->nplayers > MAX_NUM_PLAYER_SLOTS) {
-    freelog(LOG_ERROR, "Received bad player count %d", pinfo->nplayers);
+    packhand_log_bad("Received bad player count %d", pinfo->nplayers);
     return;
   }
   if (pinfo->nplayers < game.nplayers) {
     /* Players leave through the removal packet only: a smaller count
      * would strand the records (and units) of the slots above it. */
-    freelog(LOG_ERROR, "Received player count %d below the known %d",
-            pinfo->nplayers, game.nplayers);
+    packhand_log_bad("Received player count %d below the known %d",
+                     pinfo->nplayers, game.nplayers);
     return;
   }
 
@@ -388,8 +436,8 @@ bool read_player_info_techs(struct player *pplayer, const char *inventions)
     const int digit = inventions[i] - '0';
 
     if (digit < TECH_UNKNOWN || digit > TECH_REACHABLE) {
-      freelog(LOG_ERROR, "Received bad advance state '%c' for %d",
-              inventions[i], i);
+      packhand_log_bad("Received bad advance state '%c' for %d", inventions[i],
+                       i);
       continue;
     }
 
@@ -398,7 +446,7 @@ bool read_player_info_techs(struct player *pplayer, const char *inventions)
 
     if (i == A_NONE && newstate != TECH_KNOWN) {
       /* "None" is known to everybody; the research rules rely on it. */
-      freelog(LOG_ERROR, "Received advance None as not known; ignored");
+      packhand_log_bad("Received advance None as not known; ignored");
       continue;
     }
 
@@ -430,8 +478,12 @@ const char *bad_player_info(const struct packet_player_info *pinfo)
           || (game.nation_count > 0 && pinfo->nation >= game.nation_count))) {
     return "nation";
   }
-  if (pinfo->government != G_MAGIC && game.government_count > 0
-      && pinfo->government >= game.government_count) {
+  /* "No government yet" is only for the time before the rules: once they
+   * are known every player has one of theirs, and the readers of the
+   * player's rules (labels, rates, city rules) look it up. */
+  if (game.government_count > 0
+      && (pinfo->government < 0
+          || pinfo->government >= game.government_count)) {
     return "government";
   }
   if (pinfo->city_style < 0
@@ -446,8 +498,8 @@ const char *bad_player_info(const struct packet_player_info *pinfo)
 void handle_player_info(struct packet_player_info *pinfo)
 {
   if (const char *bad = bad_player_info(pinfo)) {
-    freelog(LOG_ERROR, "Received bad player info (%s %d); ignored", bad,
-            pinfo->playerno);
+    packhand_log_bad("Received bad player info (%s %d); ignored", bad,
+                     pinfo->playerno);
     return;
   }
 
@@ -679,14 +731,17 @@ void handle_tile_info(struct packet_tile_info *packet)
   const int x = packet->x, y = packet->y;
 
   if (!packhand_valid_map_pos(x, y)) {
-    freelog(LOG_ERROR, "Received tile info for bad position (%d, %d)", x, y);
+    packhand_log_bad("Received tile info for bad position (%d, %d)", x, y);
     return;
   }
+  /* A tile shown to us has a terrain: the map, the texts and the move
+   * rules look it up. */
   if (packet->type < 0 || packet->type > T_UNKNOWN
       || packet->known < TILE_UNKNOWN || packet->known > TILE_KNOWN
+      || (packet->known != TILE_UNKNOWN && packet->type >= T_COUNT)
       || (packet->owner != 65535 && !packhand_valid_player(packet->owner))
       || packet->continent > map_num_tiles()) {
-    freelog(LOG_ERROR, "Received bad tile info for (%d, %d)", x, y);
+    packhand_log_bad("Received bad tile info for (%d, %d)", x, y);
     return;
   }
 
@@ -713,9 +768,11 @@ void handle_tile_info(struct packet_tile_info *packet)
   ptile->known = static_cast<std::uint32_t>(packet->known);
   reset_move_costs(x, y);
 
-  if (old_known == TILE_KNOWN && packet->known <= TILE_KNOWN_FOGGED) {
-    /* Fogged: the units shown there are no longer seen.  Removal unlinks
-     * each unit from this list, so the head is taken each time. */
+  if ((old_known == TILE_KNOWN && packet->known <= TILE_KNOWN_FOGGED)
+      || packet->known == TILE_UNKNOWN) {
+    /* Fogged: the units shown there are no longer seen; and no unit stands
+     * on a tile we do not know.  Removal unlinks each unit from this list,
+     * so the head is taken each time. */
     while (unit_list_size(&ptile->units) > 0) {
       client_remove_unit(unit_list_get(&ptile->units, 0));
     }
@@ -764,8 +821,8 @@ void handle_spaceship_info(struct packet_spaceship_info *p)
       || p->life_support < 0 || p->solar_panels < 0
       || p->habitation + p->life_support + p->solar_panels > NUM_SS_MODULES
       || p->sship_state < SSHIP_NONE || p->sship_state > SSHIP_ARRIVED) {
-    freelog(LOG_ERROR, "Received bad spaceship info for player %d",
-            p->player_num);
+    packhand_log_bad("Received bad spaceship info for player %d",
+                     p->player_num);
     return;
   }
 
@@ -798,7 +855,7 @@ void handle_spaceship_info(struct packet_spaceship_info *p)
     } else if (c == '1') {
       ship->structure[i] = true;
     } else {
-      freelog(LOG_ERROR, "invalid spaceship structure '%c' %d", c, i);
+      packhand_log_bad("invalid spaceship structure '%c' %d", c, i);
       ship->structure[i] = false;
     }
   }
@@ -966,19 +1023,19 @@ void handle_select_nation(struct packet_nations_used *packet)
       }
     }
   } else {
-    freelog(LOG_ERROR, "got a select nation packet in an incompatible state");
+    packhand_log_bad("got a select nation packet in an incompatible state");
   }
 }
 
 void handle_remove_player(struct packet_generic_integer *packet)
 {
   if (!packhand_valid_player(packet->value)) {
-    freelog(LOG_ERROR, "Received removal of bad player %d", packet->value);
+    packhand_log_bad("Received removal of bad player %d", packet->value);
     return;
   }
   if (game.player_ptr == &game.players[packet->value]) {
-    freelog(LOG_ERROR, "Received removal of our own player %d; ignored",
-            packet->value);
+    packhand_log_bad("Received removal of our own player %d; ignored",
+                     packet->value);
     return;
   }
   client_remove_player(packet->value);

@@ -104,3 +104,14 @@ void handle_player_attribute_chunk(struct packet_attribute_chunk *chunk);
 /* Checks shared by the handlers. */
 bool packhand_valid_player(int playerno);
 bool packhand_valid_map_pos(int x, int y);
+/* A bad packet from the server, logged at error level the first time its
+ * kind (the format) comes on a connection and at debug level after that:
+ * a server that repeats it cannot flood the log. */
+void packhand_log_bad(const char *format, ...)
+    __attribute__((format(printf, 1, 2)));
+/* A new connection: every kind of bad packet is logged again. */
+void packhand_reset_bad_log(void);
+/* Rules the client cannot show: the reason goes to the chat output and the
+ * log, and the connection closes once the packet being handled is done
+ * (the client goes back to its connection dialog). */
+void packhand_refuse_rules(const char *reason);

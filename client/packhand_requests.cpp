@@ -37,8 +37,9 @@ void handle_processing_started(void)
   if (aconnection.client.request_id_of_currently_handled_packet != 0) {
     /* Two starts in a row break the protocol: the first bracket is taken
      * as finished, so that the agents' freeze stays balanced. */
-    freelog(LOG_ERROR, "processing of request %d started twice; resyncing",
-            aconnection.client.request_id_of_currently_handled_packet);
+    packhand_log_bad(
+        "processing of request %d started twice; resyncing",
+        aconnection.client.request_id_of_currently_handled_packet);
     handle_processing_finished();
   }
   agents_processing_started();
@@ -56,7 +57,7 @@ void handle_processing_finished(void)
 
   freelog(LOG_DEBUG, "finish processing packet %d", current);
   if (current == 0) {
-    freelog(LOG_ERROR, "processing finished without a start; ignored");
+    packhand_log_bad("processing finished without a start; ignored");
     return;
   }
 
@@ -179,17 +180,16 @@ void handle_diplomat_action(struct packet_diplomat_action *packet)
           : nullptr;
 
   if (!pdiplomat) {
-    freelog(LOG_ERROR,
-            "Received bad diplomat id %d in handle_diplomat_action()",
-            packet->diplomat_id);
+    packhand_log_bad("Received bad diplomat id %d in handle_diplomat_action()",
+                     packet->diplomat_id);
     return;
   }
   if (packet->action_type == DIPLOMAT_BRIBE) {
     /* Here: let the user choose what the diplomat does. */
     process_diplomat_arrival(pdiplomat, packet->target_id);
   } else {
-    freelog(LOG_ERROR, "Received bad action %d in handle_diplomat_action()",
-            packet->action_type);
+    packhand_log_bad("Received bad action %d in handle_diplomat_action()",
+                     packet->action_type);
   }
 }
 

@@ -29,6 +29,62 @@ constexpr int MAX_NUM_RULER_TITLES = 255;
 
 bool tech_index_ok(int id);
 
+/* The tileset shows an entry by its graphic name or the alternative; an
+ * entry it needs and cannot show ends the rules (and the connection), not
+ * the client.  Without a loaded tileset there is nothing to ask. */
+bool tileset_has(const char *tag, const char *alt)
+{
+  return !tilespec_sprites_indexed() || (tag[0] != '\0' && sprite_exists(tag))
+         || (alt[0] != '\0' && sprite_exists(alt));
+}
+
+bool tileset_has_terrain(const struct tile_type *t, int id)
+{
+  if (t->terrain_name[0] == '\0') {
+    return true; /* an unused slot has no pictures */
+  }
+  if (is_isometric) {
+    char tag[MAX_LEN_NAME + 4];
+
+    my_snprintf(tag, sizeof(tag), "%s1", t->graphic_str);
+    if (id != T_RIVER && !tileset_has(tag, "")) {
+      return false;
+    }
+  } else {
+    for (int i = 0; i < 16; i++) {
+      char tag[MAX_LEN_NAME + 20], alt[MAX_LEN_NAME + 20];
+
+      my_snprintf(tag, sizeof(tag), "%s_%s", t->graphic_str, nsew_str(i));
+      my_snprintf(alt, sizeof(alt), "%s_%s", t->graphic_alt, nsew_str(i));
+      if (!tileset_has(tag, alt)) {
+        return false;
+      }
+    }
+  }
+
+  const char *special_names[2] = {t->special_1_name, t->special_2_name};
+
+  for (int i = 0; i < 2; i++) {
+    if (special_names[i][0] != '\0'
+        && !tileset_has(t->special[i].graphic_str,
+                        t->special[i].graphic_alt)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void refuse_without_graphics(const char *tag, const char *alt,
+                             const char *what, const char *name)
+{
+  char reason[MAX_LEN_MSG];
+
+  my_snprintf(reason, sizeof(reason),
+              "the tileset has no graphics %s or %s for %s \"%s\"", tag, alt,
+              what, name);
+  packhand_refuse_rules(reason);
+}
+
 /* A world already in play refers to the rules it has. */
 bool world_has_units_or_cities(void)
 {
@@ -133,12 +189,12 @@ void handle_ruleset_control(struct packet_ruleset_control *packet)
       || packet->government_when_anarchy >= packet->government_count
       || packet->default_government < 0
       || packet->default_government >= packet->government_count) {
-    freelog(LOG_ERROR, "Received bad ruleset control packet; ignored");
+    packhand_log_bad("Received bad ruleset control packet; ignored");
     return;
   }
   if (world_has_units_or_cities()) {
-    freelog(LOG_ERROR, "Received new rules while units and cities are in "
-                       "play; ignored");
+    packhand_log_bad("Received new rules while units and cities are in "
+                     "play; ignored");
     return;
   }
 
@@ -169,6 +225,15 @@ void handle_ruleset_control(struct packet_ruleset_control *packet)
   game.playable_nation_count = packet->playable_nation_count;
 
   governments_alloc(packet->government_count);
+  /* Players told of before the rules have no government yet: they get
+   * the default one, as the rules give it to them on the server. */
+  for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
+    int &gov = game.players[i].government;
+
+    if (gov < 0 || gov >= game.government_count) {
+      gov = game.default_government;
+    }
+  }
   nations_alloc(packet->nation_count);
   city_styles_alloc(packet->style_count);
   tilespec_alloc_city_tiles(game.styles_count);
@@ -184,8 +249,8 @@ void handle_ruleset_control(struct packet_ruleset_control *packet)
 void handle_ruleset_unit(struct packet_ruleset_unit *p)
 {
   if (p->id < 0 || p->id >= game.num_unit_types || p->id >= U_LAST) {
-    freelog(LOG_ERROR, "Received bad unit_type id %d in handle_ruleset_unit()",
-            p->id);
+    packhand_log_bad("Received bad unit_type id %d in handle_ruleset_unit()",
+                     p->id);
     return;
   }
 
@@ -227,21 +292,27 @@ void handle_ruleset_unit(struct packet_ruleset_unit *p)
   u->helptext = p->helptext;
   p->helptext = nullptr;
 
+  if (unit_type_exists(p->id)
+      && !tileset_has(u->graphic_str, u->graphic_alt)) {
+    refuse_without_graphics(u->graphic_str, u->graphic_alt, "unit_type",
+                            u->name);
+    return;
+  }
   tilespec_setup_unit_type(p->id);
 }
 
 void handle_ruleset_tech(struct packet_ruleset_tech *p)
 {
   if (!tech_index_ok(p->id)) {
-    freelog(LOG_ERROR, "Received bad advance id %d in handle_ruleset_tech()",
-            p->id);
+    packhand_log_bad("Received bad advance id %d in handle_ruleset_tech()",
+                     p->id);
     return;
   }
   if (!tech_req_ok(p->req[0]) || !tech_req_ok(p->req[1])
       || !tech_req_ok(p->root_req)
       || (p->id != A_NONE && tech_reqs_make_cycle(p->id, p->req))) {
-    freelog(LOG_ERROR, "Received advance %d with bad requirements; ignored",
-            p->id);
+    packhand_log_bad("Received advance %d with bad requirements; ignored",
+                     p->id);
     return;
   }
 
@@ -267,8 +338,8 @@ void handle_ruleset_tech(struct packet_ruleset_tech *p)
 void handle_ruleset_building(struct packet_ruleset_building *p)
 {
   if (p->id < 0 || p->id >= game.num_impr_types || p->id >= B_LAST) {
-    freelog(LOG_ERROR,
-            "Received bad building id %d in handle_ruleset_building()", p->id);
+    packhand_log_bad(
+        "Received bad building id %d in handle_ruleset_building()", p->id);
     return;
   }
 
@@ -318,14 +389,13 @@ void handle_ruleset_building(struct packet_ruleset_building *p)
 void handle_ruleset_government(struct packet_ruleset_government *p)
 {
   if (p->id < 0 || p->id >= game.government_count) {
-    freelog(LOG_ERROR,
-            "Received bad government id %d in handle_ruleset_government",
-            p->id);
+    packhand_log_bad(
+        "Received bad government id %d in handle_ruleset_government", p->id);
     return;
   }
   if (p->num_ruler_titles < 0 || p->num_ruler_titles > MAX_NUM_RULER_TITLES) {
-    freelog(LOG_ERROR, "Received bad ruler title count %d for government %d",
-            p->num_ruler_titles, p->id);
+    packhand_log_bad("Received bad ruler title count %d for government %d",
+                     p->num_ruler_titles, p->id);
     return;
   }
 
@@ -388,6 +458,11 @@ void handle_ruleset_government(struct packet_ruleset_government *p)
   gov->helptext = p->helptext;
   p->helptext = nullptr;
 
+  if (!tileset_has(gov->graphic_str, gov->graphic_alt)) {
+    refuse_without_graphics(gov->graphic_str, gov->graphic_alt, "government",
+                            gov->name);
+    return;
+  }
   tilespec_setup_government(p->id);
 }
 
@@ -395,15 +470,15 @@ void handle_ruleset_government_ruler_title(
     struct packet_ruleset_government_ruler_title *p)
 {
   if (p->gov < 0 || p->gov >= game.government_count) {
-    freelog(LOG_ERROR, "Received bad government num %d for title", p->gov);
+    packhand_log_bad("Received bad government num %d for title", p->gov);
     return;
   }
 
   struct government *gov = &governments[p->gov];
 
   if (p->id < 0 || p->id >= gov->num_ruler_titles || !gov->ruler_titles) {
-    freelog(LOG_ERROR, "Received bad ruler title num %d for %s title", p->id,
-            gov->name);
+    packhand_log_bad("Received bad ruler title num %d for %s title", p->id,
+                     gov->name);
     return;
   }
 
@@ -417,8 +492,8 @@ void handle_ruleset_government_ruler_title(
 void handle_ruleset_terrain(struct packet_ruleset_terrain *p)
 {
   if (p->id < T_FIRST || p->id >= T_COUNT) {
-    freelog(LOG_ERROR, "Received bad terrain id %d in handle_ruleset_terrain",
-            p->id);
+    packhand_log_bad("Received bad terrain id %d in handle_ruleset_terrain",
+                     p->id);
     return;
   }
 
@@ -463,6 +538,11 @@ void handle_ruleset_terrain(struct packet_ruleset_terrain *p)
   t->helptext = p->helptext;
   p->helptext = nullptr;
 
+  if (!tileset_has_terrain(t, p->id)) {
+    refuse_without_graphics(t->graphic_str, t->graphic_alt, "tile_type",
+                            t->terrain_name);
+    return;
+  }
   tilespec_setup_tile_type(p->id);
 }
 
@@ -477,13 +557,13 @@ void handle_ruleset_terrain_control(struct terrain_misc *p)
 void handle_ruleset_nation(struct packet_ruleset_nation *p)
 {
   if (p->id < 0 || p->id >= game.nation_count) {
-    freelog(LOG_ERROR, "Received bad nation id %d in handle_ruleset_nation()",
-            p->id);
+    packhand_log_bad("Received bad nation id %d in handle_ruleset_nation()",
+                     p->id);
     return;
   }
   if (p->leader_count < 0 || p->leader_count > MAX_NUM_LEADERS) {
-    freelog(LOG_ERROR, "Received bad leader count %d for nation %d",
-            p->leader_count, p->id);
+    packhand_log_bad("Received bad leader count %d for nation %d",
+                     p->leader_count, p->id);
     return;
   }
 
@@ -517,6 +597,11 @@ void handle_ruleset_nation(struct packet_ruleset_nation *p)
   qv_free(pl->legend);
   pl->legend = mystrdup(p->legend);
 
+  if (!tileset_has(pl->flag_graphic_str, pl->flag_graphic_alt)) {
+    refuse_without_graphics(pl->flag_graphic_str, pl->flag_graphic_alt,
+                            "nation", pl->name);
+    return;
+  }
   tilespec_setup_nation_flag(p->id);
 }
 
@@ -525,8 +610,8 @@ void handle_ruleset_city(struct packet_ruleset_city *packet)
   const int id = packet->style_id;
 
   if (id < 0 || id >= game.styles_count) {
-    freelog(LOG_ERROR, "Received bad citystyle id %d in handle_ruleset_city()",
-            id);
+    packhand_log_bad("Received bad citystyle id %d in handle_ruleset_city()",
+                     id);
     return;
   }
 
@@ -557,6 +642,17 @@ void handle_ruleset_game(struct packet_ruleset_game *packet)
   rg->nuke_contamination = packet->nuke_contamination;
   rg->granary_food_ini = packet->granary_food_ini;
   rg->granary_food_inc = packet->granary_food_inc;
+  /* The research cost rules know these values only. */
   rg->tech_cost_style = packet->tech_cost_style;
+  if (rg->tech_cost_style < 0 || rg->tech_cost_style > 2) {
+    packhand_log_bad("Received bad tech_cost_style %d; using 0",
+                     packet->tech_cost_style);
+    rg->tech_cost_style = 0;
+  }
   rg->tech_leakage = packet->tech_leakage;
+  if (rg->tech_leakage < 0 || rg->tech_leakage > 3) {
+    packhand_log_bad("Received bad tech_leakage %d; using 0",
+                     packet->tech_leakage);
+    rg->tech_leakage = 0;
+  }
 }

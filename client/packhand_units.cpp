@@ -224,8 +224,8 @@ const char *bad_city_info(const struct packet_city_info *packet)
 void handle_city_info(struct packet_city_info *packet)
 {
   if (const char *bad = bad_city_info(packet)) {
-    freelog(LOG_ERROR, "Received bad city info for city %d (%s); ignored",
-            packet->id, bad);
+    packhand_log_bad("Received bad city info for city %d (%s); ignored",
+                     packet->id, bad);
     return;
   }
 
@@ -324,8 +324,8 @@ void handle_city_info(struct packet_city_info *packet)
       int type = i < map_len ? packet->city_map[i] - '0' : C_TILE_EMPTY;
 
       if (!is_valid_city_tile_type(type)) {
-        freelog(LOG_ERROR, "Received bad city map cell '%c' for %s",
-                packet->city_map[i], pcity->name);
+        packhand_log_bad("Received bad city map cell '%c' for %s",
+                         packet->city_map[i], pcity->name);
         type = C_TILE_EMPTY;
       }
       if (!real) {
@@ -380,13 +380,12 @@ void handle_short_city(struct packet_short_city *packet)
 {
   if (const char *bad =
           bad_city_position(packet->id, packet->owner, packet->x, packet->y)) {
-    freelog(LOG_ERROR, "Received bad short city %d (%s); ignored", packet->id,
-            bad);
+    packhand_log_bad("Received bad short city %d (%s); ignored", packet->id,
+                     bad);
     return;
   }
   if (packet->size < 0) {
-    freelog(LOG_ERROR, "Received bad short city %d (size); ignored",
-            packet->id);
+    packhand_log_bad("Received bad short city %d (size); ignored", packet->id);
     return;
   }
 
@@ -529,6 +528,19 @@ const char *bad_unit_fields(int owner, int type, int x, int y, int activity)
   return nullptr;
 }
 
+/* A unit in the world stands on a tile the server has shown us: the map,
+ * the texts and the goto rules read that tile's terrain. */
+const char *bad_world_unit(int owner, int type, int x, int y, int activity)
+{
+  if (const char *bad = bad_unit_fields(owner, type, x, y, activity)) {
+    return bad;
+  }
+  if (map_get_known(x, y, game.player_ptr) == TILE_UNKNOWN) {
+    return "tile not known";
+  }
+  return nullptr;
+}
+
 struct unit *unpackage_unit(struct packet_unit_info *packet)
 {
   struct unit *punit = create_unit_virtual(
@@ -560,7 +572,10 @@ struct unit *unpackage_unit(struct packet_unit_info *packet)
   punit->connecting = packet->connecting;
   punit->done_moving = packet->done_moving;
   punit->occupy = packet->occupy;
-  punit->transported_by = packet->carried ? 1 : 0;
+  /* The packet says only whether the unit is carried, not by whom: a
+   * carried unit gets CARRIED_BY_UNSEEN, which is no unit's id; one not
+   * carried has no transporter (-1), as in every other unit record. */
+  punit->transported_by = packet->carried ? CARRIED_BY_UNSEEN : -1;
   return punit;
 }
 
@@ -576,7 +591,7 @@ struct unit *unpackage_short_unit(struct packet_short_unit *packet)
   punit->hp = packet->hp;
   punit->activity = static_cast<enum unit_activity>(packet->activity);
   punit->occupy = packet->occupied ? 1 : 0;
-  punit->transported_by = 0;
+  punit->transported_by = -1;
   return punit;
 }
 
@@ -842,15 +857,15 @@ bool handle_unit_packet_common(struct unit *packet_unit, bool carried)
 
 void handle_unit_info(struct packet_unit_info *packet)
 {
-  if (const char *bad = bad_unit_fields(packet->owner, packet->type, packet->x,
-                                        packet->y, packet->activity)) {
-    freelog(LOG_ERROR, "Received bad unit info for unit %d (%s); ignored",
-            packet->id, bad);
+  if (const char *bad = bad_world_unit(packet->owner, packet->type, packet->x,
+                                       packet->y, packet->activity)) {
+    packhand_log_bad("Received bad unit info for unit %d (%s); ignored",
+                     packet->id, bad);
     return;
   }
   if (game.player_ptr && packet->owner != game.player_ptr->player_no) {
-    freelog(LOG_ERROR, "Got packet_unit_info for unit of %s.",
-            game.players[packet->owner].name);
+    packhand_log_bad("Got packet_unit_info for unit of %s.",
+                     game.players[packet->owner].name);
   }
 
   struct unit *punit = unpackage_unit(packet);
@@ -864,8 +879,8 @@ void handle_short_unit(struct packet_short_unit *packet)
 {
   if (const char *bad = bad_unit_fields(packet->owner, packet->type, packet->x,
                                         packet->y, packet->activity)) {
-    freelog(LOG_ERROR, "Received bad short unit %d (%s); ignored", packet->id,
-            bad);
+    packhand_log_bad("Received bad short unit %d (%s); ignored", packet->id,
+                     bad);
     return;
   }
 
@@ -893,8 +908,14 @@ void handle_short_unit(struct packet_short_unit *packet)
     return;
   }
 
+  if (const char *bad = bad_world_unit(packet->owner, packet->type, packet->x,
+                                       packet->y, packet->activity)) {
+    packhand_log_bad("Received bad short unit %d (%s); ignored", packet->id,
+                     bad);
+    return;
+  }
   if (game.player_ptr && packet->owner == game.player_ptr->player_no) {
-    freelog(LOG_ERROR, "Got packet_short_unit for own unit.");
+    packhand_log_bad("Got packet_short_unit for own unit.");
   }
 
   struct unit *punit = unpackage_short_unit(packet);
@@ -969,8 +990,8 @@ void handle_unit_combat(struct packet_unit_combat *packet)
 void handle_nuke_tile(struct packet_nuke_tile *packet)
 {
   if (!packhand_valid_map_pos(packet->x, packet->y)) {
-    freelog(LOG_ERROR, "Received nuke for bad position (%d, %d)", packet->x,
-            packet->y);
+    packhand_log_bad("Received nuke for bad position (%d, %d)", packet->x,
+                     packet->y);
     return;
   }
   flush_dirty();

@@ -1,5 +1,5 @@
 /* The tileset reader and its sprite store: tilesets are found and read
- * from their sheet files; each cell of a sheet is cut out the first time
+ * from their spec files; each cell of a sheet is cut out the first time
  * its tag is asked for and freed when nobody holds it any more. */
 #include "tilespec.h"
 
@@ -23,7 +23,7 @@
 #include "zyrclient.h"
 
 #define TILESPEC_CAPSTR "+tilespec2 duplicates_ok roadstyle"
-#define SHEET_CAPSTR "+sheet2"
+#define SPEC_CAPSTR "+spec2"
 
 bool is_isometric = false;
 int NORMAL_TILE_WIDTH = 0;
@@ -58,7 +58,7 @@ struct specfile {
   std::vector<struct small_sprite *> small_sprites;
 };
 
-/* New sheet files go to the front, as the sheets are searched. */
+/* New spec files go to the front, as the sheets are searched. */
 std::vector<struct specfile *> specfiles;
 struct hash_table *sprite_hash = nullptr;
 
@@ -134,14 +134,14 @@ void scan_specfile(struct specfile *sf)
   int num_grids = 0;
 
   load_specfile_or_die(&file, sf->file_name);
-  check_tilespec_capabilities(&file, "sheet", SHEET_CAPSTR, sf->file_name);
+  check_tilespec_capabilities(&file, "spec", SPEC_CAPSTR, sf->file_name);
   (void)section_file_lookup(&file, "info.artists");
   (void)secfile_lookup_str(&file, "file.gfx");
 
   char **gridnames = secfile_get_secnames_prefix(&file, "grid_", &num_grids);
 
   if (!gridnames) {
-    freelog(LOG_FATAL, "sheet file %s has no grid_* sections", sf->file_name);
+    freelog(LOG_FATAL, "spec %s has no grid_* sections", sf->file_name);
     tileset_fatal();
   }
 
@@ -210,7 +210,7 @@ void ensure_big_sprite(struct specfile *sf)
   struct section_file file;
 
   load_specfile_or_die(&file, sf->file_name);
-  check_tilespec_capabilities(&file, "sheet", SHEET_CAPSTR, sf->file_name);
+  check_tilespec_capabilities(&file, "spec", SPEC_CAPSTR, sf->file_name);
 
   const char *gfx_filename = secfile_lookup_str(&file, "file.gfx");
   const char **gfx_fileexts = gfx_fileextensions();
@@ -233,7 +233,7 @@ void ensure_big_sprite(struct specfile *sf)
   }
 
   if (!sf->big_sprite) {
-    freelog(LOG_FATAL, "Couldn't load gfx file for the sheet file %s",
+    freelog(LOG_FATAL, "Couldn't load gfx file for the spec file %s",
             sf->file_name);
     tileset_fatal();
   }
@@ -309,7 +309,7 @@ bool read_toplevel(const char *tileset_name)
   freelog(LOG_DEBUG, "radar file %s", minimap_intro_filename);
 
   int num_spec_files = 0;
-  char **sheet_filenames =
+  char **spec_filenames =
       secfile_lookup_str_vec(&file, &num_spec_files, "tilespec.files");
 
   if (num_spec_files == 0) {
@@ -321,17 +321,17 @@ bool read_toplevel(const char *tileset_name)
   specfiles.clear();
 
   for (int i = 0; i < num_spec_files; i++) {
-    freelog(LOG_DEBUG, "sheet file %s", sheet_filenames[i]);
+    freelog(LOG_DEBUG, "spec file %s", spec_filenames[i]);
 
     auto *sf = new specfile{};
 
     sf->big_sprite = nullptr;
     sf->file_name =
-        mystrdup(datafilename_required(sheet_filenames[i], DF_UNTRUSTED));
+        mystrdup(datafilename_required(spec_filenames[i], DF_UNTRUSTED));
     scan_specfile(sf);
     specfiles.insert(specfiles.begin(), sf);
   }
-  qv_free(sheet_filenames);
+  qv_free(spec_filenames);
 
   section_file_check_unused(&file, fname);
   section_file_free(&file);

@@ -125,8 +125,10 @@ void set_focus_unit_hidden_state(bool hidden)
 
 enum color_std player_color(const struct player *pplayer)
 {
+  constexpr int num_player_colors = COLOR_STD_RACE15 - COLOR_STD_RACE0 + 1;
+
   return static_cast<enum color_std>(COLOR_STD_RACE0
-                                     + pplayer->player_no % 14);
+                                     + pplayer->player_no % num_player_colors);
 }
 
 void build_tile_data(int x, int y, enum tile_terrain_type *ttype,

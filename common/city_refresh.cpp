@@ -401,23 +401,33 @@ static void citizen_happy_size(struct city *pcity)
 }
 
 /* Step 3: the split of trade into science, tax and luxury. */
+struct tax_rates city_tax_rates(const struct player *pplayer,
+                                const struct government *g)
+{
+  struct tax_rates r;
+
+  r.science = pplayer->economic.science;
+  r.luxury = pplayer->economic.luxury;
+  r.tax = 100 - r.science - r.luxury;
+  if (government_has_flag(g, G_REDUCED_RESEARCH) && r.science > 50) {
+    r.science = 50;
+    r.tax = 50 - r.luxury;
+  }
+  if (g->index == game.government_when_anarchy) {
+    r.science = 0;
+    r.tax = 0;
+    r.luxury = 100;
+  }
+  return r;
+}
+
 static void set_tax_income(struct city *pcity)
 {
   const struct player *pplayer = city_owner(pcity);
-  const struct government *g = get_gov_pcity(pcity);
-  int sci_rate = pplayer->economic.science;
-  int lux_rate = pplayer->economic.luxury;
-  int tax_rate = 100 - sci_rate - lux_rate;
-
-  if (government_has_flag(g, G_REDUCED_RESEARCH) && sci_rate > 50) {
-    sci_rate = 50;
-    tax_rate = 50 - lux_rate;
-  }
-  if (pplayer->government == game.government_when_anarchy) {
-    sci_rate = 0;
-    tax_rate = 0;
-    lux_rate = 100;
-  }
+  const struct tax_rates rates = city_tax_rates(pplayer, get_gov_pcity(pcity));
+  const int sci_rate = rates.science;
+  const int lux_rate = rates.luxury;
+  const int tax_rate = rates.tax;
 
   const int trade = pcity->trade_prod;
   int sci = trade * sci_rate / 100;

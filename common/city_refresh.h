@@ -30,6 +30,17 @@ int citygov_free_shield(const struct city *pcity,
 int citygov_free_food(const struct city *pcity, const struct government *gov);
 int citygov_free_gold(const struct city *pcity, const struct government *gov);
 
+/* The shares of trade in percent that the player's cities turn into
+ * science, luxury and tax under the government: the player's rates as
+ * the government's rules change them (what the status panel shows). */
+struct tax_rates {
+  int science;
+  int luxury;
+  int tax;
+};
+struct tax_rates city_tax_rates(const struct player *pplayer,
+                                const struct government *g);
+
 /* Clamp notradesize / fulltradesize so that notradesize < fulltradesize;
  * used where the values come from outside (settings, saved games). */
 void city_clamp_trade_sizes(int *notradesize, int *fulltradesize);

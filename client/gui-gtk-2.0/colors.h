@@ -25,20 +25,23 @@ inline constexpr struct rgbtriple colors_standard_rgb[COLOR_STD_LAST] = {
     {0, 200, 0},     /* ground (green) */
     {0, 0, 200},     /* ocean (blue) */
     {86, 86, 86},    /* background (gray) */
-    {128, 0, 0},     /* race0 */
-    {128, 255, 255}, /* race1 */
-    {255, 0, 0},     /* race2 */
-    {255, 0, 128},   /* race3 */
-    {0, 0, 128},     /* race4 */
-    {255, 0, 255},   /* race5 */
-    {255, 128, 0},   /* race6 */
-    {255, 255, 128}, /* race7 */
-    {255, 128, 128}, /* race8 */
-    {0, 0, 255},     /* race9 */
-    {0, 255, 0},     /* race10 */
-    {0, 128, 128},   /* race11 */
-    {0, 64, 64},     /* race12 */
-    {198, 198, 198}, /* race13 */
+    /* The players' colours, far apart from each other. */
+    {200, 16, 16},   /* race0: red */
+    {0, 200, 230},   /* race1: sky blue */
+    {255, 235, 0},   /* race2: yellow */
+    {255, 0, 200},   /* race3: magenta */
+    {0, 0, 150},     /* race4: navy */
+    {0, 170, 40},    /* race5: green */
+    {255, 140, 0},   /* race6: orange */
+    {150, 60, 230},  /* race7: violet */
+    {255, 255, 255}, /* race8: white */
+    {150, 85, 30},   /* race9: brown */
+    {160, 255, 60},  /* race10: lime */
+    {0, 110, 110},   /* race11: teal */
+    {255, 170, 200}, /* race12: pink */
+    {60, 60, 60},    /* race13: charcoal */
+    {110, 140, 255}, /* race14: cornflower */
+    {120, 120, 0},   /* race15: olive */
 };
 
 extern GdkColor *colors_standard[COLOR_STD_LAST];

@@ -354,7 +354,9 @@ void gui_server_connect(void)
   g_signal_connect(ihost, "activate", G_CALLBACK(connect_callback), nullptr);
   g_signal_connect(iport, "activate", G_CALLBACK(connect_callback), nullptr);
 
-  gtk_widget_set_size_request(dialog, 500, 250);
+  /* At least this size, and as large as the server's messages need (the
+   * first login's password request is long with a long name). */
+  gtk_window_set_default_size(GTK_WINDOW(dialog), 500, 250);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
   if (!auto_connect) {
     gtk_window_present(GTK_WINDOW(dialog));

@@ -686,6 +686,14 @@ void popup_notify_dialog(char *caption, char *headline, char *lines)
       TRUE, 0);
 
   gtk_widget_set_size_request(shell, -1, 265);
+  /* Wide enough for its caption in the title bar, with the title bar's
+   * buttons (a report with few lines is narrow). */
+  PangoLayout *layout = gtk_widget_create_pango_layout(shell, caption);
+  int title_width = 0, title_height = 0;
+
+  pango_layout_get_pixel_size(layout, &title_width, &title_height);
+  g_object_unref(layout);
+  gtk_window_set_default_size(GTK_WINDOW(shell), title_width + 120, -1);
   gtk_window_set_position(GTK_WINDOW(shell), GTK_WIN_POS_CENTER_ON_PARENT);
   gtk_widget_show_all(vbox);
   gtk_window_present(GTK_WINDOW(shell));

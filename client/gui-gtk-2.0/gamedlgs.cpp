@@ -150,7 +150,10 @@ void create_rates_dialog()
                            GDK_WINDOW_TYPE_HINT_NORMAL);
   gtk_dialog_set_default_response(GTK_DIALOG(rates_dialog_shell),
                                   GTK_RESPONSE_OK);
-  gtk_window_set_position(GTK_WINDOW(rates_dialog_shell), GTK_WIN_POS_MOUSE);
+  /* Over the middle of the main window, wherever the pointer is (at the
+   * menu bar when the menu opened it). */
+  gtk_window_set_position(GTK_WINDOW(rates_dialog_shell),
+                          GTK_WIN_POS_CENTER_ON_PARENT);
 
   GtkWidget *vbox = GTK_DIALOG(rates_dialog_shell)->vbox;
 
@@ -266,7 +269,8 @@ void create_option_dialog()
                            GDK_WINDOW_TYPE_HINT_NORMAL);
   gtk_dialog_set_default_response(GTK_DIALOG(option_dialog_shell),
                                   GTK_RESPONSE_CLOSE);
-  gtk_window_set_position(GTK_WINDOW(option_dialog_shell), GTK_WIN_POS_MOUSE);
+  gtk_window_set_position(GTK_WINDOW(option_dialog_shell),
+                          GTK_WIN_POS_CENTER_ON_PARENT);
   g_signal_connect(option_dialog_shell, "response",
                    G_CALLBACK(option_response_callback), nullptr);
   g_signal_connect(option_dialog_shell, "destroy",
@@ -304,8 +308,13 @@ void create_option_dialog()
       gtk_widget_set_size_request(w, 45, -1);
       break;
     case COT_STR:
-      w = o->p_string_vals ? gtk_combo_box_entry_new_text() : gtk_entry_new();
-      gtk_widget_set_size_request(w, 150, -1);
+      if (o->p_string_vals) {
+        /* A list to choose from: as wide as its entry and arrow ask. */
+        w = gtk_combo_box_entry_new_text();
+      } else {
+        w = gtk_entry_new();
+        gtk_widget_set_size_request(w, 150, -1);
+      }
       break;
     }
     gtk_table_attach_defaults(GTK_TABLE(table), w, 1, 2, row, row + 1);

@@ -10,6 +10,7 @@
 #include "gtkpixcomm.h"
 #include "gui_main.h"
 #include "log.h"
+#include "mapview_ground.h"
 #include "nation.h"
 #include "options.h"
 #include "player.h"
@@ -121,6 +122,7 @@ void free_sprite(struct Sprite *s)
   if (s->clip_gc) {
     g_object_unref(s->clip_gc);
   }
+  free_sprite_pixels(s->pixels);
   g_free(s);
 }
 

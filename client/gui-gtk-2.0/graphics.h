@@ -15,6 +15,9 @@ struct Sprite {
   /* A graphics context clipped by the mask, made on the first masked
    * draw: the X server converts a clip mask once, not at every draw. */
   GdkGC *clip_gc;
+  /* The pixel values and mask as the map's ground compositor reads them,
+   * made on first use. */
+  struct sprite_pixels *pixels;
 };
 
 /* Where the map view and the dialogs draw: a pixmap, or (pixmap NULL) a

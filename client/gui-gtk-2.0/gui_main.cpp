@@ -446,6 +446,21 @@ GtkWidget *indicator_box(GtkWidget **ebox, GtkWidget **label, struct Sprite *s)
   return *ebox;
 }
 
+/* The main window takes most of the screen (the map is what a person looks
+ * at), never less than its content asks; the window manager places it. */
+void size_main_window(void)
+{
+  GdkScreen *screen = gtk_widget_get_screen(toplevel);
+  GtkRequisition req;
+
+  gtk_widget_size_request(toplevel, &req);
+
+  const int width = MAX(req.width, gdk_screen_get_width(screen) * 4 / 5);
+  const int height = MAX(req.height, gdk_screen_get_height(screen) * 4 / 5);
+
+  gtk_window_set_default_size(GTK_WINDOW(toplevel), width, height);
+}
+
 void setup_widgets(void)
 {
   main_tips = gtk_tooltips_new();
@@ -826,6 +841,7 @@ void gui_setup(int *argc, char ***argv)
   load_cursors();
 
   history_list.clear();
+  size_main_window();
   gtk_widget_show(toplevel);
 
   timer_id = gtk_timeout_add(500, timer_callback, nullptr);

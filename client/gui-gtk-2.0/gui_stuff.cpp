@@ -53,6 +53,43 @@ void gtk_set_relative_position(GtkWidget *ref, GtkWidget *w, int px, int py)
   gtk_window_get_size(GTK_WINDOW(ref), &width, &height);
   x += px * width / 100;
   y += py * height / 100;
+
+  /* Windows opened one after another at the same spot would hide each
+   * other: each one already there moves this one a step down and right. */
+  constexpr int step = 32;
+  bool moved = true;
+
+  for (int tries = 0; moved && tries < 32; tries++) {
+    moved = false;
+
+    GList *all = gtk_window_list_toplevels();
+
+    for (GList *l = all; l && !moved; l = l->next) {
+      GtkWidget *o = static_cast<GtkWidget *>(l->data);
+      gint ox, oy;
+
+      if (o == w || o == ref || !GTK_WIDGET_VISIBLE(o)) {
+        continue;
+      }
+      gtk_window_get_position(GTK_WINDOW(o), &ox, &oy);
+      if (ABS(ox - x) < step / 2 && ABS(oy - y) < step / 2) {
+        x += step;
+        y += step;
+        moved = true;
+      }
+    }
+    g_list_free(all);
+  }
+
+  /* The whole window on the screen. */
+  GtkRequisition req;
+  gint dw, dh;
+  GdkScreen *screen = gtk_widget_get_screen(w);
+
+  gtk_widget_size_request(w, &req);
+  gtk_window_get_default_size(GTK_WINDOW(w), &dw, &dh);
+  x = CLAMP(x, 0, MAX(0, gdk_screen_get_width(screen) - MAX(req.width, dw)));
+  y = CLAMP(y, 0, MAX(0, gdk_screen_get_height(screen) - MAX(req.height, dh)));
   gtk_window_move(GTK_WINDOW(w), x, y);
 }
 

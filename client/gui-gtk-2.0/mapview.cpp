@@ -118,45 +118,60 @@ void refresh_unit_tile_to_screen(struct unit *punit)
 
 /* ---- the canvas ------------------------------------------------------- */
 
-gboolean map_canvas_configure(GtkWidget *w, GdkEventConfigure *ev, gpointer)
+namespace {
+
+/* The view's size in pixels; a new backing pixmap of whole tiles when the
+ * size in tiles changed or `force` (the tile size changed), with the whole
+ * view redrawn into it. */
+void resize_map_canvas(GdkWindow *window, int width, int height, bool force)
 {
   const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
-  const int tile_width = (ev->width + W - 1) / W;
-  const int tile_height = (ev->height + H - 1) / H;
+  const int tile_width = (width + W - 1) / W;
+  const int tile_height = (height + H - 1) / H;
 
-  mapview_canvas.width = ev->width;
-  mapview_canvas.height = ev->height;
+  mapview_canvas.width = width;
+  mapview_canvas.height = height;
 
-  if (mapview_canvas.tile_width != tile_width
-      || mapview_canvas.tile_height != tile_height) {
-    if (map_canvas_store) {
-      g_object_unref(map_canvas_store);
-    }
-    mapview_canvas.tile_width = tile_width;
-    mapview_canvas.tile_height = tile_height;
-    map_canvas_store =
-        gdk_pixmap_new(w->window, tile_width * W, tile_height * H, -1);
-    if (!mapview_canvas.store) {
-      mapview_canvas.store = new struct canvas_store;
-      mapview_canvas.store->pixcomm = nullptr;
-    }
-    mapview_canvas.store->pixmap = map_canvas_store;
-
-    gdk_gc_set_foreground(fill_bg_gc, colors_standard[COLOR_STD_BLACK]);
-    gdk_draw_rectangle(map_canvas_store, fill_bg_gc, TRUE, 0, 0, -1, -1);
-    update_map_canvas_scrollbars_size();
-    if (can_client_change_view() && map.tiles) {
-      update_map_canvas_visible();
-      update_map_canvas_scrollbars();
-      refresh_overview_viewrect();
-    }
+  if (!force && mapview_canvas.tile_width == tile_width
+      && mapview_canvas.tile_height == tile_height) {
+    return;
   }
+  paint_pending_tile_parts();
+  if (map_canvas_store) {
+    g_object_unref(map_canvas_store);
+  }
+  mapview_canvas.tile_width = tile_width;
+  mapview_canvas.tile_height = tile_height;
+  map_canvas_store =
+      gdk_pixmap_new(window, tile_width * W, tile_height * H, -1);
+  if (!mapview_canvas.store) {
+    mapview_canvas.store = new struct canvas_store;
+    mapview_canvas.store->pixcomm = nullptr;
+  }
+  mapview_canvas.store->pixmap = map_canvas_store;
+
+  gdk_gc_set_foreground(fill_bg_gc, colors_standard[COLOR_STD_BLACK]);
+  gdk_draw_rectangle(map_canvas_store, fill_bg_gc, TRUE, 0, 0, -1, -1);
+  update_map_canvas_scrollbars_size();
+  if (can_client_change_view() && map.tiles) {
+    update_map_canvas_visible();
+    update_map_canvas_scrollbars();
+    refresh_overview_viewrect();
+  }
+}
+
+} // namespace
+
+gboolean map_canvas_configure(GtkWidget *w, GdkEventConfigure *ev, gpointer)
+{
+  resize_map_canvas(w->window, ev->width, ev->height, false);
   map_configure = true;
   return TRUE;
 }
 
 gboolean map_canvas_expose(GtkWidget *w, GdkEventExpose *ev, gpointer)
 {
+  paint_pending_tile_parts();
   if (!can_client_change_view()) {
     if (map_configure || !scaled_intro_sprite) {
       if (!intro_gfx_sprite) {
@@ -204,6 +219,13 @@ gboolean map_canvas_expose(GtkWidget *w, GdkEventExpose *ev, gpointer)
 
 void dirty_rect(int canvas_x, int canvas_y, int pixel_width, int pixel_height)
 {
+  paint_pending_tile_parts();
+  if (!is_isometric) {
+    /* The overhead redraw painted exactly this rectangle. */
+    GdkRectangle painted = {canvas_x, canvas_y, pixel_width, pixel_height};
+
+    note_repainted_area(gdk_region_rectangle(&painted));
+  }
   if (!map_canvas || !map_canvas->window) {
     return;
   }
@@ -220,6 +242,7 @@ void dirty_rect(int canvas_x, int canvas_y, int pixel_width, int pixel_height)
 
 void dirty_all(void)
 {
+  paint_pending_tile_parts();
   if (!map_canvas || !map_canvas->window) {
     return;
   }
@@ -232,6 +255,7 @@ void dirty_all(void)
 
 void flush_dirty(void)
 {
+  paint_pending_tile_parts();
   if (map_canvas && map_canvas->window) {
     gdk_window_process_updates(map_canvas->window, FALSE);
   }
@@ -240,6 +264,7 @@ void flush_dirty(void)
 void flush_mapcanvas(int canvas_x, int canvas_y, int pixel_width,
                      int pixel_height)
 {
+  paint_pending_tile_parts();
   gdk_draw_drawable(map_canvas->window, zyr_gc, map_canvas_store, canvas_x,
                     canvas_y, canvas_x, canvas_y, pixel_width, pixel_height);
 }
@@ -248,6 +273,11 @@ void tileset_changed(void)
 {
   reset_city_dialogs();
   reset_unit_table();
+  /* The backing pixmap holds whole tiles of the new size. */
+  if (map_canvas && map_canvas->window) {
+    resize_map_canvas(map_canvas->window, map_canvas->allocation.width,
+                      map_canvas->allocation.height, true);
+  }
   if (single_tile_pixmap) {
     g_object_unref(single_tile_pixmap);
   }
@@ -290,6 +320,15 @@ void gui_put_sprite(struct canvas_store *pcanvas_store, int canvas_x,
   if (!sprite) {
     return;
   }
+  if (pcanvas_store->pixmap && pcanvas_store->pixmap == map_canvas_store) {
+    if (is_isometric && sprite == sprites.black_tile) {
+      /* An off-map part of the isometric view: an exact diamond. */
+      queue_black_tile_part(canvas_x, canvas_y, offset_x, offset_y, width,
+                            height);
+      return;
+    }
+    paint_pending_tile_parts();
+  }
   if (pcanvas_store->pixmap) {
     pixmap_put_sprite(pcanvas_store->pixmap, canvas_x, canvas_y, sprite,
                       offset_x, offset_y, width, height);
@@ -329,6 +368,9 @@ void gui_put_rectangle(struct canvas_store *pcanvas_store,
                        enum color_std color, int canvas_x, int canvas_y,
                        int width, int height)
 {
+  if (pcanvas_store->pixmap == map_canvas_store) {
+    paint_pending_tile_parts();
+  }
   if (pcanvas_store->pixmap) {
     gdk_gc_set_foreground(fill_bg_gc, colors_standard[color]);
     gdk_draw_rectangle(pcanvas_store->pixmap, fill_bg_gc, TRUE, canvas_x,
@@ -346,6 +388,9 @@ void gui_put_line(struct canvas_store *pcanvas_store, enum color_std color,
   /* Only pixmaps take lines; a pixcomm has no line action. */
   if (!pcanvas_store->pixmap) {
     return;
+  }
+  if (pcanvas_store->pixmap == map_canvas_store) {
+    paint_pending_tile_parts();
   }
 
   GdkGC *gc = ltype == LINE_BORDER ? border_line_gc : zyr_gc;
@@ -445,13 +490,20 @@ void update_city_descriptions(void)
 
 void prepare_show_city_descriptions(void) {}
 
-void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
+namespace {
+
+/* The part of the backing pixmap painted afresh by the last redraw: city
+ * labels go only there.  Anti-aliased text drawn again over itself comes
+ * out bolder, and a label that changed is redrawn with the whole view. */
+GdkRegion *fresh_area = nullptr;
+
+void draw_city_desc(struct city *pcity, int canvas_x, int canvas_y,
+                    GtkStyle *style)
 {
   static char buffer[512], buffer2[32];
   PangoLayout *layout = city_layout();
   PangoRectangle rect, rect2;
   enum color_std color;
-  GtkStyle *style = gtk_widget_get_style(toplevel);
 
   canvas_x += NORMAL_TILE_WIDTH / 2;
   canvas_y += NORMAL_TILE_HEIGHT;
@@ -510,8 +562,38 @@ void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
   }
 }
 
+} // namespace
+
+void note_repainted_area(GdkRegion *region)
+{
+  if (fresh_area) {
+    gdk_region_destroy(fresh_area);
+  }
+  fresh_area = region;
+}
+
+void show_city_desc(struct city *pcity, int canvas_x, int canvas_y)
+{
+  paint_pending_tile_parts();
+  if (!fresh_area) {
+    return;
+  }
+
+  GtkStyle *style = gtk_widget_get_style(toplevel);
+  GdkGC *gcs[] = {style->black_gc, style->white_gc, zyr_gc};
+
+  for (GdkGC *gc : gcs) {
+    gdk_gc_set_clip_region(gc, fresh_area);
+  }
+  draw_city_desc(pcity, canvas_x, canvas_y, style);
+  for (GdkGC *gc : gcs) {
+    gdk_gc_set_clip_region(gc, nullptr);
+  }
+}
+
 void draw_segment(int src_x, int src_y, int dir)
 {
+  paint_pending_tile_parts();
   assert(get_drawn(src_x, src_y, dir) > 0);
 
   if (is_isometric) {
@@ -562,6 +644,7 @@ void put_cross_overlay_tile(int x, int y)
 
 void put_city_workers(struct city *pcity, int color)
 {
+  paint_pending_tile_parts();
   const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
 
   if (color == -1) {
@@ -623,6 +706,7 @@ void put_city_workers(struct city *pcity, int color)
 void decrease_unit_hp_smooth(struct unit *punit0, int hp0, struct unit *punit1,
                              int hp1)
 {
+  paint_pending_tile_parts();
   struct unit *losing_unit = hp0 == 0 ? punit0 : punit1;
   const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
 
@@ -680,6 +764,7 @@ void decrease_unit_hp_smooth(struct unit *punit0, int hp0, struct unit *punit1,
 
 void put_nuke_mushroom_pixmaps(int x, int y)
 {
+  paint_pending_tile_parts();
   const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
 
   if (is_isometric) {
@@ -722,6 +807,7 @@ void draw_unit_animation_frame(struct unit *punit, bool, bool,
                                int old_canvas_x, int old_canvas_y,
                                int new_canvas_x, int new_canvas_y)
 {
+  paint_pending_tile_parts();
   struct canvas_store store = {single_tile_pixmap, nullptr};
 
   gdk_draw_drawable(map_canvas->window, zyr_gc, map_canvas_store, old_canvas_x,

@@ -50,6 +50,17 @@ void put_one_tile_full(GdkDrawable *pm, int x, int y, int canvas_x,
 void pixmap_put_black_tile_iso(GdkDrawable *pm, int canvas_x, int canvas_y,
                                int offset_x, int offset_y, int width,
                                int height);
+/* The map view's tile parts are painted together when the backing pixmap
+ * is next used (marked dirty, flushed, copied or drawn into otherwise);
+ * this paints those still waiting. */
+void paint_pending_tile_parts(void);
+/* The area of the map's backing pixmap that the last redraw painted
+ * afresh (the region is taken over). */
+void note_repainted_area(GdkRegion *region);
+/* The black part of an off-map position, painted with the waiting parts
+ * as an exact diamond. */
+void queue_black_tile_part(int canvas_x, int canvas_y, int offset_x,
+                           int offset_y, int width, int height);
 
 /* The four indicator icons of the status panel (mapview_labels.cpp). */
 void set_indicator_icons(int bulb, int sol, int flake, int gov);

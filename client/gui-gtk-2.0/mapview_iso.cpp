@@ -1,6 +1,7 @@
 /* The isometric tile painter: parts of a tile's diamond and of what
  * stands on it, painted in a fixed order with fogged tiles shaded. */
 #include <cassert>
+#include <vector>
 
 #include "city.h"
 #include "climap.h"
@@ -12,6 +13,7 @@
 #include "map.h"
 #include "mapview.h"
 #include "mapview_common.h"
+#include "mapview_ground.h"
 #include "options.h"
 #include "terrain.h"
 #include "tilespec.h"
@@ -82,63 +84,6 @@ void put_city_pixmap_draw(struct city *pcity, GdkDrawable *pm, int canvas_x,
   }
 }
 
-void dither_tile(GdkDrawable *pixmap, struct Sprite **dither, int canvas_x,
-                 int canvas_y, int offset_x, int offset_y, int width,
-                 int height, bool fog)
-{
-  const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
-
-  if (width == 0 || height == 0) {
-    return;
-  }
-  assert(offset_x == 0 || offset_x == W / 2);
-  assert(offset_y == 0 || offset_y == H / 2);
-  assert(width == W || width == W / 2);
-  assert(height == H || height == H / 2);
-
-  GdkGC *gc = sprite_clip_gc(sprites.dither_tile, canvas_x, canvas_y);
-
-  /* North. */
-  if (dither[0] && (offset_x != 0 || width == W) && offset_y == 0) {
-    gdk_draw_drawable(pixmap, gc, dither[0]->pixmap, W / 2, 0,
-                      canvas_x + W / 2, canvas_y, W / 2, H / 2);
-  }
-  /* South. */
-  if (dither[1] && offset_x == 0 && (offset_y == H / 2 || height == H)) {
-    gdk_draw_drawable(pixmap, gc, dither[1]->pixmap, 0, H / 2, canvas_x,
-                      canvas_y + H / 2, W / 2, H / 2);
-  }
-  /* East. */
-  if (dither[2] && (offset_x != 0 || width == W)
-      && (offset_y != 0 || height == H)) {
-    gdk_draw_drawable(pixmap, gc, dither[2]->pixmap, W / 2, H / 2,
-                      canvas_x + W / 2, canvas_y + H / 2, W / 2, H / 2);
-  }
-  /* West. */
-  if (dither[3] && offset_x == 0 && offset_y == 0) {
-    gdk_draw_drawable(pixmap, gc, dither[3]->pixmap, 0, 0, canvas_x, canvas_y,
-                      W / 2, H / 2);
-  }
-  if (fog) {
-    fog_rectangle(pixmap, sprites.dither_tile->mask, canvas_x, canvas_y,
-                  canvas_x + offset_x, canvas_y + offset_y,
-                  MIN(width, MAX(W - offset_x, 0)),
-                  MIN(height, MAX(H - offset_y, 0)));
-  }
-}
-
-/* A coast corner, a quarter of the diamond at (px, py) in the tile, clipped
- * to the requested part. */
-void put_coast_corner(GdkDrawable *pm, struct Sprite *corner, int canvas_x,
-                      int canvas_y, int px, int py, int offset_x, int offset_y,
-                      int width, int height, bool fog)
-{
-  pixmap_put_overlay_tile_draw(pm, canvas_x + px, canvas_y + py, corner,
-                               MAX(offset_x - px, 0), MAX(offset_y - py, 0),
-                               MAX(width - MAX(px - offset_x, 0), 0),
-                               MAX(height - MAX(py - offset_y, 0), 0), fog);
-}
-
 bool is_ocean_tile(int x, int y)
 {
   return map_get_terrain(x, y) == T_OCEAN;
@@ -156,92 +101,134 @@ void pixmap_put_black_tile_iso(GdkDrawable *pm, int canvas_x, int canvas_y,
                     offset_y, width, height);
 }
 
-void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
-                         int canvas_y, bool citymode, int offset_x,
-                         int offset_y, int offset_y_unit, int width,
-                         int height, int height_unit, enum draw_type draw)
+namespace {
+
+/* One requested part of a tile (an off-map position when `off_map`). */
+struct tile_part {
+  GdkDrawable *pm;
+  int x, y, canvas_x, canvas_y;
+  bool citymode, off_map;
+  int offset_x, offset_y, offset_y_unit, width, height, height_unit;
+  enum draw_type draw;
+};
+
+/* The map view's parts not painted yet, in the order asked. */
+std::vector<tile_part> pending;
+bool painting = false;
+
+/* The ground of the part: a black or background diamond, the terrain or
+ * the water with its coast corners, the blends towards the neighbours and
+ * the ground stack, shaded when fogged; only inside the tile's diamond. */
+void paint_ground(const tile_part &p)
 {
   const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
+  const int cx = p.canvas_x, cy = p.canvas_y;
+
+  ground_clip_tile(cx, cy, cx + p.offset_x, cy + p.offset_y, p.width,
+                   p.height);
+  if (p.off_map) {
+    ground_fill(colors_standard[COLOR_STD_BLACK]);
+    return;
+  }
+
   struct drawn_sprite tile_sprs[MAX_DRAWN_SPRITES];
   struct Sprite *coasts[4] = {};
   struct Sprite *dither[4] = {};
   bool solid_bg;
-
-  if (width == 0 || (height == 0 && height_unit == 0)) {
-    return;
-  }
-
+  int x = p.x, y = p.y;
   const int count = fill_tile_sprite_array_iso(tile_sprs, coasts, dither, x, y,
-                                               citymode, &solid_bg);
+                                               p.citymode, &solid_bg);
 
-  if (count == -1) {
+  if (count == -1 || !normalize_map_pos(&x, &y)) {
     /* An unknown tile. */
-    pixmap_put_black_tile_iso(pm, canvas_x, canvas_y, offset_x, offset_y,
-                              width, height);
+    ground_fill(colors_standard[COLOR_STD_BLACK]);
     return;
   }
 
-  const bool is_real = normalize_map_pos(&x, &y);
+  const bool fog =
+      tile_get_known(x, y) == TILE_KNOWN_FOGGED && draw_fog_of_war;
+  const bool ocean = is_ocean_tile(x, y);
+  int first = 0;
 
-  assert(is_real);
-  if (!is_real) {
+  /* Whatever the sprites leave open is black, never the old picture; the
+   * fill is left out under a terrain or water picture that covers the
+   * whole diamond. */
+  struct Sprite *base = nullptr;
+
+  if (draw_terrain && ocean) {
+    base = get_tile_type(T_OCEAN)->sprite[0];
+  } else if (draw_terrain && count > 0 && tile_sprs[0].offset_x == 0
+             && tile_sprs[0].offset_y == 0) {
+    base = tile_sprs[0].sprite;
+  }
+  if (!ground_sprite_covers_tile(base)) {
+    ground_fill(
+        colors_standard[solid_bg ? COLOR_STD_BACKGROUND : COLOR_STD_BLACK]);
+  }
+  if (draw_terrain) {
+    if (ocean) {
+      const int place[4][2] = {
+          {W / 4, 0}, {W / 4, H / 2}, {0, H / 4}, {W / 2, H / 4}};
+
+      /* The water under the coast corners, which cover only the coast. */
+      ground_sprite(get_tile_type(T_OCEAN)->sprite[0], cx, cy);
+      for (int i = 0; i < 4; i++) {
+        ground_sprite(coasts[i], cx + place[i][0], cy + place[i][1]);
+      }
+    } else if (count > 0) {
+      ground_sprite(tile_sprs[0].sprite, cx + tile_sprs[0].offset_x,
+                    cy + tile_sprs[0].offset_y);
+      first = 1;
+    }
+    /* The blends towards N, S, E and W: the neighbour's terrain in the
+     * quarter of the diamond on its side. */
+    const int quarter[4][2] = {{W / 2, 0}, {0, H / 2}, {W / 2, H / 2}, {0, 0}};
+
+    for (int i = 0; i < 4; i++) {
+      ground_sprite_through(dither[i], sprites.dither_tile, cx, cy,
+                            quarter[i][0], quarter[i][1], W / 2, H / 2);
+    }
+  }
+  for (int i = first; i < count; i++) {
+    if (tile_sprs[i].sprite) {
+      ground_sprite(tile_sprs[i].sprite, cx + tile_sprs[i].offset_x,
+                    cy + tile_sprs[i].offset_y);
+    } else {
+      freelog(LOG_ERROR, "sprite is NULL");
+    }
+  }
+  if (fog) {
+    ground_fog();
+  }
+}
+
+/* What is drawn over the ground of the part: the hilite frame, grid,
+ * borders and coastline, the city, airbase, fallout, pollution, city
+ * size, the unit and the front of a fortress. */
+void paint_overlays(const tile_part &p)
+{
+  const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
+  GdkDrawable *pm = p.pm;
+  const int canvas_x = p.canvas_x, canvas_y = p.canvas_y;
+  const int offset_x = p.offset_x, offset_y = p.offset_y;
+  const int offset_y_unit = p.offset_y_unit, width = p.width;
+  const int height = p.height, height_unit = p.height_unit;
+  const enum draw_type draw = p.draw;
+  int x = p.x, y = p.y;
+
+  if (p.off_map || !normalize_map_pos(&x, &y)
+      || tile_get_known(x, y) == TILE_UNKNOWN) {
     return;
   }
 
   const bool fog =
       tile_get_known(x, y) == TILE_KNOWN_FOGGED && draw_fog_of_war;
   struct city *pcity = map_get_city(x, y);
-  struct unit *punit = get_drawable_unit(x, y, citymode);
+  struct unit *punit = get_drawable_unit(x, y, p.citymode);
   struct unit *pfocus = get_unit_in_focus();
   const enum tile_special_type special = map_get_special(x, y);
   const bool hilited = map_get_tile(x, y)->client.hilite != HILITE_NONE;
   const bool ocean = is_ocean_tile(x, y);
-
-  if (solid_bg) {
-    gdk_gc_set_clip_origin(fill_bg_gc, canvas_x, canvas_y);
-    gdk_gc_set_clip_mask(fill_bg_gc, sprites.black_tile->mask);
-    gdk_gc_set_foreground(fill_bg_gc, colors_standard[COLOR_STD_BACKGROUND]);
-    gdk_draw_rectangle(pm, fill_bg_gc, TRUE, canvas_x + offset_x,
-                       canvas_y + offset_y,
-                       MIN(sprites.black_tile->width - offset_x, width),
-                       MIN(sprites.black_tile->height - offset_y, height));
-    gdk_gc_set_clip_mask(fill_bg_gc, nullptr);
-    if (fog) {
-      fog_rectangle(pm, sprites.black_tile->mask, canvas_x, canvas_y,
-                    canvas_x + offset_x, canvas_y + offset_y,
-                    MIN(sprites.black_tile->width - offset_x, width),
-                    MIN(sprites.black_tile->height - offset_y, height));
-    }
-  }
-
-  int first = 0;
-
-  if (draw_terrain) {
-    if (ocean) {
-      const int place[4][2] = {
-          {W / 4, 0}, {W / 4, H / 2}, {0, H / 4}, {W / 2, H / 4}};
-
-      for (int i = 0; i < 4; i++) {
-        put_coast_corner(pm, coasts[i], canvas_x, canvas_y, place[i][0],
-                         place[i][1], offset_x, offset_y, width, height, fog);
-      }
-    } else if (count > 0) {
-      pixmap_put_drawn_sprite(pm, canvas_x, canvas_y, &tile_sprs[0], offset_x,
-                              offset_y, width, height, fog);
-      first = 1;
-    }
-    dither_tile(pm, dither, canvas_x, canvas_y, offset_x, offset_y, width,
-                height, fog);
-  }
-
-  for (int i = first; i < count; i++) {
-    if (tile_sprs[i].sprite) {
-      pixmap_put_drawn_sprite(pm, canvas_x, canvas_y, &tile_sprs[i], offset_x,
-                              offset_y, width, height, fog);
-    } else {
-      freelog(LOG_ERROR, "sprite is NULL");
-    }
-  }
 
   if (hilited) {
     gdk_gc_set_foreground(thin_line_gc, colors_standard[COLOR_STD_YELLOW]);
@@ -351,14 +338,113 @@ void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
   }
 }
 
+/* The grounds of all the parts first, composed in one pass over the area
+ * they cover, then what stands on them, in the order asked: nothing that
+ * stands on a tile is hidden by the ground of a tile painted after it. */
+void paint_parts(const std::vector<tile_part> &parts)
+{
+  if (parts.empty()) {
+    return;
+  }
+  GdkDrawable *pm = parts[0].pm;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+
+  for (const tile_part &p : parts) {
+    if (p.width <= 0 || p.height <= 0) {
+      continue;
+    }
+    const int px = p.canvas_x + p.offset_x, py = p.canvas_y + p.offset_y;
+
+    if (!any) {
+      x0 = px;
+      y0 = py;
+      x1 = px + p.width;
+      y1 = py + p.height;
+      any = true;
+    } else {
+      x0 = MIN(x0, px);
+      y0 = MIN(y0, py);
+      x1 = MAX(x1, px + p.width);
+      y1 = MAX(y1, py + p.height);
+    }
+  }
+  if (any && pm == map_canvas_store) {
+    GdkRegion *area = gdk_region_new();
+
+    for (const tile_part &p : parts) {
+      if (p.width > 0 && p.height > 0) {
+        GdkRectangle r = {p.canvas_x + p.offset_x, p.canvas_y + p.offset_y,
+                          p.width, p.height};
+
+        gdk_region_union_with_rect(area, &r);
+      }
+    }
+    note_repainted_area(area);
+  }
+  if (any && ground_begin(pm, x0, y0, x1 - x0, y1 - y0)) {
+    for (const tile_part &p : parts) {
+      if (p.width > 0 && p.height > 0) {
+        paint_ground(p);
+      }
+    }
+    ground_end();
+  }
+  for (const tile_part &p : parts) {
+    if (p.width > 0 && (p.height > 0 || p.height_unit > 0)) {
+      paint_overlays(p);
+    }
+  }
+}
+
+} // namespace
+
+void paint_pending_tile_parts(void)
+{
+  if (painting || pending.empty()) {
+    return;
+  }
+  painting = true;
+
+  std::vector<tile_part> parts;
+
+  parts.swap(pending);
+  paint_parts(parts);
+  painting = false;
+}
+
+void queue_black_tile_part(int canvas_x, int canvas_y, int offset_x,
+                           int offset_y, int width, int height)
+{
+  pending.push_back({map_canvas_store, 0, 0, canvas_x, canvas_y, false, true,
+                     offset_x, offset_y, 0, width, height, 0, D_FULL});
+}
+
+void pixmap_put_tile_iso(GdkDrawable *pm, int x, int y, int canvas_x,
+                         int canvas_y, bool citymode, int offset_x,
+                         int offset_y, int offset_y_unit, int width,
+                         int height, int height_unit, enum draw_type draw)
+{
+  if (width == 0 || (height == 0 && height_unit == 0)) {
+    return;
+  }
+  assert(is_real_map_pos(x, y));
+  paint_parts({{pm, x, y, canvas_x, canvas_y, citymode, false, offset_x,
+                offset_y, offset_y_unit, width, height, height_unit, draw}});
+}
+
 void gui_map_put_tile_iso(int map_x, int map_y, int canvas_x, int canvas_y,
                           int offset_x, int offset_y, int offset_y_unit,
                           int width, int height, int height_unit,
                           enum draw_type draw)
 {
-  pixmap_put_tile_iso(map_canvas_store, map_x, map_y, canvas_x, canvas_y,
-                      false, offset_x, offset_y, offset_y_unit, width, height,
-                      height_unit, draw);
+  if (width == 0 || (height == 0 && height_unit == 0)) {
+    return;
+  }
+  assert(is_real_map_pos(map_x, map_y));
+  pending.push_back({map_canvas_store, map_x, map_y, canvas_x, canvas_y, false,
+                     false, offset_x, offset_y, offset_y_unit, width, height,
+                     height_unit, draw});
 }
 
 void put_one_tile_full(GdkDrawable *pm, int x, int y, int canvas_x,

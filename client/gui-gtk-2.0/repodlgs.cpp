@@ -500,6 +500,25 @@ int activeunits_selected(void)
   return activeunits_type[row];
 }
 
+/* A number cell: blank in the nameless gap row before the totals. */
+void activeunits_number_cell(GtkTreeViewColumn *, GtkCellRenderer *cell,
+                             GtkTreeModel *model, GtkTreeIter *it,
+                             gpointer data)
+{
+  gchar *name = nullptr;
+  gint value = 0;
+
+  gtk_tree_model_get(model, it, AU_NAME, &name, GPOINTER_TO_INT(data), &value,
+                     -1);
+
+  const bool gap = !name || name[0] == '\0';
+  char text[32];
+
+  my_snprintf(text, sizeof(text), "%d", value);
+  g_object_set(cell, "text", gap ? "" : text, nullptr);
+  g_free(name);
+}
+
 void activeunits_selection_callback(GtkTreeSelection *, gpointer)
 {
   const int type = activeunits_selected();
@@ -534,6 +553,9 @@ void find_nearest_unit(int type)
   } unit_list_iterate_end;
   if (best && can_unit_do_activity(best, ACTIVITY_IDLE)) {
     set_unit_focus_and_select(best);
+    /* Found means shown: the map looks at the unit even when some corner
+     * of it was on screen already (a person asked where it is). */
+    center_tile_mapcanvas(best->x, best->y);
   }
 }
 
@@ -624,7 +646,17 @@ void create_activeunits_report_dialog(bool make_modal)
       gtk_tree_view_column_set_alignment(col, 1.0);
       gtk_tree_view_append_column(GTK_TREE_VIEW(activeunits_view), col);
     } else {
-      add_text_column(activeunits_view, titles[i], i, i > 0);
+      GtkTreeViewColumn *col =
+          add_text_column(activeunits_view, titles[i], i, i > 0);
+
+      if (i > 0) {
+        GList *cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(col));
+
+        gtk_tree_view_column_set_cell_data_func(
+            col, static_cast<GtkCellRenderer *>(cells->data),
+            activeunits_number_cell, GINT_TO_POINTER(i), nullptr);
+        g_list_free(cells);
+      }
     }
   }
   activeunits_selection =
@@ -1000,6 +1032,10 @@ void activeunits_report_dialog_update(void)
     }
   } city_list_iterate_end;
 
+  /* The selected type stays selected across the refill (the reports are
+   * refilled whenever the server sends the player). */
+  const int selected_type = activeunits_selected();
+
   gtk_list_store_clear(activeunits_store);
   activeunits_type.clear();
 
@@ -1037,6 +1073,15 @@ void activeunits_report_dialog_update(void)
                      total.active_count, AU_SHIELD, total.upkeep_shield,
                      AU_FOOD, total.upkeep_food, AU_GOLD, total.upkeep_gold,
                      AU_VISIBLE, FALSE, -1);
+  for (size_t row = 0; row < activeunits_type.size(); row++) {
+    if (selected_type != U_LAST && activeunits_type[row] == selected_type) {
+      GtkTreePath *path =
+          gtk_tree_path_new_from_indices(static_cast<int>(row), -1);
+
+      gtk_tree_selection_select_path(activeunits_selection, path);
+      gtk_tree_path_free(path);
+    }
+  }
   activeunits_selection_callback(activeunits_selection, nullptr);
 }
 

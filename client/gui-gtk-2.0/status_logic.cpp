@@ -71,12 +71,13 @@ const char *info_label_text(void)
 {
   static char buffer[512];
   const struct player *pplayer = game.player_ptr;
+  /* The rates the cities get, which the government may cut. */
+  const struct tax_rates r = city_tax_rates(pplayer, get_gov_pplayer(pplayer));
 
   snprintf(buffer, sizeof(buffer),
            "Population: %s\nYear: %s\nGold: %d\nTax: %d Lux: %d Sci: %d",
            population_to_text(zyr_population(pplayer)), textyear(game.year),
-           pplayer->economic.gold, pplayer->economic.tax,
-           pplayer->economic.luxury, pplayer->economic.science);
+           pplayer->economic.gold, r.tax, r.luxury, r.science);
   return buffer;
 }
 
@@ -84,14 +85,14 @@ const char *info_popup_text(void)
 {
   static char buffer[512];
   struct player *pplayer = game.player_ptr;
+  const struct tax_rates r = city_tax_rates(pplayer, get_gov_pplayer(pplayer));
 
   snprintf(buffer, sizeof(buffer),
            "%s People\nYear: %s Turn: %d\nGold: %d\nNet Income: %d\n"
            "Tax:%d Lux:%d Sci:%d\nResearching %s: %d/%d\nGovernment: %s",
            population_to_text(zyr_population(pplayer)), textyear(game.year),
            game.turn, pplayer->economic.gold,
-           player_get_expected_income(pplayer), pplayer->economic.tax,
-           pplayer->economic.luxury, pplayer->economic.science,
+           player_get_expected_income(pplayer), r.tax, r.luxury, r.science,
            researching_name(pplayer), pplayer->research.bulbs_researched,
            total_bulbs_required(pplayer),
            get_government_name(pplayer->government));

@@ -137,6 +137,35 @@ TEST_F(OptionsFile, SaveAndLoadRoundTripWithoutEverWritingThePassword)
   init_messages_where();
 }
 
+/* Only the owner may read the settings: a new file and one that was
+ * readable by all before. */
+TEST_F(OptionsFile, IsWrittenReadableByItsOwnerOnly)
+{
+  const struct {
+    bool exists_before;
+    mode_t mode_before;
+  } cases[] = {{false, 0}, {true, 0644}, {true, 0666}, {true, 0600}};
+  const mode_t old_umask = umask(022);
+
+  for (const auto &c : cases) {
+    unlink(file_.c_str());
+    if (c.exists_before) {
+      std::ofstream(file_) << "[client]\n";
+      chmod(file_.c_str(), c.mode_before);
+    }
+    save_options();
+
+    struct stat st;
+
+    ASSERT_EQ(stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u)
+        << "existing " << c.exists_before << " mode " << std::oct
+        << c.mode_before;
+    EXPECT_NE(read_file(file_).find("version"), std::string::npos);
+  }
+  umask(old_umask);
+}
+
 TEST_F(OptionsFile, WorklistIsCutAtTheFirstItemTheRulesLack)
 {
   start_game();
@@ -442,6 +471,12 @@ TEST_F(Help, TopicsFromTheFileAndTheRulesetAndTheNotFoundPage)
         "Happiness", "Space Race", "Copying", "About"}) {
     get_help_item_spec(topic, HELP_TEXT, &pos);
     EXPECT_GE(pos, 0) << topic;
+  }
+  /* A new player learns there how the game is started. */
+  for (const char *topic : {"Connecting", "Chatline"}) {
+    const std::string text = get_help_item_spec(topic, HELP_TEXT, &pos)->text;
+
+    EXPECT_NE(text.find("/start"), std::string::npos) << topic << ": " << text;
   }
 
   start_game(); /* the running state boots the help again, with rules */

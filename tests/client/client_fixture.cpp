@@ -87,6 +87,11 @@ struct packet_unit_info ClientTest::unit(int id, int owner, int x, int y,
 
 struct unit *ClientTest::add_unit(const struct packet_unit_info &u)
 {
+  /* The server shows a tile before the units on it. */
+  if (is_normal_map_pos(u.x, u.y)
+      && map_get_known(u.x, u.y, game.player_ptr) == TILE_UNKNOWN) {
+    tile(u.x, u.y, T_GRASSLAND, TILE_KNOWN);
+  }
   send_packet_unit_info(server->conn(), &u);
   server->deliver();
   return find_unit_by_id(u.id);

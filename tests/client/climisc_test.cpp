@@ -10,15 +10,20 @@
 #include "climisc.h"
 #include "climisc_items.h"
 #include "connection.h"
+#include "control.h"
 #include "diptreaty.h"
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
+#include "map.h"
+#include "mapview_common.h"
 #include "player.h"
 #include "plrdlg_common.h"
 #include "repodlgs_common.h"
 #include "spaceship.h"
 #include "support.h"
+#include "terrain.h"
+#include "tilespec.h"
 #include "unit.h"
 #include "unittype.h"
 
@@ -365,6 +370,43 @@ TEST_F(ClientMisc, EconomyReportRowsAndTotals)
   EXPECT_EQ(row->cost, 2);
   EXPECT_EQ(row->total_cost, 4);
   EXPECT_GE(cost, improvements_cost + 4);
+}
+
+/* An observer's first view: the outward search from the map centre takes
+ * the whole row below the centre before the row above it. */
+TEST_F(ClientMisc, FirstKnownTileSearchTakesTheLowerRowFirst)
+{
+  start_game();
+  const struct canvas saved = mapview_canvas;
+
+  mapview_canvas.width = 5 * NORMAL_TILE_WIDTH;
+  mapview_canvas.height = 5 * NORMAL_TILE_HEIGHT;
+  mapview_canvas.tile_width = 5;
+  mapview_canvas.tile_height = 5;
+
+  const int cx = map.xsize / 2, cy = map.ysize / 2;
+
+  /* Three steps out: the left end of the upper row and the right end of
+   * the lower row. */
+  tile(cx - 3, cy - 3, T_GRASSLAND, TILE_KNOWN);
+  tile(cx + 3, cy + 3, T_GRASSLAND, TILE_KNOWN);
+  server->deliver();
+  ASSERT_EQ(get_unit_in_focus(), nullptr);
+  ASSERT_EQ(city_list_size(&game.player_ptr->cities), 0);
+  ASSERT_EQ(unit_list_size(&game.player_ptr->units), 0);
+
+  center_tile_mapcanvas(cx - 3, cy - 3);
+  const int upper_x0 = mapview_canvas.map_x0, upper_y0 = mapview_canvas.map_y0;
+
+  center_tile_mapcanvas(cx + 3, cy + 3);
+  const int lower_x0 = mapview_canvas.map_x0, lower_y0 = mapview_canvas.map_y0;
+
+  ASSERT_TRUE(upper_x0 != lower_x0 || upper_y0 != lower_y0);
+  center_tile_mapcanvas(cx, cy);
+  center_on_something();
+  EXPECT_EQ(mapview_canvas.map_x0, lower_x0);
+  EXPECT_EQ(mapview_canvas.map_y0, lower_y0);
+  mapview_canvas = saved;
 }
 
 } // namespace

@@ -315,10 +315,16 @@ TEST_F(ControlTest, TileTextCountsOnlyOwnStacksAndNeedsAFocusForChances)
   text = popup_info_text(11, 11);
   EXPECT_NE(text.find("  (1 more)"), std::string::npos);
 
+  /* A foreign unit: the chances need a unit of ours in focus. */
   (void)add_unit(82, 9, 12, "Warband", 3, 1);
+  set_unit_focus(nullptr);
   text = popup_info_text(9, 12);
+  EXPECT_NE(text.find("Unit: Warband("), std::string::npos);
   EXPECT_EQ(text.find("Chance to win"), std::string::npos);
   EXPECT_LT(text.size(), 256u);
+  set_unit_focus(find_unit_by_id(80));
+  text = popup_info_text(9, 12);
+  EXPECT_NE(text.find("Chance to win"), std::string::npos);
   /* Off the map: an empty text, nothing read. */
   EXPECT_STREQ(popup_info_text(5, -3), "");
 }
@@ -359,4 +365,56 @@ TEST_F(ControlTest, MoreLegsOverOneEdgeThanACounterHoldsDoNotStopTheClient)
   set_hover_state(nullptr, HOVER_NONE);
   EXPECT_FALSE(goto_is_active());
   EXPECT_EQ(get_drawn(10, 10, DIR8_EAST), 0);
+}
+
+/* The unit that stands for a tile: every uncarried unit counts, not only
+ * the focus; carried ones are left to their transporter. */
+TEST_F(ControlTest, VisibleUnitIsAnyUncarriedUnitOfTheTile)
+{
+  struct packet_unit_info sentried =
+      unit(80, 0, 9, 10, find_unit_type_by_name("Warband"));
+
+  sentried.activity = ACTIVITY_SENTRY;
+  struct unit *own = add_unit(sentried);
+
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->transported_by, -1);
+  set_unit_focus(nullptr);
+  EXPECT_EQ(find_visible_unit(map_get_tile(9, 10)), own);
+
+  /* Another player's unit comes as a short record. */
+  struct packet_short_unit foreign = {};
+
+  foreign.id = 81;
+  foreign.owner = 1;
+  foreign.x = 11;
+  foreign.y = 10;
+  foreign.type = find_unit_type_by_name("Warband");
+  foreign.hp = 10;
+  foreign.activity = ACTIVITY_FORTIFIED;
+  send_packet_short_unit(server->conn(), &foreign);
+  server->deliver();
+  struct unit *theirs = find_unit_by_id(81);
+
+  ASSERT_NE(theirs, nullptr);
+  EXPECT_EQ(theirs->transported_by, -1);
+  EXPECT_EQ(find_visible_unit(map_get_tile(11, 10)), theirs);
+
+  /* A carried unit is not the tile's unit; the boat that carries it is,
+   * even listed after it. */
+  tile(12, 12, T_OCEAN, TILE_KNOWN);
+  server->deliver();
+  struct packet_unit_info rider =
+      unit(82, 0, 12, 12, find_unit_type_by_name("Warband"));
+
+  rider.carried = true;
+  struct unit *carried = add_unit(rider);
+  struct unit *boat = add_unit(83, 12, 12, "Longboat");
+
+  ASSERT_NE(carried, nullptr);
+  ASSERT_NE(boat, nullptr);
+  EXPECT_NE(carried->transported_by, -1);
+  EXPECT_EQ(find_unit_by_id(carried->transported_by), nullptr);
+  set_unit_focus(nullptr);
+  EXPECT_EQ(find_visible_unit(map_get_tile(12, 12)), boat);
 }

@@ -4,6 +4,7 @@
  * panel's choices and texts, and the network character set. */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "connectdlg_logic.h"
 #include "control.h"
 #include "game.h"
+#include "government.h"
 #include "mem.h"
 #include "menu_logic.h"
 #include "options.h"
@@ -333,6 +335,79 @@ TEST(StatusLogic, RateIconsAndClicks)
   EXPECT_EQ(units_below_for_tile_width(136), 1);
   EXPECT_EQ(units_below_for_tile_width(30), 4);
   EXPECT_EQ(units_below_for_tile_width(64), 2);
+}
+
+/* What the player is told about the rates agrees with what the cities get:
+ * for every government of the game's rules and every split the server
+ * accepts, the panel shows the shares the city refresh hands out; outside
+ * anarchy no accepted split is cut (so the rates dialog agrees too), and a
+ * rate limit the help text names is the one the rules enforce. */
+TEST_F(MenuLogicTest, RatesShownAgreeWithTheRulesAndTheHelp)
+{
+  start_game();
+  server->deliver();
+  ASSERT_GT(game.government_count, 1);
+
+  struct player *me = game.player_ptr;
+  const struct player_economic saved = me->economic;
+  const int saved_gov = me->government;
+
+  for (int g = 0; g < game.government_count; g++) {
+    const struct government *gov = get_government(g);
+    const int max = get_government_max_rate(g);
+    const bool anarchy = g == game.government_when_anarchy;
+    const std::string help = gov->helptext ? gov->helptext : "";
+
+    SCOPED_TRACE(gov->name);
+    me->government = g;
+    /* "at most N%" or "above N%" in the help names the highest rate. */
+    for (const char *word : {"at most ", "above "}) {
+      for (size_t at = help.find(word); at != std::string::npos;
+           at = help.find(word, at + 1)) {
+        const int n = atoi(help.c_str() + at + strlen(word));
+
+        if (n > 0 && help.find('%', at) != std::string::npos) {
+          EXPECT_EQ(n, max) << help;
+        }
+      }
+    }
+    if (anarchy) {
+      EXPECT_NE(help.find("all trade becomes luxury"), std::string::npos)
+          << help;
+    }
+    for (int sci = 0; sci <= max; sci += 10) {
+      for (int lux = 0; lux <= max && sci + lux <= 100; lux += 10) {
+        const int tax = 100 - sci - lux;
+
+        if (tax > max) {
+          continue; /* the server refuses it */
+        }
+        me->economic.science = sci;
+        me->economic.luxury = lux;
+        me->economic.tax = tax;
+
+        const struct tax_rates got = city_tax_rates(me, gov);
+        const int shown_sci = anarchy ? 0 : sci;
+        const int shown_lux = anarchy ? 100 : lux;
+        const int shown_tax = anarchy ? 0 : tax;
+        char want[64];
+
+        EXPECT_EQ(got.science, shown_sci) << sci << "/" << lux << "/" << tax;
+        EXPECT_EQ(got.luxury, shown_lux);
+        EXPECT_EQ(got.tax, shown_tax);
+        snprintf(want, sizeof(want), "Tax: %d Lux: %d Sci: %d", shown_tax,
+                 shown_lux, shown_sci);
+        EXPECT_NE(std::string(info_label_text()).find(want), std::string::npos)
+            << info_label_text();
+        snprintf(want, sizeof(want), "Tax:%d Lux:%d Sci:%d", shown_tax,
+                 shown_lux, shown_sci);
+        EXPECT_NE(std::string(info_popup_text()).find(want), std::string::npos)
+            << info_popup_text();
+      }
+    }
+  }
+  me->economic = saved;
+  me->government = saved_gov;
 }
 
 TEST_F(MenuLogicTest, StatusTextsOfTheRunningGame)

@@ -2,14 +2,20 @@
  * map, ids that do not fit, and cut strings.  The client logs and drops
  * them, keeps running and keeps its state as it was. */
 #include <string>
+#include <vector>
 
 #include "city.h"
 #include "client_fixture.h"
 #include "clitext.h"
 #include "game.h"
+#include "government.h"
+#include "headless.h"
+#include "helpdata.h"
+#include "log_capture.h"
 #include "map.h"
 #include "packhand.h"
 #include "player.h"
+#include "tech.h"
 #include "unit.h"
 #include "zyrclient.h"
 
@@ -267,6 +273,224 @@ TEST_F(Hostile, ProtocolBreaksKeepTheCounters)
   EXPECT_TRUE(aconnection.used);
   EXPECT_EQ(aconnection.client.request_id_of_currently_handled_packet, 0);
   EXPECT_GT(aconnection.client.last_processed_request_id_seen, seen);
+}
+
+TEST_F(Hostile, GovernmentNotSetYetIsRefusedOnceTheRulesAreKnown)
+{
+  LogCapture log(LOG_ERROR);
+  struct packet_player_info pi = player(0);
+
+  pi.government = G_MAGIC;
+  send_packet_player_info(server->conn(), &pi);
+  pi.government = game.government_count;
+  send_packet_player_info(server->conn(), &pi);
+  server->deliver();
+
+  EXPECT_EQ(game.players[0].government, game.default_government);
+  EXPECT_EQ(get_gov_pplayer(&game.players[0])->index, game.default_government);
+  EXPECT_TRUE(log.contains("Received bad player info (government 0)"));
+  expect_unchanged();
+}
+
+TEST_F(Hostile, RulesThatComeLaterGiveEveryPlayerAGovernment)
+{
+  /* Before the rules "no government yet" is what the players have; the
+   * rules then give each the default, as the server's rules do. */
+  server.reset();
+  headless::reset();
+  server = std::make_unique<FakeServer>();
+  login();
+
+  struct packet_game_info gi = {};
+
+  gi.nplayers = 2;
+  send_packet_game_info(server->conn(), &gi);
+  struct packet_player_info pi = player(1);
+
+  pi.government = G_MAGIC;
+  send_packet_player_info(server->conn(), &pi);
+  server->deliver();
+  ASSERT_EQ(game.players[1].government, G_MAGIC);
+
+  struct packet_ruleset_control rc = {};
+
+  rc.government_count = 3;
+  rc.default_government = 2;
+  rc.government_when_anarchy = 0;
+  rc.nation_count = 1;
+  rc.style_count = 1;
+  send_packet_ruleset_control(server->conn(), &rc);
+  server->deliver();
+  EXPECT_EQ(game.government_count, 3);
+  EXPECT_EQ(game.players[1].government, 2);
+}
+
+TEST_F(Hostile, GameRulesOutsideTheirRangeBecomeZero)
+{
+  struct packet_ruleset_game rg = {};
+
+  rg.tech_cost_style = 1;
+  rg.tech_leakage = 64;
+  rg.min_dist_bw_cities = 2;
+  send_packet_ruleset_game(server->conn(), &rg);
+  server->deliver();
+  EXPECT_EQ(game.rgame.tech_leakage, 0);
+  EXPECT_EQ(game.rgame.tech_cost_style, 1);
+  EXPECT_EQ(game.rgame.min_dist_bw_cities, 2);
+  EXPECT_GT(base_total_bulbs_required(&game.players[0], 1), 0);
+
+  rg.tech_cost_style = 9;
+  rg.tech_leakage = 3;
+  send_packet_ruleset_game(server->conn(), &rg);
+  server->deliver();
+  EXPECT_EQ(game.rgame.tech_cost_style, 0);
+  EXPECT_EQ(game.rgame.tech_leakage, 3);
+  EXPECT_GT(base_total_bulbs_required(&game.players[0], 1), 0);
+  EXPECT_TRUE(aconnection.used);
+}
+
+TEST_F(Hostile, UnitsOnTilesNeverShownAreRefused)
+{
+  LogCapture log(LOG_ERROR);
+  struct packet_short_unit su = {};
+
+  su.id = 930;
+  su.owner = 1;
+  su.x = 12; /* never told about */
+  su.y = 12;
+  su.type = 0;
+  su.hp = 10;
+  su.packet_use = UNIT_INFO_IDENTITY;
+  send_packet_short_unit(server->conn(), &su);
+
+  struct packet_unit_info u = unit(931, 0, 13, 13, 0);
+
+  send_packet_unit_info(server->conn(), &u);
+  server->deliver();
+  EXPECT_EQ(find_unit_by_id(930), nullptr);
+  EXPECT_EQ(find_unit_by_id(931), nullptr);
+  EXPECT_TRUE(log.contains("(tile not known)"));
+
+  /* On the tile we know, the same units are taken. */
+  su.x = su.y = 3;
+  send_packet_short_unit(server->conn(), &su);
+  u.x = u.y = 3;
+  send_packet_unit_info(server->conn(), &u);
+  server->deliver();
+  EXPECT_NE(find_unit_by_id(930), nullptr);
+  EXPECT_NE(find_unit_by_id(931), nullptr);
+}
+
+TEST_F(Hostile, TilesShownHaveATerrainAndNoUnitOutlivesItsTile)
+{
+  LogCapture log(LOG_ERROR);
+
+  tile(3, 3, T_UNKNOWN, TILE_KNOWN);
+  tile(4, 4, T_UNKNOWN, TILE_KNOWN_FOGGED);
+  server->deliver();
+  EXPECT_EQ(map_get_terrain(3, 3), T_PLAINS);
+  EXPECT_EQ(map_get_known(4, 4, game.player_ptr), TILE_UNKNOWN);
+  EXPECT_TRUE(log.contains("Received bad tile info for (3, 3)"));
+
+  /* A unit on a fogged tile, and the tile then forgotten. */
+  tile(5, 5, T_GRASSLAND, TILE_KNOWN_FOGGED);
+  server->deliver();
+  ASSERT_NE(add_unit(unit(940, 1, 5, 5, 0)), nullptr);
+  tile(5, 5, T_UNKNOWN, TILE_UNKNOWN);
+  server->deliver();
+  EXPECT_EQ(find_unit_by_id(940), nullptr);
+  EXPECT_TRUE(aconnection.used);
+}
+
+TEST_F(Hostile, ABadInputIsLoggedOncePerKindAndConnection)
+{
+  LogCapture log(LOG_ERROR);
+  for (int i = 0; i < 50; i++) {
+    struct packet_nuke_tile nuke = {-5, 70 + i};
+
+    send_packet_nuke_tile(server->conn(), &nuke);
+  }
+  struct packet_generic_integer gi = {};
+
+  gi.value = 17;
+  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &gi);
+  gi.value = 18;
+  send_packet_generic_integer(server->conn(), PACKET_GAME_STATE, &gi);
+  server->deliver();
+  EXPECT_EQ(log.count("Received nuke for bad position"), 1) << log.dump();
+  EXPECT_EQ(log.count("Received bad game state"), 1) << log.dump();
+  EXPECT_TRUE(aconnection.used);
+}
+
+/* Ruleset entries whose pictures the tileset cannot have: a frame cut
+ * short leaves the graphic names empty. */
+class HostileRules : public ClientTest,
+                     public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostileRules, CutEntriesEndTheConnectionNotTheClient)
+{
+  LogCapture log(LOG_NORMAL);
+
+  start_game();
+  server->deliver();
+  const int type = GetParam();
+
+  if (type == PACKET_RULESET_UNIT) {
+    /* A cut unit entry fails the wire layer's check of its movement type:
+     * the same entry whole, with graphic names of no tileset. */
+    struct packet_ruleset_unit ru = {};
+
+    ru.id = 0;
+    sz_strlcpy(ru.name, "Settlers");
+    sz_strlcpy(ru.graphic_str, "u.no_such_unit");
+    ru.move_type = LAND_MOVING;
+    ru.tech_requirement = A_NONE;
+    ru.impr_requirement = B_LAST;
+    send_packet_ruleset_unit(server->conn(), &ru);
+  } else {
+    /* The length, the type, the id 1 and a name; nothing after it. */
+    std::vector<unsigned char> frame = {0, 0, static_cast<unsigned char>(type),
+                                        1};
+
+    for (char c : std::string("Grassland")) {
+      frame.push_back(static_cast<unsigned char>(c));
+    }
+    frame.push_back(0);
+    frame[1] = static_cast<unsigned char>(frame.size());
+    server->send_raw(frame);
+  }
+  server->deliver();
+
+  EXPECT_FALSE(aconnection.used);
+  EXPECT_EQ(get_client_state(), CLIENT_PRE_GAME_STATE);
+  EXPECT_GE(recgui::count("gui_server_connect"), 1);
+  EXPECT_TRUE(log.contains("the tileset has no graphics")) << log.dump();
+  bool told = false;
+
+  for (const std::string &line : recgui::output()) {
+    told =
+        told || line.find("the tileset has no graphics") != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, HostileRules,
+                         ::testing::Values(PACKET_RULESET_UNIT,
+                                           PACKET_RULESET_TERRAIN,
+                                           PACKET_RULESET_GOVERNMENT,
+                                           PACKET_RULESET_NATION));
+
+TEST_F(Hostile, HelpTextsOfARunningGameGoAtExit)
+{
+  /* The game state packet booted the help texts; a client that ends
+   * there (the fuzzer's last input) leaves nothing behind. */
+  ASSERT_GT(num_help_items(), 0);
+  EXPECT_EXIT(
+      {
+        server.reset();
+        exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ClientText, CutsFallOnCharacterBoundaries)

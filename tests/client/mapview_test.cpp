@@ -115,6 +115,39 @@ TEST(MapViewCoordinates, RoundTripsOverEveryTileOfEachTopologyAndProjection)
   }
 }
 
+/* The pixels the pointer gives to an isometric tile are the symmetric
+ * diamond its pictures fill: the same seen from the opposite corner, two
+ * pixels wide at the top and bottom rows, growing by four a row. */
+TEST(MapViewCoordinates, IsometricTilePixelsFormTheSymmetricDiamond)
+{
+  ViewGeometry view(40, 24, 0, true);
+  const int W = NORMAL_TILE_WIDTH, H = NORMAL_TILE_HEIGHT;
+
+  mapview_canvas.map_x0 = 0;
+  mapview_canvas.map_y0 = 10;
+
+  int cx, cy;
+
+  ASSERT_TRUE(map_to_canvas_pos(&cx, &cy, 10, 10));
+  auto owns = [&](int px, int py) {
+    int x, y;
+
+    return canvas_to_map_pos(&x, &y, cx + px, cy + py) && x == 10 && y == 10;
+  };
+  for (int py = 0; py < H; py++) {
+    int count = 0;
+
+    for (int px = 0; px < W; px++) {
+      EXPECT_EQ(owns(px, py), owns(W - 1 - px, H - 1 - py))
+          << "pixel (" << px << ", " << py << ")";
+      count += owns(px, py) ? 1 : 0;
+    }
+    const int half = py < H / 2 ? py : H - 1 - py;
+
+    EXPECT_EQ(count, 2 + 4 * half) << "row " << py;
+  }
+}
+
 TEST(MapViewCoordinates, PixelsOffTheMapAreNotReal)
 {
   ViewGeometry view(40, 24, 0, false);

@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "audio.h"
 #include "datafile.h"
+#include "log_capture.h"
 #include "recording_gui.h"
 
 namespace {
@@ -128,6 +130,60 @@ TEST_F(Sound, UnknownSoundSetFallsBackToTheStandardOne)
   /* The standard set names a file for the turn bell. */
   EXPECT_TRUE(audio_play_tag("e_turn_bell", false));
   EXPECT_FALSE(audio_play_tag("e_city_cma_release", false)) << "a \"-\" tag";
+}
+
+/* Without a sound device the client says once, in one line, that it goes
+ * on without sound: the system sound library's own page of errors does not
+ * reach the terminal.  An empty configuration of that library stands for a
+ * machine without a sound card. */
+TEST_F(Sound, NoDeviceIsSaidOnceInOneLine)
+{
+  const std::string conf = dir_ + "/empty-sound.conf";
+  const std::string out = dir_ + "/stderr.txt";
+
+  std::ofstream(conf).close();
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+
+  fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  FILE *f = fopen(out.c_str(), "w");
+
+  ASSERT_NE(f, nullptr);
+  dup2(fileno(f), STDERR_FILENO);
+  std::vector<std::string> said;
+  {
+    const LogCapture log(LOG_NORMAL);
+
+    audio_init();
+    audio_real_init("stdsounds", "");
+    said = log.lines();
+  }
+  fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  fclose(f);
+  unsetenv("ALSA_CONFIG_PATH");
+
+  std::ifstream in(out);
+  std::stringstream printed;
+
+  printed << in.rdbuf();
+  unlink(out.c_str());
+  unlink(conf.c_str());
+  EXPECT_EQ(printed.str(), "") << "the sound library's own errors";
+
+  std::string all;
+
+  for (const std::string &line : said) {
+    all += line + "\n";
+  }
+  ASSERT_EQ(said.size(), 1u) << all;
+  EXPECT_NE(said[0].find("Proceeding with sound support disabled"),
+            std::string::npos)
+      << all;
+  /* The turn bell still rings through the silent plugin. */
+  EXPECT_TRUE(audio_play_tag("e_turn_bell", false));
 }
 
 TEST_F(Sound, DiskDriverRecordsANonSilentSound)

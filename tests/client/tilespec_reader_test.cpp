@@ -63,36 +63,38 @@ protected:
         << extra << "files = " << files << "\n";
   }
 
-  void write_sheet(const std::string &file, const std::string &options,
-                   const std::string &grid)
+  void write_spec(const std::string &file, const std::string &options,
+                  const std::string &grid, const std::string &section = "spec")
   {
-    std::ofstream(dir_ + "/" + file) << "[sheet]\noptions = \"" << options
-                                     << "\"\n[info]\nartists = \"t\"\n"
-                                     << "[file]\ngfx = \"mini/sheet\"\n"
-                                     << grid;
+    std::ofstream(dir_ + "/" + file)
+        << "[" << section << "]\noptions = \"" << options
+        << "\"\n[info]\nartists = \"t\"\n"
+        << "[file]\ngfx = \"mini/sheet\"\n"
+        << grid;
   }
 
   std::string dir_;
   std::string old_path_;
 };
 
+/* A tileset written to the file format: a top-level file listing *.spec
+ * files, each with its capabilities in [spec] options. */
 TEST_F(TilesetReader, CellsBordersAndTheFirstDefinitionOfATag)
 {
   write_top("mini", "+tilespec2 duplicates_ok roadstyle", "",
-            "\"mini/a.sheet\", \"mini/b.sheet\"");
-  write_sheet(
-      "mini/a.sheet", "+sheet2",
-      "[grid_one]\nx_top_left = 2\ny_top_left = 3\ndx = 10\ndy = 8\n"
-      "is_pixel_border = 1\n"
-      "tiles = { \"row\", \"column\", \"tag\"\n"
-      "  0, 0, \"first\"\n  1, 2, \"second\"\n  0, 1, \"shared\"\n}\n"
-      "[grid_two]\nx_top_left = 100\ny_top_left = 0\ndx = 5\ndy = 5\n"
-      "tiles = { \"row\", \"column\", \"tag\"\n  2, 3, \"plain\"\n}\n");
-  write_sheet("mini/b.sheet", "+sheet2",
-              "[grid_x]\nx_top_left = 0\ny_top_left = 0\ndx = 4\ndy = 4\n"
-              "pixel_border = 3\n"
-              "tiles = { \"row\", \"column\", \"tag\"\n"
-              "  1, 1, \"shared\"\n  1, 1, \"bordered\"\n}\n");
+            "\"mini/a.spec\", \"mini/b.spec\"");
+  write_spec("mini/a.spec", "+spec2",
+             "[grid_one]\nx_top_left = 2\ny_top_left = 3\ndx = 10\ndy = 8\n"
+             "is_pixel_border = 1\n"
+             "tiles = { \"row\", \"column\", \"tag\"\n"
+             "  0, 0, \"first\"\n  1, 2, \"second\"\n  0, 1, \"shared\"\n}\n"
+             "[grid_two]\nx_top_left = 100\ny_top_left = 0\ndx = 5\ndy = 5\n"
+             "tiles = { \"row\", \"column\", \"tag\"\n  2, 3, \"plain\"\n}\n");
+  write_spec("mini/b.spec", "+spec2",
+             "[grid_x]\nx_top_left = 0\ny_top_left = 0\ndx = 4\ndy = 4\n"
+             "pixel_border = 3\n"
+             "tiles = { \"row\", \"column\", \"tag\"\n"
+             "  1, 1, \"shared\"\n  1, 1, \"bordered\"\n}\n");
   tilespec_read_toplevel("mini");
   EXPECT_FALSE(is_isometric);
   /* No roadstyle key: overhead tilesets take combined road sprites. */
@@ -129,15 +131,15 @@ TEST_F(TilesetReader, CellsBordersAndTheFirstDefinitionOfATag)
 TEST_F(TilesetReader, StyleSizeStepsAndTheDefaultTiles)
 {
   write_top("mini", "+tilespec2 roadstyle duplicates_ok", "roadstyle = 0\n",
-            "\"mini/a.sheet\"");
-  write_sheet("mini/a.sheet", "+sheet2",
-              "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
-              "tiles = { \"row\", \"column\", \"tag\"\n"
-              "  0, 0, \"g.style_0\"\n  0, 1, \"g.style_8\"\n"
-              "  0, 2, \"g.style_16\"\n  0, 3, \"g.style_wall\"\n"
-              "  0, 4, \"g.style_occupied\"\n"
-              "  1, 0, \"cd.city\"\n  1, 1, \"cd.city_wall\"\n"
-              "  1, 2, \"cd.occupied\"\n}\n");
+            "\"mini/a.spec\"");
+  write_spec("mini/a.spec", "+spec2",
+             "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
+             "tiles = { \"row\", \"column\", \"tag\"\n"
+             "  0, 0, \"g.style_0\"\n  0, 1, \"g.style_8\"\n"
+             "  0, 2, \"g.style_16\"\n  0, 3, \"g.style_wall\"\n"
+             "  0, 4, \"g.style_occupied\"\n"
+             "  1, 0, \"cd.city\"\n  1, 1, \"cd.city_wall\"\n"
+             "  1, 2, \"cd.occupied\"\n}\n");
   tilespec_read_toplevel("mini");
   EXPECT_EQ(roadstyle, 0);
 
@@ -170,22 +172,36 @@ using TilesetReaderDeath = TilesetReader;
 
 TEST_F(TilesetReaderDeath, CapabilitiesAreCheckedBothWays)
 {
-  write_sheet("mini/a.sheet", "+sheet2",
-              "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
-              "tiles = { \"row\", \"column\", \"tag\"\n  0, 0, \"t\"\n}\n");
-  write_top("old", "duplicates_ok roadstyle", "", "\"mini/a.sheet\"");
+  write_spec("mini/a.spec", "+spec2",
+             "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
+             "tiles = { \"row\", \"column\", \"tag\"\n  0, 0, \"t\"\n}\n");
+  write_top("old", "duplicates_ok roadstyle", "", "\"mini/a.spec\"");
   EXPECT_EXIT(tilespec_read_toplevel("old"), ::testing::ExitedWithCode(1),
               "tilespec file appears incompatible");
-  write_top("new", "+tilespec2 +hexagons roadstyle", "", "\"mini/a.sheet\"");
+  write_top("new", "+tilespec2 +hexagons roadstyle", "", "\"mini/a.spec\"");
   EXPECT_EXIT(tilespec_read_toplevel("new"), ::testing::ExitedWithCode(1),
               "claims required option\\(s\\) which we don't support");
   write_top("nofiles", "+tilespec2", "", "");
   EXPECT_EXIT(tilespec_read_toplevel("nofiles"), ::testing::ExitedWithCode(1),
               "");
-  write_top("nogrid", "+tilespec2", "", "\"mini/b.sheet\"");
-  write_sheet("mini/b.sheet", "+sheet2", "");
+  write_top("nogrid", "+tilespec2", "", "\"mini/b.spec\"");
+  write_spec("mini/b.spec", "+spec2", "");
   EXPECT_EXIT(tilespec_read_toplevel("nogrid"), ::testing::ExitedWithCode(1),
               "has no grid_\\* sections");
+  /* A sheet description must carry its capabilities under [spec]. */
+  write_top("wrongsection", "+tilespec2", "", "\"mini/c.spec\"");
+  write_spec("mini/c.spec", "+spec2",
+             "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
+             "tiles = { \"row\", \"column\", \"tag\"\n  0, 0, \"t\"\n}\n",
+             "sheet");
+  EXPECT_EXIT(tilespec_read_toplevel("wrongsection"),
+              ::testing::ExitedWithCode(1), "spec.options");
+  write_top("oldspec", "+tilespec2", "", "\"mini/d.spec\"");
+  write_spec("mini/d.spec", "+sheet2",
+             "[grid_c]\nx_top_left = 0\ny_top_left = 0\ndx = 8\ndy = 8\n"
+             "tiles = { \"row\", \"column\", \"tag\"\n  0, 0, \"t\"\n}\n");
+  EXPECT_EXIT(tilespec_read_toplevel("oldspec"), ::testing::ExitedWithCode(1),
+              "spec file appears incompatible");
   /* No tileset of the default name on the path at all. */
   EXPECT_EXIT(tilespec_read_toplevel(nullptr), ::testing::ExitedWithCode(1),
               "No usable default tileset found");

@@ -40,6 +40,7 @@ FakeServer::FakeServer() : server_{}
   aconnection.send_buffer = new_socket_packet_buffer();
   aconnection.first_packet = true;
   aconnection.delayed_disconnect = false;
+  packhand_reset_bad_log();
   aconnection.client.last_request_id_used = 0;
   aconnection.client.last_processed_request_id_seen = 0;
   aconnection.client.request_id_of_currently_handled_packet = 0;

@@ -370,7 +370,11 @@ AiGameResult play_ai_game(const AiGameOptions &options)
           << "set xsize " << options.xsize << "\n"
           << "set ysize " << options.ysize << "\n";
     }
+    /* The observers are the test's own readers: on a loaded machine they
+     * may fall a minute behind the game, which is no fault of the server's,
+     * so they are given the longest ping timeout. */
     out << "set timeout -1\n"
+        << "set pingtimeout 1800\n"
         << "set endyear " << end_year << "\n"
         << "set saveturns " << options.save_turns << "\n"
         << "set savename zyrsave\n"

@@ -634,8 +634,13 @@ bool Client::pump(int timeout_ms)
     return true;
   }
 
+  const int had = conn_->buffer->ndata;
+
   if (read_socket_data(conn_->sock, conn_->buffer) < 0) {
     closed_ = true;
+  } else if (recording && conn_->buffer->ndata > had) {
+    recording->insert(recording->end(), conn_->buffer->data + had,
+                      conn_->buffer->data + conn_->buffer->ndata);
   }
 
   while (conn_->used) {

@@ -131,6 +131,9 @@ public:
   /* The loopback address (127.x.y.z) the client connects from, as another
    * host would; empty: the system's choice (127.0.0.1). */
   std::string from_address;
+  /* When set, every byte the server sends is appended here as it came
+   * (for replaying a game to another client). */
+  std::vector<unsigned char> *recording = nullptr;
 
   void send_login_request(const std::string &username,
                           const std::string &capability,

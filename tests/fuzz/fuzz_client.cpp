@@ -4,9 +4,9 @@
  *
  * Input: a byte stream of frames as a server sends them.  Frames that end
  * the client on purpose are taken out first: an attribute chunk of an
- * older protocol, and the ruleset entries whose required sprites a random
- * graphic name cannot have (unit types, terrains, governments, nations).
- * Each run starts from a fresh game in pre-game. */
+ * older protocol.  Ruleset entries the tileset cannot show close the
+ * connection; the next run starts on a new one.  Each run starts from a
+ * fresh game in pre-game. */
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,10 +31,6 @@ bool ends_the_client(const uint8_t *d, size_t len)
 {
   const int type = d[2];
 
-  if (type == PACKET_RULESET_UNIT || type == PACKET_RULESET_TERRAIN
-      || type == PACKET_RULESET_GOVERNMENT || type == PACKET_RULESET_NATION) {
-    return true;
-  }
   if (type != PACKET_ATTRIBUTE_CHUNK || len < 11) {
     return false;
   }

@@ -30,8 +30,9 @@ constexpr std::array<int, 3> OCEAN_RGB = {0, 0, 200};
 constexpr std::array<int, 3> LAND_RGB = {0, 200, 0};
 
 /* In a capture of the main window at the screen's corner: the overview
- * sits in the top of the left column, the map view right of it. */
-constexpr int OVERVIEW_X1 = 300, OVERVIEW_Y1 = 140;
+ * sits centred in the upper part of the left column (which grows with the
+ * window, sized from the screen), the map view right of it. */
+constexpr int OVERVIEW_X1 = 300, OVERVIEW_Y1 = 300;
 constexpr int MAP_X0 = 340, MAP_Y0 = 40, MAP_X1 = 800, MAP_Y1 = 440;
 
 std::string run(const std::string &cmd)

@@ -5,6 +5,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include <array>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include "support.h"
 #include "terrain.h"
 #include "tilespec.h"
+#include "tilespec_draw.h"
 #include "zyrclient.h"
 
 namespace {
@@ -395,6 +398,51 @@ TEST(Graphics, MasksAndBoundingBoxes)
   for (int i = 0; i < COLOR_STD_LAST; i++) {
     EXPECT_EQ(colors_standard[i]->red, colors_standard_rgb[i].r * 256) << i;
   }
+}
+
+/* A colour's distance as the eye sees it: CIE L*a*b* from sRGB, then the
+ * plain distance in that space. */
+std::array<double, 3> to_lab(const rgbtriple &c)
+{
+  auto linear = [](int v) {
+    const double u = v / 255.0;
+    return u > 0.04045 ? std::pow((u + 0.055) / 1.055, 2.4) : u / 12.92;
+  };
+  const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+  const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+  auto f = [](double t) {
+    return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0;
+  };
+
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+/* Borders, flags and the players dialog tell players apart by colour:
+ * every two of the first sixteen players get clearly different ones. */
+TEST(PlayerColours, TheFirstSixteenPlayersAreFarApart)
+{
+  constexpr int players = 16;
+  struct player p[players] = {};
+
+  for (int i = 0; i < players; i++) {
+    p[i].player_no = i;
+  }
+  for (int i = 0; i < players; i++) {
+    for (int j = i + 1; j < players; j++) {
+      const auto a = to_lab(colors_standard_rgb[player_color(&p[i])]);
+      const auto b = to_lab(colors_standard_rgb[player_color(&p[j])]);
+      const double d = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+
+      EXPECT_GE(d, 30.0) << "players " << i << " and " << j;
+    }
+  }
+  /* The seventeenth player starts the colours again. */
+  struct player q = {};
+
+  q.player_no = players;
+  EXPECT_EQ(player_color(&q), player_color(&p[0]));
 }
 
 /* The overview of a map of ocean and land, each tile in the standard

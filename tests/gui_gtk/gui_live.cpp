@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "audio.h"
+#include "city.h"
 #include "cityrepdata.h"
 #include "clinet.h"
 #include "connectdlg.h"
@@ -26,10 +27,12 @@
 #include "netintf.h"
 #include "options.h"
 #include "packets.h"
+#include "player.h"
 #include "rand.h"
 #include "shared.h"
 #include "support.h"
 #include "tilespec.h"
+#include "unit.h"
 #include "zyrclient.h"
 
 namespace live {
@@ -60,7 +63,7 @@ std::string home_dir;
 
 } // namespace
 
-void boot(int *argc, char ***argv)
+void boot(int *argc, char ***argv, const char *tileset)
 {
   signal(SIGPIPE, SIG_IGN);
   setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 0);
@@ -80,7 +83,7 @@ void boot(int *argc, char ***argv)
   sz_strlcpy(user_name, "Quillamire_Valdorensk");
   mysrand(1);
   boot_help_texts();
-  tilespec_read_toplevel("vidavaraz");
+  tilespec_read_toplevel(tileset);
   audio_real_init("stdsounds", "none");
   gui_setup(argc, argv);
   pump();
@@ -109,9 +112,57 @@ bool wait_until(const std::function<bool()> &test, int timeout_ms)
   }
 }
 
+std::vector<GtkWidget *> other_windows()
+{
+  std::vector<GtkWidget *> out;
+  GList *all = gtk_window_list_toplevels();
+
+  for (GList *l = all; l; l = l->next) {
+    GtkWidget *w = static_cast<GtkWidget *>(l->data);
+
+    if (w != toplevel && GTK_WIDGET_VISIBLE(w)
+        && GTK_WINDOW(w)->type == GTK_WINDOW_TOPLEVEL) {
+      out.push_back(w);
+    }
+  }
+  g_list_free(all);
+  return out;
+}
+
 void settle(int ms)
 {
   wait_until([] { return false; }, ms);
+}
+
+bool found_city(const std::string &name)
+{
+  struct player *me = game.player_ptr;
+  struct unit *settler = nullptr;
+
+  if (!me) {
+    return false;
+  }
+  const int before = city_list_size(&me->cities);
+
+  unit_list_iterate(me->units, punit) {
+    if (!settler && unit_flag(punit, F_CITIES)) {
+      settler = punit;
+    }
+  } unit_list_iterate_end;
+  if (!settler) {
+    return false;
+  }
+
+  struct packet_unit_request req = {};
+
+  req.unit_id = settler->id;
+  req.city_id = -1;
+  req.x = -1;
+  req.y = -1;
+  sz_strlcpy(req.name, name.c_str());
+  send_packet_unit_request(&aconnection, &req, PACKET_UNIT_BUILD_CITY);
+  return wait_until(
+      [me, before] { return city_list_size(&me->cities) > before; });
 }
 
 Game::Game()
@@ -195,6 +246,10 @@ bool Game::log_in(const std::string &user, const std::string &password)
     }
     if (aconnection.established) {
       break;
+    }
+    if (on_password_prompt) {
+      pump();
+      on_password_prompt();
     }
     gtk_entry_set_text(GTK_ENTRY(connection_dialog_entry()), password.c_str());
     connection_dialog_activate();

@@ -11,6 +11,8 @@
  */
 #pragma once
 
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,8 +27,9 @@ namespace live {
 constexpr int SETUP_MS = 60000;
 
 /* The start-up steps of zyrclient before its main loop (with HOME and the
- * options file in a scratch directory).  Called once, from main(). */
-void boot(int *argc, char ***argv);
+ * options file in a scratch directory), with the tileset of that name.
+ * Called once, from main(). */
+void boot(int *argc, char ***argv, const char *tileset = "vidavaraz");
 
 /* Runs what is pending in the GTK main loop. */
 void pump();
@@ -37,6 +40,13 @@ bool wait_until(const std::function<bool()> &test, int timeout_ms = 15000);
 
 /* Runs the main loop for about this long (for "nothing more comes"). */
 void settle(int ms);
+
+/* The first settler of the client's player founds a city of the name;
+ * true once the client knows the city. */
+bool found_city(const std::string &name);
+
+/* The shown top-level windows other than the main window. */
+std::vector<GtkWidget *> other_windows();
 
 /* A saved game read back with the game's own section-file reader. */
 class SavedGame {
@@ -72,6 +82,9 @@ public:
   /* Connects the GTK client and logs in; a password is typed into the
    * connection dialog each time the server asks (twice for a new user). */
   bool log_in(const std::string &user, const std::string &password);
+  /* Called each time the connection dialog asks for the password, before
+   * it is typed (to look at the dialog as a person sees it). */
+  std::function<void()> on_password_prompt;
 
   /* Another human player over loopback, logged in. */
   e2e::Client *add_player(const std::string &user,

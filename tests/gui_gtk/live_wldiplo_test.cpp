@@ -160,26 +160,8 @@ TEST(LiveWorklistsAndDiplomacy, AnEditedWorklistIsTheServers)
   ASSERT_NE(me, nullptr);
 
   /* Found a city with a settler. */
-  struct unit *settler = nullptr;
-
-  unit_list_iterate(me->units, punit) {
-    if (!settler && unit_flag(punit, F_CITIES)) {
-      settler = punit;
-    }
-  } unit_list_iterate_end;
-  ASSERT_NE(settler, nullptr);
-
-  struct packet_unit_request req = {};
-
-  req.unit_id = settler->id;
-  req.city_id = -1;
-  req.x = -1;
-  req.y = -1;
-  sz_strlcpy(req.name, "Castellmarine Havenbrook");
-  send_packet_unit_request(&aconnection, &req, PACKET_UNIT_BUILD_CITY);
-  ASSERT_TRUE(live::wait_until([&] {
-    return city_list_size(&me->cities) > 0;
-  })) << g.server().output();
+  ASSERT_TRUE(live::found_city("Castellmarine Havenbrook"))
+      << g.server().output();
   const int city_id = city_list_get(&me->cities, 0)->id;
 
   /* The editor as the city dialog holds it. */
