@@ -461,18 +461,43 @@ void ai_upgrade_units(struct city *pcity, int limit, bool military)
   }
 }
 
+} // namespace
+
+/* What a city in danger keeps: the buildings that defend it, and those
+ * that make its units veterans, into which the military advisor turns the
+ * next defender it chooses (so a sold one would be built again). */
+bool ai_keeps_in_danger(int id)
+{
+  switch (id) {
+  case B_CITY:
+  case B_COASTAL:
+  case B_SAM:
+  case B_SDI:
+  case B_BARRACKS:
+  case B_BARRACKS2:
+  case B_BARRACKS3:
+  case B_PORT:
+  case B_AIRPORT:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool try_to_sell_stuff(struct player *pplayer, struct city *pcity)
 {
   const int num_impr = CLIP(0, game.num_impr_types, B_LAST);
 
   for (int id = 0; id < num_impr; id++) {
-    if (id != B_CITY && can_sell_building(pcity, id)) {
+    if (!ai_keeps_in_danger(id) && can_sell_building(pcity, id)) {
       really_handle_city_sell(pplayer, pcity, id);
       return true;
     }
   }
   return false;
 }
+
+namespace {
 
 void ai_spend_gold(struct player *pplayer)
 {

@@ -16,6 +16,12 @@ int ai_eval_calc_city(const struct city *pcity, const struct ai_data *ai);
 
 void ai_manage_cities(struct player *pplayer);
 
+/* A city in grave danger without the gold for a defender sells the first
+ * improvement in index order that it may sell and does not keep in danger
+ * (ai_keeps_in_danger); false when there is none. */
+bool try_to_sell_stuff(struct player *pplayer, struct city *pcity);
+bool ai_keeps_in_danger(int id);
+
 /* A boat of the ferry role with the choice's want. */
 void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
                          struct ai_choice *choice);

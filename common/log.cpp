@@ -312,3 +312,22 @@ void real_qv_assert_fail(const char *file, int line, const char *expr)
 {
   real_die(file, line, "assertion \"%s\" failed", expr);
 }
+
+int qv_check_epoch = 0;
+
+void real_qv_check_log(const char *file, int line, int *last_epoch,
+                       const char *format, ...)
+{
+  if (*last_epoch == qv_check_epoch) {
+    return;
+  }
+  *last_epoch = qv_check_epoch;
+
+  char what[512];
+  va_list ap;
+
+  va_start(ap, format);
+  vsnprintf(what, sizeof(what), format, ap);
+  va_end(ap);
+  real_freelog(LOG_ERROR, "%s in %s line %d", what, file, line);
+}

@@ -50,6 +50,15 @@ struct logdebug_afile_info logdebug_update(const char *file);
 [[noreturn]] void real_qv_assert_fail(const char *file, int line,
                                       const char *expr);
 
+// The epoch of the invariant checks (qv_check): the server moves it on
+// every turn, and a broken invariant is logged once per epoch at each place.
+extern int qv_check_epoch;
+// Logs at LOG_ERROR what failed and where, unless this place (whose last
+// epoch is *last_epoch) has already logged in the current epoch.
+void real_qv_check_log(const char *file, int line, int *last_epoch,
+                       const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // Base name of a source file path, as the fatal path reports it.
 constexpr const char *log_base_name(const char *path)
 {
@@ -112,3 +121,28 @@ inline bool logdebug_check(const char *file, int line)
 #define qv_assert(cond)                                                       \
   ((cond) ? (void)0                                                           \
           : real_qv_assert_fail(log_base_name(__FILE__), __LINE__, #cond))
+
+// qv_check(cond) and qv_check_fail(format, ...): an invariant of the game
+// state, and one found broken.  Where assertions are on (the test build,
+// without NDEBUG) they are fatal like qv_assert and die, so that tests catch
+// the fault; in release builds the failure is logged at LOG_ERROR with what
+// failed and where, once per epoch at each place, and the program goes on.
+#ifdef NDEBUG
+#define qv_check_fail(...)                                                    \
+  do {                                                                        \
+    static int qv_check_last_epoch_ = -1;                                     \
+    real_qv_check_log(log_base_name(__FILE__), __LINE__,                      \
+                      &qv_check_last_epoch_, __VA_ARGS__);                    \
+  } while (false)
+#define qv_check(cond)                                                        \
+  do {                                                                        \
+    if (!(cond)) {                                                            \
+      qv_check_fail("invariant \"%s\" broken", #cond);                        \
+    }                                                                         \
+  } while (false)
+#else
+#define qv_check_fail(...) die(__VA_ARGS__)
+#define qv_check(cond)                                                        \
+  ((cond) ? (void)0                                                           \
+          : real_qv_assert_fail(log_base_name(__FILE__), __LINE__, #cond))
+#endif

@@ -185,6 +185,12 @@ void create_city(struct player *pplayer, int x, int y, const char *name)
     city_add_improvement(pcity, B_PALACE);
   }
 
+  /* The city's own tile is known to its owner from the founding on,
+   * however the founder came to stand there; the unfogging below then
+   * sees it at once. */
+  if (!map_is_known(x, y, pplayer)) {
+    show_area(pplayer, x, y, 0);
+  }
   map_unfog_pseudo_city_area(pplayer, x, y);
   map_set_city(x, y, pcity);
   city_list_insert_back(&pplayer->cities, pcity);

@@ -812,6 +812,13 @@ void send_tile_info(struct conn_list *dest, int x, int y)
   if (!dest) {
     dest = &game.game_connections;
   }
+  /* Every player that sees the tile remembers it as it is, whether or not
+   * one of its connections is told (computer players, players away). */
+  players_iterate(pplayer) {
+    if (map_is_known_and_seen(x, y, pplayer)) {
+      update_tile_knowledge(pplayer, x, y);
+    }
+  } players_iterate_end;
   conn_list_iterate(dest, pconn) {
     struct player *pplayer = pconn->player;
 
@@ -819,9 +826,6 @@ void send_tile_info(struct conn_list *dest, int x, int y)
       continue;
     }
     if (!pplayer || map_is_known_and_seen(x, y, pplayer)) {
-      if (pplayer) {
-        update_tile_knowledge(pplayer, x, y);
-      }
       info.known = TILE_KNOWN;
       set_current_state(&info, x, y);
       send_packet_tile_info(pconn, &info);

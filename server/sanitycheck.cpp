@@ -2,9 +2,10 @@
  * sanitycheck: the consistency of the whole game state, checked twice a
  * turn, and of single cities after the city code changed them.
  *
- * A broken invariant ends the program through the fatal path; the few
- * disagreements the game recovers from are only logged.  Nothing here
- * changes the game.
+ * A broken invariant is a failed invariant check (qv_check, log.h): fatal
+ * in the test build, logged once per turn and place in release builds,
+ * where the game goes on; the few disagreements the game recovers from
+ * are only logged.  Nothing here changes the game.
  */
 #include "sanitycheck.h"
 
@@ -22,6 +23,10 @@
 #include "terrain.h"
 #include "unit.h"
 #include "unittype.h"
+
+/* Every assertion of the checks below is an invariant check. */
+#undef qv_assert
+#define qv_assert(cond) qv_check(cond)
 
 namespace {
 
@@ -380,8 +385,8 @@ void real_sanity_check_city(struct city *pcity, const char *file, int line)
   } city_map_iterate_end;
 
   if (workers + city_specialists(pcity) != pcity->size + 1) {
-    die("%s is illegal (size%d w%d e%d t%d s%d) in %s line %d", pcity->name,
-        pcity->size, workers, pcity->ppl_elvis, pcity->ppl_taxman,
-        pcity->ppl_scientist, file, line);
+    qv_check_fail("%s is illegal (size%d w%d e%d t%d s%d) in %s line %d",
+                  pcity->name, pcity->size, workers, pcity->ppl_elvis,
+                  pcity->ppl_taxman, pcity->ppl_scientist, file, line);
   }
 }

@@ -1,8 +1,9 @@
 /*
  * sanitycheck: consistency checks of the game state, twice per turn, and
  * of single cities after the city code changed them.  A broken invariant
- * ends the program through the fatal path; disagreements the game can
- * recover from are logged.
+ * ends the program in the test build and is logged (once per turn and
+ * check) in release builds; disagreements the game can recover from are
+ * logged.
  */
 #pragma once
 

@@ -788,6 +788,13 @@ void game_settings_load(save_reader &rd, int version)
   game.min_players = rd.req_int("game.min_players");
   game.max_players = rd.req_int("game.max_players");
   game.nplayers = rd.req_int_in(0, MAX_NUM_PLAYER_SLOTS, "game.nplayers");
+  /* Barbarians and civil wars raise the limit to the number of players,
+   * which may pass the setting's range; read back it keeps its meaning
+   * (nobody more may join) within the range. */
+  if (game.max_players > MAX_NUM_PLAYERS
+      && game.max_players <= game.nplayers) {
+    game.max_players = MAX_NUM_PLAYERS;
+  }
   game.globalwarming = rd.req_int("game.globalwarming");
   game.warminglevel = rd.req_int("game.warminglevel");
   game.nuclearwinter = rd.opt_int(0, "game.nuclearwinter");

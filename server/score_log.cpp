@@ -154,7 +154,7 @@ void write_header(FILE *fp)
 {
   fprintf(fp, "%s%s\n", SCORELOG_MAGIC, VERSION_STRING);
   fprintf(fp, "\n");
-  fprintf(fp, "# The format of this file is described in "
+  fprintf(fp, "# For a specification of the format of this see "
               "doc/scorelog-v2 or \n");
   fprintf(fp, "# the description of the score log in the server's "
               "documentation.\n");

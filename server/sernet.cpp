@@ -612,6 +612,7 @@ sniff_status sniff_packets(void)
   }
 
   while (true) {
+    handle_stop_signal();
     con_prompt_on();
     if (force_end_of_sniff) {
       force_end_of_sniff = false;
@@ -731,6 +732,45 @@ void flush_packets(void)
   }
 }
 
+void init_connection_slot(struct connection *pconn, int sock)
+{
+  pconn->sock = sock;
+  pconn->used = true;
+  pconn->established = false;
+  pconn->observer = false;
+  pconn->player = nullptr;
+  pconn->buffer = new_socket_packet_buffer();
+  pconn->send_buffer = new_socket_packet_buffer();
+  pconn->last_write = 0;
+  pconn->first_packet = true;
+  pconn->capability[0] = '\0';
+  pconn->cap_cache.count = 0;
+  pconn->cap_cache.capstr[0] = '\0';
+  pconn->delayed_disconnect = false;
+  pconn->invalid_frames = 0;
+  pconn->notify_of_writable_data = nullptr;
+  pconn->incoming_packet_notify = nullptr;
+  pconn->outgoing_packet_notify = nullptr;
+  pconn->client.last_request_id_used = 0;
+  pconn->client.last_processed_request_id_seen = 0;
+  pconn->client.request_id_of_currently_handled_packet = 0;
+  pconn->server.currently_processed_request_id = 0;
+  pconn->server.last_request_id_seen = 0;
+  pconn->server.authentication_tries = 0;
+  pconn->server.authentication_stop = 0;
+  pconn->server.auth_pending = false;
+  pconn->server.status = AS_NOT_ESTABLISHED;
+  pconn->server.refused_requests = 0;
+  pconn->server.ping_timers = new struct timer_list;
+  pconn->ping_time = -1.0;
+  connecthand_forget_login(pconn);
+
+  const int slot = connection_slot(pconn);
+
+  invalid_in_bucket[slot] = 0;
+  invalid_drained_at[slot] = steady_ms();
+}
+
 int server_accept_connection(int sockfd)
 {
   struct sockaddr_in fromend = {};
@@ -765,37 +805,8 @@ int server_accept_connection(int sockfd)
       continue;
     }
 
-    pconn->sock = new_sock;
-    pconn->used = true;
-    pconn->established = false;
-    pconn->observer = false;
-    pconn->player = nullptr;
-    pconn->buffer = new_socket_packet_buffer();
-    pconn->send_buffer = new_socket_packet_buffer();
-    pconn->last_write = 0;
-    pconn->first_packet = true;
-    pconn->capability[0] = '\0';
+    init_connection_slot(pconn, new_sock);
     pconn->access_level = access_level_for_next_connection();
-    pconn->delayed_disconnect = false;
-    pconn->invalid_frames = 0;
-    invalid_in_bucket[i] = 0;
-    invalid_drained_at[i] = steady_ms();
-    pconn->notify_of_writable_data = nullptr;
-    pconn->incoming_packet_notify = nullptr;
-    pconn->outgoing_packet_notify = nullptr;
-    pconn->client.last_request_id_used = 0;
-    pconn->client.last_processed_request_id_seen = 0;
-    pconn->client.request_id_of_currently_handled_packet = 0;
-    pconn->server.currently_processed_request_id = 0;
-    pconn->server.last_request_id_seen = 0;
-    pconn->server.authentication_tries = 0;
-    pconn->server.authentication_stop = 0;
-    pconn->server.auth_pending = false;
-    pconn->server.status = AS_NOT_ESTABLISHED;
-    pconn->server.refused_requests = 0;
-    pconn->server.ping_timers = new struct timer_list;
-    pconn->ping_time = -1.0;
-    connecthand_forget_login(pconn);
     sz_strlcpy(pconn->username, makeup_connection_name(&pconn->id));
     sz_strlcpy(pconn->addr, addr);
     accepted_at[i] = time(nullptr);

@@ -49,6 +49,10 @@ enum class sniff_status {
  * reads and dispatches the requests, flushes the output. */
 sniff_status sniff_packets(void);
 void flush_packets(void);
+/* A free slot taken by a new connection on the socket: every field a
+ * connection starts from (not yet established, no player, no user name,
+ * fresh buffers and counters). */
+void init_connection_slot(struct connection *pconn, int sock);
 int server_accept_connection(int sockfd);
 void close_connection(struct connection *pconn);
 void close_socket_callback(struct connection *pc);

@@ -4,6 +4,7 @@
  */
 #include "srv_main.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "capstr.h"
@@ -49,7 +50,45 @@ namespace {
 
 bool has_been_srv_init = false;
 
+/* The last stop signal that arrived, 0 while none did.  The handler only
+ * notes it; the network loop acts on it (handle_stop_signal). */
+volatile std::sig_atomic_t stop_signal = 0;
+
+void note_stop_signal(int sig)
+{
+  stop_signal = sig;
+}
+
+/* Without SA_RESTART, so that the loop's wait returns at once. */
+void install_stop_signals(void)
+{
+  struct sigaction action = {};
+
+  action.sa_handler = note_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    sigaction(sig, &action, nullptr);
+  }
+}
+
 } // namespace
+
+void handle_stop_signal(void)
+{
+  const int sig = stop_signal;
+
+  if (sig == 0) {
+    return;
+  }
+  freelog(LOG_NORMAL, "Shutting down on signal %d.", sig);
+  /* A running game is kept as its autosave would keep it. */
+  if (server_state == RUN_GAME_STATE) {
+    save_game_auto();
+  }
+  con_flush();
+  server_quit();
+}
 
 /* ---- start-up and shutdown ---------------------------------------------- */
 
@@ -86,6 +125,7 @@ void srv_main(void)
 
   my_init_network();
   con_log_init(srvarg.log_filename, srvarg.loglevel);
+  install_stop_signals();
 
   gamelog_init(srvarg.gamelog_filename);
   gamelog_set_level(20);

@@ -55,6 +55,10 @@ extern bool force_end_of_sniff;
 void srv_init(void);
 [[noreturn]] void srv_main(void);
 [[noreturn]] void server_quit(void);
+/* After a stop signal (SIGTERM, SIGINT, SIGHUP): saves a running game
+ * under its save name, tells the clients the server shuts down and exits
+ * with status 0.  Nothing while no such signal came. */
+void handle_stop_signal(void);
 void server_game_free(void);
 
 void handle_turn_done(struct player *pplayer);

@@ -3,6 +3,9 @@
  */
 #include "srv_turn.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +237,8 @@ RANDOM_STATE random_state_to_save(void)
 void start_turn_activities(void)
 {
   turn_start_random = get_myrand_state();
+  /* Broken invariants are logged once per turn. */
+  qv_check_epoch = game.turn;
   begin_turn();
   sanity_check();
   force_end_of_sniff = false;
@@ -406,6 +411,39 @@ bool is_game_over(void)
 
 /* ---- saving ------------------------------------------------------------- */
 
+namespace {
+
+/* Waits until the file's contents are on disk. */
+bool sync_file(const char *name)
+{
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+
+  if (fd < 0) {
+    return false;
+  }
+  const bool ok = fsync(fd) == 0;
+
+  return close(fd) == 0 && ok;
+}
+
+/* Waits until the directory entries of the file's directory are on disk
+ * (a rename into it lasts through a power loss). */
+void sync_directory_of(const std::string &name)
+{
+  const size_t slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : name.substr(0, slash);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+  if (fd >= 0) {
+    (void)fsync(fd);
+    close(fd);
+  }
+}
+
+} // namespace
+
 void save_game(const char *orig_filename)
 {
   char filename[SAVE_NAME_SIZE];
@@ -439,8 +477,14 @@ void save_game(const char *orig_filename)
   bool saved =
       section_file_save(&file, tmpname.c_str(), game.save_compress_level);
 
-  if (saved && rename(tmpname.c_str(), filename) != 0) {
+  /* The contents reach the disk before the name does. */
+  if (saved
+      && (!sync_file(tmpname.c_str())
+          || rename(tmpname.c_str(), filename) != 0)) {
     saved = false;
+  }
+  if (saved) {
+    sync_directory_of(filename);
   }
   if (saved) {
     con_write(C_OK, "Game saved as %s", filename);

@@ -491,7 +491,8 @@ bool cma_get_parameter(int attr, int city_id, struct cm_parameter *parameter)
   }
 
   struct data_in din;
-  int version, dummy;
+  /* A read past the end leaves its value as it was. */
+  int version = -1, target = 0;
 
   dio_input_init(&din, buffer, len);
   dio_get_uint8(&din, &version);
@@ -505,8 +506,8 @@ bool cma_get_parameter(int attr, int city_id, struct cm_parameter *parameter)
     dio_get_sint16(&din, &parameter->factor[i]);
   }
   dio_get_sint16(&din, &parameter->happy_factor);
-  dio_get_uint8(&din, &dummy);
-  parameter->factor_target = static_cast<enum factor_target>(dummy);
+  dio_get_uint8(&din, &target);
+  parameter->factor_target = static_cast<enum factor_target>(target);
   dio_get_bool8(&din, &parameter->require_happy);
   parameter->allow_disorder = false;
   parameter->allow_specialists = true;

@@ -94,6 +94,27 @@ TEST_F(AiCityTest, PalaceIsNotWantedWithAPalace)
 
 namespace {
 
+/* A city in danger sells what it would not build again at once: neither a
+ * building that defends it nor one that makes veterans (the next defender
+ * choice turns into it). */
+TEST_F(AiCityTest, CityInDangerSellsNeitherDefenceNorVeteranBuildings)
+{
+  struct city *pcity = add_city(me(), 3, 3);
+
+  for (int id : {B_BARRACKS, B_CITY, B_COASTAL, B_TEMPLE}) {
+    fixture_give_building(pcity, id);
+  }
+  EXPECT_TRUE(try_to_sell_stuff(me(), pcity));
+  EXPECT_FALSE(city_got_building(pcity, B_TEMPLE));
+  for (int id : {B_BARRACKS, B_CITY, B_COASTAL}) {
+    EXPECT_TRUE(city_got_building(pcity, id)) << get_improvement_name(id);
+  }
+
+  pcity->did_sell = false;
+  EXPECT_FALSE(try_to_sell_stuff(me(), pcity));
+  EXPECT_TRUE(city_got_building(pcity, B_BARRACKS));
+}
+
 TEST_F(AiCityTest, ShieldDeficitCityTakesANeighboursTile)
 {
   struct city *shortage = add_city(me(), 3, 3);

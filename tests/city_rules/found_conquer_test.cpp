@@ -12,6 +12,7 @@
 #include "game.h"
 #include "improvement.h"
 #include "map.h"
+#include "maphand.h"
 #include "player.h"
 #include "terrain.h"
 #include "unit.h"
@@ -69,6 +70,27 @@ TEST_F(FoundConquer, OnlyTheFirstCityGetsAPalaceAndEveryCityARoad)
 
   EXPECT_TRUE(has_text(got, "Game: You have founded First"));
   EXPECT_TRUE(has_text(got, "Game: You have founded Second"));
+}
+
+/* A city founded where its founder knows nothing (however the founder got
+ * there) knows its own tile from the start and works it; the tiles around
+ * it wait until they are known. */
+TEST_F(FoundConquer, ACityOnATileItsOwnerDoesNotKnowWorksItsCentre)
+{
+  const int x = 12, y = 3;
+
+  square_iterate(x, y, 2, mx, my) {
+    map_clear_known(mx, my, p(0));
+  } square_iterate_end;
+
+  struct city *pcity = found(0, x, y, "Unknown_Shore");
+
+  ASSERT_NE(pcity, nullptr);
+  EXPECT_TRUE(map_is_known(x, y, p(0)));
+  EXPECT_GT(map_get_seen(x, y, p(0)), 0);
+  EXPECT_EQ(get_worker_city(pcity, 2, 2), C_TILE_WORKER);
+  EXPECT_FALSE(map_is_known(x + 1, y, p(0)));
+  EXPECT_EQ(get_worker_city(pcity, 3, 2), C_TILE_UNAVAILABLE);
 }
 
 TEST_F(FoundConquer, NeighboursSeeTheTilesACityWorks)

@@ -30,6 +30,9 @@ void ClientTest::SetUp()
   recgui::reset();
   headless::reset();
   if (!tileset_loaded) {
+    /* A test that ran before may have read a tileset of its own. */
+    tilespec_free_tiles();
+    tilespec_free_toplevel();
     tilespec_read_toplevel("vidavaraz");
     tilespec_load_tiles();
     tileset_loaded = true;

@@ -159,7 +159,10 @@ TEST_F(TilesetTest, OverheadHasEveryTag)
 
 TEST_F(TilesetTest, SheetsAreCutLazilyAndFreedAfterStartUp)
 {
-  /* Start-up cut every named sprite and freed the sheets again. */
+  /* Start-up cut every named sprite and freed the sheets again (read
+   * afresh: the rules of an earlier test hold sprites). */
+  ruleset_data_free();
+  tilespec_reread("vidavaraz");
   recgui::loaded_files().clear();
 
   const int before = recgui::live_sprites();

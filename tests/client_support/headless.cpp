@@ -63,6 +63,8 @@ void boot()
 
 void reset()
 {
+  /* A command line parsed by an earlier test ("-a") would connect at once. */
+  auto_connect = false;
   boot();
   if (aconnection.used) {
     disconnect_from_server();

@@ -183,7 +183,7 @@ TEST_F(E2eScoreLog, ThreeTurnsWriteHeaderIdTagsAndRecords)
   ASSERT_GT(l.size(), 6u + 27u) << game_.output();
   EXPECT_EQ(l[0], "#QUORVAN SCORELOG2 1.14.99-devel");
   EXPECT_EQ(l[1], "");
-  EXPECT_EQ(l[2], "# The format of this file is described in "
+  EXPECT_EQ(l[2], "# For a specification of the format of this see "
                   "doc/scorelog-v2 or ");
   EXPECT_EQ(l[3].rfind("# ", 0), 0u);
   EXPECT_EQ(l[4], "");

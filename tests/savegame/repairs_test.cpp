@@ -228,6 +228,11 @@ const LoadCase CASES[] = {
        return set_entry(t, "random", "index_J", "56");
      },
      "random.index_J", nullptr},
+    {"a player limit past its range that the players do not reach", nullptr,
+     [](const std::string &t) {
+       return set_entry(t, "game", "max_players", "31");
+     },
+     "maxplayers", nullptr},
     {"more players than slots", nullptr,
      [](const std::string &t) {
        return set_entry(t, "game", "nplayers", "33");

@@ -104,6 +104,8 @@ TEST_F(Dispatch, DeadPlayersMayNotMoveUnits)
 
 TEST_F(Dispatch, DuringNationSelectionTurnDoneIsDropped)
 {
+  /* Slots keep the flag from game to game (an earlier test's turn). */
+  p0->turn_done = false;
   server_state = SELECT_RACES_STATE;
   EXPECT_TRUE(
       handle_packet_input(c0, new packet_generic_message{}, PACKET_TURN_DONE));

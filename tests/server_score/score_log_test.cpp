@@ -24,7 +24,7 @@ const char GAME_ID[] = "Abc123XyZ0Abc123XyZ0Abc123XyZ0ab";
 std::string head(const char *id = GAME_ID)
 {
   std::string text = "#QUORVAN SCORELOG2 1.14.99-devel\n\n"
-                     "# The format of this file is described in "
+                     "# For a specification of the format of this see "
                      "doc/scorelog-v2 or \n# elsewhere\n\n";
 
   text += std::string("id ") + id + "\n";

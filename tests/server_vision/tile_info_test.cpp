@@ -86,6 +86,30 @@ TEST_F(TileInfoTest, SeenTileChangeIsSentAndRemembered)
   EXPECT_EQ(map_get_player_tile(9, 4, me)->special, S_ROAD);
 }
 
+/* A change is remembered by every player that sees the tile, also when
+ * none of its connections is told (a computer player, a player away);
+ * whoever does not see it keeps the old memory. */
+TEST_F(TileInfoTest, SeenTileChangeIsRememberedWithoutAConnection)
+{
+  struct player *told = player(0), *untold = player(1), *fogged = player(2);
+  const int x = world_map::EAST_LAND.x, y = world_map::EAST_LAND.y;
+
+  for (struct player *p : {told, untold, fogged}) {
+    unfog_area(p, x, y, 0);
+  }
+  fog_area(fogged, x, y, 0);
+  map_set_terrain(x, y, T_HILLS);
+  map_set_special(x, y, S_ROAD);
+  send_tile_info(capture(0).conn()->self, x, y);
+
+  for (struct player *p : {told, untold}) {
+    EXPECT_EQ(map_get_player_tile(x, y, p)->terrain, T_HILLS) << p->name;
+    EXPECT_EQ(map_get_player_tile(x, y, p)->special, S_ROAD) << p->name;
+  }
+  EXPECT_EQ(map_get_player_tile(x, y, fogged)->terrain, T_GRASSLAND);
+  EXPECT_EQ(map_get_player_tile(x, y, fogged)->special, S_NO_SPECIAL);
+}
+
 /* Without the continent and borders capabilities the packet is 9 bytes
  * long with its header; with them 4 more. */
 TEST_F(TileInfoTest, CapabilitiesDecideTheFields)

@@ -60,22 +60,13 @@ CaptureConn::CaptureConn(const std::string &username, struct player *pplayer,
   struct connection *pconn = server_side_;
   const char *caps = capability ? capability : our_capability;
 
-  pconn->sock = fds[0];
-  pconn->used = true;
+  /* As the accept path leaves a slot, then logged in. */
+  init_connection_slot(pconn, fds[0]);
   pconn->established = true;
   pconn->observer = observer;
-  pconn->player = nullptr;
-  pconn->buffer = new_socket_packet_buffer();
-  pconn->send_buffer = new_socket_packet_buffer();
-  pconn->last_write = 0;
-  pconn->delayed_disconnect = false;
   pconn->access_level = ALLOW_INFO;
-  pconn->server.currently_processed_request_id = 0;
-  pconn->server.ping_timers = new struct timer_list;
   pconn->server.status = AS_ESTABLISHED;
   pconn->id = static_cast<int>(pconn - connections) + 1;
-  pconn->cap_cache.count = 0;
-  pconn->cap_cache.capstr[0] = '\0';
   sz_strlcpy(pconn->username, username.c_str());
   sz_strlcpy(pconn->addr, "127.0.0.1");
   sz_strlcpy(pconn->capability, caps);

@@ -569,6 +569,9 @@ void fixture_rules_install()
            sizeof(pplayer->research.num_known_tech_with_flag));
     pplayer->research.techs_researched = 0;
     pplayer->research.researching = A_UNSET;
+    pplayer->research.bulbs_researched = 0;
+    pplayer->research.bulbs_researched_before = 0;
+    pplayer->research.changed_from = -1;
   }
 }
 

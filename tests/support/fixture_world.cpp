@@ -34,6 +34,18 @@ constexpr int defense_tenths[T_COUNT] = {
     10, /* Tundra */
 };
 
+/* The next id no unit or city holds: a test may also number its own (the
+ * server's allocator, whose counter goes on from test to test), and a
+ * second registration under a held id would hide the first. */
+int fixture_take_id()
+{
+  while (idex_lookup_city(fixture_next_id)
+         || idex_lookup_unit(fixture_next_id)) {
+    fixture_next_id++;
+  }
+  return fixture_next_id++;
+}
+
 } // namespace
 
 void fixture_world_install()
@@ -79,7 +91,7 @@ struct unit *fixture_add_unit(struct player *pplayer, int type, int x, int y,
 
   punit->x = x;
   punit->y = y;
-  punit->id = fixture_next_id++;
+  punit->id = fixture_take_id();
   idex_register_unit(punit);
   unit_list_insert_back(&map_get_tile(x, y)->units, punit);
   unit_list_insert_back(&pplayer->units, punit);
@@ -94,7 +106,7 @@ struct city *fixture_add_city(struct player *pplayer, int x, int y,
 {
   struct city *pcity = create_city_virtual(pplayer, x, y, name);
 
-  pcity->id = fixture_next_id++;
+  pcity->id = fixture_take_id();
   idex_register_city(pcity);
   map_set_city(x, y, pcity);
   city_list_insert_back(&pplayer->cities, pcity);
