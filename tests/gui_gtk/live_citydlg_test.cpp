@@ -15,6 +15,7 @@
 #include "citydlg_events.h"
 #include "control.h"
 #include "game.h"
+#include "graphics.h"
 #include "gtkpixcomm.h"
 #include "gui_live.h"
 #include "improvement.h"
@@ -238,23 +239,27 @@ struct CityMapPicture {
 
     return p[0] || p[1] || p[2];
   }
+
+  bool same_as(int x, int y, const CityMapPicture &o, int ox, int oy) const
+  {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+      return false;
+    }
+    return std::equal(&px[(static_cast<size_t>(y) * width + x) * 3],
+                      &px[(static_cast<size_t>(y) * width + x) * 3 + 3],
+                      &o.px[(static_cast<size_t>(oy) * o.width + ox) * 3]);
+  }
 };
 
-CityMapPicture city_map_picture(GtkWidget *ebox)
+CityMapPicture picture_of(GdkDrawable *pm)
 {
   CityMapPicture pic;
-  GdkPixmap *pm = nullptr;
-  GdkBitmap *mask = nullptr;
 
-  gtk_image_get_pixmap(GTK_IMAGE(gtk_bin_get_child(GTK_BIN(ebox))), &pm,
-                       &mask);
-  if (!pm) {
-    return pic;
-  }
   gdk_drawable_get_size(pm, &pic.width, &pic.height);
 
-  GdkPixbuf *pb = gdk_pixbuf_get_from_drawable(nullptr, pm, nullptr, 0, 0, 0,
-                                               0, pic.width, pic.height);
+  GdkPixbuf *pb =
+      gdk_pixbuf_get_from_drawable(nullptr, pm, gdk_drawable_get_colormap(pm),
+                                   0, 0, 0, 0, pic.width, pic.height);
   const int stride = gdk_pixbuf_get_rowstride(pb);
   const int channels = gdk_pixbuf_get_n_channels(pb);
   const guchar *src = gdk_pixbuf_get_pixels(pb);
@@ -270,6 +275,21 @@ CityMapPicture city_map_picture(GtkWidget *ebox)
   }
   g_object_unref(pb);
   return pic;
+}
+
+CityMapPicture sprite_picture(struct Sprite *s)
+{
+  return picture_of(s->pixmap);
+}
+
+CityMapPicture city_map_picture(GtkWidget *ebox)
+{
+  GdkPixmap *pm = nullptr;
+  GdkBitmap *mask = nullptr;
+
+  gtk_image_get_pixmap(GTK_IMAGE(gtk_bin_get_child(GTK_BIN(ebox))), &pm,
+                       &mask);
+  return pm ? picture_of(pm) : CityMapPicture{};
 }
 
 TEST(LiveCityDialog, EveryWorkTileIsWholeOnTheCityMapAndAClickTogglesIt)
@@ -326,6 +346,27 @@ TEST(LiveCityDialog, EveryWorkTileIsWholeOnTheCityMapAndAClickTogglesIt)
   /* No more room than the work area needs. */
   EXPECT_EQ(top_edge, 0);
   EXPECT_EQ(bottom_edge, pic.height);
+
+  {
+    SCOPED_TRACE("the city's flag shows whole at its place on the tile");
+    struct Sprite *flag = get_city_nation_flag_sprite(pcity);
+    int cx, cy;
+
+    ASSERT_NE(flag, nullptr);
+    city_to_canvas_pos(&cx, &cy, 2, 2);
+    const CityMapPicture want = sprite_picture(flag);
+    const int x0 = cx + flag_offset_x;
+    const int y0 = cy + NORMAL_TILE_HEIGHT - UNIT_TILE_HEIGHT + flag_offset_y;
+    int same = 0;
+
+    for (int y = 0; y < want.height; y++) {
+      for (int x = 0; x < want.width; x++) {
+        same += pic.same_as(x0 + x, y0 + y, want, x, y);
+      }
+    }
+    /* (the worked tile's output may stand over a little of it) */
+    EXPECT_GE(same * 10, want.width * want.height * 8);
+  }
 
   const auto tile_is = [&](int x, int y, enum city_tile_type t) {
     return live::wait_until([&] {
