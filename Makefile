@@ -2,16 +2,28 @@
 JOBS         ?= $(shell nproc)
 TEST_DIR     ?= build/test
 RELEASE_DIR  ?= build/release
+# make run builds here, without the tests and benchmarks (so that it needs
+# none of their packages).
+RUN_DIR      ?= build/run
 FUZZ_DIR     ?= build/fuzz
 # Seconds each fuzz target runs; CI uses the default of 60.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test build-test build-release run bench fuzz build-fuzz clean
+.PHONY: all deps deps-run deps-test test build-test build-release run bench \
+  fuzz build-fuzz clean
 
 all: build-release
 
+# The packages of scripts/install-deps: building and running (deps-run),
+# those and the tests' (deps-test), and every list (deps).
 deps:
-	bash scripts/install-deps
+	bash scripts/install-deps all
+
+deps-run:
+	bash scripts/install-deps run
+
+deps-test:
+	bash scripts/install-deps test
 
 build-test: deps
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DZYR_SANITIZE=ON
@@ -21,18 +33,19 @@ test: build-test
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz
 
-build-release: deps
+build-release: deps-test
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 # Builds only the programs it runs, not the tests and benchmarks: the
 # server on a free local port and the GTK client connected to it, or the
 # server alone where there is no display.
-run: deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target zyrserver zyrclient
-	bash scripts/run-game $(RELEASE_DIR)/server/zyrserver \
-	  $(RELEASE_DIR)/client/gui-gtk-2.0/zyrclient $(ARGS)
+run: deps-run
+	cmake -S . -B $(RUN_DIR) -DCMAKE_BUILD_TYPE=Release -DZYR_TESTS=OFF \
+	  -DZYR_BENCH=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS) --target zyrserver zyrclient
+	bash scripts/run-game $(RUN_DIR)/server/zyrserver \
+	  $(RUN_DIR)/client/gui-gtk-2.0/zyrclient $(ARGS)
 
 # The GUI benchmarks need an X server: without a display they run under
 # scripts/xvfb-exec (Xvfb).

@@ -230,22 +230,34 @@ int ai_unit_attack_desirability(int type)
 
 namespace {
 
+/* What the threat of a unit depends on in the city; the same for every
+ * unit. */
+struct danger_target {
+  bool coastal, coastal_defense, sam;
+};
+
+danger_target danger_target_of(struct city *pcity)
+{
+  return {is_terrain_near_tile(pcity->x, pcity->y, T_OCEAN),
+          city_got_building(pcity, B_COASTAL),
+          city_got_building(pcity, B_SAM)};
+}
+
 /* The threat of one enemy unit to the city. */
-int assess_danger_unit(struct city *pcity, struct unit *punit)
+int assess_danger_unit(const danger_target &target, struct unit *punit)
 {
   if (unit_flag(punit, F_NO_LAND_ATTACK)) {
     return 0;
   }
-  if (is_sailing_unit(punit)
-      && !is_terrain_near_tile(pcity->x, pcity->y, T_OCEAN)) {
+  if (is_sailing_unit(punit) && !target.coastal) {
     return 0;
   }
   int v = unit_att_rating(punit);
 
-  if (is_sailing_unit(punit) && city_got_building(pcity, B_COASTAL)) {
+  if (is_sailing_unit(punit) && target.coastal_defense) {
     v /= 2;
   }
-  if (is_air_unit(punit) && city_got_building(pcity, B_SAM)) {
+  if (is_air_unit(punit) && target.sam) {
     v /= 2;
   }
   return v;
@@ -315,6 +327,8 @@ int assess_danger(struct city *pcity)
   long long igwall_danger = 0;
   int urgency = 0;
 
+  const danger_target target = danger_target_of(pcity);
+
   players_iterate(aplayer) {
     /* Nobody is a threat to itself. */
     if (aplayer == pplayer || !is_player_dangerous(pplayer, aplayer)) {
@@ -322,7 +336,7 @@ int assess_danger(struct city *pcity)
     }
     unit_list_iterate(aplayer->units, punit) {
       int move_rate = unit_move_rate(punit);
-      long long v = assess_danger_unit(pcity, punit);
+      long long v = assess_danger_unit(target, punit);
       const int dist = assess_distance(pcity, punit, move_rate);
       const bool igwall = unit_really_ignores_citywalls(punit);
       const int paratroopers_range = unit_flag(punit, F_PARATROOPERS)

@@ -654,6 +654,8 @@ void ai_manage_cities(struct player *pplayer)
 
   ai_manage_buildings(pplayer);
 
+  /* Nothing here moves a unit or changes a city. */
+  begin_virtual_target_records(pplayer);
   city_list_iterate(pplayer->cities, pcity) {
     military_advisor_choose_build(pplayer, pcity, &pcity->ai.choice);
     establish_city_distances(pplayer, pcity);
@@ -661,6 +663,7 @@ void ai_manage_cities(struct player *pplayer)
     contemplate_new_city(pcity);
   }
   LIST_ITERATE_END;
+  end_virtual_target_records();
 
   city_list_iterate(pplayer->cities, pcity) {
     ai_city_choose_build(pplayer, pcity);

@@ -178,13 +178,29 @@ int explorer_desirable(int x, int y, struct player *pplayer,
       land ? KNOWN_SAME_TER_SCORE : KNOWN_DIFF_TER_SCORE;
   const int known_ocean_score =
       land ? KNOWN_DIFF_TER_SCORE : KNOWN_SAME_TER_SCORE;
+  const int radius = unit_type(punit)->vision_range;
+  const bool hut = (!pplayer->ai.control || !ai_handicap(pplayer, H_HUTS))
+                   && map_is_known(x, y, pplayer)
+                   && (map_get_special(x, y) & S_HUT);
+  bool unknown_in_sight = false;
+
+  /* Most tiles an explorer passes have nothing unknown in sight: they are
+   * worth nothing, whatever the tests below would say. */
+  square_iterate(x, y, radius, x1, y1) {
+    if (!map_is_known(x1, y1, pplayer)) {
+      unknown_in_sight = true;
+      break;
+    }
+  } square_iterate_end;
+  if (!unknown_in_sight && !hut) {
+    return 0;
+  }
 
   if ((unit_flag(punit, F_TRIREME) && is_likely_trireme_loss(pplayer, x, y))
       || map_get_city(x, y) || (!land && map_get_continent(x, y) != 0)
       || (is_barbarian(pplayer) && (map_get_special(x, y) & S_HUT))) {
     return 0;
   }
-  const int radius = unit_type(punit)->vision_range;
   int desirable = 0;
   int unknown = 0;
 
@@ -204,8 +220,7 @@ int explorer_desirable(int x, int y, struct player *pplayer,
   if (unknown == 0) {
     desirable = 0;
   }
-  if ((!pplayer->ai.control || !ai_handicap(pplayer, H_HUTS))
-      && map_is_known(x, y, pplayer) && (map_get_special(x, y) & S_HUT)) {
+  if (hut) {
     desirable += HUT_SCORE;
   }
   return desirable;

@@ -94,6 +94,12 @@ void invasion_funct(struct unit *punit, bool dest, int radius, int which);
  * nothing is worth it. */
 int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
                            int *y);
+/* While the player's cities choose what to build, no unit or city changes:
+ * the records of the enemy cities that find_something_to_kill makes for a
+ * virtual unit of the player (reinforcements, invasions) are made once
+ * between these calls and written again from what was kept. */
+void begin_virtual_target_records(struct player *pplayer);
+void end_virtual_target_records(void);
 /* The rampage: attacks, free cities and huts within this turn's reach. */
 bool is_my_turn(struct unit *punit, struct unit *pdef);
 int ai_rampage_want(struct unit *punit, int x, int y);

@@ -6,6 +6,7 @@
  */
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "aicity.h"
 #include "aidata.h"
@@ -342,6 +343,163 @@ void find_city_beach(struct city *pc, struct unit *punit, int *x, int *y)
   *y = best_y;
 }
 
+namespace {
+
+/* The records of the enemy cities made for the virtual units of one
+ * player, while its cities choose their builds (see
+ * begin_virtual_target_records). */
+struct target_record {
+  int city_id;
+  int invasion, attack, bcost;
+};
+struct added_attack {
+  int city_id;
+  int attack, bcost;
+};
+struct virtual_targets {
+  int player_no = -1; /* -1: no records kept now */
+  bool made = false;
+  /* The enemy cities' records before the ferries' part. */
+  std::vector<target_record> targets;
+  /* What attackers heading for other cities added to those. */
+  std::vector<added_attack> added;
+} kept_targets;
+
+/* The part of our military units in the records of the cities they go
+ * for or stand near.  With `added`, what goes to cities that are no
+ * targets of the unit is noted there too. */
+void add_military_threats(struct player *pplayer, struct unit *punit,
+                          std::vector<added_attack> *added)
+{
+  unit_list_iterate(pplayer->units, aunit) {
+    if (aunit == punit) {
+      continue;
+    }
+    const struct unit_type *atype = unit_type(aunit);
+    const bool has_dest = aunit->goto_dest.x != -1 && aunit->goto_dest.y != -1;
+
+    if (atype->attack_strength <= atype->transport_capacity) {
+      continue;
+    }
+    const int which = is_land_or_heli_military(aunit) ? 1 : 2;
+
+    if (aunit->activity == ACTIVITY_GOTO && has_dest) {
+      invasion_funct(aunit, true, 0, which);
+      struct city *acity =
+          map_get_city(aunit->goto_dest.x, aunit->goto_dest.y);
+
+      if (acity) {
+        acity->ai.attack += unit_att_rating(aunit);
+        acity->ai.bcost += atype->build_cost;
+        if (added && !is_target_player(punit, pplayer, city_owner(acity))) {
+          added->push_back(
+              {acity->id, unit_att_rating(aunit), atype->build_cost});
+        }
+      }
+    }
+    invasion_funct(aunit, false, unit_move_rate(aunit) / SINGLE_MOVE, which);
+  }
+  LIST_ITERATE_END;
+}
+
+/* The part of our loaded ferries elsewhere than the unit. */
+void add_ferry_threats(struct player *pplayer, struct unit *punit)
+{
+  unit_list_iterate(pplayer->units, aunit) {
+    if (aunit == punit) {
+      continue;
+    }
+    const struct unit_type *atype = unit_type(aunit);
+    const bool has_dest = aunit->goto_dest.x != -1 && aunit->goto_dest.y != -1;
+
+    if (atype->attack_strength > atype->transport_capacity
+        || aunit->ai.passenger == 0
+        || same_pos(aunit->x, aunit->y, punit->x, punit->y)) {
+      continue;
+    }
+    if (aunit->activity == ACTIVITY_GOTO && has_dest) {
+      invasion_funct(aunit, true, 1, 1);
+    }
+    invasion_funct(aunit, false, 2, 1);
+  }
+  LIST_ITERATE_END;
+}
+
+/* Fresh records of every enemy city of the unit: its reinforcements and
+ * what our units already threaten.  The records are sums and sets of
+ * bits: the order in which they are added up does not matter. */
+void make_target_records(struct player *pplayer, struct unit *punit)
+{
+  const bool keep =
+      punit->id == 0 && kept_targets.player_no == pplayer->player_no;
+
+  if (keep && kept_targets.made) {
+    for (const target_record &r : kept_targets.targets) {
+      struct city *acity = find_city_by_id(r.city_id);
+
+      if (acity) {
+        acity->ai.invasion = r.invasion;
+        acity->ai.attack = r.attack;
+        acity->ai.bcost = r.bcost;
+      }
+    }
+    for (const added_attack &a : kept_targets.added) {
+      struct city *acity = find_city_by_id(a.city_id);
+
+      if (acity) {
+        acity->ai.attack += a.attack;
+        acity->ai.bcost += a.bcost;
+      }
+    }
+    add_ferry_threats(pplayer, punit);
+    return;
+  }
+  players_iterate(aplayer) {
+    if (!is_target_player(punit, pplayer, aplayer)) {
+      continue;
+    }
+    city_list_iterate(aplayer->cities, acity) {
+      acity->ai.invasion = 0;
+      reinforcements_cost_and_value(punit, acity->x, acity->y,
+                                    &acity->ai.attack, &acity->ai.bcost);
+    }
+    LIST_ITERATE_END;
+  } players_iterate_end;
+  add_military_threats(pplayer, punit, keep ? &kept_targets.added : nullptr);
+  if (keep) {
+    players_iterate(aplayer) {
+      if (!is_target_player(punit, pplayer, aplayer)) {
+        continue;
+      }
+      city_list_iterate(aplayer->cities, acity) {
+        kept_targets.targets.push_back({acity->id, acity->ai.invasion,
+                                        acity->ai.attack, acity->ai.bcost});
+      }
+      LIST_ITERATE_END;
+    } players_iterate_end;
+    kept_targets.made = true;
+  }
+  add_ferry_threats(pplayer, punit);
+}
+
+} // namespace
+
+void begin_virtual_target_records(struct player *pplayer)
+{
+  kept_targets.player_no = pplayer->player_no;
+  kept_targets.made = false;
+  kept_targets.targets.clear();
+  kept_targets.added.clear();
+}
+
+void end_virtual_target_records(void)
+{
+  kept_targets.player_no = -1;
+  kept_targets.made = false;
+  kept_targets.targets.clear();
+  kept_targets.added.clear();
+}
+
 int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
                            int *y)
 {
@@ -355,50 +513,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
   /* The virtual unit's fallback target, found while nothing is wanted. */
   int fallback = 0;
 
-  /* Fresh records of every enemy city. */
-  players_iterate(aplayer) {
-    if (!is_target_player(punit, pplayer, aplayer)) {
-      continue;
-    }
-    city_list_iterate(aplayer->cities, acity) {
-      acity->ai.invasion = 0;
-      reinforcements_cost_and_value(punit, acity->x, acity->y,
-                                    &acity->ai.attack, &acity->ai.bcost);
-    }
-    LIST_ITERATE_END;
-  } players_iterate_end;
-
-  /* What our other units already threaten. */
-  unit_list_iterate(pplayer->units, aunit) {
-    if (aunit == punit) {
-      continue;
-    }
-    const struct unit_type *atype = unit_type(aunit);
-    const bool has_dest = aunit->goto_dest.x != -1 && aunit->goto_dest.y != -1;
-
-    if (atype->attack_strength > atype->transport_capacity) {
-      const int which = is_land_or_heli_military(aunit) ? 1 : 2;
-
-      if (aunit->activity == ACTIVITY_GOTO && has_dest) {
-        invasion_funct(aunit, true, 0, which);
-        struct city *acity =
-            map_get_city(aunit->goto_dest.x, aunit->goto_dest.y);
-
-        if (acity) {
-          acity->ai.attack += unit_att_rating(aunit);
-          acity->ai.bcost += atype->build_cost;
-        }
-      }
-      invasion_funct(aunit, false, unit_move_rate(aunit) / SINGLE_MOVE, which);
-    } else if (aunit->ai.passenger != 0
-               && !same_pos(aunit->x, aunit->y, punit->x, punit->y)) {
-      if (aunit->activity == ACTIVITY_GOTO && has_dest) {
-        invasion_funct(aunit, true, 1, 1);
-      }
-      invasion_funct(aunit, false, 2, 1);
-    }
-  }
-  LIST_ITERATE_END;
+  make_target_records(pplayer, punit);
 
   struct city *pcity = map_get_city(punit->x, punit->y);
   bool unhap = false;

@@ -1,8 +1,14 @@
 /*
- * The empty turn: 30 computer players without units or cities, the whole
- * turn as the server's main loop runs it between two waits for the
- * players (end of one turn, start of the next), on a generated 200 x 100
- * map and, as the yardstick, on a 40 x 25 one.
+ * The empty turn: 30 live players that do nothing, the whole turn as the
+ * server's main loop runs it between two waits for the players (end of
+ * one turn, start of the next), on a generated 200 x 100 map and, as the
+ * yardstick, on a 40 x 25 one.
+ *
+ * Every player has its start (start position and starting units), so it
+ * stays alive through every timed turn; none is a computer player and no
+ * one is connected, so nothing moves and every turn does the same work:
+ * what the server spends on a turn before any player acts.  Computer
+ * players at work are timed by bench_turn and bench_aigame.
  */
 #include <benchmark/benchmark.h>
 
@@ -13,15 +19,16 @@
 #include "datafile.h"
 #include "fixture.h"
 #include "game.h"
+#include "gamehand.h"
 #include "map.h"
 #include "mapgen.h"
 #include "movement.h"
 #include "nation.h"
 #include "ruleset.h"
+#include "sanitycheck.h"
 #include "sernet.h"
 #include "srv_main.h"
 #include "srv_turn.h"
-#include "stdinhand.h"
 #include "test_world.h"
 
 namespace {
@@ -52,10 +59,11 @@ void setup_world(int xsize, int ysize)
   }
   initialize_move_costs();
   test_world_begin_game(true);
+  map.num_start_positions = 0;
+  create_start_positions();
+  init_new_game();
   init_settlers();
   players_iterate(pplayer) {
-    pplayer->ai.control = true;
-    set_ai_level_direct(pplayer, game.skill_level);
     ai_data_init(pplayer);
   } players_iterate_end;
   game.barbarianrate = 0;
@@ -80,17 +88,45 @@ void BM_EmptyTurn(benchmark::State &state)
               static_cast<int>(state.range(1)));
   /* The first turn sets up what the computer players keep. */
   start_turn_activities();
+  players_iterate(pplayer) {
+    if (!pplayer->is_alive || unit_list_size(&pplayer->units) == 0) {
+      state.SkipWithError("a player has no start");
+      break;
+    }
+  } players_iterate_end;
   for (auto _ : state) {
     /* The main loop's work of one turn, its wait for the players left
      * out. */
     end_turn_activities();
     start_turn_activities();
   }
+  int alive = 0;
+
+  players_iterate(pplayer) {
+    alive += pplayer->is_alive ? 1 : 0;
+  } players_iterate_end;
+  state.counters["alive"] = alive;
+  teardown_world();
+}
+
+/* One of the two consistency checks of such a turn. */
+void BM_SanityCheck(benchmark::State &state)
+{
+  setup_world(static_cast<int>(state.range(0)),
+              static_cast<int>(state.range(1)));
+  start_turn_activities();
+  for (auto _ : state) {
+    sanity_check();
+  }
   teardown_world();
 }
 
 } // namespace
 
+BENCHMARK(BM_SanityCheck)
+    ->Args({40, 25})
+    ->Args({200, 100})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTurn)
     ->Args({40, 25})
     ->Args({200, 100})

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "agents.h"
-#include "attribute.h"
+#include "attribute_store.h"
 #include "city.h"
 #include "climisc.h"
 #include "control.h"

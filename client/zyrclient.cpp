@@ -9,7 +9,7 @@
 #include <type_traits>
 
 #include "agents.h"
-#include "attribute.h"
+#include "attribute_store.h"
 #include "audio.h"
 #include "capstr.h"
 #include "chatline_common.h"

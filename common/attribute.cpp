@@ -100,8 +100,8 @@ void *receive_packet_attribute_chunk(struct connection *pc,
   if (din->too_short) {
     /* Not even the three header fields: a damaged frame, not an old
      * server. */
-    freelog(LOG_ERROR, "dropped short attribute chunk from %s",
-            conn_description(pc));
+    log_invalid_frame(pc, "dropped short attribute chunk from %s",
+                      conn_description(pc));
     return nullptr;
   }
 
@@ -113,15 +113,15 @@ void *receive_packet_attribute_chunk(struct connection *pc,
               "time. Good bye.");
       exit(EXIT_FAILURE);
     }
-    freelog(LOG_ERROR, "dropped attribute chunk %d/%d %d from %s", offset,
-            total_length, chunk_length, conn_description(pc));
+    log_invalid_frame(pc, "dropped attribute chunk %d/%d %d from %s", offset,
+                      total_length, chunk_length, conn_description(pc));
     return nullptr;
   }
 
   if (!chunk_is_valid(offset, total_length, chunk_length)
       || dio_input_remaining(din) != static_cast<size_t>(chunk_length)) {
-    freelog(LOG_ERROR, "dropped attribute chunk %d/%d %d from %s", offset,
-            total_length, chunk_length, conn_description(pc));
+    log_invalid_frame(pc, "dropped attribute chunk %d/%d %d from %s", offset,
+                      total_length, chunk_length, conn_description(pc));
     return nullptr;
   }
 
@@ -143,12 +143,20 @@ void free_packet_attribute_chunk(void *packet)
 }
 
 void generic_handle_attribute_chunk(struct player *pplayer,
-                                    const struct packet_attribute_chunk *chunk)
+                                    const struct packet_attribute_chunk *chunk,
+                                    struct connection *from)
 {
   if (!chunk_is_valid(chunk->offset, chunk->total_length,
                       chunk->chunk_length)) {
-    freelog(LOG_ERROR, "dropped invalid attribute chunk %d/%d %d",
-            chunk->offset, chunk->total_length, chunk->chunk_length);
+    if (from) {
+      log_invalid_frame(from,
+                        "dropped invalid attribute chunk %d/%d %d from %s",
+                        chunk->offset, chunk->total_length,
+                        chunk->chunk_length, conn_description(from));
+    } else {
+      freelog(LOG_ERROR, "dropped invalid attribute chunk %d/%d %d",
+              chunk->offset, chunk->total_length, chunk->chunk_length);
+    }
     return;
   }
 

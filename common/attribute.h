@@ -54,6 +54,10 @@ void *receive_packet_attribute_chunk(struct connection *pc,
 void free_packet_attribute_chunk(void *packet);
 
 /* Stores one received chunk into the player's block; a chunk at offset 0
- * starts a new block.  Chunks that do not fit are dropped. */
-void generic_handle_attribute_chunk(
-    struct player *pplayer, const struct packet_attribute_chunk *chunk);
+ * starts a new block.  Chunks that do not fit are dropped.  A chunk whose
+ * numbers no transfer can have is logged: as an invalid frame of `from`
+ * when that is given (so that one peer cannot flood the log), else at
+ * error level. */
+void generic_handle_attribute_chunk(struct player *pplayer,
+                                    const struct packet_attribute_chunk *chunk,
+                                    struct connection *from = nullptr);

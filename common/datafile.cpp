@@ -20,12 +20,17 @@
 #include "support.h"
 
 // The usual places, then the data directory of this build or installation
-// (set by CMake), so that the programs find their data from anywhere.
-#ifndef ZYR_DATA_DIR
-#error "ZYR_DATA_DIR must name the data directory of the build"
+// (both set by CMake), so that the programs find their data from anywhere:
+// ZYR_DATA_DIR is the data/ directory of the source tree, ZYR_INSTALLED_DATA_DIR
+// the data directory an installation puts them in, and ZYR_BUILD_DIR the
+// build directory.  A program whose executable lies inside the build
+// directory is run where it was built and takes the tree's data; any other
+// (an installed copy, or one copied elsewhere) takes the installed data.
+#if !defined(ZYR_DATA_DIR) || !defined(ZYR_INSTALLED_DATA_DIR)                \
+    || !defined(ZYR_BUILD_DIR)
+#error "ZYR_DATA_DIR, ZYR_INSTALLED_DATA_DIR and ZYR_BUILD_DIR must be set"
 #endif
-#define DEFAULT_DATA_PATH                                                     \
-  ".;data;~/.quorvan;/usr/local/share/quorvan;" ZYR_DATA_DIR
+#define USUAL_DATA_PATH ".;data;~/.quorvan;/usr/local/share/quorvan"
 #define PATH_SEPARATOR ";"
 #define DEFAULT_MULTICAST_GROUP "225.0.0.1"
 
@@ -45,16 +50,50 @@ char *home_dir = nullptr;
 char *username = nullptr;
 char *multicast_group = nullptr;
 
+// Whether the running executable lies inside the build directory (both
+// names with their links resolved).
+bool runs_in_build_tree()
+{
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+
+  if (n <= 0) {
+    return false;
+  }
+  exe[n] = '\0';
+  char *resolved = realpath(ZYR_BUILD_DIR, nullptr);
+  const std::string build = std::string(resolved ? resolved : ZYR_BUILD_DIR);
+
+  free(resolved);
+  return std::string(exe).compare(0, build.size() + 1, build + "/") == 0;
+}
+
+// The usual places followed by the data directory of this build or
+// installation, unless that is one of them already.
+std::string default_data_path()
+{
+  const char *last =
+      runs_in_build_tree() ? ZYR_DATA_DIR : ZYR_INSTALLED_DATA_DIR;
+  std::string path = USUAL_DATA_PATH;
+
+  if (strcmp(last, "/usr/local/share/quorvan") != 0) {
+    path += PATH_SEPARATOR;
+    path += last;
+  }
+  return path;
+}
+
 void compute_data_dirs()
 {
   const char *path = getenv("QUORVAN_PATH");
+  const std::string fallback = default_data_path();
 
   if (path == nullptr) {
-    path = DEFAULT_DATA_PATH;
+    path = fallback.c_str();
   } else if (path[0] == '\0') {
     freelog(LOG_ERROR,
             "QUORVAN_PATH is set but empty; using default path instead.");
-    path = DEFAULT_DATA_PATH;
+    path = fallback.c_str();
   }
 
   std::vector<char *> list;

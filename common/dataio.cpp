@@ -321,10 +321,20 @@ void dio_get_sint16(struct data_in *din, int *dest)
 }
 
 namespace {
-void store_received_bool(int ival, bool *dest)
+/* Notes the first field of the frame that held a value of no kind its
+ * type has; the frame is reported with its connection (check_packet). */
+void note_bad_value(struct data_in *din, const char *what)
+{
+  if (!din->bad_value) {
+    din->bad_value = what;
+  }
+}
+
+void store_received_bool(struct data_in *din, int ival, bool *dest)
 {
   if (ival != 0 && ival != 1) {
-    freelog(LOG_ERROR, "Received value isn't boolean: %d", ival);
+    freelog(LOG_DEBUG, "Received value isn't boolean: %d", ival);
+    note_bad_value(din, "value that isn't boolean");
     ival = 1;
   }
   if (dest) {
@@ -339,7 +349,7 @@ void dio_get_bool8(struct data_in *din, bool *dest)
 
   if (enough_data(din, 1)) {
     dio_get_uint8(din, &ival);
-    store_received_bool(ival, dest);
+    store_received_bool(din, ival, dest);
   }
 }
 
@@ -349,7 +359,7 @@ void dio_get_bool32(struct data_in *din, bool *dest)
 
   if (enough_data(din, 4)) {
     dio_get_uint32(din, &ival);
-    store_received_bool(ival, dest);
+    store_received_bool(din, ival, dest);
   }
 }
 
@@ -412,7 +422,7 @@ void dio_get_bit_string(struct data_in *din, char *dest, size_t max_dest_size)
 
   dio_get_uint16(din, &npack);
   if (static_cast<size_t>(npack) >= max_dest_size) {
-    freelog(LOG_ERROR, "Have size for %lu, got %d",
+    freelog(LOG_DEBUG, "Have size for %lu, got %d",
             (unsigned long)max_dest_size, npack);
     din->bad_bit_string = true;
     dest[0] = '\0';
@@ -480,7 +490,8 @@ void dio_get_worklist(struct data_in *din, struct worklist *pwl)
     /* Only the kinds of the enum may enter it; anything else ends the
      * list where it stands. */
     if (kind < WEF_END || kind >= WEF_LAST) {
-      freelog(LOG_ERROR, "Received bad worklist entry kind %d", kind);
+      freelog(LOG_DEBUG, "Received bad worklist entry kind %d", kind);
+      note_bad_value(din, "bad worklist entry kind");
       kind = WEF_END;
     }
     pwl->wlefs[i] = static_cast<enum worklist_elem_flag>(kind);

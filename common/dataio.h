@@ -34,6 +34,10 @@ struct data_in {
   bool too_short;      /* a read ran past src_size */
   bool bad_string;     /* a string had no terminator, or did not fit */
   bool bad_bit_string; /* a bit string was too long or ran past the data */
+  /* A field held a value its type cannot have (the first such field's
+   * kind, e.g. "value that isn't boolean"), or none.  The frame is then
+   * reported once with the connection, not by the reader. */
+  const char *bad_value;
 };
 
 /* Character-set conversion hooks.
@@ -86,6 +90,7 @@ inline void dio_input_init(struct data_in *din, const void *src,
   din->too_short = false;
   din->bad_string = false;
   din->bad_bit_string = false;
+  din->bad_value = nullptr;
 }
 inline void dio_input_rewind(struct data_in *din)
 {

@@ -153,6 +153,7 @@ static void move_player_slot(struct player *dst, struct player *src)
   src->attribute_block.data = nullptr;
   src->attribute_block.length = 0;
   src->private_map = nullptr;
+  src->private_seen = nullptr;
 }
 
 void game_renumber_players(int plrno)

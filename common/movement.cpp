@@ -2,6 +2,8 @@
  * step costs, transport, zones of control and the test of one step. */
 #include "movement.h"
 
+#include <vector>
+
 #include "city.h"
 #include "game.h" /* is_server */
 #include "government.h"
@@ -96,6 +98,42 @@ int tile_move_cost_ai(const struct tile *tile0, const struct tile *tile1,
   return tile_move_cost_ptrs(nullptr, tile0, tile1, x, y, x1, y1);
 }
 
+namespace {
+
+/* The tiles of the latest changes: changes[i] has the serial
+ * changes_base + i + 1.  Changes up to changes_base are forgotten. */
+unsigned int changes_base = 0;
+std::vector<int> changes;
+constexpr size_t kKeptChanges = 4096;
+
+void note_move_costs_changed(int x, int y)
+{
+  if (changes.size() >= kKeptChanges) {
+    /* Keep the newer half. */
+    const size_t drop = changes.size() / 2;
+
+    changes.erase(changes.begin(), changes.begin() + static_cast<long>(drop));
+    changes_base += static_cast<unsigned int>(drop);
+  }
+  changes.push_back(map_pos_to_index(x, y));
+}
+
+} // namespace
+
+unsigned int move_costs_serial()
+{
+  return changes_base + static_cast<unsigned int>(changes.size());
+}
+
+int move_costs_changed_since(unsigned int serial, const int **indexes)
+{
+  if (serial < changes_base || serial > move_costs_serial()) {
+    return -1;
+  }
+  *indexes = changes.data() + (serial - changes_base);
+  return static_cast<int>(move_costs_serial() - serial);
+}
+
 /* Fills the eight cached costs of one tile; with `both` also the opposite
  * entries of its neighbours. */
 static void fill_move_costs(int x, int y, bool both)
@@ -119,6 +157,9 @@ static void fill_move_costs(int x, int y, bool both)
 
 void initialize_move_costs()
 {
+  /* Everything is new: no change before this one can be told. */
+  changes_base = move_costs_serial() + 1;
+  changes.clear();
   whole_map_iterate(x, y) {
     fill_move_costs(x, y, false);
   } whole_map_iterate_end;
@@ -128,6 +169,7 @@ void reset_move_costs(int x, int y)
 {
   debug_log_move_costs("Resetting move costs for", x, y, map_get_tile(x, y));
   fill_move_costs(x, y, true);
+  note_move_costs_changed(x, y);
   debug_log_move_costs("Reset move costs for", x, y, map_get_tile(x, y));
 }
 

@@ -24,6 +24,15 @@ int tile_move_cost_ai(const struct tile *tile0, const struct tile *tile1,
                       int x, int y, int x1, int y1, int maxcost);
 void initialize_move_costs();
 void reset_move_costs(int x, int y);
+/* Every change of the cached step costs has a serial number: searches over
+ * them can be kept and checked later against the tiles changed since.
+ * `move_costs_serial` is the number of the latest change.
+ * `move_costs_changed_since` gives the map indexes of the tiles whose
+ * costs were reset after the serial (their neighbours' costs towards them
+ * changed too), or -1 when it cannot tell (all costs were set anew, or the
+ * changes are too old to be kept). */
+unsigned int move_costs_serial();
+int move_costs_changed_since(unsigned int serial, const int **indexes);
 void debug_log_move_costs(const char *str, int x, int y,
                           const struct tile *tile0);
 

@@ -117,7 +117,7 @@ void *get_packet_from_connection(struct connection *pc,
   /* check_packet reports nothing for a frame read exactly. */
   if (packet
       && (din.bad_string || din.bad_bit_string || din.too_short
-          || dio_input_remaining(&din) != 0)) {
+          || din.bad_value || dio_input_remaining(&din) != 0)) {
     check_packet(&din, pc);
   }
   /* The decoder may have let the connection go (the buffer is then gone
@@ -162,7 +162,7 @@ void check_packet(struct data_in *din, struct connection *pc)
   const size_t rem = dio_input_remaining(din);
 
   if (!din->bad_string && !din->bad_bit_string && !din->too_short
-      && rem == 0) {
+      && !din->bad_value && rem == 0) {
     return;
   }
 
@@ -178,9 +178,14 @@ void check_packet(struct data_in *din, struct connection *pc)
   /* One frame counts once, however many faults it has. */
   int level = LOG_ERROR;
 
-  if (din->bad_string || din->bad_bit_string || din->too_short) {
+  if (din->bad_string || din->bad_bit_string || din->too_short
+      || din->bad_value) {
     pc->invalid_frames++;
     level = pc->invalid_frames == 1 ? LOG_ERROR : LOG_DEBUG;
+  }
+  if (din->bad_value) {
+    freelog(level, "received %s in packet (type %d, len %d)%s", din->bad_value,
+            type, len, from);
   }
   if (din->bad_string) {
     freelog(level, "received bad string in packet (type %d, len %d)%s", type,

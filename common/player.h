@@ -174,7 +174,8 @@ struct player {
   struct connection *current_conn;
   struct conn_list connections;
   struct worklist worklists[MAX_NUM_WORKLISTS];
-  struct player_tile *private_map;   /* server */
+  struct player_tile *private_map; /* server */
+  std::uint16_t *private_seen; /* server: sighting counters, see maphand.h */
   std::uint32_t gives_shared_vision; /* bit per player slot */
   std::uint32_t really_gives_vision;
   Impr_Status improvements[B_LAST];

@@ -331,18 +331,21 @@ public:
     for (auth_job &job : jobs_) {
       sodium_memzero(job.password, sizeof(job.password));
     }
+    for (auth_job &job : urgent_jobs_) {
+      sodium_memzero(job.password, sizeof(job.password));
+    }
     if (pipe_[0] >= 0) {
       close(pipe_[0]);
       close(pipe_[1]);
     }
   }
 
-  void submit(auth_job job)
+  void submit(auth_job job, bool urgent)
   {
     start();
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      jobs_.push_back(std::move(job));
+      (urgent ? urgent_jobs_ : jobs_).push_back(std::move(job));
     }
     /* The caller's copy goes at once; the queued one when hashed. */
     sodium_memzero(job.password, sizeof(job.password));
@@ -385,13 +388,19 @@ private:
     std::unique_lock<std::mutex> lock(mutex_);
 
     while (true) {
-      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      wake_.wait(lock, [this] {
+        return stop_ || !jobs_.empty() || !urgent_jobs_.empty();
+      });
       if (stop_) {
         return;
       }
-      auth_job job = std::move(jobs_.front());
+      std::deque<auth_job> &queue =
+          urgent_jobs_.empty() ? jobs_ : urgent_jobs_;
+      auth_job job = std::move(queue.front());
 
-      jobs_.pop_front();
+      /* Moving copies the password: the queued copy goes now. */
+      sodium_memzero(queue.front().password, sizeof(queue.front().password));
+      queue.pop_front();
       lock.unlock();
 
       auth_result result{job.conn_id, job.is_new, false, ""};
@@ -419,6 +428,7 @@ private:
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<auth_job> jobs_;
+  std::deque<auth_job> urgent_jobs_; /* taken before jobs_ */
   std::vector<auth_result> results_;
   bool stop_ = false;
   int pipe_[2] = {-1, -1};
@@ -428,27 +438,28 @@ private:
 auth_worker worker;
 
 void submit_job(int conn_id, bool is_new, std::string stored,
-                const char *password)
+                const char *password, bool urgent)
 {
   auth_job job{conn_id, is_new, std::move(stored), {}};
 
   sz_strlcpy(job.password, password);
-  worker.submit(std::move(job));
+  worker.submit(std::move(job), urgent);
   sodium_memzero(job.password, sizeof(job.password));
 }
 
 } // namespace
 
-void auth_start_check(int conn_id, const char *username, const char *password)
+void auth_start_check(int conn_id, const char *username, const char *password,
+                      bool urgent)
 {
   const user_entry *u = find_user(username);
 
-  submit_job(conn_id, false, u ? u->hash : std::string(), password);
+  submit_job(conn_id, false, u ? u->hash : std::string(), password, urgent);
 }
 
-void auth_start_new(int conn_id, const char *password)
+void auth_start_new(int conn_id, const char *password, bool urgent)
 {
-  submit_job(conn_id, true, std::string(), password);
+  submit_job(conn_id, true, std::string(), password, urgent);
 }
 
 int auth_wakeup_fd(void)

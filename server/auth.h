@@ -48,8 +48,12 @@ struct auth_result {
   std::string hash;
 };
 
-void auth_start_check(int conn_id, const char *username, const char *password);
-void auth_start_new(int conn_id, const char *password);
+/* Urgent jobs (those of addresses that have given no wrong password
+ * lately) are hashed before all others, so that a flood of guesses does
+ * not keep an honest login waiting. */
+void auth_start_check(int conn_id, const char *username, const char *password,
+                      bool urgent = false);
+void auth_start_new(int conn_id, const char *password, bool urgent = false);
 /* Readable while results wait; -1 before the first job. */
 int auth_wakeup_fd(void);
 std::vector<struct auth_result> auth_take_results(void);

@@ -3,6 +3,7 @@
  */
 #include "connecthand.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "auth.h"
+#include "authlimit.h"
 #include "capability.h"
 #include "capstr.h"
 #include "console.h"
@@ -51,6 +53,83 @@ name_buffer &pending_name(struct connection *pconn)
   return pending_username[connection_slot(pconn)];
 }
 
+/* A password that waits until the throttle lets it be checked (a
+ * connection has at most one: further ones are ignored while it waits),
+ * and the order in which they came. */
+struct held_password {
+  bool held = false;
+  unsigned long serial = 0;
+  name_buffer password = {};
+};
+
+held_password held_passwords[MAX_NUM_CONNECTIONS];
+unsigned long next_held_serial = 1;
+
+held_password &held_of(struct connection *pconn)
+{
+  return held_passwords[connection_slot(pconn)];
+}
+
+void drop_held_password(struct connection *pconn)
+{
+  held_password &h = held_of(pconn);
+
+  auth_wipe(h.password, sizeof(h.password));
+  h.held = false;
+}
+
+/* The length of the invisible formatting character the text begins with
+ * (a direction embedding, override or isolate, a zero-width character or
+ * the byte order mark), 0 for any other.  They make names that look like
+ * others; all of them are three bytes in UTF-8. */
+size_t invisible_format_length(const char *text)
+{
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+
+  if (p[0] == 0xe2 && p[1] == 0x80
+      && ((p[2] >= 0x8b && p[2] <= 0x8f) || (p[2] >= 0xaa && p[2] <= 0xae))) {
+    return 3; /* U+200B-U+200F, U+202A-U+202E */
+  }
+  if (p[0] == 0xe2 && p[1] == 0x81 && p[2] >= 0xa6 && p[2] <= 0xa9) {
+    return 3; /* U+2066-U+2069 */
+  }
+  if (p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) {
+    return 3; /* U+FEFF */
+  }
+  return 0;
+}
+
+bool has_invisible_format_char(const char *text)
+{
+  for (; *text != '\0'; text++) {
+    if (invisible_format_length(text) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* A user name as the console and refusals show it: control characters,
+ * broken sequences and invisible formatting characters as '?'. */
+void clean_username(char (&dest)[MAX_LEN_NAME], const char *name)
+{
+  char visible[MAX_LEN_NAME];
+  size_t n = 0;
+
+  for (const char *p = name; *p != '\0' && n + 1 < sizeof(visible);) {
+    const size_t len = invisible_format_length(p);
+
+    if (len > 0) {
+      visible[n++] = '?';
+      p += len;
+    } else {
+      visible[n++] = *p++;
+    }
+  }
+  visible[n] = '\0';
+  con_sanitize_text(dest, sizeof(dest), visible);
+}
+
 bool is_valid_username(const char *name)
 {
   if (name[0] == '\0' || my_isdigit(name[0])) {
@@ -62,7 +141,7 @@ bool is_valid_username(const char *name)
   }
   /* Names are UTF-8; only control characters and broken sequences are
    * refused. */
-  return is_utf8_printable(name);
+  return is_utf8_printable(name) && !has_invisible_format_char(name);
 }
 
 /* The connection that holds this user name, compared without regard to
@@ -191,6 +270,76 @@ void send_conn_info_arg(struct conn_list *src, struct conn_list *dest,
   } conn_list_iterate_end;
 }
 
+/* The refusal of a login to the account from the address while either is
+ * locked after too many wrong passwords, or none.  The text is the one
+ * buffer of this function, good until its next call. */
+const char *lock_refusal(const char *account, const char *addr)
+{
+  static char msg[MAX_LEN_MSG];
+  const time_t now = time(nullptr);
+  const int address_left = authlimit_address_locked_for(addr, now);
+  const int account_left =
+      address_left > 0 ? 0 : authlimit_account_locked_for(account, now);
+
+  if (address_left == 0 && account_left == 0) {
+    return nullptr;
+  }
+  const int minutes = (MAX(address_left, account_left) + 59) / 60;
+
+  my_snprintf(msg, sizeof(msg),
+              "Too many wrong passwords %s; please try again in %d "
+              "minute%s.",
+              address_left > 0 ? "from your address" : "for this account",
+              minutes, minutes == 1 ? "" : "s");
+  return msg;
+}
+
+/* Whether another connection's password for the account (or, when the
+ * address is given, from that address) is being checked now. */
+bool check_running_for(const struct connection *pconn, const char *addr)
+{
+  conn_list_iterate(&game.all_connections, aconn) {
+    if (aconn != pconn && aconn->server.auth_pending && !aconn->established
+        && aconn->server.status == AS_REQUESTING_OLD_PASS
+        && !held_passwords[connection_slot(aconn)].held
+        && (addr ? strcmp(aconn->addr, addr) == 0
+                 : mystrcasecmp(pending_username[connection_slot(aconn)],
+                                pending_username[connection_slot(pconn)])
+                       == 0)) {
+      return true;
+    }
+  } conn_list_iterate_end;
+  return false;
+}
+
+/* Hands the connection's held password to the hashing worker when the
+ * throttle lets it: no lock, the delay after the last wrong password
+ * over, no other check of the account running and, for an address that
+ * has given wrong passwords, none of that address either.  False when the
+ * login was refused (the connection is closed). */
+bool start_held_check(struct connection *pconn, time_t now)
+{
+  held_password &h = held_of(pconn);
+  const char *name = pending_name(pconn);
+
+  if (const char *locked = lock_refusal(name, pconn->addr)) {
+    drop_held_password(pconn);
+    reject_new_connection(locked, pconn);
+    return false;
+  }
+
+  const bool clean = authlimit_address_is_clean(pconn->addr, now);
+
+  if (now < authlimit_next_check(name, pconn->addr, now)
+      || check_running_for(pconn, nullptr)
+      || (!clean && check_running_for(pconn, pconn->addr))) {
+    return true;
+  }
+  auth_start_check(pconn->id, name, h.password, clean);
+  drop_held_password(pconn);
+  return true;
+}
+
 } // namespace
 
 /* ---- login -------------------------------------------------------------- */
@@ -212,7 +361,7 @@ bool handle_login_request(struct connection *pconn,
 
   sz_strlcpy(username, req->username);
   remove_leading_trailing_spaces(username);
-  con_sanitize_text(clean_name, sizeof(clean_name), username);
+  clean_username(clean_name, username);
 
   if (!is_valid_username(username)) {
     my_snprintf(msg, sizeof(msg), "Invalid username '%s'", clean_name);
@@ -277,6 +426,11 @@ bool handle_login_request(struct connection *pconn,
             "%s was rejected: the client cannot send a "
             "password.",
             username);
+    return false;
+  }
+
+  if (const char *locked = lock_refusal(username, pconn->addr)) {
+    reject_new_connection(locked, pconn);
     return false;
   }
 
@@ -358,15 +512,23 @@ bool handle_authentication_reply(struct connection *pconn,
     } else {
       /* Hashed on the worker; apply_auth_result stores the account. */
       pconn->server.auth_pending = true;
-      auth_start_new(pconn->id, packet->password);
+      auth_start_new(pconn->id, packet->password,
+                     authlimit_address_is_clean(pconn->addr, time(nullptr)));
     }
     break;
 
-  case AS_REQUESTING_OLD_PASS:
-    /* Checked on the worker; apply_auth_result goes on. */
+  case AS_REQUESTING_OLD_PASS: {
+    /* Checked on the worker once the throttle lets it; apply_auth_result
+     * goes on. */
+    held_password &h = held_of(pconn);
+
     pconn->server.auth_pending = true;
-    auth_start_check(pconn->id, pending_name(pconn), packet->password);
+    sz_strlcpy(h.password, packet->password);
+    h.held = true;
+    h.serial = next_held_serial++;
+    result = start_held_check(pconn, time(nullptr));
     break;
+  }
 
   default:
     /* Not asked for, or during the wait after a wrong password. */
@@ -428,6 +590,7 @@ static void apply_auth_result(const struct auth_result &r)
     return;
   }
   if (r.ok) {
+    authlimit_note_success(pending_name(pconn));
     finish_login(pconn);
     return;
   }
@@ -435,7 +598,10 @@ static void apply_auth_result(const struct auth_result &r)
   freelog(LOG_NORMAL, "Wrong password for %s from %s (%d of %d).",
           pending_name(pconn), pconn->addr, pconn->server.authentication_tries,
           MAX_AUTH_TRIES);
-  if (pconn->server.authentication_tries >= MAX_AUTH_TRIES) {
+  authlimit_note_failure(pending_name(pconn), pconn->addr, time(nullptr));
+  if (const char *locked = lock_refusal(pending_name(pconn), pconn->addr)) {
+    reject_new_connection(locked, pconn);
+  } else if (pconn->server.authentication_tries >= MAX_AUTH_TRIES) {
     reject_new_connection("Sorry, too many wrong passwords.", pconn);
   } else {
     pconn->server.status = AS_FAILED;
@@ -462,9 +628,41 @@ void process_authentication_status(struct connection *pconn)
   }
 }
 
+void start_held_password_checks(void)
+{
+  const time_t now = time(nullptr);
+  std::vector<struct connection *> waiting;
+
+  conn_list_iterate(&game.all_connections, aconn) {
+    if (aconn->used && held_of(aconn).held) {
+      waiting.push_back(aconn);
+    }
+  } conn_list_iterate_end;
+
+  /* Addresses with fewer wrong passwords first (an honest one has none),
+   * then in the order the passwords came. */
+  std::stable_sort(waiting.begin(), waiting.end(),
+                   [now](struct connection *a, struct connection *b) {
+                     const int fa = authlimit_address_failures(a->addr, now);
+                     const int fb = authlimit_address_failures(b->addr, now);
+
+                     return fa != fb ? fa < fb
+                                     : held_of(a).serial < held_of(b).serial;
+                   });
+
+  const deferred_disconnects deferred;
+
+  for (struct connection *pconn : waiting) {
+    if (pconn->used && held_of(pconn).held) {
+      (void)start_held_check(pconn, now);
+    }
+  }
+}
+
 void connecthand_forget_login(struct connection *pconn)
 {
   pending_name(pconn)[0] = '\0';
+  drop_held_password(pconn);
 }
 
 bool login_name_in_progress(const char *name)

@@ -7,7 +7,10 @@
  * in the user store must then give its password, a new name chooses one
  * (PACKET_AUTHENTICATION_REQUEST / REPLY).  A wrong password is answered
  * after AUTH_FAILED_WAIT seconds; after MAX_AUTH_TRIES wrong ones the
- * connection is refused.  Only then is the connection established.
+ * connection is refused.  Wrong passwords are also throttled per account
+ * and per address (authlimit.h): a password waits, unchecked, until the
+ * throttle lets it be checked, and a locked account or address is
+ * refused.  Only then is the connection established.
  *
  * A name is held only once it is proven: every connection that asks for
  * it gets a prompt of its own, the first right password wins, and the
@@ -39,6 +42,10 @@ bool handle_authentication_reply(struct connection *pconn,
 void process_authentication_status(struct connection *pconn);
 /* Applies the results of the password jobs that are done (loop thread). */
 void apply_auth_results(void);
+/* Hands the passwords that wait for the throttle (authlimit.h) to the
+ * hashing worker once they may be checked, addresses without wrong
+ * passwords first; refuses those whose account or address got locked. */
+void start_held_password_checks(void);
 /* Forgets a login in progress on a connection that is closed. */
 void connecthand_forget_login(struct connection *pconn);
 /* Whether a connection still proving its login asked for this user name

@@ -304,8 +304,16 @@ void handle_alloc_nation(struct player *pplayer,
                          struct packet_alloc_nation *packet)
 {
   if (server_state != SELECT_RACES_STATE) {
-    freelog(LOG_ERROR, "Trying to alloc nation outside of "
-                       "SELECT_RACES_STATE!");
+    /* Counted as the asker's invalid frame: logged once per connection. */
+    if (pplayer->current_conn) {
+      log_invalid_frame(pplayer->current_conn,
+                        "Trying to alloc nation outside of "
+                        "SELECT_RACES_STATE from %s",
+                        conn_description(pplayer->current_conn));
+    } else {
+      freelog(LOG_ERROR, "Trying to alloc nation outside of "
+                         "SELECT_RACES_STATE!");
+    }
     return;
   }
 

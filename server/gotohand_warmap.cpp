@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "city.h"
@@ -118,6 +120,60 @@ int land_step_cost(const struct unit *punit, const struct player *owner,
   return a > b ? (a + b + 1) / 2 : (a + b) / 2;
 }
 
+/* ---- searches kept ------------------------------------------------------- */
+
+/* A search that depends on nothing but the tiles' cached step costs and
+ * terrain (a city's land search, any sea search) is kept with the tiles it
+ * reached; asked again from the same origin it is copied back instead of
+ * searched anew, unless a tile next to one it reached changed since.  Such
+ * a change is the only thing that can alter it: the search reads the step
+ * costs and the terrain of the tiles it reached and of their neighbours
+ * only. */
+struct kept_search {
+  unsigned int serial; /* move_costs_serial () when it was last valid */
+  std::vector<std::pair<int, unsigned char>> reached; /* index, cost */
+};
+
+std::unordered_map<unsigned long long, kept_search> kept_searches;
+/* Tiles written by the present search (with repeats). */
+std::vector<int> written;
+/* More kept searches than this are dropped all at once (a few bytes per
+ * tile reached each; cities and ships are far fewer in a game). */
+constexpr size_t kMaxKeptSearches = 4096;
+
+unsigned long long kept_search_key(int index, enum unit_move_type move_type,
+                                   int maxcost)
+{
+  return (static_cast<unsigned long long>(index) << 16)
+         | (static_cast<unsigned long long>(move_type) << 8)
+         | static_cast<unsigned long long>(maxcost);
+}
+
+/* TRUE when a change since the search was kept may have altered it: a
+ * changed tile on or next to a tile it reached (costs has the kept search
+ * copied in). */
+bool kept_search_stale(kept_search &kept, const unsigned char *costs)
+{
+  const int *changed = nullptr;
+  const int count = move_costs_changed_since(kept.serial, &changed);
+
+  if (count < 0) {
+    return true;
+  }
+  for (int i = 0; i < count; i++) {
+    int x, y;
+
+    index_to_map_pos(&x, &y, changed[i]);
+    square_iterate(x, y, 1, x1, y1) {
+      if (costs[warmap_index(x1, y1)] != MAXCOST) {
+        return true;
+      }
+    } square_iterate_end;
+  }
+  kept.serial = move_costs_serial();
+  return false;
+}
+
 } // namespace
 
 /* ---- queue --------------------------------------------------------------- */
@@ -188,6 +244,7 @@ void warmap_fit_map(void)
   const size_t tiles = static_cast<size_t>(map_num_tiles());
 
   if (cost_store.size() != tiles) {
+    kept_searches.clear();
     cost_store.assign(tiles, MAXCOST);
     seacost_store.assign(tiles, MAXCOST);
     vector_store.assign(tiles, 0);
@@ -267,10 +324,33 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
     die("Bad/unimplemented move_type in really_generate_warmap().");
   }
   init_warmap(orig_x, orig_y, move_type);
+
+  unsigned char *costs = warmap_costs_for(move_type);
+  /* A unit's land search depends on the transporters at sea and on the
+   * unit's type: searched every time. */
+  const bool keep = move_type == SEA_MOVING || !punit;
+  const unsigned long long key =
+      kept_search_key(warmap_index(orig_x, orig_y), move_type, maxcost);
+
+  if (keep) {
+    auto found = kept_searches.find(key);
+
+    if (found != kept_searches.end()) {
+      for (const auto &tile : found->second.reached) {
+        costs[tile.first] = tile.second;
+      }
+      if (!kept_search_stale(found->second, costs)) {
+        freelog(LOG_DEBUG, "Generated warmap for (%d,%d).", orig_x, orig_y);
+        return;
+      }
+      init_warmap(orig_x, orig_y, move_type);
+    }
+  }
   add_to_mapqueue(0, orig_x, orig_y);
+  written.clear();
+  written.push_back(warmap_index(orig_x, orig_y));
 
   const bool igter = punit && unit_flag(punit, F_IGTER);
-  unsigned char *costs = warmap_costs_for(move_type);
   int x, y;
 
   while (get_from_mapqueue(&x, &y)) {
@@ -294,6 +374,7 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
 
         if (total < costs[index1] && total < maxcost) {
           costs[index1] = static_cast<unsigned char>(total);
+          written.push_back(index1);
           add_to_mapqueue(total, x1, y1);
         }
       } else {
@@ -301,6 +382,7 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
 
         if (total < costs[index1] && total < maxcost) {
           costs[index1] = static_cast<unsigned char>(total);
+          written.push_back(index1);
           /* Coastal land and cities get a sea cost but lead nowhere. */
           if (ptile->move_cost[dir] == MOVE_COST_SEA) {
             add_to_mapqueue(total, x1, y1);
@@ -308,6 +390,19 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
         }
       }
     } adjc_dir_iterate_end;
+  }
+  if (keep) {
+    if (kept_searches.size() >= kMaxKeptSearches) {
+      kept_searches.clear();
+    }
+    kept_search &kept = kept_searches[key];
+
+    kept.serial = move_costs_serial();
+    kept.reached.clear();
+    /* A tile written twice is kept twice, with its final cost. */
+    for (int index : written) {
+      kept.reached.emplace_back(index, costs[index]);
+    }
   }
   freelog(LOG_DEBUG, "Generated warmap for (%d,%d).", orig_x, orig_y);
 }

@@ -492,9 +492,61 @@ private:
   int count_ = 0;
 };
 
+/* The growth border of the island being grown: the empty cells of the
+ * box next to a set cell, by buffer index, in a list with each cell's
+ * place in it, so that a cell is added, removed and drawn in constant
+ * time. */
+class border_set {
+public:
+  void reset(size_t cells)
+  {
+    for (const int i : list_) {
+      slot_[static_cast<size_t>(i)] = -1;
+    }
+    list_.clear();
+    slot_.resize(cells, -1);
+  }
+  bool empty() const { return list_.empty(); }
+  size_t size() const { return list_.size(); }
+  int at(size_t k) const { return list_[k]; }
+  void insert(int i)
+  {
+    if (slot_[static_cast<size_t>(i)] < 0) {
+      slot_[static_cast<size_t>(i)] = static_cast<int>(list_.size());
+      list_.push_back(i);
+    }
+  }
+  void erase(int i)
+  {
+    const int k = slot_[static_cast<size_t>(i)];
+
+    if (k >= 0) {
+      const int last = list_.back();
+
+      list_[static_cast<size_t>(k)] = last;
+      slot_[static_cast<size_t>(last)] = k;
+      list_.pop_back();
+      slot_[static_cast<size_t>(i)] = -1;
+    }
+  }
+
+private:
+  std::vector<int> list_;
+  std::vector<int> slot_;
+};
+
+/* Grows an island of islemass cells in the shape buffer and places it.
+ *
+ * Growth draws each new cell from the border of the island (the empty
+ * cells of the box with a set orthogonal neighbour), one draw of the
+ * border's size per cell, so that no draw is thrown away.  The box is
+ * widened as a cell on its edge is set, up to its limits (rows 2 to
+ * ysize - 3, columns 2 to xsize - 3), which keeps every empty neighbour
+ * of a set cell inside it except those beyond a limit: a neighbour joins
+ * the border when the box holds it at the time its set neighbour is set,
+ * and a neighbour left out then stays outside for good. */
 static bool create_island(int islemass, struct gen234_state *pstate)
 {
-  long tries = static_cast<long>(islemass) * (islemass / 20 + 2) + 99;
   const int xs = map.xsize;
   const int cx = map.xsize / 2, cy = map.ysize / 2;
 
@@ -515,13 +567,12 @@ static bool create_island(int islemass, struct gen234_state *pstate)
   auto get = [buf, xs, ys](int x, int y) {
     return x >= 0 && x < xs && y >= 0 && y < ys ? buf[x + y * xs] : 0;
   };
-  auto has_set_neighbour = [&get](int x, int y) {
-    return get(x + 1, y) != 0 || get(x, y + 1) != 0 || get(x - 1, y) != 0
-           || get(x, y - 1) != 0;
-  };
   auto is_hole = [&get](int x, int y) {
     return get(x, y) == 0 && get(x + 1, y) != 0 && get(x, y + 1) != 0
            && get(x - 1, y) != 0 && get(x, y - 1) != 0;
+  };
+  auto in_box = [pstate](int x, int y) {
+    return x >= pstate->w && x < pstate->e && y >= pstate->n && y < pstate->s;
   };
 
   /* The holes (empty cells whose four orthogonal cells are set) by buffer
@@ -530,49 +581,54 @@ static bool create_island(int islemass, struct gen234_state *pstate)
    * one until it is set, so the set is kept up to date cell by cell.
    * Holes lie inside the box, since their neighbours do. */
   static hole_set holes;
+  static border_set border;
 
   holes.reset(mapgen.height_map.size());
+  border.reset(mapgen.height_map.size());
+  /* Sets a cell of the box (the box already widened for it). */
   auto set_cell = [&](int x, int y) {
     qv_assert(x >= 0 && x < xs && y >= 0 && y < ys);
     buf[x + y * xs] = 1;
     holes.erase(x + y * xs);
+    border.erase(x + y * xs);
     for (int d = 0; d < 4; d++) {
       const int x1 = x + CAR_DIR_DX[d], y1 = y + CAR_DIR_DY[d];
 
+      if (in_box(x1, y1) && get(x1, y1) == 0) {
+        border.insert(x1 + y1 * xs);
+      }
       if (is_hole(x1, y1)) {
         holes.insert(x1 + y1 * xs);
       }
     }
   };
 
-  set_cell(cx, cy);
   pstate->n = cy - 1;
   pstate->s = cy + 2;
   pstate->w = cx - 1;
   pstate->e = cx + 2;
+  set_cell(cx, cy);
   int i = islemass - 1;
 
-  while (i > 0 && tries > 0) {
-    int x, y;
+  while (i > 0 && !border.empty()) {
+    const int pick =
+        border.at(myrand(static_cast<RANDOM_TYPE>(border.size())));
+    const int x = pick % xs, y = pick / xs;
 
-    tries--;
-    get_random_map_position_from_state(&x, &y, pstate);
-    if (get(x, y) == 0 && has_set_neighbour(x, y)) {
-      set_cell(x, y);
-      i--;
-      if (y >= pstate->s - 1 && pstate->s < map.ysize - 2) {
-        pstate->s++;
-      }
-      if (x >= pstate->e - 1 && pstate->e < map.xsize - 2) {
-        pstate->e++;
-      }
-      if (y <= pstate->n && pstate->n > 2) {
-        pstate->n--;
-      }
-      if (x <= pstate->w && pstate->w > 2) {
-        pstate->w--;
-      }
+    i--;
+    if (y >= pstate->s - 1 && pstate->s < map.ysize - 2) {
+      pstate->s++;
     }
+    if (x >= pstate->e - 1 && pstate->e < map.xsize - 2) {
+      pstate->e++;
+    }
+    if (y <= pstate->n && pstate->n > 2) {
+      pstate->n--;
+    }
+    if (x <= pstate->w && pstate->w > 2) {
+      pstate->w--;
+    }
+    set_cell(x, y);
     if (i < islemass / 10) {
       /* Fill holes as a scan of the box row by row does: a hole that the
        * scan has passed when it appears waits for the next scan, one
@@ -659,15 +715,19 @@ static bool make_island(int islemass, int starters,
   islands[pstate->isleindex].starters = starters;
   freelog(LOG_VERBOSE, "island %i", pstate->isleindex);
 
+  /* A failed island is grown again at half the distance to the
+   * smallest size tried, which is one below the smallest size accepted
+   * (but at least 1); when that one fails too, the island is given up. */
   const long smallest =
       static_cast<long>(islemass) * min_specific_island_size / 100;
+  const int lowest = static_cast<int>(std::max(1L, smallest - 1));
   int size = islemass;
 
   while (!create_island(size, pstate)) {
-    if (size < smallest) {
+    if (size <= lowest) {
       return false;
     }
-    size--;
+    size = lowest + (size - lowest) / 2;
   }
 
   lastplaced = size + 1;

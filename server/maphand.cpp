@@ -34,10 +34,29 @@ std::uint32_t player_mask(const struct player *pplayer)
   return std::uint32_t{1} << pplayer->player_no;
 }
 
-/* The memory of a known tile's counters; the tile must be normal. */
+/* The memory of a tile; the tile must be normal. */
 struct player_tile *ptile_of(int x, int y, const struct player *pplayer)
 {
   return map_get_player_tile(x, y, pplayer);
+}
+
+/* The sighting counters of a tile, each a reference into its array of
+ * the player's block (seen, then own_seen, then pending_seen); the tile
+ * must be normal. */
+struct seen_refs {
+  std::uint16_t &seen, &own_seen, &pending_seen;
+};
+
+struct seen_refs pseen_of(int x, int y, const struct player *pplayer)
+{
+  const size_t index =
+      static_cast<size_t>(map_pos_to_index(x, y)); /* asserts normal */
+  const size_t ntiles = static_cast<size_t>(map_num_tiles());
+  std::uint16_t *block = pplayer->private_seen;
+
+  qv_assert(block != nullptr);
+  return seen_refs{block[index], block[ntiles + index],
+                   block[2 * ntiles + index]};
 }
 
 /* Every player that pplayer really gives its vision to, ascending. */
@@ -53,21 +72,22 @@ template <typename F> void receivers_iterate(struct player *pplayer, F &&f)
 void player_tile_init(int x, int y, struct player *pplayer)
 {
   struct player_tile *plrtile = ptile_of(x, y, pplayer);
+  const struct seen_refs plrseen = pseen_of(x, y, pplayer);
 
   plrtile->terrain = T_UNKNOWN;
   plrtile->special = S_NO_SPECIAL;
   plrtile->city = nullptr;
-  plrtile->seen = 0;
-  plrtile->pending_seen = 0;
+  plrseen.seen = 0;
+  plrseen.pending_seen = 0;
   if (!game.fogofwar_old) {
     /* Without fog every tile carries one permanent sighting. */
     if (map_is_known(x, y, pplayer)) {
-      plrtile->seen = 1;
+      plrseen.seen = 1;
     } else {
-      plrtile->pending_seen = 1;
+      plrseen.pending_seen = 1;
     }
   }
-  plrtile->own_seen = plrtile->seen;
+  plrseen.own_seen = plrseen.seen;
   plrtile->last_updated = NEVER_SEEN_YEAR;
 }
 
@@ -301,7 +321,7 @@ bool map_is_known(int x, int y, const struct player *pplayer)
 
 bool map_is_known_and_seen(int x, int y, const struct player *pplayer)
 {
-  return map_is_known(x, y, pplayer) && ptile_of(x, y, pplayer)->seen > 0;
+  return map_is_known(x, y, pplayer) && pseen_of(x, y, pplayer).seen > 0;
 }
 
 enum known_type map_get_known(int x, int y, struct player *pplayer)
@@ -309,17 +329,17 @@ enum known_type map_get_known(int x, int y, struct player *pplayer)
   if (!map_is_known(x, y, pplayer)) {
     return TILE_UNKNOWN;
   }
-  return ptile_of(x, y, pplayer)->seen == 0 ? TILE_KNOWN_FOGGED : TILE_KNOWN;
+  return pseen_of(x, y, pplayer).seen == 0 ? TILE_KNOWN_FOGGED : TILE_KNOWN;
 }
 
 int map_get_seen(int x, int y, const struct player *pplayer)
 {
-  return ptile_of(x, y, pplayer)->seen;
+  return pseen_of(x, y, pplayer).seen;
 }
 
 int map_get_own_seen(int x, int y, const struct player *pplayer)
 {
-  const int own_seen = ptile_of(x, y, pplayer)->own_seen;
+  const int own_seen = pseen_of(x, y, pplayer).own_seen;
 
   if (own_seen != 0) {
     qv_assert(map_is_known(x, y, pplayer));
@@ -334,6 +354,25 @@ struct player_tile *map_get_player_tile(int x, int y,
 
   qv_assert(pplayer->private_map != nullptr);
   return pplayer->private_map + index;
+}
+
+struct player_tile_seen map_get_player_tile_seen(int x, int y,
+                                                 const struct player *pplayer)
+{
+  const struct seen_refs c = pseen_of(x, y, pplayer);
+
+  return player_tile_seen{c.seen, c.own_seen, c.pending_seen};
+}
+
+struct player_seen_arrays map_get_seen_arrays(const struct player *pplayer)
+{
+  const std::uint16_t *block = pplayer->private_seen;
+  const size_t ntiles = static_cast<size_t>(map_num_tiles());
+
+  if (!block) {
+    return player_seen_arrays{nullptr, nullptr, nullptr};
+  }
+  return player_seen_arrays{block, block + ntiles, block + 2 * ntiles};
 }
 
 bool is_coast_seen(int x, int y, struct player *pplayer)
@@ -370,22 +409,22 @@ void map_clear_known(int x, int y, struct player *pplayer)
 
 void map_change_seen(int x, int y, struct player *pplayer, int change)
 {
-  struct player_tile *plrtile = ptile_of(x, y, pplayer);
-  const int seen = plrtile->seen + change;
+  const struct seen_refs plrseen = pseen_of(x, y, pplayer);
+  const int seen = plrseen.seen + change;
 
   /* A counter below 0 or past 16 bits is a withdrawal that never had its
    * sighting, or a sighting never withdrawn. */
   qv_assert(seen >= 0 && seen <= UINT16_MAX);
-  plrtile->seen = static_cast<std::uint16_t>(seen);
+  plrseen.seen = static_cast<std::uint16_t>(seen);
 }
 
 void map_change_own_seen(int x, int y, struct player *pplayer, int change)
 {
-  struct player_tile *plrtile = ptile_of(x, y, pplayer);
-  const int own_seen = plrtile->own_seen + change;
+  const struct seen_refs plrseen = pseen_of(x, y, pplayer);
+  const int own_seen = plrseen.own_seen + change;
 
   qv_assert(own_seen >= 0 && own_seen <= UINT16_MAX);
-  plrtile->own_seen = static_cast<std::uint16_t>(own_seen);
+  plrseen.own_seen = static_cast<std::uint16_t>(own_seen);
 }
 
 void update_tile_knowledge(struct player *pplayer, int x, int y)
@@ -403,29 +442,29 @@ void update_player_tile_last_seen(struct player *pplayer, int x, int y)
 
 void increment_pending_seen(struct player *pplayer, int x, int y)
 {
-  struct player_tile *plrtile = ptile_of(x, y, pplayer);
+  const struct seen_refs plrseen = pseen_of(x, y, pplayer);
 
-  qv_assert(plrtile->pending_seen < UINT16_MAX);
-  plrtile->pending_seen++;
+  qv_assert(plrseen.pending_seen < UINT16_MAX);
+  plrseen.pending_seen++;
 }
 
 void decrement_pending_seen(struct player *pplayer, int x, int y)
 {
-  struct player_tile *plrtile = ptile_of(x, y, pplayer);
+  const struct seen_refs plrseen = pseen_of(x, y, pplayer);
 
-  qv_assert(plrtile->pending_seen != 0);
-  plrtile->pending_seen--;
+  qv_assert(plrseen.pending_seen != 0);
+  plrseen.pending_seen--;
 }
 
 int map_get_pending_seen(struct player *pplayer, int x, int y)
 {
-  return ptile_of(x, y, pplayer)->pending_seen;
+  return pseen_of(x, y, pplayer).pending_seen;
 }
 
 void map_set_pending_seen(struct player *pplayer, int x, int y, int value)
 {
   qv_assert(value >= 0 && value <= UINT16_MAX);
-  ptile_of(x, y, pplayer)->pending_seen = static_cast<std::uint16_t>(value);
+  pseen_of(x, y, pplayer).pending_seen = static_cast<std::uint16_t>(value);
 }
 
 /* ---- vision ------------------------------------------------------------- */
@@ -566,8 +605,11 @@ void show_map_to_all(void)
 void player_map_allocate(struct player *pplayer)
 {
   qv_assert(pplayer->private_map == nullptr);
+  qv_assert(pplayer->private_seen == nullptr);
   pplayer->private_map = static_cast<struct player_tile *>(qv_malloc(
       static_cast<size_t>(map_num_tiles()) * sizeof(struct player_tile)));
+  pplayer->private_seen = static_cast<std::uint16_t *>(qv_malloc(
+      3 * static_cast<size_t>(map_num_tiles()) * sizeof(std::uint16_t)));
   whole_map_iterate(x, y) {
     player_tile_init(x, y, pplayer);
   } whole_map_iterate_end;
@@ -588,6 +630,8 @@ void player_map_free(struct player *pplayer)
   } whole_map_iterate_end;
   qv_free(pplayer->private_map);
   pplayer->private_map = nullptr;
+  qv_free(pplayer->private_seen);
+  pplayer->private_seen = nullptr;
 }
 
 void disable_fog_of_war(void)

@@ -34,16 +34,30 @@ struct dumb_city {
   std::uint8_t owner; /* player number */
 };
 
-/* A player's memory of one tile and its sighting counters. */
+/* A player's memory of one tile. */
 struct player_tile {
   enum tile_terrain_type terrain; /* as last seen; T_UNKNOWN: never */
   enum tile_special_type special; /* as last seen */
-  std::uint16_t seen;             /* sightings now, own and shared */
-  std::uint16_t own_seen;         /* the player's own part of seen */
-  std::uint16_t pending_seen; /* sightings waiting for the tile to be known */
-  struct dumb_city *city;     /* remembered city or none; owned here */
-  std::int16_t last_updated;  /* year last seen; -4000 at first */
+  struct dumb_city *city;         /* remembered city or none; owned here */
+  std::int16_t last_updated;      /* year last seen; -4000 at first */
 };
+
+/* A player's sighting counters of one tile. */
+struct player_tile_seen {
+  std::uint16_t seen;         /* sightings now, own and shared */
+  std::uint16_t own_seen;     /* the player's own part of seen */
+  std::uint16_t pending_seen; /* sightings waiting for the tile to be known */
+};
+
+/* The counters are kept apart from the memory, in one block per player
+ * (private_seen) of three arrays by tile index, so that the consistency
+ * checks of every turn read six bytes a tile of each player, in loops
+ * the compiler turns into vector code, instead of its whole memory. */
+struct player_seen_arrays {
+  const std::uint16_t *seen, *own_seen, *pending_seen;
+};
+/* The player's arrays; all null when it has no private map. */
+struct player_seen_arrays map_get_seen_arrays(const struct player *pplayer);
 
 /* ---- queries ------------------------------------------------------------ */
 
@@ -63,6 +77,8 @@ int map_get_seen(int x, int y, const struct player *pplayer);
 int map_get_own_seen(int x, int y, const struct player *pplayer);
 struct player_tile *map_get_player_tile(int x, int y,
                                         const struct player *pplayer);
+struct player_tile_seen map_get_player_tile_seen(int x, int y,
+                                                 const struct player *pplayer);
 /* Whether land next to (x, y) may be taken as seen by the player. */
 bool is_coast_seen(int x, int y, struct player *pplayer);
 

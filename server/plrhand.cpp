@@ -339,7 +339,7 @@ void server_remove_player(struct player *pplayer)
 void handle_player_attribute_chunk(struct player *pplayer,
                                    struct packet_attribute_chunk *chunk)
 {
-  generic_handle_attribute_chunk(pplayer, chunk);
+  generic_handle_attribute_chunk(pplayer, chunk, pplayer->current_conn);
 }
 
 void handle_player_attribute_block(struct player *pplayer)

@@ -8,6 +8,10 @@
  */
 #include "sanitycheck.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "city.h"
 #include "citytools.h"
 #include "game.h"
@@ -51,24 +55,51 @@ void check_specials(void)
 
 void check_fow(void)
 {
-  /* Player by player, by tile index: each player's memory is read in
-   * map order from start to end. */
+  /* The known masks of all tiles first, then player by player over its
+   * own counter arrays in tile order: every invariant of every tile is
+   * first folded into two values without a branch per tile (a loop the
+   * compiler turns into vector code); only when they show a broken one
+   * are the player's tiles gone through again, an assertion at a time,
+   * to report the first tile that breaks it. */
   const int ntiles = map_num_tiles();
+  static std::vector<std::uint32_t> known;
+
+  known.resize(static_cast<size_t>(ntiles));
+  for (int index = 0; index < ntiles; index++) {
+    known[static_cast<size_t>(index)] = map.tiles[index].known;
+  }
 
   players_iterate(pplayer) {
-    if (!pplayer->private_map) {
+    const struct player_seen_arrays c = map_get_seen_arrays(pplayer);
+
+    if (!c.seen) {
       continue;
     }
-    for (int index = 0; index < ntiles; index++) {
-      const struct tile *ptile = &map.tiles[index];
-      const struct player_tile *plr_tile = &pplayer->private_map[index];
+    const int bit = pplayer->player_no;
+    std::uint16_t top = 0;    /* the largest counter */
+    std::uint16_t broken = 0; /* non-zero: own above seen, or pending known */
 
-      qv_assert(plr_tile->seen < SEEN_LIMIT);
-      qv_assert(plr_tile->own_seen < SEEN_LIMIT);
-      qv_assert(plr_tile->pending_seen < SEEN_LIMIT);
-      qv_assert(plr_tile->own_seen <= plr_tile->seen);
-      if (tile_is_known(ptile, pplayer)) {
-        qv_assert(plr_tile->pending_seen == 0);
+    for (int i = 0; i < ntiles; i++) {
+      const std::uint16_t most =
+          std::max(c.seen[i], std::max(c.own_seen[i], c.pending_seen[i]));
+      const std::uint16_t is_known =
+          static_cast<std::uint16_t>(-static_cast<std::uint16_t>(
+              (known[static_cast<size_t>(i)] >> bit) & 1));
+
+      top = std::max(top, most);
+      broken |= static_cast<std::uint16_t>(c.own_seen[i] > c.seen[i])
+                | static_cast<std::uint16_t>(is_known & c.pending_seen[i]);
+    }
+    if (top < SEEN_LIMIT && broken == 0) {
+      continue;
+    }
+    for (int i = 0; i < ntiles; i++) {
+      qv_assert(c.seen[i] < SEEN_LIMIT);
+      qv_assert(c.own_seen[i] < SEEN_LIMIT);
+      qv_assert(c.pending_seen[i] < SEEN_LIMIT);
+      qv_assert(c.own_seen[i] <= c.seen[i]);
+      if (((known[static_cast<size_t>(i)] >> bit) & 1) != 0) {
+        qv_assert(c.pending_seen[i] == 0);
       }
     }
   } players_iterate_end;
@@ -89,6 +120,9 @@ void check_misc(void)
 
 void check_map(void)
 {
+  static constexpr int forward_dirs[] = {DIR8_EAST, DIR8_SOUTHWEST, DIR8_SOUTH,
+                                         DIR8_SOUTHEAST};
+
   whole_map_iterate(x, y) {
     struct tile *ptile = map_get_tile(x, y);
     struct city *pcity = ptile->city;
@@ -97,13 +131,24 @@ void check_map(void)
       qv_assert(ptile->continent == 0);
     } else {
       qv_assert(ptile->continent != 0);
-      adjc_iterate(x, y, x1, y1) {
+      /* Land next to land has the same number.  The relation is
+       * symmetric, so each pair of neighbours is compared once: from the
+       * tile whose neighbour it is to the east or on the row below (the
+       * other four directions are these four reversed). */
+      const bool near_edge = map_square_needs_checks(x, y, 1);
+
+      for (const int dir : forward_dirs) {
+        int x1 = x + DIR_DX[dir], y1 = y + DIR_DY[dir];
+
+        if (near_edge && !normalize_map_pos(&x1, &y1)) {
+          continue;
+        }
         const struct tile *adjacent = map_get_tile(x1, y1);
 
         if (adjacent->terrain != T_OCEAN) {
           qv_assert(adjacent->continent == ptile->continent);
         }
-      } adjc_iterate_end;
+      }
     }
 
     if (pcity) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "capability.h"
 #include "city.h"
@@ -1166,11 +1168,37 @@ void game_save(struct section_file *file)
   } players_iterate_end;
 }
 
+namespace {
+
+/* The section-file reader merges a section given twice, and a lookup then
+ * finds one of two values: a saved game never holds a path twice, so a
+ * file that does was put together by hand or by accident and is refused,
+ * naming the first path given twice. */
+void refuse_duplicate_entries(struct section_file *file)
+{
+  std::unordered_set<std::string> paths;
+
+  paths.reserve(static_cast<size_t>(file->num_entries));
+  section_list_iterate(file->sections, psection) {
+    entry_list_iterate(psection->entries, pentry) {
+      std::string path = std::string(psection->name) + "." + pentry->name;
+
+      if (!paths.insert(std::move(path)).second) {
+        savegame_fail("The entry %s.%s is given twice.", psection->name,
+                      pentry->name);
+      }
+    } entry_list_iterate_end;
+  } section_list_iterate_end;
+}
+
+} // namespace
+
 bool game_load(struct section_file *file, std::string *error)
 {
   save_reader rd(file);
 
   try {
+    refuse_duplicate_entries(file);
     game_load_body(rd);
   } catch (const savegame_error &e) {
     freelog(LOG_ERROR, "Cannot load the saved game: %s", e.what());

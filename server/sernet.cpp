@@ -8,9 +8,13 @@
 #include "sernet.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +58,105 @@ time_t accepted_at[MAX_NUM_CONNECTIONS];
  * would only return an empty line at once). */
 bool console_at_eof = false;
 
+/* The bucket of each slot's invalid frames: how many it holds and when
+ * the last one drained (milliseconds of a steady clock). */
+int invalid_in_bucket[MAX_NUM_CONNECTIONS];
+long long invalid_drained_at[MAX_NUM_CONNECTIONS];
+constexpr long long INVALID_DRAIN_MS =
+    INVALID_FRAME_PERIOD * 1000LL / MAX_INVALID_FRAMES;
+
+long long steady_ms(void)
+{
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+/* Counts one more invalid frame of the slot, after draining what the
+ * time since the last drain takes away. */
+void note_invalid_frame(int slot)
+{
+  const long long now = steady_ms();
+  const long long drained =
+      (now - invalid_drained_at[slot]) / INVALID_DRAIN_MS;
+
+  if (drained >= invalid_in_bucket[slot]) {
+    invalid_in_bucket[slot] = 0;
+    invalid_drained_at[slot] = now;
+  } else {
+    invalid_in_bucket[slot] -= static_cast<int>(drained);
+    invalid_drained_at[slot] += drained * INVALID_DRAIN_MS;
+  }
+  invalid_in_bucket[slot]++;
+}
+
+/* Per address: when its recent connections ended without a login (the
+ * last FAILED_LOGIN_PERIOD seconds), and until when the refusal of its
+ * new connections has been logged. */
+struct address_record {
+  std::deque<time_t> failed_ends;
+  time_t refusal_logged_until = 0;
+};
+std::unordered_map<std::string, address_record> addresses;
+
+void forget_old_failures(time_t now)
+{
+  for (auto it = addresses.begin(); it != addresses.end();) {
+    std::deque<time_t> &ends = it->second.failed_ends;
+
+    while (!ends.empty() && ends.front() + FAILED_LOGIN_PERIOD <= now) {
+      ends.pop_front();
+    }
+    it = ends.empty() && it->second.refusal_logged_until <= now
+             ? addresses.erase(it)
+             : std::next(it);
+  }
+}
+
+int logins_in_progress_from(const char *addr)
+{
+  int n = 0;
+
+  for (const struct connection &c : connections) {
+    if (c.used && !c.established && strcmp(c.addr, addr) == 0) {
+      n++;
+    }
+  }
+  return n;
+}
+
+/* Why a new connection from the address is closed at once, or none. */
+const char *refusal_for_address(const char *addr, time_t now)
+{
+  forget_old_failures(now);
+
+  auto found = addresses.find(addr);
+
+  if (found != addresses.end()
+      && found->second.failed_ends.size() >= FAILED_LOGINS_PER_ADDRESS) {
+    return "too many connections without a login";
+  }
+  if (logins_in_progress_from(addr) >= MAX_LOGINS_PER_ADDRESS) {
+    return "too many connections logging in";
+  }
+  return nullptr;
+}
+
+/* One line per address and period, however often it tries. */
+void log_refused_address(const char *addr, const char *why, time_t now)
+{
+  address_record &rec = addresses[addr];
+
+  if (rec.refusal_logged_until > now) {
+    return;
+  }
+  rec.refusal_logged_until = now + FAILED_LOGIN_PERIOD;
+  freelog(LOG_NORMAL,
+          "Closing new connections from %s for a while: %s "
+          "(logged once a minute).",
+          addr, why);
+}
+
 bool has_pending_output(const struct connection *pconn)
 {
   return pconn->used && pconn->send_buffer && pconn->send_buffer->ndata > 0;
@@ -85,11 +188,14 @@ void write_or_cut(struct connection *pconn, time_t now)
  * logged).  One that has logged in leaves as any lost connection does. */
 void cut_if_invalid(struct connection *pconn)
 {
-  if (!pconn->used || pconn->invalid_frames < MAX_INVALID_FRAMES) {
+  if (!pconn->used
+      || invalid_in_bucket[connection_slot(pconn)] < MAX_INVALID_FRAMES) {
     return;
   }
-  freelog(LOG_NORMAL, "cut connection %s after %d invalid packets",
-          conn_description(pconn), pconn->invalid_frames);
+  freelog(LOG_NORMAL,
+          "cut connection %s after %d invalid packets within %d "
+          "seconds",
+          conn_description(pconn), MAX_INVALID_FRAMES, INVALID_FRAME_PERIOD);
   if (pconn->established) {
     close_socket_callback(pconn);
   } else {
@@ -462,6 +568,9 @@ void read_and_dispatch(struct connection *pconn)
     if (pconn->invalid_frames > invalid_before + 1) {
       pconn->invalid_frames = invalid_before + 1;
     }
+    if (pconn->used && pconn->invalid_frames > invalid_before) {
+      note_invalid_frame(connection_slot(pconn));
+    }
     if (!command_ok) {
       close_connection(pconn);
     } else {
@@ -516,6 +625,7 @@ sniff_status sniff_packets(void)
 
     idle_shutdown(now);
     check_logins(now);
+    start_held_password_checks();
     ping_game_connections(now);
     close_marked_connections();
 
@@ -552,6 +662,7 @@ sniff_status sniff_packets(void)
 
     if (set.fds[1].revents & POLLIN) {
       apply_auth_results();
+      start_held_password_checks();
       close_marked_connections();
     }
     if (set.fds[0].revents & (POLLPRI | POLLERR | POLLNVAL)) {
@@ -639,6 +750,14 @@ int server_accept_connection(int sockfd)
 
   inet_ntop(AF_INET, &fromend.sin_addr, addr, sizeof(addr));
 
+  const time_t now = time(nullptr);
+
+  if (const char *why = refusal_for_address(addr, now)) {
+    log_refused_address(addr, why, now);
+    my_closesocket(new_sock);
+    return 0;
+  }
+
   for (int i = 0; i < MAX_NUM_CONNECTIONS; i++) {
     struct connection *pconn = &connections[i];
 
@@ -659,6 +778,8 @@ int server_accept_connection(int sockfd)
     pconn->access_level = access_level_for_next_connection();
     pconn->delayed_disconnect = false;
     pconn->invalid_frames = 0;
+    invalid_in_bucket[i] = 0;
+    invalid_drained_at[i] = steady_ms();
     pconn->notify_of_writable_data = nullptr;
     pconn->incoming_packet_notify = nullptr;
     pconn->outgoing_packet_notify = nullptr;
@@ -719,6 +840,9 @@ void close_connection(struct connection *pconn)
   conn_list_unlink(&game.est_connections, pconn);
   conn_list_unlink(&game.game_connections, pconn);
 
+  if (!pconn->established) {
+    addresses[pconn->addr].failed_ends.push_back(time(nullptr));
+  }
   my_closesocket(pconn->sock);
   pconn->used = false;
   pconn->established = false;
@@ -824,8 +948,8 @@ void handle_conn_pong(struct connection *pconn)
   struct timer_list *timers = pconn->server.ping_timers;
 
   if (!timers || timer_list_size(timers) == 0) {
-    freelog(LOG_NORMAL, "got unexpected pong from %s",
-            conn_description(pconn));
+    log_invalid_frame(pconn, "got unexpected pong from %s",
+                      conn_description(pconn));
     return;
   }
 

@@ -15,8 +15,23 @@
 
 /* Frames that could not be taken (unknown types, malformed or refused
  * records, game requests before the login) after which a connection is
- * cut. */
+ * cut: MAX_INVALID_FRAMES within INVALID_FRAME_PERIOD seconds.  They are
+ * counted in a leaking bucket (one drains every INVALID_FRAME_PERIOD /
+ * MAX_INVALID_FRAMES seconds), so an honest client's rare bad frame over a
+ * long game is forgiven while a flood is cut. */
 #define MAX_INVALID_FRAMES 16
+#define INVALID_FRAME_PERIOD 60 /* seconds */
+
+/* Connections from one address that may be logging in at the same time;
+ * a further one is closed at once, so that idle connections from one
+ * address cannot take every slot. */
+#define MAX_LOGINS_PER_ADDRESS 8
+
+/* Connections from one address that may end without a login within
+ * FAILED_LOGIN_PERIOD seconds; further connections from it are closed at
+ * once until the oldest of those ends is that old. */
+#define FAILED_LOGINS_PER_ADDRESS 30
+#define FAILED_LOGIN_PERIOD 60 /* seconds */
 
 extern struct connection connections[MAX_NUM_CONNECTIONS];
 

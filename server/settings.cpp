@@ -182,6 +182,17 @@ bool is_valid_allowtake(const char *allow_take, const char **error_string)
   return true;
 }
 
+/* Automatic saves are named from the prefix and the year: without a
+ * prefix the name would begin with the year's sign. */
+bool is_valid_save_name(const char *value, const char **reject_message)
+{
+  if (value[0] == '\0') {
+    *reject_message = "The save name prefix may not be empty.";
+    return false;
+  }
+  return true;
+}
+
 /* ---- set ---------------------------------------------------------------- */
 
 namespace {
@@ -258,6 +269,16 @@ void set_command(struct connection *caller, const char *str)
     cmd_reply(CMD_SET, caller, C_BOUNCE,
               "This setting is protected from being modified after the "
               "game has started.");
+    return;
+  }
+
+  /* A value is one run of value characters: a character that would end
+   * it early (a dot, a slash, a blank inside it) would make a different
+   * value from the one that was asked for. */
+  if (*skip_leading_spaces(cptr_s) != '\0') {
+    cmd_reply(CMD_SET, caller, C_SYNTAX,
+              "A value may hold only letters, digits and the characters "
+              "'*', '+', '-' and '='.  Usage: set <option> <value>.");
     return;
   }
 

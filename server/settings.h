@@ -113,3 +113,4 @@ bool valid_notradesize(int value, const char **reject_message);
 bool valid_fulltradesize(int value, const char **reject_message);
 bool autotoggle(bool value, const char **reject_message);
 bool is_valid_allowtake(const char *allow_take, const char **error_string);
+bool is_valid_save_name(const char *value, const char **reject_message);

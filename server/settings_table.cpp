@@ -453,7 +453,7 @@ const struct settings_s settings[] = {
              "Automatic saves are named from this prefix followed by the "
              "year.",
              game.save_name, sizeof(game.save_name), game_defaults.save_name,
-             nullptr),
+             is_valid_save_name),
   gen_bool("scorelog", SSET_META, SERVER_ONLY,
            "Whether to log player statistics",
            "With 1 the statistics of every player are written to the file "

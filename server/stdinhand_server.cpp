@@ -316,6 +316,12 @@ bool load_command(struct connection *caller, char *arg, bool from_command_line)
 
   section_file_init(&file);
   if (!section_file_load(&file, arg)) {
+    /* A file given on the command line is the game the operator asked
+     * for: none is started in its place. */
+    if (from_command_line) {
+      freelog(LOG_FATAL, "Couldn't load savefile: %s", arg);
+      exit(EXIT_FAILURE);
+    }
     cmd_reply(CMD_LOAD, caller, C_FAIL, "Couldn't load savefile: %s", arg);
     return false;
   }

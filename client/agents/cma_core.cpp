@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "agents.h"
-#include "attribute.h"
+#include "attribute_store.h"
 #include "city.h"
 #include "city_refresh.h"
 #include "citydlg_common.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "agents.h"
-#include "attribute.h"
+#include "attribute_store.h"
 #include "city.h"
 #include "cma_core.h"
 #include "game.h"

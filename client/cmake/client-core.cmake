@@ -10,5 +10,5 @@ list(APPEND ZYR_CLIENT_SOURCES
   packhand_units.cpp
   packhand_rules.cpp
   packhand_requests.cpp
-  attribute.cpp
+  attribute_store.cpp
 )

@@ -1,4 +1,5 @@
-/* Unit action, nation selection, message and unit selection dialogs. */
+/* Notification, caravan, government, pillage, connect, message and unit
+ * selection dialogs; what the dialogs of the other modules share. */
 #pragma once
 
 #include <gtk/gtk.h>
@@ -21,12 +22,15 @@ int number_of_rows(int n);
 
 void popup_revolution_dialog(void);
 
-/* The unit action dialogs' windows, NULL while closed. */
-extern GtkWidget *diplomat_dialog;
-extern GtkWidget *spy_tech_shell;
-extern GtkWidget *spy_sabotage_shell;
-/* The bribe or incite answer of the server, while it is shown. */
-extern GtkWidget *diplomat_question_shell;
+/* Makes the dialog transient for the main window when the option to keep
+ * dialogs on top is set. */
+void transient_when_on_top(GtkWidget *shell);
+/* An etched scrolled window around the child, scrolling only up and
+ * down; a child that cannot scroll itself goes in a viewport. */
+GtkWidget *vertical_scroller(GtkWidget *child, GtkPolicyType vpolicy,
+                             bool viewport);
+
+/* The caravan dialog's window, NULL while closed. */
 extern GtkWidget *caravan_dialog;
 extern GtkWidget *government_dialog_shell;
 /* Set while the revolution question runs its own loop. */

@@ -3,6 +3,7 @@
 #include "path_finding.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "log.h"
@@ -69,6 +70,8 @@ struct pf_map {
   /* Danger mode only. */
   struct pqueue *danger_queue;
   std::vector<danger_node> d_lattice;
+  /* The tiles set up (with repeats): only they differ from a fresh map. */
+  std::vector<int> touched;
 
   pf_map() = default;
   pf_map(const pf_map &) = delete;
@@ -85,6 +88,10 @@ struct pf_map {
 };
 
 namespace {
+
+/* Maps given back, kept for the next searches (all on one thread). */
+constexpr size_t kSpareMaps = 4;
+std::vector<std::unique_ptr<struct pf_map>> spare_maps;
 
 bool danger_mode(const struct pf_map *pf_map)
 {
@@ -183,6 +190,7 @@ void init_node(struct pf_map *pf_map, int index, int x, int y)
     node->extra_tile = params->get_EC(x, y, known, params);
   }
   node->is_set_up = true;
+  pf_map->touched.push_back(index);
 
   if (danger_mode(pf_map)) {
     init_danger_node(pf_map, index, x, y);
@@ -707,15 +715,30 @@ struct pf_map *pf_create_map(const struct pf_parameter *parameter)
   /* The queues hold map indexes as 16-bit values. */
   qv_assert(num_tiles <= INT16_MAX + 1);
 
-  struct pf_map *pf_map = new struct pf_map();
+  struct pf_map *pf_map;
 
+  /* A map given back earlier keeps its arrays, reset where its search set
+   * tiles up: a search costs the tiles it visits, not the map's size. */
+  if (!spare_maps.empty()) {
+    pf_map = spare_maps.back().release();
+    spare_maps.pop_back();
+  } else {
+    pf_map = new struct pf_map();
+  }
   pf_map->params = *parameter;
-  pf_map->lattice.assign(static_cast<size_t>(num_tiles), pf_node{});
-  pf_map->status.assign(static_cast<size_t>(num_tiles), NS_UNINIT);
+  /* A map given back is as fresh as a new one where its size fits. */
+  if (pf_map->lattice.size() != static_cast<size_t>(num_tiles)) {
+    pf_map->lattice.assign(static_cast<size_t>(num_tiles), pf_node{});
+    pf_map->status.assign(static_cast<size_t>(num_tiles), NS_UNINIT);
+    pf_map->d_lattice.clear();
+  }
   pf_map->queue = pq_create(PF_QUEUE_SIZE);
+  pf_map->danger_queue = nullptr;
   if (danger_mode(pf_map)) {
     pf_map->danger_queue = pq_create(PF_QUEUE_SIZE);
-    pf_map->d_lattice.resize(static_cast<size_t>(num_tiles));
+    if (pf_map->d_lattice.size() != static_cast<size_t>(num_tiles)) {
+      pf_map->d_lattice.assign(static_cast<size_t>(num_tiles), danger_node{});
+    }
   }
 
   pf_map->x = start_x;
@@ -739,7 +762,31 @@ struct pf_map *pf_create_map(const struct pf_parameter *parameter)
 
 void pf_destroy_map(struct pf_map *pf_map)
 {
-  delete pf_map;
+  if (pf_map == nullptr) {
+    return;
+  }
+  if (spare_maps.size() >= kSpareMaps) {
+    delete pf_map;
+    return;
+  }
+  pq_destroy(pf_map->queue);
+  pf_map->queue = nullptr;
+  if (pf_map->danger_queue != nullptr) {
+    pq_destroy(pf_map->danger_queue);
+    pf_map->danger_queue = nullptr;
+  }
+  /* Back to a fresh map: only the tiles the search set up. */
+  for (int index : pf_map->touched) {
+    const size_t i = static_cast<size_t>(index);
+
+    pf_map->lattice[i] = pf_node{};
+    pf_map->status[i] = NS_UNINIT;
+    if (i < pf_map->d_lattice.size()) {
+      pf_map->d_lattice[i] = danger_node{};
+    }
+  }
+  pf_map->touched.clear();
+  spare_maps.emplace_back(pf_map);
 }
 
 bool pf_next(struct pf_map *pf_map)

@@ -2,6 +2,7 @@
 # with the password store, chat and notifications.
 list(APPEND ZYR_SERVER_SOURCES
   auth.cpp
+  authlimit.cpp
   connecthand.cpp
   dispatch.cpp
   id_alloc.cpp

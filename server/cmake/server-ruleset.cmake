@@ -1,6 +1,8 @@
 # Ruleset loader (the eight ruleset files into the game model's tables)
-# and ruleset transmission to clients.
-set(zyr_ruleset_files
+# and ruleset transmission to clients.  A library of its own below the
+# server: it needs only the shared code, and the ruleset tests and the
+# client's tests link it without the rest of the server.
+add_library(zyr_ruleset STATIC
   ruleset.cpp
   ruleset_techs.cpp
   ruleset_buildings.cpp
@@ -11,10 +13,7 @@ set(zyr_ruleset_files
   ruleset_nations.cpp
   ruleset_send.cpp
 )
-list(APPEND ZYR_SERVER_SOURCES ${zyr_ruleset_files})
-
-# The same files with their paths, for the ruleset tests and the client's
-# tests, which build them without the rest of the server.
-list(TRANSFORM zyr_ruleset_files PREPEND ${CMAKE_CURRENT_LIST_DIR}/../
-     OUTPUT_VARIABLE zyr_ruleset_paths)
-set_property(GLOBAL PROPERTY ZYR_RULESET_SOURCES ${zyr_ruleset_paths})
+target_include_directories(zyr_ruleset PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..
+                                       PRIVATE ${PROJECT_SOURCE_DIR}/ai)
+target_link_libraries(zyr_ruleset PUBLIC zyr_common)
+list(APPEND ZYR_SERVER_LIBS zyr_ruleset)

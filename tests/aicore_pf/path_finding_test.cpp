@@ -526,3 +526,49 @@ TEST_F(PathFindingDeathTest, UnknownTurnModeIsFatal)
 }
 
 } // namespace
+
+namespace {
+
+// Every position a search hands out, in its order.
+std::vector<std::vector<int>> all_positions(struct pf_map *pfm)
+{
+  std::vector<std::vector<int>> seen;
+
+  do {
+    struct pf_position pos;
+
+    pf_next_get_position(pfm, &pos);
+    seen.push_back({pos.x, pos.y, pos.total_MC, pos.total_EC, pos.turn,
+                    pos.moves_left, static_cast<int>(pos.dir_to_here)});
+  } while (pf_next(pfm));
+  return seen;
+}
+
+} // namespace
+
+// A map given back is used again for the next search: that search sees
+// nothing of the one before (costs, behaviours, tiles set up), just as a
+// new map.
+TEST_F(PathFinding, ASearchOnAMapGivenBackIsAsOnANewOne)
+{
+  corridor();
+  grid_.tb[{3, 4}] = TB_DONT_LEAVE;
+  struct pf_parameter first = param(3, 1, 3, 3, TM_CAPPED);
+  struct pf_map *pfm = pf_create_map(&first);
+
+  (void)all_positions(pfm);
+  pf_destroy_map(pfm);
+
+  grid_ = Grid();
+  grid_.ec[{6, 6}] = 7;
+  struct pf_parameter second = param(8, 7, 6, 2, TM_BEST_TIME);
+  second.get_EC = grid_ec;
+  struct pf_map *reused = pf_create_map(&second);
+  struct pf_map *fresh = pf_create_map(&second);
+
+  const auto reused_seen = all_positions(reused);
+  EXPECT_EQ(reused_seen, all_positions(fresh));
+  EXPECT_EQ(reused_seen.size(), 12u * 10u);
+  pf_destroy_map(reused);
+  pf_destroy_map(fresh);
+}

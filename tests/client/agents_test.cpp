@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../../client/attribute.h"
 #include "agents.h"
+#include "attribute_store.h"
 #include "city.h"
 #include "city_refresh.h"
 #include "client_fixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 /* The client's own store, not the wire layer's chunks of the same name. */
-#include "../../client/attribute.h"
+#include "attribute_store.h"
 #include "client_fixture.h"
 #include "dataio.h"
 #include "game.h"

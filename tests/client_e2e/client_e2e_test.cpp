@@ -73,15 +73,7 @@ protected:
 
   void start_server(const std::vector<std::string> &settings)
   {
-    const std::string script = scratch_ + "/settings";
-    std::ofstream out(script);
-
-    for (const std::string &line : settings) {
-      out << line << "\n";
-    }
-    out.close();
-    server_ =
-        std::make_unique<e2e::Server>(std::vector<std::string>{"-r", script});
+    server_ = e2e::server_with_settings(scratch_ + "/settings", settings);
     ASSERT_TRUE(server_->started()) << server_->output();
   }
 

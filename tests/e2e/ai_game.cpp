@@ -361,44 +361,39 @@ AiGameResult play_ai_game(const AiGameOptions &options)
   const bool loading = !options.load_file.empty();
 
   result.end_year = end_year;
-  {
-    std::ofstream out(script);
+  std::vector<std::string> lines;
 
-    if (!loading) {
-      out << "set seed " << options.seed << "\n"
-          << "set randseed " << options.seed << "\n"
-          << "set xsize " << options.xsize << "\n"
-          << "set ysize " << options.ysize << "\n";
-    }
-    /* The observers are the test's own readers: on a loaded machine they
-     * may fall a minute behind the game, which is no fault of the server's,
-     * so they are given the longest ping timeout. */
-    out << "set timeout -1\n"
-        << "set pingtimeout 1800\n"
-        << "set endyear " << end_year << "\n"
-        << "set saveturns " << options.save_turns << "\n"
-        << "set savename zyrsave\n"
-        << "set compress 0\n"
-        << "set scorelog 1\n"
-        << "set gamelog 40\n"
-        /* Space parts would speed up the calendar, and the game would
-         * end before its last turn. */
-        << "set spacerace " << (options.spacerace ? 1 : 0) << "\n";
-    if (!loading) {
-      for (int i = 0; i < options.players; i++) {
-        char name[32];
-
-        std::snprintf(name, sizeof(name), "Computer%02d", i + 1);
-        out << "create " << name << "\n";
-      }
-      out << options.level << "\n";
-    }
-    for (const std::string &line : options.settings) {
-      out << line << "\n";
-    }
+  if (!loading) {
+    lines.push_back("set seed " + std::to_string(options.seed));
+    lines.push_back("set randseed " + std::to_string(options.seed));
+    lines.push_back("set xsize " + std::to_string(options.xsize));
+    lines.push_back("set ysize " + std::to_string(options.ysize));
   }
+  /* The observers are the test's own readers: on a loaded machine they
+   * may fall a minute behind the game, which is no fault of the server's,
+   * so they are given the longest ping timeout. */
+  lines.insert(
+      lines.end(),
+      {"set timeout -1", "set pingtimeout 1800",
+       "set endyear " + std::to_string(end_year),
+       "set saveturns " + std::to_string(options.save_turns),
+       "set savename zyrsave", "set compress 0", "set scorelog 1",
+       "set gamelog 40",
+       /* Space parts would speed up the calendar, and the game
+                 * would end before its last turn. */
+       std::string("set spacerace ") + (options.spacerace ? "1" : "0")});
+  if (!loading) {
+    for (int i = 0; i < options.players; i++) {
+      char name[32];
 
-  std::vector<std::string> args = {"-r", script, "-g", "zyrgame.log"};
+      std::snprintf(name, sizeof(name), "Computer%02d", i + 1);
+      lines.push_back(std::string("create ") + name);
+    }
+    lines.push_back(options.level);
+  }
+  lines.insert(lines.end(), options.settings.begin(), options.settings.end());
+
+  std::vector<std::string> args = {"-g", "zyrgame.log"};
 
   if (loading) {
     args.push_back("-f");
@@ -409,7 +404,7 @@ AiGameResult play_ai_game(const AiGameOptions &options)
     args.push_back("-d");
     args.push_back("3");
   }
-  auto server = std::make_unique<Server>(args);
+  auto server = server_with_settings(script, lines, args);
 
   if (!server->started()) {
     result.error = "the server did not start: " + server->output();

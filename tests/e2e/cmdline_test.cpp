@@ -153,11 +153,13 @@ TEST(ServerCommandLine, PortThatCannotBeBoundEndsWithStatusOne)
 }
 
 /* `make run` builds the server it runs and nothing else (no tests, no
- * benchmarks): the commands it would run, as make prints them. */
+ * benchmarks), in a build of its own configured without them, after
+ * installing only the packages for building and running: the commands it
+ * would run, as make prints them. */
 TEST(ServerCommandLine, MakeRunBuildsOnlyTheServerItRuns)
 {
   FILE *make = popen("make --no-print-directory -n -C " ZYR_SOURCE_DIR
-                     " run RELEASE_DIR=build/release JOBS=2 2>&1",
+                     " run RUN_DIR=build/run JOBS=2 2>&1",
                      "r");
 
   ASSERT_NE(make, nullptr);
@@ -181,8 +183,9 @@ TEST(ServerCommandLine, MakeRunBuildsOnlyTheServerItRuns)
   }
   ASSERT_EQ(builds.size(), 1u) << out;
   EXPECT_NE(builds[0].find("--target zyrserver"), std::string::npos) << out;
-  EXPECT_NE(out.find("build/release/server/zyrserver"), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("build/run/server/zyrserver"), std::string::npos) << out;
+  EXPECT_NE(out.find("scripts/install-deps run"), std::string::npos) << out;
+  EXPECT_NE(out.find("-DZYR_TESTS=OFF"), std::string::npos) << out;
 }
 
 } // namespace

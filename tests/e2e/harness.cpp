@@ -286,6 +286,30 @@ Server::Server(std::vector<std::string> extra_args, int timeout_ms)
   started_ = !workdir_.empty() && start(extra_args, timeout_ms);
 }
 
+bool write_settings(const std::string &script,
+                    const std::vector<std::string> &lines)
+{
+  std::ofstream out(script);
+
+  for (const std::string &line : lines) {
+    out << line << "\n";
+  }
+  out.close();
+  return !out.fail();
+}
+
+std::unique_ptr<Server>
+server_with_settings(const std::string &script,
+                     const std::vector<std::string> &lines,
+                     const std::vector<std::string> &extra_args)
+{
+  std::vector<std::string> args = {"-r", script};
+
+  write_settings(script, lines);
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  return std::make_unique<Server>(args);
+}
+
 Server::~Server()
 {
   stop();

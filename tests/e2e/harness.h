@@ -89,6 +89,20 @@ private:
   bool reaped_ = false;
 };
 
+/* A start-up script for the server's -r option: the lines (settings such
+ * as "set aifill 3", or any other command) one a line, in order.  False
+ * when the file could not be written. */
+bool write_settings(const std::string &script,
+                    const std::vector<std::string> &lines);
+
+/* A game's server from a settings list: the lines written into the script
+ * file (as write_settings does), then a Server started with "-r script"
+ * and the extra arguments after it.  Never null; see started(). */
+std::unique_ptr<Server>
+server_with_settings(const std::string &script,
+                     const std::vector<std::string> &lines,
+                     const std::vector<std::string> &extra_args = {});
+
 /* One packet received from the server; the record is freed with it. */
 struct Packet {
   enum packet_type type = PACKET_LAST;

@@ -273,6 +273,20 @@ TEST_F(Login, BadUserNamesAreRefused)
        "x",
        "nel??x"},
       {"bad\xff", "bad?"},
+      /* Invisible characters that make look-alike names: the first and
+       * last of each range (zero-width, embeddings and overrides,
+       * isolates) and the byte order mark. */
+      {"zw\xe2\x80\x8bsp", "zw?sp"},
+      {"rl\xe2\x80\x8fmark", "rl?mark"},
+      {"\xe2\x80\xaa"
+       "embed",
+       "?embed"},
+      {"alice\xe2\x80\xaegpj.exe", "alice?gpj.exe"},
+      {"iso\xe2\x81\xa6late", "iso?late"},
+      {"pop\xe2\x81\xa9", "pop?"},
+      {"\xef\xbb\xbf"
+       "bom",
+       "?bom"},
   };
 
   for (const Case &k : cases) {
@@ -296,7 +310,10 @@ TEST_F(Login, Utf8NamesLogInUnchanged)
 {
   const std::string names[] = {"\xc5\x81ukasz", "\xe6\x97\xa5\xe6\x9c\xac",
                                std::string(15, 'x') + "\xc3\xa9"
-                                   + std::string(14, 'y')};
+                                   + std::string(14, 'y'),
+                               /* Beside the refused invisible ones: a
+                                * hyphen (U+2010) and U+2070. */
+                               "jean\xe2\x80\x90luc", "x\xe2\x81\xb0"};
 
   for (const std::string &name : names) {
     auto c = logged_in(name);

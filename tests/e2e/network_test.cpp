@@ -143,8 +143,11 @@ TEST_F(Network, SixtyFifthConnectionIsClosedAtOnceWhileTheLastSlotIsServed)
 {
   std::vector<std::unique_ptr<Client>> clients;
 
+  /* From eight addresses: one address may have only eight connections
+   * logging in at a time. */
   for (int i = 0; i < 64; i++) {
     clients.push_back(std::make_unique<Client>());
+    clients.back()->from_address = "127.0.3." + std::to_string(1 + i / 8);
     ASSERT_TRUE(clients.back()->connect(server.port())) << i;
   }
   /* Every one of them is in a slot once it has been pinged. */

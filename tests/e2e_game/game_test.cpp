@@ -58,19 +58,14 @@ protected:
    * at the verbose level. */
   void start_server(const std::vector<std::string> &settings)
   {
-    const std::string script =
-        scratch_ + "/settings" + std::to_string(runs_++);
-    std::ofstream out(script);
-
     /* A map seed of 0 mixes in the clock; a fixed one plays every run on
      * the same map.  The test's own settings come after it. */
-    out << "set xsize 40\nset ysize 25\nset seed 4242\n";
-    for (const std::string &line : settings) {
-      out << line << "\n";
-    }
-    out.close();
-    server_ = std::make_unique<e2e::Server>(
-        std::vector<std::string>{"-r", script, "-d", "3"});
+    std::vector<std::string> lines = {"set xsize 40", "set ysize 25",
+                                      "set seed 4242"};
+
+    lines.insert(lines.end(), settings.begin(), settings.end());
+    server_ = e2e::server_with_settings(
+        scratch_ + "/settings" + std::to_string(runs_++), lines, {"-d", "3"});
     ASSERT_TRUE(server_->started()) << server_->output();
   }
 

@@ -219,13 +219,12 @@ protected:
 TEST_F(E2eSpace, AShipIsBuiltPlacedLaunchedAndItsArrivalEndsTheGame)
 {
   const std::string script = scratch_ + "/settings";
-  {
-    std::ofstream out(script);
 
-    out << "rulesetdir e2espace\nset xsize 40\nset ysize 25\n"
-        << "set seed 23\nset randseed 11\nset aifill 0\nset saveturns 0\n"
-        << "set timeout 0\nset gold 2000\nset huts 0\nset barbarians 0\n";
-  }
+  ASSERT_TRUE(e2e::write_settings(
+      script,
+      {"rulesetdir e2espace", "set xsize 40", "set ysize 25", "set seed 23",
+       "set randseed 11", "set aifill 0", "set saveturns 0", "set timeout 0",
+       "set gold 2000", "set huts 0", "set barbarians 0"}));
   ASSERT_EQ(
       game_.start(script,
                   {{e2e::full_length_name("astronaut"), "Valentina", false}},

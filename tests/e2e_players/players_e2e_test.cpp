@@ -89,20 +89,15 @@ protected:
 
   void start_server(const std::vector<std::string> &settings)
   {
-    const std::string script = scratch_ + "/settings";
-    std::ofstream out(script);
-
     /* A map seed of 0 mixes in the clock: every run would play on
      * another map.  A fixed one makes the game the same each run; the
      * test's own settings come after and may change it. */
-    out << "set xsize 40\nset ysize 25\nset timeout 0\nset saveturns 0\n"
-           "set endyear 1000\nset seed 4141\n";
-    for (const std::string &line : settings) {
-      out << line << "\n";
-    }
-    out.close();
-    server_ =
-        std::make_unique<e2e::Server>(std::vector<std::string>{"-r", script});
+    std::vector<std::string> lines = {"set xsize 40",     "set ysize 25",
+                                      "set timeout 0",    "set saveturns 0",
+                                      "set endyear 1000", "set seed 4141"};
+
+    lines.insert(lines.end(), settings.begin(), settings.end());
+    server_ = e2e::server_with_settings(scratch_ + "/settings", lines);
     ASSERT_TRUE(server_->started()) << server_->output();
   }
 

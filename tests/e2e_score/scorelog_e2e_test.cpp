@@ -127,29 +127,32 @@ protected:
   }
 
   /* The settings of a new game. */
-  std::string script(const std::string &extra = "")
+  std::string script(const std::vector<std::string> &extra = {})
   {
-    return script_file("new",
-                       "set xsize 40\nset ysize 25\nset seed 3141\n"
-                       "set randseed 2718\nset aifill 7\nset saveturns 0\n"
-                       "set timeout 0\nset scorelog 1\n"
-                           + extra);
+    std::vector<std::string> lines = {"set xsize 40",  "set ysize 25",
+                                      "set seed 3141", "set randseed 2718",
+                                      "set aifill 7",  "set saveturns 0",
+                                      "set timeout 0", "set scorelog 1"};
+
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return script_file("new", lines);
   }
   /* The settings of a loaded game come from its file. */
   std::string resume_script()
   {
-    return script_file("resume", "set timeout 0\n");
+    return script_file("resume", {"set timeout 0"});
   }
 
   /* A file of this test in the working directory of the test program. */
-  std::string script_file(const std::string &kind, const std::string &text)
+  std::string script_file(const std::string &kind,
+                          const std::vector<std::string> &lines)
   {
     const std::string name =
         std::filesystem::current_path().string() + "/"
         + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "."
         + kind + ".settings";
 
-    write_text(name, text);
+    EXPECT_TRUE(e2e::write_settings(name, lines));
     files_.push_back(name);
     return name;
   }
@@ -226,7 +229,7 @@ protected:
    * turn 39). */
   void play_to_turn_forty()
   {
-    ASSERT_EQ(game_.start(script("set saveturns 40\nset savename forty\n"),
+    ASSERT_EQ(game_.start(script({"set saveturns 40", "set savename forty"}),
                           players_, SETUP_MS),
               "");
     for (int t = 0; t < 40; t++) {

@@ -54,15 +54,12 @@ protected:
   /* A whole start of a game with two clients on the default map size. */
   std::vector<Picture> play(int seed, int randseed)
   {
-    const std::string script =
-        scratch_ + "/settings" + std::to_string(runs_++);
-    {
-      std::ofstream out(script);
-
-      out << "set seed " << seed << "\nset randseed " << randseed
-          << "\nset dispersion 2\nset saveturns 0\n";
-    }
-    e2e::Server server({"-r", script});
+    const std::unique_ptr<e2e::Server> started = e2e::server_with_settings(
+        scratch_ + "/settings" + std::to_string(runs_++),
+        {"set seed " + std::to_string(seed),
+         "set randseed " + std::to_string(randseed), "set dispersion 2",
+         "set saveturns 0"});
+    e2e::Server &server = *started;
 
     EXPECT_TRUE(server.started()) << server.output();
     if (!server.started()) {

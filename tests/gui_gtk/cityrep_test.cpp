@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "attribute.h"
+#include "attribute_store.h"
 #include "city.h"
 #include "city_fixture.h"
 #include "cityrep.h"

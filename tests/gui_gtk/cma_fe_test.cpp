@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "attribute.h"
+#include "attribute_store.h"
 #include "city.h"
 #include "city_fixture.h"
 #include "cm.h"

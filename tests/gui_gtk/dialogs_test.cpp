@@ -16,6 +16,7 @@
 #include "control.h"
 #include "dialog_probe.h"
 #include "dialogs.h"
+#include "dialogs_diplomat.h"
 #include "fake_game.h"
 #include "fake_server.h"
 #include "game.h"

@@ -77,6 +77,40 @@ bool window_exists(const std::string &title)
   return !run("xdotool search --name '^" + title + "$'").empty();
 }
 
+/* The first viewable window with the title (an xdotool pattern), or an
+ * empty string. */
+std::string viewable_window(const std::string &title)
+{
+  const std::string ids =
+      run("xdotool search --onlyvisible --name '^" + title + "$'");
+
+  return ids.substr(0, ids.find('\n'));
+}
+
+/* Waits until the window with the title is viewable, gives it the
+ * keyboard focus and waits until the X server says it has it. */
+bool focus_window(const std::string &title, int timeout_ms = 20000)
+{
+  std::string id;
+
+  if (!wait_until(
+          [&] {
+            id = viewable_window(title);
+            return !id.empty();
+          },
+          timeout_ms)) {
+    return false;
+  }
+  return wait_until(
+      [&] {
+        run("xdotool windowfocus " + id);
+        const std::string focused = run("xdotool getwindowfocus");
+
+        return focused.substr(0, focused.find('\n')) == id;
+      },
+      timeout_ms);
+}
+
 /* A screen capture as RGB pixels. */
 struct Capture {
   int width = 0, height = 0;
@@ -205,7 +239,10 @@ private:
   pid_t pid_ = -1;
 };
 
-/* Types a password into the focused entry and presses Return. */
+/* Types a password into the focused entry and presses Return.  The X
+ * server hands the keys to the client in order, and the client handles
+ * Return before the next key: a second line goes to the page the first
+ * one's Return brought up. */
 void type_line(const std::string &text)
 {
   run("xdotool type --delay 15 '" + text + "'");
@@ -235,11 +272,11 @@ protected:
 
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     home_ = tmpl;
-    std::ofstream(home_ + "/settings")
-        << "set xsize 40\nset ysize 25\nset timeout 0\nset saveturns 0\n"
-           "set aifill 0\nset minplayers 1\nset randseed 7\nset seed 7\n";
-    server_ = std::make_unique<e2e::Server>(
-        std::vector<std::string>{"-r", home_ + "/settings", "-d", "3"});
+    server_ = e2e::server_with_settings(
+        home_ + "/settings",
+        {"set xsize 40", "set ysize 25", "set timeout 0", "set saveturns 0",
+         "set aifill 0", "set minplayers 1", "set randseed 7", "set seed 7"},
+        {"-d", "3"});
     ASSERT_TRUE(server_->started()) << server_->output();
   }
   void TearDown() override
@@ -278,10 +315,8 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
       << client_->log();
   ASSERT_TRUE(
       server_->wait_for_output("Connection request from " + user, 20000));
-  sleep_ms(500);
-  run("xdotool search --name '^" + dialog + "$' windowfocus");
+  ASSERT_TRUE(focus_window(dialog)) << client_->log();
   type_line(pass);
-  sleep_ms(300);
   type_line(pass);
   ASSERT_TRUE(server_->wait_for_output(user + " has connected from", 20000))
       << server_->output() << client_->log();
@@ -296,8 +331,7 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
       << client_->log();
   ASSERT_TRUE(server_->wait_for_output("Connection request from " + user,
                                        20000, before_second));
-  sleep_ms(500);
-  run("xdotool search --name '^" + dialog + "$' windowfocus");
+  ASSERT_TRUE(focus_window(dialog)) << client_->log();
   type_line(pass);
   ASSERT_TRUE(server_->wait_for_output(user + " has connected from", 20000,
                                        before_second))
@@ -308,11 +342,6 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
   const size_t before_start = server_->output().size();
 
   server_->console("start");
-  sleep_ms(1500);
-  EXPECT_EQ(
-      occurrences(server_->output().substr(before_start), "End/start-turn"),
-      0);
-  EXPECT_TRUE(client_->running());
 
   /* The nation dialog comes up with a free nation, a leader and a city
    * style chosen; OK sends the choice and the server starts the game. */
@@ -321,9 +350,12 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
 
   ASSERT_TRUE(wait_until([&] { return window_exists(races); }, 20000))
       << client_->log();
-  sleep_ms(500);
-  run("xdotool search --name '^" + races + "$' windowfocus");
-  sleep_ms(300);
+  ASSERT_TRUE(focus_window(races)) << client_->log();
+  /* Up to here no turn has begun: the game waits for our nation. */
+  EXPECT_EQ(
+      occurrences(server_->output().substr(before_start), "End/start-turn"),
+      0);
+  EXPECT_TRUE(client_->running());
   run("xdotool key alt+o");
   ASSERT_TRUE(server_->wait_for_output("End/start-turn", 60000, before_start))
       << server_->output() << client_->log();
@@ -341,9 +373,20 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
       },
       20000))
       << client_->log();
-  sleep_ms(1000);
-  shot = capture(home_, std::string(ZYR_BINARY_DIR) + "/tests/gui_gtk/"
-                            + "main-window-" + GetParam() + ".png");
+  /* The picture kept is the settled screen: two captures in a row the
+   * same (the map view painted after the overview). */
+  const std::string kept = std::string(ZYR_BINARY_DIR) + "/tests/gui_gtk/"
+                           + "main-window-" + GetParam() + ".png";
+
+  wait_until(
+      [&] {
+        const Capture last = shot;
+
+        shot = capture(home_, kept);
+        return shot.width > 0 && shot.rgb == last.rgb
+               && shot.not_black(MAP_X0, MAP_Y0, MAP_X1, MAP_Y1) > 2000;
+      },
+      10000);
   ASSERT_GT(shot.width, 0);
   /* Known land round the start, in the overview's exact colours. */
   EXPECT_GT(shot.count(LAND_RGB, 0, 0, OVERVIEW_X1, OVERVIEW_Y1), 0);
@@ -354,8 +397,10 @@ TEST_P(GuiGame, LogsInPlaysATurnAndSurvivesTheServer)
   const std::string out = server_->output();
   const int turns = occurrences(out.substr(before_start), "End/start-turn");
 
-  run("xdotool mousemove 780 430 click 1");
-  sleep_ms(300);
+  /* The click and the key reach the client in this order: the click has
+   * put the map in the keyboard focus when Return comes. */
+  ASSERT_TRUE(focus_window("Quorvan")) << client_->log();
+  run("xdotool mousemove --sync 780 430 click 1");
   run("xdotool key Return");
   EXPECT_TRUE(wait_until(
       [&] {

@@ -194,18 +194,8 @@ Game::~Game()
 bool Game::start_server(const std::vector<std::string> &settings,
                         const std::vector<std::string> &extra_args)
 {
-  const std::string script = scratch_ + "/settings";
-  std::ofstream out(script);
-
-  for (const std::string &line : settings) {
-    out << line << "\n";
-  }
-  out.close();
-
-  std::vector<std::string> args = {"-r", script};
-
-  args.insert(args.end(), extra_args.begin(), extra_args.end());
-  server_ = std::make_unique<e2e::Server>(args);
+  server_ =
+      e2e::server_with_settings(scratch_ + "/settings", settings, extra_args);
   return server_->started();
 }
 

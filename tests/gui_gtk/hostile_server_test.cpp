@@ -101,13 +101,11 @@ std::vector<unsigned char> record_game(std::string *why)
     return bytes;
   }
 
-  const std::string script = std::string(tmpl) + "/settings";
-
-  std::ofstream(script)
-      << "set xsize 40\nset ysize 25\nset timeout 0\nset saveturns 0\n"
-         "set aifill 2\nset minplayers 1\nset randseed 11\nset seed 11\n";
-
-  e2e::Server server({"-r", script});
+  const std::unique_ptr<e2e::Server> started = e2e::server_with_settings(
+      std::string(tmpl) + "/settings",
+      {"set xsize 40", "set ysize 25", "set timeout 0", "set saveturns 0",
+       "set aifill 2", "set minplayers 1", "set randseed 11", "set seed 11"});
+  e2e::Server &server = *started;
 
   if (!server.started()) {
     *why = "the server did not start\n" + server.output();

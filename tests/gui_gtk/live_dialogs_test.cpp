@@ -20,6 +20,7 @@
 #include "control.h"
 #include "dialog_probe.h"
 #include "dialogs.h"
+#include "dialogs_diplomat.h"
 #include "game.h"
 #include "game_session.h"
 #include "gui_live.h"

@@ -341,12 +341,15 @@ namespace {
 TEST_F(MapgenTest, MapsAreTheSameFromBuildToBuild)
 {
   /* Recorded once; a change here means that some pass now draws in
-   * another order or decides differently, and every map changes. */
+   * another order or decides differently, and every map changes.
+   * Generators 2 to 4 were recorded anew when island growth came to draw
+   * from the island's border cells and failed islands to shrink by
+   * halving. */
   const std::uint64_t want[2][6] = {
-      {0, 0xcc86e66de418e790ULL, 0x842905e4ce1a398cULL, 0x0049dea185887f91ULL,
-       0xdca81d922cdce47aULL, 0xe7ca999ab4216cd4ULL},
-      {0, 0xddcb90ce52e67302ULL, 0x2cfa2948aab47808ULL, 0x582376e6f7b2cc90ULL,
-       0x9160c4a96438e34bULL, 0xaf5e98fe96e377e7ULL},
+      {0, 0xcc86e66de418e790ULL, 0xebdf95da6fce112dULL, 0xc0668053e70cc449ULL,
+       0xd7da41f7e8315d25ULL, 0xe7ca999ab4216cd4ULL},
+      {0, 0xddcb90ce52e67302ULL, 0xcf0b81cda8220bc0ULL, 0xf687004954d81d18ULL,
+       0xcb3d7f54eb739e3cULL, 0xaf5e98fe96e377e7ULL},
   };
 
   for (int set = 0; set < 2; set++) {

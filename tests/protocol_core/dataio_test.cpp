@@ -137,17 +137,27 @@ TEST(DataIo, Booleans)
             })),
             "01 00 00 00 00 01");
 
-  LogCapture log(LOG_VERBOSE);
+  /* A value that is no boolean marks the cursor (the frame is reported
+   * once with its connection); the reader itself logs only for
+   * debugging, so that a peer cannot flood the log. */
+  LogCapture log(LOG_DEBUG);
   Reader r(Bytes{0x02, 0x00, 0x00, 0x00, 0x07, 0x00});
   bool a = false, b = false, c = true;
   dio_get_bool8(&r.din, &a);
+  EXPECT_STREQ(r.din.bad_value, "value that isn't boolean");
   dio_get_bool32(&r.din, &b);
   dio_get_bool8(&r.din, &c);
   EXPECT_TRUE(a);
   EXPECT_TRUE(b);
   EXPECT_FALSE(c);
-  EXPECT_TRUE(log.contains("Received value isn't boolean: 2"));
-  EXPECT_TRUE(log.contains("Received value isn't boolean: 7"));
+  EXPECT_TRUE(log.contains(LOG_DEBUG, "Received value isn't boolean: 2"));
+  EXPECT_TRUE(log.contains(LOG_DEBUG, "Received value isn't boolean: 7"));
+  EXPECT_EQ(log.errors(), 0);
+
+  Reader good(Bytes{0x01, 0x00});
+  dio_get_bool8(&good.din, &a);
+  dio_get_bool8(&good.din, &b);
+  EXPECT_EQ(good.din.bad_value, nullptr);
 }
 
 TEST(DataIo, StringsAndTheirFlags)
@@ -354,12 +364,14 @@ TEST(DataIo, Worklists)
   EXPECT_EQ(dio_input_remaining(&m.din), 8u);
 
   /* A kind outside the enumeration ends the list there. */
-  LogCapture log(LOG_VERBOSE);
+  LogCapture log(LOG_DEBUG);
   Reader bad(Bytes{0x01, 0x00, 0x02, 0x01, 0x05, 0x09, 0x07});
   struct worklist wb {};
   dio_get_worklist(&bad.din, &wb);
   EXPECT_EQ(worklist_length(&wb), 1);
-  EXPECT_TRUE(log.contains("bad worklist entry kind 9"));
+  EXPECT_TRUE(log.contains(LOG_DEBUG, "bad worklist entry kind 9"));
+  EXPECT_STREQ(bad.din.bad_value, "bad worklist entry kind");
+  EXPECT_EQ(log.errors(), 0);
 }
 
 TEST(DataIo, CityMap)

@@ -262,18 +262,12 @@ TEST(CityLayouts, ShortCityFlags)
   s.occupied = false;
   s.unhappy = true;
   s.tile_trade = 401;
+  /* Every frame here: the fields before the flag byte. */
+  const FrameBuilder head =
+      FrameBuilder(83).u16(1004).u8(5).u8(70).u8(71).str("Rill").u8(8);
   auto d = expect_wire<packet_short_city>(
       peer, [&](connection *pc) { send_packet_short_city(pc, &s); },
-      FrameBuilder(83)
-          .u16(1004)
-          .u8(5)
-          .u8(70)
-          .u8(71)
-          .str("Rill")
-          .u8(8)
-          .u8(0x35)
-          .u16(401)
-          .build());
+      FrameBuilder(head).u8(0x35).u16(401).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 1004);
   EXPECT_EQ(d->owner, 5);
@@ -295,16 +289,7 @@ TEST(CityLayouts, ShortCityFlags)
   s.unhappy = false;
   auto e = expect_wire<packet_short_city>(
       peer, [&](connection *pc) { send_packet_short_city(pc, &s); },
-      FrameBuilder(83)
-          .u16(1004)
-          .u8(5)
-          .u8(70)
-          .u8(71)
-          .str("Rill")
-          .u8(8)
-          .u8(0x0a)
-          .u16(401)
-          .build());
+      FrameBuilder(head).u8(0x0a).u16(401).build());
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->happy);
   EXPECT_TRUE(e->capital);
@@ -313,28 +298,12 @@ TEST(CityLayouts, ShortCityFlags)
   EXPECT_FALSE(e->unhappy);
 
   /* The decoder takes happy from bit 4 alone. */
-  auto g = peer.decode<packet_short_city>(FrameBuilder(83)
-                                              .u16(1004)
-                                              .u8(5)
-                                              .u8(70)
-                                              .u8(71)
-                                              .str("Rill")
-                                              .u8(8)
-                                              .u8(0x01)
-                                              .u16(1)
-                                              .build());
+  auto g = peer.decode<packet_short_city>(
+      FrameBuilder(head).u8(0x01).u16(1).build());
   ASSERT_TRUE(g);
   EXPECT_FALSE(g->happy);
-  auto h = peer.decode<packet_short_city>(FrameBuilder(83)
-                                              .u16(1004)
-                                              .u8(5)
-                                              .u8(70)
-                                              .u8(71)
-                                              .str("Rill")
-                                              .u8(8)
-                                              .u8(0x10)
-                                              .u16(1)
-                                              .build());
+  auto h = peer.decode<packet_short_city>(
+      FrameBuilder(head).u8(0x10).u16(1).build());
   ASSERT_TRUE(h);
   EXPECT_TRUE(h->happy);
 }
@@ -517,28 +486,29 @@ TEST(UnitLayouts, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
   u.goto_dest_x = 52;
   u.goto_dest_y = 53;
   u.activity_target = static_cast<tile_special_type>(0);
+  /* Both frames: everything up to the activity target. */
+  const FrameBuilder head = FrameBuilder(5)
+                                .u16(2001)
+                                .u8(3)
+                                .u8(0xa8)
+                                .u8(50)
+                                .u8(51)
+                                .u16(0)
+                                .u8(9)
+                                .u8(6)
+                                .u8(20)
+                                .u8(0)
+                                .u8(0)
+                                .u8(0)
+                                .u8(0)
+                                .u8(5)
+                                .u8(0)
+                                .u8(52)
+                                .u8(53)
+                                .u16(0);
   auto d = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      FrameBuilder(5)
-          .u16(2001)
-          .u8(3)
-          .u8(0xa8)
-          .u8(50)
-          .u8(51)
-          .u16(0)
-          .u8(9)
-          .u8(6)
-          .u8(20)
-          .u8(0)
-          .u8(0)
-          .u8(0)
-          .u8(0)
-          .u8(5)
-          .u8(0)
-          .u8(52)
-          .u8(53)
-          .u16(0)
-          .build());
+      FrameBuilder(head).build());
   ASSERT_TRUE(d);
   EXPECT_FALSE(d->done_moving);
   EXPECT_TRUE(d->carried);
@@ -552,27 +522,7 @@ TEST(UnitLayouts, UnitInfoWithoutCargoNorFuelEndsAfterTarget)
   u.fuel = 3;
   auto e = expect_wire<packet_unit_info>(
       peer, [&](connection *pc) { send_packet_unit_info(pc, &u); },
-      FrameBuilder(5)
-          .u16(2001)
-          .u8(3)
-          .u8(0xa8)
-          .u8(50)
-          .u8(51)
-          .u16(0)
-          .u8(9)
-          .u8(6)
-          .u8(20)
-          .u8(0)
-          .u8(0)
-          .u8(0)
-          .u8(0)
-          .u8(5)
-          .u8(0)
-          .u8(52)
-          .u8(53)
-          .u16(0)
-          .u8(3)
-          .build());
+      FrameBuilder(head).u8(3).build());
   ASSERT_TRUE(e);
   EXPECT_EQ(e->occupy, 0);
   EXPECT_EQ(e->fuel, 3);
@@ -595,21 +545,12 @@ TEST(UnitLayouts, ShortUnit)
   s.packet_use = UNIT_INFO_CITY_PRESENT;
   s.info_city_id = 1004;
   s.serial_num = 300;
+  /* Both frames: the fields before the flag byte. */
+  const FrameBuilder head =
+      FrameBuilder(6).u16(2002).u8(4).u8(60).u8(61).u8(10).u8(9).u8(3);
   auto d = expect_wire<packet_short_unit>(
       peer, [&](connection *pc) { send_packet_short_unit(pc, &s); },
-      FrameBuilder(6)
-          .u16(2002)
-          .u8(4)
-          .u8(60)
-          .u8(61)
-          .u8(10)
-          .u8(9)
-          .u8(3)
-          .u8(0x28)
-          .u8(2)
-          .u16(1004)
-          .u16(300)
-          .build());
+      FrameBuilder(head).u8(0x28).u8(2).u16(1004).u16(300).build());
   ASSERT_TRUE(d);
   EXPECT_EQ(d->id, 2002);
   EXPECT_EQ(d->owner, 4);
@@ -629,19 +570,7 @@ TEST(UnitLayouts, ShortUnit)
   s.occupied = false;
   auto e = expect_wire<packet_short_unit>(
       peer, [&](connection *pc) { send_packet_short_unit(pc, &s); },
-      FrameBuilder(6)
-          .u16(2002)
-          .u8(4)
-          .u8(60)
-          .u8(61)
-          .u8(10)
-          .u8(9)
-          .u8(3)
-          .u8(0x10)
-          .u8(2)
-          .u16(1004)
-          .u16(300)
-          .build());
+      FrameBuilder(head).u8(0x10).u8(2).u16(1004).u16(300).build());
   ASSERT_TRUE(e);
   EXPECT_FALSE(e->carried);
   EXPECT_TRUE(e->veteran);

@@ -176,11 +176,13 @@ TEST(GameLayouts, TileInfoEveryCapabilityMix)
       {"+1.14.0 borders", false, true},
       {"+1.14.0 continent borders", true, true},
   };
+  /* Every layout: the fields before the optional ones. */
+  const FrameBuilder head =
+      FrameBuilder(10).u8(17).u8(23).u8(5).u16(0x0103).u8(2);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.caps);
     FakeConn peer(wire_conn(c.caps));
-    FrameBuilder w(10);
-    w.u8(17).u8(23).u8(5).u16(0x0103).u8(2);
+    FrameBuilder w = head;
     if (c.continent) {
       w.u16(772);
     }

@@ -308,31 +308,30 @@ TEST(LoginLayouts, EndgameReportSpaceshipWidth)
   r.settledarea[0] = 70003;
   r.literacy[0] = 308;
   r.spaceship[0] = 90;
-  auto body = [](FrameBuilder &w) -> FrameBuilder & {
-    return w.u8(1)
-        .u16(3)
-        .u16(301)
-        .u32(70001)
-        .u16(302)
-        .u16(303)
-        .u16(304)
-        .u16(305)
-        .u16(306)
-        .u8(7)
-        .u16(307)
-        .u32(70002)
-        .u32(70003)
-        .u16(308);
-  };
+  /* Both layouts: everything before the spaceship's field. */
+  const FrameBuilder head = FrameBuilder(98)
+                                .u8(1)
+                                .u16(3)
+                                .u16(301)
+                                .u32(70001)
+                                .u16(302)
+                                .u16(303)
+                                .u16(304)
+                                .u16(305)
+                                .u16(306)
+                                .u8(7)
+                                .u16(307)
+                                .u32(70002)
+                                .u32(70003)
+                                .u16(308);
   {
     FakeConn peer(wire_conn(ALL_CAPS));
-    FrameBuilder w(98);
     auto d = expect_wire<packet_endgame_report>(
         peer,
         [&](connection *pc) {
           send_packet_endgame_report(pc, PACKET_ENDGAME_REPORT, &r);
         },
-        body(w).u32(90).build());
+        FrameBuilder(head).u32(90).build());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->pop[0], 70001);
     EXPECT_EQ(d->landarea[0], 70002);
@@ -342,13 +341,12 @@ TEST(LoginLayouts, EndgameReportSpaceshipWidth)
   }
   {
     FakeConn peer(wire_conn(NO_CAPS));
-    FrameBuilder w(98);
     auto d = expect_wire<packet_endgame_report>(
         peer,
         [&](connection *pc) {
           send_packet_endgame_report(pc, PACKET_ENDGAME_REPORT, &r);
         },
-        body(w).u8(90).build());
+        FrameBuilder(head).u8(90).build());
     ASSERT_TRUE(d);
     EXPECT_EQ(d->spaceship[0], 90);
   }

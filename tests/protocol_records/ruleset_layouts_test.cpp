@@ -48,28 +48,30 @@ TEST(RulesetLayouts, ControlBordersAndTeamEachOnItsOwn)
                {"+1.14.0 borders", true, false},
                {"+1.14.0 team", false, true},
                {"+1.14.0 team borders", true, true}};
+  /* Every layout: the fields before the borders. */
+  const FrameBuilder head = FrameBuilder(73)
+                                .u8(8)
+                                .u8(16)
+                                .u8(9)
+                                .u8(2)
+                                .u8(3)
+                                .u8(4)
+                                .u8(5)
+                                .u8(6)
+                                .u8(7)
+                                .u8(12)
+                                .u8(11)
+                                .u8(10)
+                                .u8(52)
+                                .u8(68)
+                                .u8(88)
+                                .u8(40)
+                                .u8(39)
+                                .u8(13);
   for (const Case &k : cases) {
     SCOPED_TRACE(k.caps);
     FakeConn peer(wire_conn(k.caps));
-    FrameBuilder w(73);
-    w.u8(8)
-        .u8(16)
-        .u8(9)
-        .u8(2)
-        .u8(3)
-        .u8(4)
-        .u8(5)
-        .u8(6)
-        .u8(7)
-        .u8(12)
-        .u8(11)
-        .u8(10)
-        .u8(52)
-        .u8(68)
-        .u8(88)
-        .u8(40)
-        .u8(39)
-        .u8(13);
+    FrameBuilder w = head;
     if (k.borders) {
       w.u8(14);
     }
@@ -252,11 +254,14 @@ TEST(RulesetLayouts, TechGraphicsOnlyWithTheWord)
   sz_strlcpy(t.graphic_alt, "a.alt");
   char help[] = "Sees far.";
   t.helptext = help;
+  /* Both layouts: the fields before the graphics. */
+  const FrameBuilder head =
+      FrameBuilder(62).u8(33).u8(12).u8(14).u8(5).u32(2).u32(70011).u32(9).str(
+          "Optics");
   for (bool gfx : {true, false}) {
     SCOPED_TRACE(gfx ? "tech_impr_gfx" : "none");
     FakeConn peer(wire_conn(gfx ? ALL_CAPS : NO_CAPS));
-    FrameBuilder w(62);
-    w.u8(33).u8(12).u8(14).u8(5).u32(2).u32(70011).u32(9).str("Optics");
+    FrameBuilder w = head;
     if (gfx) {
       w.str("a.optics").str("a.alt");
     }
@@ -893,23 +898,25 @@ TEST(RulesetLayouts, NationWithAndWithoutClassLegend)
   }
   sz_strlcpy(n.class_, "Ancient");
   sz_strlcpy(n.legend, "Long ago.");
+  /* Both layouts: the fields before the class and the legend. */
+  const FrameBuilder head = FrameBuilder(76)
+                                .u8(9)
+                                .str("Vale")
+                                .str("Valers")
+                                .str("f.vale")
+                                .str("f.alt")
+                                .u8(2)
+                                .str("Ada")
+                                .b8(false)
+                                .str("Bo")
+                                .b8(true)
+                                .u8(3)
+                                .u8(17)
+                                .u8(200);
   for (bool cl : {true, false}) {
     SCOPED_TRACE(cl ? "class_legend" : "none");
     FakeConn peer(wire_conn(cl ? ALL_CAPS : NO_CAPS));
-    FrameBuilder w(76);
-    w.u8(9)
-        .str("Vale")
-        .str("Valers")
-        .str("f.vale")
-        .str("f.alt")
-        .u8(2)
-        .str("Ada")
-        .b8(false)
-        .str("Bo")
-        .b8(true)
-        .u8(3)
-        .u8(17)
-        .u8(200);
+    FrameBuilder w = head;
     if (cl) {
       w.str("Ancient").str("Long ago.");
     }

@@ -105,11 +105,11 @@ TEST_F(Continuation, TheLoadedGamePlaysTenTurnsAsTheGameThatNeverStopped)
   SaveScratch scratch;
   const std::string script = scratch.file("settings.serv");
 
-  std::ofstream(script) << "set xsize 40\nset ysize 25\nset landmass 50\n"
-                        << "set seed 4242\nset randseed 777\n"
-                        << "set saveturns 0\nset timeout 0\nset compress 0\n"
-                        << "set barbarians 0\nset settlers 1\n"
-                        << "set explorer 2\nset dispersion 0\n";
+  ASSERT_TRUE(e2e::write_settings(
+      script, {"set xsize 40", "set ysize 25", "set landmass 50",
+               "set seed 4242", "set randseed 777", "set saveturns 0",
+               "set timeout 0", "set compress 0", "set barbarians 0",
+               "set settlers 1", "set explorer 2", "set dispersion 0"}));
 
   const std::string at_save = scratch.file("at_save.sav");
   std::string first_end;

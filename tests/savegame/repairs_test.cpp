@@ -405,3 +405,76 @@ TEST_F(SavegameLoadCommand, ARefusedLoadKeepsTheGameAndMinusFExits)
 }
 
 } // namespace
+
+namespace {
+
+/* The lines of the section, from its header to the next one. */
+std::string section_text(const std::string &text, const std::string &section)
+{
+  const size_t start = text.find("[" + section + "]\n");
+
+  if (start == std::string::npos) {
+    return "";
+  }
+
+  const size_t end = text.find("\n[", start + 1);
+
+  return text.substr(start, end == std::string::npos ? std::string::npos
+                                                     : end + 1 - start);
+}
+
+/* A file that is not a section file at all, one whose gzip stream is
+ * broken and one that gives a section twice: the console's load refuses
+ * each, and with -f the server ends with status 1 and the reason instead
+ * of starting a new game. */
+TEST_F(SavegameLoadCommand, BrokenOrDoubledFilesAreRefusedAndMinusFExits)
+{
+  build_everything_game();
+  SaveScratch scratch;
+  const std::string good = scratch.file("good.sav");
+
+  ASSERT_TRUE(save_game_to(good, 0));
+  const std::string text = read_saved_text(good);
+  const std::string player1 = section_text(text, "player1");
+
+  ASSERT_FALSE(player1.empty());
+
+  struct Case {
+    const char *file;
+    std::string bytes;
+    const char *said; /* in the -f run's output */
+  };
+  const Case cases[] = {
+      {"syntax.sav", text + "[unclosed\nname=\"x\n", "Couldn't load savefile"},
+      {"gzip.sav.gz",
+       std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10)
+           + std::string(300, '\x55'),
+       "Couldn't load savefile"},
+      {"twice.sav", text + "\n" + player1,
+       "The entry player1.name is given twice."},
+  };
+
+  for (const Case &c : cases) {
+    const std::string path = scratch.file(c.file);
+
+    std::ofstream(path, std::ios::binary) << c.bytes;
+
+    const e2e::CommandResult result = e2e::run_server_command(
+        {"-f", path, "-p", std::to_string(e2e::free_loopback_port())}, 20000);
+
+    EXPECT_EQ(result.exit_status, 1) << c.file << result.out << result.err;
+    EXPECT_NE((result.out + result.err).find(c.said), std::string::npos)
+        << c.file << result.out << result.err;
+  }
+
+  std::string error;
+
+  EXPECT_FALSE(load_game_from(scratch.file("twice.sav"), &error));
+  EXPECT_NE(error.find("The entry player1.name is given twice."),
+            std::string::npos)
+      << error;
+  /* The file itself loads. */
+  EXPECT_TRUE(load_game_from(good, &error)) << error;
+}
+
+} // namespace

@@ -123,6 +123,8 @@ std::string validator_name(const struct settings_s &op)
        "is_valid_allowtake"},
       {reinterpret_cast<const void *>(is_valid_demography),
        "is_valid_demography"},
+      {reinterpret_cast<const void *>(is_valid_save_name),
+       "is_valid_save_name"},
   };
   auto it = known.find(f);
 

@@ -114,12 +114,25 @@ TEST_F(SettingsCommands, AutotoggleHandsUncontrolledPlayersToTheComputer)
   EXPECT_GT(get_player(1)->ai.science_cost, 0);
 }
 
-TEST_F(SettingsCommands, ValuesStopAtTheFirstCharacterSetDoesNotTake)
+/* A value with a character that set does not take is refused whole
+ * (taking the part before it would save to another name), as is an
+ * empty save name. */
+TEST_F(SettingsCommands, ValuesWithCharactersSetDoesNotTakeAreRefused)
 {
-  console("set savename my.game");
-  EXPECT_STREQ(game.save_name, "my");
-  console("set savename=a/b");
-  EXPECT_STREQ(game.save_name, "a");
+  const std::string refused =
+      "A value may hold only letters, digits and the characters '*', '+', "
+      "'-' and '='.  Usage: set <option> <value>.\n";
+
+  console("set savename mygame");
+  for (const char *line : {"set savename my.game", "set savename=a/b",
+                           "set savename /tmp/x", "set savename two words"}) {
+    EXPECT_EQ(console(line), refused) << line;
+    EXPECT_STREQ(game.save_name, "mygame") << line;
+  }
+  EXPECT_EQ(console("set savename"),
+            "The save name prefix may not be empty.\n");
+  EXPECT_STREQ(game.save_name, "mygame");
+  EXPECT_EQ(console("set gold 7.5"), refused);
   console("set  gold = 70 ");
   EXPECT_EQ(game.gold, 70);
 }

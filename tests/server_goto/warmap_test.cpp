@@ -86,6 +86,69 @@ TEST_F(WarmapBoundTest, LandSearchStopsAtItsBound)
   EXPECT_EQ(land_cost(25, 1), MAXCOST);
 }
 
+/* The land and sea costs of the whole map as the warmap holds them. */
+std::pair<std::vector<int>, std::vector<int>> all_costs()
+{
+  std::pair<std::vector<int>, std::vector<int>> costs;
+
+  whole_map_iterate(x, y) {
+    costs.first.push_back(land_cost(x, y));
+    costs.second.push_back(sea_cost(x, y));
+  } whole_map_iterate_end;
+  return costs;
+}
+
+/* A city's search and a sea search asked again from the same tile give
+ * what a new search gives (all move costs set anew, nothing kept): a road
+ * or a coast changed on the way counts, a change out of reach does not. */
+TEST_F(WarmapBoundTest, SearchesAskedAgainSeeTheTilesChangedSince)
+{
+  draw({"gggggggggg", "gggggggggg", "gggggggggg", "..........", ".........."});
+  struct city *pcity = add_city(me(), 2, 2);
+  struct unit *galley = add_unit(me(), FX_UNIT_GALLEY, 0, 4);
+
+  generate_warmap(pcity, nullptr);
+  EXPECT_EQ(land_cost(6, 2), 12);
+  EXPECT_EQ(land_cost(5, 3), MAXCOST);
+  EXPECT_EQ(sea_cost(6, 3), 12);
+
+  struct {
+    const char *what;
+    int x, y;
+    bool road; /* else the ocean tile becomes grassland */
+    bool land_6_2_cheaper, land_5_3_reached, sea_6_3_reached;
+  } cases[] = {
+      {"a change out of reach", 29, 29, true, false, false, true},
+      {"a road on the way", 3, 2, true, false, false, true},
+      {"the road goes on", 4, 2, true, true, false, true},
+      {"land where the ships went", 5, 3, false, true, true, true},
+      {"land across the sea", 5, 4, false, true, true, false},
+  };
+
+  for (const auto &c : cases) {
+    if (c.road) {
+      map_set_special(c.x, c.y, S_ROAD);
+    } else {
+      change_terrain(c.x, c.y, T_GRASSLAND);
+    }
+    generate_warmap(nullptr, galley);
+    const auto galley_costs = all_costs();
+
+    generate_warmap(pcity, nullptr);
+    const auto city_costs = all_costs();
+
+    EXPECT_EQ(land_cost(6, 2) < 12, c.land_6_2_cheaper) << c.what;
+    EXPECT_EQ(land_cost(5, 3) != MAXCOST, c.land_5_3_reached) << c.what;
+    EXPECT_EQ(sea_cost(6, 3) != MAXCOST, c.sea_6_3_reached) << c.what;
+
+    initialize_move_costs();
+    generate_warmap(nullptr, galley);
+    EXPECT_EQ(all_costs().second, galley_costs.second) << c.what;
+    generate_warmap(pcity, nullptr);
+    EXPECT_EQ(all_costs(), city_costs) << c.what;
+  }
+}
+
 /* Step costs: a unit pays the terrain up to its move rate; a city takes the
  * rounded mean of both directions; IgTer pays a move for any step that
  * costs something; roads and railroads. */

@@ -1,7 +1,8 @@
 /* The consistency checks: a consistent world passes, a land unit at sea
  * without transport stops the server, a city whose citizens do not add up
- * stops it naming the caller, and a worked tile taken by an enemy unit is
- * only logged. */
+ * stops it naming the caller, a broken sighting counter of any player on
+ * any tile stops it, and a worked tile taken by an enemy unit is only
+ * logged. */
 #include <gtest/gtest.h>
 
 #include "city.h"
@@ -9,6 +10,7 @@
 #include "game.h"
 #include "log_capture.h"
 #include "map.h"
+#include "maphand.h"
 #include "player.h"
 #include "sanitycheck.h"
 #include "test_world.h"
@@ -45,6 +47,58 @@ TEST_F(SanityDeathTest, ALandUnitAtSeaWithoutTransportStopsTheServer)
   EXPECT_DEATH(sanity_check(),
                "Detected fatal error in sanitycheck\\.cpp line [0-9]+"
                "(.|\n)*assertion \"ground_unit_transporter_capacity");
+}
+
+/* Each invariant of the sighting counters broken on one tile of one
+ * player: the first and the last player on the first and the last tile,
+ * so that the whole of every array is checked. */
+TEST_F(SanityDeathTest, ABrokenSightingCounterStopsTheServer)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct counter_case {
+    const char *what;
+    int seen, own_seen, pending_seen;
+    bool known;
+    const char *assertion;
+  };
+  const counter_case cases[] = {
+      {"seen at the limit", 60000, 0, 0, true,
+       "assertion \"c\\.seen\\[i\\] < SEEN_LIMIT"},
+      {"pending at the limit", 0, 0, 60000, false,
+       "assertion \"c\\.pending_seen\\[i\\] < SEEN_LIMIT"},
+      {"own above seen", 1, 2, 0, true,
+       "assertion \"c\\.own_seen\\[i\\] <= c\\.seen\\[i\\]"},
+      {"pending on a known tile", 0, 0, 1, true,
+       "assertion \"c\\.pending_seen\\[i\\] == 0"},
+  };
+  const int last_x = map.xsize - 1, last_y = map.ysize - 1;
+  const struct {
+    int player, x, y;
+  } places[] = {{0, 0, 0}, {game.nplayers - 1, last_x, last_y}};
+
+  for (const counter_case &c : cases) {
+    for (const auto &place : places) {
+      auto break_counter = [&c, &place]() {
+        struct player *pplayer = player(place.player);
+        const int x = place.x, y = place.y;
+
+        if (c.known) {
+          map_set_known(x, y, pplayer);
+        } else {
+          map_clear_known(x, y, pplayer);
+        }
+        map_change_seen(x, y, pplayer, c.seen - map_get_seen(x, y, pplayer));
+        map_change_own_seen(
+            x, y, pplayer,
+            c.own_seen - map_get_player_tile_seen(x, y, pplayer).own_seen);
+        map_set_pending_seen(pplayer, x, y, c.pending_seen);
+        sanity_check();
+      };
+
+      EXPECT_DEATH(break_counter(), c.assertion)
+          << c.what << " of player " << place.player;
+    }
+  }
 }
 
 TEST_F(SanityDeathTest, ACityShortOfCitizensNamesTheCaller)

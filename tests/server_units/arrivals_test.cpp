@@ -150,10 +150,8 @@ protected:
   /* Known but out of sight. */
   static void unsee(struct player *pplayer, int x, int y)
   {
-    struct player_tile *plrtile = map_get_player_tile(x, y, pplayer);
-
-    plrtile->seen = 0;
-    plrtile->own_seen = 0;
+    map_change_own_seen(x, y, pplayer, -map_get_own_seen(x, y, pplayer));
+    map_change_seen(x, y, pplayer, -map_get_seen(x, y, pplayer));
   }
 };
 

@@ -221,10 +221,10 @@ std::vector<counters> snapshot(struct player *pplayer)
   std::vector<counters> out;
 
   whole_map_iterate(x, y) {
-    const struct player_tile *t = map_get_player_tile(x, y, pplayer);
+    const struct player_tile_seen t = map_get_player_tile_seen(x, y, pplayer);
 
-    out.push_back({map_is_known(x, y, pplayer) ? 1u : 0u, t->seen, t->own_seen,
-                   t->pending_seen});
+    out.push_back({map_is_known(x, y, pplayer) ? 1u : 0u, t.seen, t.own_seen,
+                   t.pending_seen});
   } whole_map_iterate_end;
   return out;
 }
@@ -287,11 +287,12 @@ TEST_F(VisionTest, MapMadeWithoutFogCarriesThePermanentSightings)
 
   whole_map_iterate(x, y) {
     const struct player_tile *t = map_get_player_tile(x, y, me);
+    const struct player_tile_seen c = map_get_player_tile_seen(x, y, me);
     const bool known = x == 2 && y == 4;
 
-    EXPECT_EQ(t->seen, known ? 1 : 0);
-    EXPECT_EQ(t->own_seen, t->seen);
-    EXPECT_EQ(t->pending_seen, known ? 0 : 1);
+    EXPECT_EQ(c.seen, known ? 1 : 0);
+    EXPECT_EQ(c.own_seen, c.seen);
+    EXPECT_EQ(c.pending_seen, known ? 0 : 1);
     EXPECT_EQ(t->terrain, T_UNKNOWN);
     EXPECT_EQ(t->last_updated, -4000);
   } whole_map_iterate_end;

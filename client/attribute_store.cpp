@@ -1,5 +1,5 @@
 /* The attribute store. */
-#include "attribute.h"
+#include "attribute_store.h"
 
 #include <cstdint>
 #include <cstring>
