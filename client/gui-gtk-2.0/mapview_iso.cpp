@@ -44,14 +44,7 @@ void pixmap_put_overlay_tile_draw(GdkDrawable *pixmap, int canvas_x,
   if (!ssprite || width == 0 || height == 0) {
     return;
   }
-  if (offset_x < 0) {
-    width += offset_x;
-    offset_x = 0;
-  }
-  if (offset_y < 0) {
-    height += offset_y;
-    offset_y = 0;
-  }
+  clip_sprite_part(&offset_x, &offset_y, &width, &height);
 
   const int w = MAX(0, MIN(width, ssprite->width - offset_x));
   const int h = MAX(0, MIN(height, ssprite->height - offset_y));
