@@ -60,6 +60,14 @@ struct packet_city_request blank_request(const struct city *pcity)
   return packet;
 }
 
+/* Room above the work area in an isometric city map: the top row's
+ * pictures (units, cities, hills) are a unit tile high and stand up out of
+ * their tile by this much. */
+int citydlg_canvas_top(void)
+{
+  return is_isometric ? MAX(0, UNIT_TILE_HEIGHT - NORMAL_TILE_HEIGHT) : 0;
+}
+
 } // namespace
 
 int get_citydlg_canvas_width(void)
@@ -70,7 +78,7 @@ int get_citydlg_canvas_width(void)
 
 int get_citydlg_canvas_height(void)
 {
-  return is_isometric ? 4 * NORMAL_TILE_HEIGHT
+  return is_isometric ? citydlg_canvas_top() + 4 * NORMAL_TILE_HEIGHT
                       : CITY_MAP_SIZE * NORMAL_TILE_HEIGHT;
 }
 
@@ -79,7 +87,8 @@ bool city_to_canvas_pos(int *canvas_x, int *canvas_y, int city_x, int city_y)
   qv_assert(is_valid_city_coords(city_x, city_y));
   if (is_isometric) {
     *canvas_x = NORMAL_TILE_WIDTH * (city_x - city_y + 3) / 2;
-    *canvas_y = NORMAL_TILE_HEIGHT * (city_x + city_y - 1) / 2;
+    *canvas_y =
+        citydlg_canvas_top() + NORMAL_TILE_HEIGHT * (city_x + city_y - 1) / 2;
   } else {
     *canvas_x = city_x * NORMAL_TILE_WIDTH;
     *canvas_y = city_y * NORMAL_TILE_HEIGHT;
@@ -93,7 +102,7 @@ bool canvas_to_city_pos(int *city_x, int *city_y, int canvas_x, int canvas_y)
   const int orig_x = canvas_x, orig_y = canvas_y;
 
   if (is_isometric) {
-    canvas_y += H / 2;
+    canvas_y += H / 2 - citydlg_canvas_top();
     *city_x = floor_div(canvas_x * H + canvas_y * W, W * H) - 2;
     *city_y = floor_div(canvas_y * W - canvas_x * H, W * H) + 2;
   } else {

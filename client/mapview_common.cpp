@@ -315,8 +315,8 @@ void put_unit(struct unit *punit, struct canvas_store *pcanvas_store,
   }
   auto put = [&](struct Sprite *sprite, int ox, int oy) {
     gui_put_sprite(pcanvas_store, canvas_x + ox, canvas_y + oy, sprite,
-                   unit_offset_x - ox, unit_offset_y - oy, unit_width - ox,
-                   unit_height - oy);
+                   unit_offset_x - ox, unit_offset_y - oy, unit_width,
+                   unit_height);
   };
   for (int i = 0; i < count; i++) {
     if (drawn[i].sprite) {

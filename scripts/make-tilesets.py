@@ -77,6 +77,14 @@ def make_tileset(data_dir, tags, name, iso):
         tw, th = 30, 30
         uw, uh = 30, 30
     sw, sh = 15, 20
+    # Where a nation flag (fw by fh) stands in a unit's or city's picture:
+    # on the tile itself, beside the unit rather than behind its middle, and
+    # clear of the city size plate. In the isometric set that is the left
+    # corner of the tile's diamond (the plate sits above it); in the overhead
+    # set the bottom right corner, with the plate at the top left.
+    fw, fh = 21, 14
+    flag_x, flag_y = (6, 22) if iso else (9, 16)
+    flag_spot = (flag_x, flag_y, fw, fh)
     geo = Geometry(iso, tw, th)
     os.makedirs(os.path.join(data_dir, name), exist_ok=True)
     for old in os.listdir(os.path.join(data_dir, name)):
@@ -200,15 +208,18 @@ def make_tileset(data_dir, tags, name, iso):
     steps = [0, 4, 8, 12, 16]
     for style in tags["styles"]:
         for k, threshold in enumerate(steps):
-            cities.add("%s_%d" % (style, threshold), draw_city(geo, style, k, False, uw, uh))
+            cities.add("%s_%d" % (style, threshold), draw_city(geo, style, k, False, uw, uh,
+                                                               flag_spot=flag_spot))
             if iso:
                 cities.add("%s_%d_wall" % (style, threshold),
-                           draw_city(geo, style, k, True, uw, uh))
+                           draw_city(geo, style, k, True, uw, uh, flag_spot=flag_spot))
         if not iso:
-            cities.add(style + "_wall", draw_city(geo, style, 0, True, uw, uh, wall_only=True))
+            cities.add(style + "_wall", draw_city(geo, style, 0, True, uw, uh, wall_only=True,
+                                                     flag_spot=flag_spot))
         cities.add(style + "_occupied", draw_occupied(uw, uh))
-    cities.add("cd.city", draw_city(geo, "cd", 1, False, uw, uh))
-    cities.add("cd.city_wall", draw_city(geo, "cd", 1, True, uw, uh, wall_only=not iso))
+    cities.add("cd.city", draw_city(geo, "cd", 1, False, uw, uh, flag_spot=flag_spot))
+    cities.add("cd.city_wall", draw_city(geo, "cd", 1, True, uw, uh, wall_only=not iso,
+                                         flag_spot=flag_spot))
     cities.add("cd.occupied", draw_occupied(uw, uh))
     cities.add("city.disorder", draw_disorder(uw, uh))
     sheets.append(cities)
@@ -216,9 +227,9 @@ def make_tileset(data_dir, tags, name, iso):
     # -- small pictures: digits, citizens, indicators --
     small = Sheet("small", sw, sh)
     for i in range(10):
-        small.add("city.size_%d" % i, draw_size_digit(str(i), False, sw, sh))
+        small.add("city.size_%d" % i, draw_size_digit(str(i), False, sw, sh, top=not iso))
     for i in range(1, 10):
-        small.add("city.size_%d" % (i * 10), draw_size_digit(str(i), True, sw, sh))
+        small.add("city.size_%d" % (i * 10), draw_size_digit(str(i), True, sw, sh, top=not iso))
     for what, col in (("food", (120, 230, 80)), ("shields", (240, 160, 60)),
                       ("trade", (250, 230, 80))):
         for i in range(10):
@@ -328,7 +339,6 @@ def make_tileset(data_dir, tags, name, iso):
     sheets.append(boom)
 
     # -- flags, governments, buildings, advances --
-    fw, fh = (21, 14)
     flags = Sheet("flags", fw, fh)
     for fl in tags["flags"]:
         flags.add(fl, draw_flag(fl, fw, fh))
@@ -378,7 +388,7 @@ def make_tileset(data_dir, tags, name, iso):
            "normal_tile_width = %d" % tw, "normal_tile_height = %d" % th,
            "small_tile_width = %d" % sw, "small_tile_height = %d" % sh,
            "is_mountainous = 0", "roadstyle = %d" % (0 if iso else 1),
-           "flag_offset_x = 0", "flag_offset_y = 0",
+           "flag_offset_x = %d" % flag_x, "flag_offset_y = %d" % flag_y,
            'city_names_font = "10x20"', 'city_productions_font = "8x16"',
            'main_intro_file = "%s/intro"' % name,
            'minimap_intro_file = "%s/radar"' % name,

@@ -287,10 +287,23 @@ void tileset_changed(void)
 
 /* ---- primitives ------------------------------------------------------- */
 
+void clip_sprite_part(int *offset_x, int *offset_y, int *width, int *height)
+{
+  if (*offset_x < 0) {
+    *width += *offset_x;
+    *offset_x = 0;
+  }
+  if (*offset_y < 0) {
+    *height += *offset_y;
+    *offset_y = 0;
+  }
+}
+
 void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
                        struct Sprite *ssprite, int offset_x, int offset_y,
                        int width, int height)
 {
+  clip_sprite_part(&offset_x, &offset_y, &width, &height);
   const int w = MIN(width, MAX(0, ssprite->width - offset_x));
   const int h = MIN(height, MAX(0, ssprite->height - offset_y));
 

@@ -20,6 +20,9 @@ void update_map_canvas_scrollbars_size(void);
 /* A new overview pixmap of the overview's size, filled with the colour. */
 void new_overview_canvas_store(enum color_std color);
 
+/* A part of a sprite that starts left of or above it (a sprite drawn at an
+ * offset inside its tile) starts at the sprite's edge instead. */
+void clip_sprite_part(int *offset_x, int *offset_y, int *width, int *height);
 void pixmap_put_sprite(GdkDrawable *pixmap, int pixmap_x, int pixmap_y,
                        struct Sprite *ssprite, int offset_x, int offset_y,
                        int width, int height);

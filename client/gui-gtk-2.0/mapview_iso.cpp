@@ -44,6 +44,7 @@ void pixmap_put_overlay_tile_draw(GdkDrawable *pixmap, int canvas_x,
   if (!ssprite || width == 0 || height == 0) {
     return;
   }
+  clip_sprite_part(&offset_x, &offset_y, &width, &height);
 
   const int w = MAX(0, MIN(width, ssprite->width - offset_x));
   const int h = MAX(0, MIN(height, ssprite->height - offset_y));
@@ -56,8 +57,8 @@ void pixmap_put_overlay_tile_draw(GdkDrawable *pixmap, int canvas_x,
   }
 }
 
-/* One stack entry: its own offset moves the position and comes off the
- * requested part. */
+/* One stack entry: its own offset moves the position, and the requested
+ * part (in the tile's coordinates) is taken in the sprite's. */
 void pixmap_put_drawn_sprite(GdkDrawable *pixmap, int canvas_x, int canvas_y,
                              const struct drawn_sprite *pdsprite, int offset_x,
                              int offset_y, int width, int height, bool fog)
@@ -66,7 +67,7 @@ void pixmap_put_drawn_sprite(GdkDrawable *pixmap, int canvas_x, int canvas_y,
 
   pixmap_put_overlay_tile_draw(pixmap, canvas_x + ox, canvas_y + oy,
                                pdsprite->sprite, offset_x - ox, offset_y - oy,
-                               width - ox, height - oy, fog);
+                               width, height, fog);
 }
 
 void put_city_pixmap_draw(struct city *pcity, GdkDrawable *pm, int canvas_x,

@@ -2,6 +2,8 @@
 
 import math
 
+import cairo
+
 from .draw import (
     BLACK, Geometry, WHITE, circle, darker, fill, lighter, name_colour, path, rgb,
     stroke, text, text_width
@@ -72,7 +74,10 @@ def house(cr, x, y, a, hgt, wall, roof, shape, s):
 CITY_STAGES = [(4, 5, 8), (7, 6, 11), (10, 7, 14), (13, 8, 18), (16, 9, 24)]
 
 
-def draw_city(geo, style, stage, walls, uw, uh, wall_only=False):
+def draw_city(geo, style, stage, walls, uw, uh, wall_only=False, flag_spot=None):
+    """A city of the style at a growth stage. The nation flag is drawn behind
+    the city, so the city leaves `flag_spot` (x, y, w, h in the picture) free
+    for the flag to show through."""
     wall, roof, shape = CITY_STYLES.get(style, DEFAULT_STYLE)
 
     def draw(cr):
@@ -81,6 +86,12 @@ def draw_city(geo, style, stage, walls, uw, uh, wall_only=False):
         rnd = seeded(style, stage)
         ground = Geometry(geo.iso, geo.w, geo.h)
         cr.save()
+        if flag_spot:
+            cr.rectangle(0, 0, uw, uh)
+            cr.rectangle(*flag_spot)
+            cr.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+            cr.clip()
+            cr.set_fill_rule(cairo.FILL_RULE_WINDING)
         if geo.iso:
             cr.translate(0, uh - geo.h)
         if not wall_only:
@@ -169,12 +180,13 @@ def draw_disorder(uw, uh):
     return draw
 
 
-def draw_size_digit(digit, tens, w, h):
-    """A city's size on a dark plate at the top left of its tile: the units
-    digit on the right half, the tens digit, when there is one, on the left."""
+def draw_size_digit(digit, tens, w, h, top=False):
+    """A city's size on a dark plate at the top left of its tile (at the top
+    of the picture when `top`, else at its bottom): the units digit on the
+    right half, the tens digit, when there is one, on the left."""
     def draw(cr):
         x0 = 0 if tens else 7
-        y0 = h - 10
+        y0 = 0 if top else h - 10
         cr.rectangle(x0 + 0.5, y0 + 0.5, 7 if tens else 8, 9)
         rgb(cr, (20, 20, 30, 230))
         cr.fill_preserve()

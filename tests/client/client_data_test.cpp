@@ -240,11 +240,13 @@ TEST(EventTable, DescriptionsTagsAndSortedOrder)
 struct Geometry {
   bool iso = is_isometric;
   int w = NORMAL_TILE_WIDTH, h = NORMAL_TILE_HEIGHT;
+  int unit_h = UNIT_TILE_HEIGHT;
   ~Geometry()
   {
     is_isometric = iso;
     NORMAL_TILE_WIDTH = w;
     NORMAL_TILE_HEIGHT = h;
+    UNIT_TILE_HEIGHT = unit_h;
   }
 };
 
@@ -256,6 +258,7 @@ TEST(CityCanvas, TwentyOneCityPositionsRoundTripInBothViews)
     is_isometric = iso;
     NORMAL_TILE_WIDTH = iso ? 64 : 30;
     NORMAL_TILE_HEIGHT = iso ? 32 : 30;
+    UNIT_TILE_HEIGHT = iso ? 48 : 30;
 
     int valid = 0;
 
@@ -275,6 +278,14 @@ TEST(CityCanvas, TwentyOneCityPositionsRoundTripInBothViews)
             << iso << " " << x << "," << y;
         EXPECT_EQ(bx, x) << iso;
         EXPECT_EQ(by, y) << iso;
+        /* The tile and the unit-high picture standing on it are whole. */
+        EXPECT_GE(cx, 0) << iso << " " << x << "," << y;
+        EXPECT_LE(cx + NORMAL_TILE_WIDTH, get_citydlg_canvas_width())
+            << iso << " " << x << "," << y;
+        EXPECT_GE(cy + NORMAL_TILE_HEIGHT - UNIT_TILE_HEIGHT, 0)
+            << iso << " " << x << "," << y;
+        EXPECT_LE(cy + NORMAL_TILE_HEIGHT, get_citydlg_canvas_height())
+            << iso << " " << x << "," << y;
       }
     }
     EXPECT_EQ(valid, 21);
@@ -291,9 +302,14 @@ TEST(CityCanvas, TwentyOneCityPositionsRoundTripInBothViews)
   NORMAL_TILE_WIDTH = 30;
   NORMAL_TILE_HEIGHT = 30;
   EXPECT_EQ(get_citydlg_canvas_width(), 150);
+  EXPECT_EQ(get_citydlg_canvas_height(), 150);
   is_isometric = true;
   NORMAL_TILE_WIDTH = 64;
+  NORMAL_TILE_HEIGHT = 32;
+  UNIT_TILE_HEIGHT = 48;
   EXPECT_EQ(get_citydlg_canvas_width(), 256);
+  /* The work area's four rows of diamonds and the top row's pictures. */
+  EXPECT_EQ(get_citydlg_canvas_height(), 16 + 128);
 }
 
 class CityTexts : public ClientTest {};

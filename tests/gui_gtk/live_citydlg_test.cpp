@@ -15,6 +15,7 @@
 #include "citydlg_events.h"
 #include "control.h"
 #include "game.h"
+#include "graphics.h"
 #include "gtkpixcomm.h"
 #include "gui_live.h"
 #include "improvement.h"
@@ -85,6 +86,23 @@ int found_city(const char *name)
   return id;
 }
 
+/* A game on a small map of us and one other human player, in which all
+ * our founders build one city; its id, 0 when that fails. */
+int start_with_city(live::Game &g, std::vector<std::string> settings)
+{
+  for (const char *s : {"set xsize 40", "set ysize 25", "set aifill 0",
+                        "set dispersion 0", "set explorer 0"}) {
+    settings.emplace_back(s);
+  }
+  if (!g.start_server(settings)
+      || !g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42")
+      || !g.add_player(e2e::full_length_name("Ostravel"), "secret1")
+      || !g.start_game()) {
+    return 0;
+  }
+  return found_city("Vellmarsh on the Tarrow");
+}
+
 bool pixcomm_shows(GtkWidget *w, struct Sprite *sprite)
 {
   GtkPixcomm *p = GTK_PIXCOMM(w);
@@ -102,18 +120,7 @@ bool pixcomm_shows(GtkWidget *w, struct Sprite *sprite)
 TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
 {
   live::Game g;
-
-  ASSERT_TRUE(g.start_server({"set xsize 40", "set ysize 25", "set aifill 0",
-                              "set gold 1000", "set settlers 5",
-                              "set dispersion 0", "set explorer 0"}))
-      << g.server().output();
-  ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
-      << g.server().output();
-  ASSERT_NE(g.add_player(e2e::full_length_name("Ostravel"), "secret1"),
-            nullptr);
-  ASSERT_TRUE(g.start_game()) << g.server().output();
-
-  const int city_id = found_city("Vellmarsh on the Tarrow");
+  const int city_id = start_with_city(g, {"set gold 1000", "set settlers 5"});
 
   ASSERT_NE(city_id, 0) << g.server().output();
   struct city *pcity = find_city_by_id(city_id);
@@ -216,6 +223,209 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(city_dialog_part(pcity, CDP_BUY)));
   }
   popdown_all_city_dialogs();
+}
+
+/* The city map as drawn: its pixels, row by row, three bytes a pixel. */
+struct CityMapPicture {
+  int width = 0, height = 0;
+  std::vector<guchar> px;
+
+  bool drawn(int x, int y) const
+  {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+      return false;
+    }
+    const guchar *p = &px[(static_cast<size_t>(y) * width + x) * 3];
+
+    return p[0] || p[1] || p[2];
+  }
+
+  bool same_as(int x, int y, const CityMapPicture &o, int ox, int oy) const
+  {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+      return false;
+    }
+    return std::equal(&px[(static_cast<size_t>(y) * width + x) * 3],
+                      &px[(static_cast<size_t>(y) * width + x) * 3 + 3],
+                      &o.px[(static_cast<size_t>(oy) * o.width + ox) * 3]);
+  }
+};
+
+CityMapPicture picture_of(GdkDrawable *pm)
+{
+  CityMapPicture pic;
+
+  gdk_drawable_get_size(pm, &pic.width, &pic.height);
+
+  GdkPixbuf *pb =
+      gdk_pixbuf_get_from_drawable(nullptr, pm, gdk_drawable_get_colormap(pm),
+                                   0, 0, 0, 0, pic.width, pic.height);
+  const int stride = gdk_pixbuf_get_rowstride(pb);
+  const int channels = gdk_pixbuf_get_n_channels(pb);
+  const guchar *src = gdk_pixbuf_get_pixels(pb);
+
+  pic.px.resize(static_cast<size_t>(pic.width) * pic.height * 3);
+  for (int y = 0; y < pic.height; y++) {
+    for (int x = 0; x < pic.width; x++) {
+      for (int c = 0; c < 3; c++) {
+        pic.px[(static_cast<size_t>(y) * pic.width + x) * 3 + c] =
+            src[y * stride + x * channels + c];
+      }
+    }
+  }
+  g_object_unref(pb);
+  return pic;
+}
+
+CityMapPicture sprite_picture(struct Sprite *s)
+{
+  return picture_of(s->pixmap);
+}
+
+CityMapPicture city_map_picture(GtkWidget *ebox)
+{
+  GdkPixmap *pm = nullptr;
+  GdkBitmap *mask = nullptr;
+
+  gtk_image_get_pixmap(GTK_IMAGE(gtk_bin_get_child(GTK_BIN(ebox))), &pm,
+                       &mask);
+  return pm ? picture_of(pm) : CityMapPicture{};
+}
+
+TEST(LiveCityDialog, EveryWorkTileIsWholeOnTheCityMapAndAClickTogglesIt)
+{
+  live::Game g;
+  const int city_id = start_with_city(g, {"set settlers 3"});
+
+  ASSERT_NE(city_id, 0) << g.server().output();
+  live::settle(500);
+
+  struct city *pcity = find_city_by_id(city_id);
+
+  ASSERT_NE(pcity, nullptr);
+  popup_city_dialog(pcity, false);
+  live::pump();
+  ASSERT_TRUE(city_dialog_is_open(pcity));
+
+  GtkWidget *ebox = city_dialog_part(pcity, CDP_MAP_EBOX);
+  const CityMapPicture pic = city_map_picture(ebox);
+
+  ASSERT_EQ(pic.width, get_citydlg_canvas_width());
+  ASSERT_EQ(pic.height, get_citydlg_canvas_height());
+  EXPECT_GE(ebox->allocation.width, pic.width);
+  EXPECT_GE(ebox->allocation.height, pic.height);
+
+  /* Each tile, and the unit-high picture standing on it, lies on the
+   * canvas, and its ground is drawn in its middle and a quarter of the
+   * tile in from its top and bottom corners. */
+  int top_edge = pic.height, bottom_edge = 0;
+
+  city_map_iterate(x, y) {
+    int map_x, map_y, cx, cy;
+
+    if (!city_map_to_map(&map_x, &map_y, pcity, x, y)) {
+      continue;
+    }
+    city_to_canvas_pos(&cx, &cy, x, y);
+    SCOPED_TRACE(testing::Message() << "city tile " << x << "," << y);
+    EXPECT_GE(cx, 0);
+    EXPECT_LE(cx + NORMAL_TILE_WIDTH, pic.width);
+    EXPECT_GE(cy + NORMAL_TILE_HEIGHT - UNIT_TILE_HEIGHT, 0);
+    EXPECT_LE(cy + NORMAL_TILE_HEIGHT, pic.height);
+    top_edge = MIN(top_edge, cy + NORMAL_TILE_HEIGHT - UNIT_TILE_HEIGHT);
+    bottom_edge = MAX(bottom_edge, cy + NORMAL_TILE_HEIGHT);
+
+    const int mx = cx + NORMAL_TILE_WIDTH / 2,
+              my = cy + NORMAL_TILE_HEIGHT / 2;
+
+    /* (the tile's edges may blend with the unknown land beyond) */
+    EXPECT_TRUE(pic.drawn(mx, my));
+    EXPECT_TRUE(pic.drawn(mx, cy + NORMAL_TILE_HEIGHT / 4));
+    EXPECT_TRUE(pic.drawn(mx, cy + NORMAL_TILE_HEIGHT * 3 / 4));
+  } city_map_iterate_end;
+  /* No more room than the work area needs. */
+  EXPECT_EQ(top_edge, 0);
+  EXPECT_EQ(bottom_edge, pic.height);
+
+  {
+    SCOPED_TRACE("the city's flag shows whole at its place on the tile");
+    struct Sprite *flag = get_city_nation_flag_sprite(pcity);
+    int cx, cy;
+
+    ASSERT_NE(flag, nullptr);
+    city_to_canvas_pos(&cx, &cy, 2, 2);
+    const CityMapPicture want = sprite_picture(flag);
+    const int x0 = cx + flag_offset_x;
+    const int y0 = cy + NORMAL_TILE_HEIGHT - UNIT_TILE_HEIGHT + flag_offset_y;
+    int same = 0;
+
+    for (int y = 0; y < want.height; y++) {
+      for (int x = 0; x < want.width; x++) {
+        same += pic.same_as(x0 + x, y0 + y, want, x, y);
+      }
+    }
+    /* (the worked tile's output may stand over a little of it) */
+    EXPECT_GE(same * 10, want.width * want.height * 8);
+  }
+
+  const auto tile_is = [&](int x, int y, enum city_tile_type t) {
+    return live::wait_until([&] {
+      struct city *c = find_city_by_id(city_id);
+
+      return c && c->city_map[x][y] == t;
+    });
+  };
+  const auto click = [&](int x, int y) {
+    int cx, cy;
+
+    city_to_canvas_pos(&cx, &cy, x, y);
+    return send_button(
+        city_dialog_part(find_city_by_id(city_id), CDP_MAP_EBOX),
+        GDK_BUTTON_PRESS, 1, cx + NORMAL_TILE_WIDTH / 2,
+        cy + NORMAL_TILE_HEIGHT / 2);
+  };
+
+  /* Free one worked tile first, so that there is a specialist to put on
+   * the empty ones. */
+  int freed_x = -1, freed_y = -1;
+
+  city_map_iterate(x, y) {
+    if ((x != 2 || y != 2) && pcity->city_map[x][y] == C_TILE_WORKER) {
+      freed_x = x;
+      freed_y = y;
+    }
+  } city_map_iterate_end;
+  ASSERT_GE(freed_x, 0);
+  click(freed_x, freed_y);
+  ASSERT_TRUE(tile_is(freed_x, freed_y, C_TILE_EMPTY)) << g.server().output();
+
+  int toggled = 0;
+
+  city_map_iterate(x, y) {
+    int map_x, map_y;
+
+    pcity = find_city_by_id(city_id);
+    ASSERT_NE(pcity, nullptr);
+    if ((x == 2 && y == 2) || !city_map_to_map(&map_x, &map_y, pcity, x, y)) {
+      continue;
+    }
+    const enum city_tile_type was = pcity->city_map[x][y];
+
+    if (was == C_TILE_UNAVAILABLE) {
+      continue;
+    }
+    const enum city_tile_type other =
+        was == C_TILE_WORKER ? C_TILE_EMPTY : C_TILE_WORKER;
+
+    SCOPED_TRACE(testing::Message() << "city tile " << x << "," << y);
+    click(x, y);
+    ASSERT_TRUE(tile_is(x, y, other)) << g.server().output();
+    click(x, y);
+    ASSERT_TRUE(tile_is(x, y, was)) << g.server().output();
+    toggled++;
+  } city_map_iterate_end;
+  /* A new city far from others has its whole work area to itself. */
+  EXPECT_GE(toggled, 16);
 }
 
 /* The other player's city, built by its founders on their start square

@@ -75,6 +75,8 @@ class Tileset:
         top = sections(os.path.join(data_dir, name + ".tilespec"))["tilespec"]
         assert strings(top["options"]) == ["+tilespec2 duplicates_ok roadstyle"], top
         self.iso = top.get("is_isometric", "0") == "1"
+        self.flag_offset = (int(top.get("flag_offset_x", "0")),
+                            int(top.get("flag_offset_y", "0")))
         self.tw = int(top["normal_tile_width"])
         self.th = int(top["normal_tile_height"])
         self.cells = {}
@@ -126,6 +128,83 @@ def alpha_mask(surface):
             sy = y0 + int((j + 0.5) * (y1 - y0) / MASK)
             mask.append(opaque[sy][sx])
     return mask
+
+
+def opaque_at(surface, threshold=96):
+    """The set of (x, y) of the surface's pixels with alpha above threshold."""
+    w, h = surface.get_width(), surface.get_height()
+    stride, data = surface.get_stride(), surface.get_data()
+    return {(x, y) for y in range(h) for x in range(w)
+            if data[y * stride + x * 4 + 3] > threshold}
+
+
+def in_own_tile(ts, x, y, box_h):
+    """Whether pixel (x, y) of a unit-sized picture lies on the picture's own
+    tile: the tile's diamond at the bottom of the box in an isometric set,
+    the whole tile in an overhead one."""
+    if not ts.iso:
+        return 0 <= x < ts.tw and 0 <= y < ts.th
+    cx, cy = ts.tw / 2, box_h - ts.th / 2
+    return abs(x + 0.5 - cx) / (ts.tw / 2) + abs(y + 0.5 - cy) / (ts.th / 2) <= 1
+
+
+def check_flags(ts, name, units):
+    """A nation flag, drawn at the tileset's flag offset behind units and
+    cities, stands on the unit's own tile, is not covered by the city size
+    plate, shows through every city picture, and shows beside most units
+    rather than all behind them."""
+    faults = []
+    fx, fy = ts.flag_offset
+    flag_tags = [t for t in ts.cells if t.startswith("f.")]
+    if not flag_tags:
+        return ["%s: no flags" % name]
+    fw, fh = ts.cells[flag_tags[0]][3:5]
+    box_h = ts.cells[units[0]][4]
+    flag = opaque_at(ts.surface(flag_tags[0]))
+    placed = {(fx + x, fy + y) for x, y in flag}
+    on_tile = sum(1 for x, y in placed if in_own_tile(ts, x, y, box_h))
+    if on_tile < 0.75 * len(placed):
+        faults.append("%s: only %d of %d flag pixels at offset (%d,%d) lie on the unit's "
+                      "own tile" % (name, on_tile, len(placed), fx, fy))
+    for tag in sorted(t for t in ts.cells if t.startswith("city.size_")):
+        if opaque_at(ts.surface(tag)) & placed:
+            faults.append("%s: %s covers the flag" % (name, tag))
+    cities = [t for t in ts.cells if re.match(r"^city\.\w+_(\d+|wall)$", t)
+              and not t.startswith(("city.size_", "city.t_"))]
+    for tag in sorted(cities + ["cd.city", "cd.city_wall"]):
+        hidden = opaque_at(ts.surface(tag)) & placed
+        if len(hidden) > 0.5 * len(placed):
+            faults.append("%s: %s hides %d of %d flag pixels" % (name, tag, len(hidden),
+                                                                 len(placed)))
+    shown = sorted(1 - len(opaque_at(ts.surface(t)) & placed) / len(placed)
+                   for t in units if t in ts.cells)
+    if shown and shown[len(shown) // 2] < 1 / 3:
+        faults.append("%s: behind half the units less than a third of the flag shows"
+                      % name)
+    return faults
+
+
+def check_dither(ts, name):
+    """The isometric blend mask lets a neighbour's ground through only at the
+    edges of the tile's diamond: nothing outside the diamond, nothing in its
+    middle, and some of every edge."""
+    if not ts.iso:
+        return []
+    mask = opaque_at(ts.surface("t.dither_tile"), 0)
+    w, h = ts.tw, ts.th
+    faults = []
+
+    def depth(x, y):
+        return 1 - (abs(x + 0.5 - w / 2) / (w / 2) + abs(y + 0.5 - h / 2) / (h / 2))
+    outside = [p for p in mask if depth(*p) < 0]
+    middle = [p for p in mask if depth(*p) > 0.5]
+    if outside or middle:
+        faults.append("%s: t.dither_tile has %d pixels outside the tile's diamond and %d "
+                      "in its middle" % (name, len(outside), len(middle)))
+    for qx, qy in ((0, 0), (1, 0), (0, 1), (1, 1)):
+        if not any((x >= w / 2) == qx and (y >= h / 2) == qy for x, y in mask):
+            faults.append("%s: t.dither_tile blends nothing at one of its edges" % name)
+    return faults
 
 
 def iou(a, b):
@@ -427,6 +506,8 @@ def main():
     for name in TILESETS:
         ts = Tileset(data_dir, name)
         faults += check_outlines(ts, name, units, specials)
+        faults += check_flags(ts, name, units)
+        faults += check_dither(ts, name)
         contact_sheet(ts, units, os.path.join(out_dir, "%s-units.png" % name))
         contact_sheet(ts, specials, os.path.join(out_dir, "%s-resources.png" % name))
         city_tags = sorted((t for t in ts.cells if t.startswith("city.") and t.split(".")[1][0]
