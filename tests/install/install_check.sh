@@ -106,9 +106,9 @@ turns=$(grep -c '^turn ' "$run/zyrscore.log" || true)
 # The installed client finds its tileset with no source tree: under a
 # virtual X server it comes up (and is stopped after a few seconds)
 # instead of stopping at once for want of a tileset.
-if command -v xvfb-run >/dev/null 2>&1; then
+if command -v Xvfb >/dev/null 2>&1; then
   client_out=$(env -i PATH=/usr/bin:/bin HOME="$work/home" \
-    timeout 8 xvfb-run -a "$prefix/bin/zyrclient" 2>&1) || true
+    timeout 8 "$src/scripts/xvfb-exec" "$prefix/bin/zyrclient" 2>&1) || true
   if echo "$client_out" | grep -q "No usable default tileset"; then
     fail "the installed client finds no tileset: $client_out"
   fi
