@@ -385,7 +385,9 @@ void ai_data_turn_init(struct player *pplayer)
 
   ai->num_continents = MAX(map.num_continents, 0);
   data_turn_threats(pplayer, ai);
-  data_turn_explore(pplayer, ai);
+  /* What is left to explore costs a scan of the whole map and is read
+   * rarely: it is worked out on the first ask of the turn
+   * (ai_data_get_explore). */
   data_turn_stats(pplayer, ai);
   data_turn_diplomacy(pplayer, ai);
   data_turn_priorities(pplayer, ai);
@@ -409,6 +411,16 @@ struct ai_data *ai_data_get(struct player *pplayer)
   if (ai->num_continents != map.num_continents) {
     ai_data_turn_done(pplayer);
     ai_data_turn_init(pplayer);
+  }
+  return ai;
+}
+
+struct ai_data *ai_data_get_explore(struct player *pplayer)
+{
+  struct ai_data *ai = ai_data_get(pplayer);
+
+  if (!ai->explore.continent) {
+    data_turn_explore(pplayer, ai);
   }
   return ai;
 }

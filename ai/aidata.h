@@ -70,7 +70,8 @@ struct ai_data {
     int nuclear;     /* 0 none, 1 can build or has them, 2 both */
   } threats;
 
-  /* Per turn: what is still worth exploring. */
+  /* Per turn: what is still worth exploring, filled in by
+   * ai_data_get_explore (continent is null until then). */
   struct {
     bool *continent; /* num_continents + 1 */
     bool land_done;
@@ -132,6 +133,9 @@ void ai_data_turn_done(struct player *pplayer);
 /* The player's record, rebuilt first when the map's continent count
  * changed since it was built. */
 struct ai_data *ai_data_get(struct player *pplayer);
+/* As ai_data_get, with the explore part worked out for this turn: from
+ * the map as it is at the first call after ai_data_turn_init. */
+struct ai_data *ai_data_get_explore(struct player *pplayer);
 
 /* Ferry bookkeeping. */
 void ai_set_ferry(struct unit *punit, struct unit *ferry);

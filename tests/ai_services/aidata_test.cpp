@@ -137,18 +137,18 @@ TEST_F(AiDataTest, WithoutTheTargetsHandicapOnlyHutsAndEmptyEnemyCitiesCall)
 {
   make_ai(me());
   ai_data_turn_init(me());
-  EXPECT_TRUE(ai_data_get(me())->explore.sea_done);
-  EXPECT_TRUE(ai_data_get(me())->explore.land_done);
+  EXPECT_TRUE(ai_data_get_explore(me())->explore.sea_done);
+  EXPECT_TRUE(ai_data_get_explore(me())->explore.land_done);
 
   map_set_special(5, 5, S_HUT);
   ai_data_turn_init(me());
-  EXPECT_FALSE(ai_data_get(me())->explore.land_done);
-  EXPECT_TRUE(ai_data_get(me())->explore.continent[1]);
+  EXPECT_FALSE(ai_data_get_explore(me())->explore.land_done);
+  EXPECT_TRUE(ai_data_get_explore(me())->explore.continent[1]);
 
   /* A human counts as having every handicap: the unknown map calls. */
   ai_data_turn_init(friend_());
-  EXPECT_FALSE(ai_data_get(friend_())->explore.land_done);
-  EXPECT_TRUE(ai_data_get(friend_())->explore.continent[1]);
+  EXPECT_FALSE(ai_data_get_explore(friend_())->explore.land_done);
+  EXPECT_TRUE(ai_data_get_explore(friend_())->explore.continent[1]);
 }
 
 TEST_F(AiDataTest, AllianceLeaderIsTheAllyWithMostCities)
