@@ -24,10 +24,6 @@
 #include "unit.h"
 #include "unittype.h"
 
-/* Every assertion of the checks below is an invariant check. */
-#undef qv_assert
-#define qv_assert(cond) qv_check(cond)
-
 namespace {
 
 /* The limit of the sighting counters of a player's memory of a tile. */
@@ -40,20 +36,20 @@ void check_specials(void)
     const enum tile_special_type special = map_get_special(x, y);
 
     if (special & S_RAILROAD) {
-      qv_assert(special & S_ROAD);
+      qv_check(special & S_ROAD);
     }
     if (special & S_FARMLAND) {
-      qv_assert(special & S_IRRIGATION);
+      qv_check(special & S_IRRIGATION);
     }
     if (special & S_SPECIAL_1) {
-      qv_assert(!(special & S_SPECIAL_2));
+      qv_check(!(special & S_SPECIAL_2));
     }
-    qv_assert(terrain >= T_ARCTIC && terrain <= T_TUNDRA);
+    qv_check(terrain >= T_ARCTIC && terrain <= T_TUNDRA);
     if (special & S_MINE) {
-      qv_assert(get_tile_type(terrain)->mining_result == terrain);
+      qv_check(get_tile_type(terrain)->mining_result == terrain);
     }
     if (special & S_IRRIGATION) {
-      qv_assert(get_tile_type(terrain)->irrigation_result == terrain);
+      qv_check(get_tile_type(terrain)->irrigation_result == terrain);
     }
   } whole_map_iterate_end;
 }
@@ -99,12 +95,12 @@ void check_fow(void)
       continue;
     }
     for (int i = 0; i < ntiles; i++) {
-      qv_assert(c.seen[i] < SEEN_LIMIT);
-      qv_assert(c.own_seen[i] < SEEN_LIMIT);
-      qv_assert(c.pending_seen[i] < SEEN_LIMIT);
-      qv_assert(c.own_seen[i] <= c.seen[i]);
+      qv_check(c.seen[i] < SEEN_LIMIT);
+      qv_check(c.own_seen[i] < SEEN_LIMIT);
+      qv_check(c.pending_seen[i] < SEEN_LIMIT);
+      qv_check(c.own_seen[i] <= c.seen[i]);
       if (((known[static_cast<size_t>(i)] >> bit) & 1) != 0) {
-        qv_assert(c.pending_seen[i] == 0);
+        qv_check(c.pending_seen[i] == 0);
       }
     }
   } players_iterate_end;
@@ -119,8 +115,8 @@ void check_misc(void)
       nbarbs++;
     }
   } players_iterate_end;
-  qv_assert(nbarbs == game.nbarbarians);
-  qv_assert(game.nplayers <= MAX_NUM_PLAYER_SLOTS);
+  qv_check(nbarbs == game.nbarbarians);
+  qv_check(game.nplayers <= MAX_NUM_PLAYER_SLOTS);
 }
 
 void check_map(void)
@@ -133,9 +129,9 @@ void check_map(void)
     struct city *pcity = ptile->city;
 
     if (ptile->terrain == T_OCEAN) {
-      qv_assert(ptile->continent == 0);
+      qv_check(ptile->continent == 0);
     } else {
-      qv_assert(ptile->continent != 0);
+      qv_check(ptile->continent != 0);
       /* Land next to land has the same number.  The relation is
        * symmetric, so each pair of neighbours is compared once: from the
        * tile whose neighbour it is to the east or on the row below (the
@@ -151,25 +147,25 @@ void check_map(void)
         const struct tile *adjacent = map_get_tile(x1, y1);
 
         if (adjacent->terrain != T_OCEAN) {
-          qv_assert(adjacent->continent == ptile->continent);
+          qv_check(adjacent->continent == ptile->continent);
         }
       }
     }
 
     if (pcity) {
-      qv_assert(same_pos(pcity->x, pcity->y, x, y));
+      qv_check(same_pos(pcity->x, pcity->y, x, y));
     }
 
     unit_list_iterate(&ptile->units, punit) {
-      qv_assert(same_pos(punit->x, punit->y, x, y));
+      qv_check(same_pos(punit->x, punit->y, x, y));
 
       /* Units that share a tile are allied, with each other and with
        * the city there. */
       if (pcity) {
-        qv_assert(pplayers_allied(city_owner(pcity), unit_owner(punit)));
+        qv_check(pplayers_allied(city_owner(pcity), unit_owner(punit)));
       }
       unit_list_iterate(&ptile->units, punit2) {
-        qv_assert(pplayers_allied(unit_owner(punit2), unit_owner(punit)));
+        qv_check(pplayers_allied(unit_owner(punit2), unit_owner(punit)));
       } unit_list_iterate_end;
     } unit_list_iterate_end;
   } whole_map_iterate_end;
@@ -179,7 +175,7 @@ void check_cities(void)
 {
   players_iterate(pplayer) {
     city_list_iterate(pplayer->cities, pcity) {
-      qv_assert(city_owner(pcity) == pplayer);
+      qv_check(city_owner(pcity) == pplayer);
       sanity_check_city(pcity);
     } city_list_iterate_end;
   } players_iterate_end;
@@ -191,7 +187,7 @@ void check_cities(void)
     if (!pcity) {
       continue;
     }
-    qv_assert(map_to_city_map(&city_x, &city_y, pcity, x, y));
+    qv_check(map_to_city_map(&city_x, &city_y, pcity, x, y));
     if (pcity->city_map[city_x][city_y] != C_TILE_WORKER) {
       freelog(LOG_ERROR,
               "%d,%d is listed as being worked by %s on the map, but %s "
@@ -208,11 +204,11 @@ void check_units(void)
     unit_list_iterate(pplayer->units, punit) {
       const int x = punit->x, y = punit->y;
 
-      qv_assert(unit_owner(punit) == pplayer);
-      qv_assert(is_normal_map_pos(x, y));
+      qv_check(unit_owner(punit) == pplayer);
+      qv_check(is_normal_map_pos(x, y));
 
       if (punit->homecity != 0) {
-        qv_assert(player_find_city_by_id(pplayer, punit->homecity));
+        qv_check(player_find_city_by_id(pplayer, punit->homecity));
       }
 
       if (!can_unit_continue_current_activity(punit)) {
@@ -225,22 +221,22 @@ void check_units(void)
       const struct city *pcity = map_get_city(x, y);
 
       if (pcity) {
-        qv_assert(pplayers_allied(city_owner(pcity), pplayer));
+        qv_check(pplayers_allied(city_owner(pcity), pplayer));
       } else if (map_get_terrain(x, y) == T_OCEAN) {
-        qv_assert(ground_unit_transporter_capacity(x, y, pplayer) >= 0);
+        qv_check(ground_unit_transporter_capacity(x, y, pplayer) >= 0);
       }
 
-      qv_assert(punit->moves_left >= 0);
-      qv_assert(punit->hp > 0);
+      qv_check(punit->moves_left >= 0);
+      qv_check(punit->hp > 0);
 
       if (!pcity && map_get_terrain(x, y) == T_OCEAN
           && is_ground_unit(punit)) {
-        qv_assert(punit->transported_by != -1);
+        qv_check(punit->transported_by != -1);
 
         const struct unit *ptrans = find_unit_by_id(punit->transported_by);
 
-        qv_assert(ptrans);
-        qv_assert(!is_ground_unit(ptrans));
+        qv_check(ptrans);
+        qv_check(!is_ground_unit(ptrans));
       }
 
       /* No transporter carries more than it holds. */
@@ -251,7 +247,7 @@ void check_units(void)
           carried++;
         }
       } unit_list_iterate_end;
-      qv_assert(carried <= get_transporter_capacity(punit));
+      qv_check(carried <= get_transporter_capacity(punit));
     } unit_list_iterate_end;
   } players_iterate_end;
 }
@@ -266,7 +262,7 @@ void check_players(void)
         palaces++;
       }
     } city_list_iterate_end;
-    qv_assert(palaces <= 1);
+    qv_check(palaces <= 1);
 
     players_iterate(pplayer2) {
       const struct player_diplstate *state =
@@ -274,9 +270,9 @@ void check_players(void)
       const struct player_diplstate *state2 =
           pplayer_get_diplstate(pplayer2, pplayer);
 
-      qv_assert(state->type == state2->type);
+      qv_check(state->type == state2->type);
       if (state->type == DS_CEASEFIRE) {
-        qv_assert(state->turns_left == state2->turns_left);
+        qv_check(state->turns_left == state2->turns_left);
       }
     } players_iterate_end;
   } players_iterate_end;
@@ -285,10 +281,10 @@ void check_players(void)
     const struct player *pplayer = &game.players[i];
 
     if (!pplayer->is_alive) {
-      qv_assert(unit_list_size(&pplayer->units) == 0);
-      qv_assert(city_list_size(&pplayer->cities) == 0);
+      qv_check(unit_list_size(&pplayer->units) == 0);
+      qv_check(city_list_size(&pplayer->cities) == 0);
     }
-    qv_assert(!pplayer->is_dying);
+    qv_check(!pplayer->is_dying);
   }
 }
 
@@ -335,11 +331,11 @@ void sanity_check(void)
 
 void real_sanity_check_city(struct city *pcity, const char *file, int line)
 {
-  qv_assert(pcity->size >= 1);
-  qv_assert(is_normal_map_pos(pcity->x, pcity->y));
+  qv_check(pcity->size >= 1);
+  qv_check(is_normal_map_pos(pcity->x, pcity->y));
   unit_list_iterate(&pcity->units_supported, punit) {
-    qv_assert(punit->homecity == pcity->id);
-    qv_assert(punit->owner == pcity->owner);
+    qv_check(punit->homecity == pcity->id);
+    qv_check(punit->owner == pcity->owner);
   } unit_list_iterate_end;
 
   int workers = 0;
@@ -348,7 +344,7 @@ void real_sanity_check_city(struct city *pcity, const char *file, int line)
     int map_x, map_y;
 
     if (!city_map_to_map(&map_x, &map_y, pcity, x, y)) {
-      qv_assert(get_worker_city(pcity, x, y) == C_TILE_UNAVAILABLE);
+      qv_check(get_worker_city(pcity, x, y) == C_TILE_UNAVAILABLE);
       continue;
     }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client_process.h"
 #include "harness.h"
 
 namespace {
@@ -167,77 +168,6 @@ Capture capture(const std::string &dir, const std::string &keep_png = "")
           static_cast<std::streamsize>(c.rgb.size()));
   return c;
 }
-
-/* One run of zyrclient with its own HOME and working directory. */
-class ClientProcess {
-public:
-  ClientProcess(const std::string &home, int port, const std::string &user,
-                const std::string &tileset)
-      : home_(home)
-  {
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (chdir(home.c_str()) != 0) {
-        _exit(127);
-      }
-
-      const int fd = open((home + "/client.log").c_str(),
-                          O_WRONLY | O_CREAT | O_APPEND, 0600);
-
-      if (fd >= 0) {
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-      }
-      setenv("HOME", home.c_str(), 1);
-      setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
-      const std::string port_text = std::to_string(port);
-
-      execl(ZYR_CLIENT_BINARY, ZYR_CLIENT_BINARY, "--autoconnect", "-s",
-            "127.0.0.1", "-p", port_text.c_str(), "-n", user.c_str(), "-t",
-            tileset.c_str(), static_cast<char *>(nullptr));
-      _exit(127);
-    }
-  }
-  ~ClientProcess() { stop(); }
-  ClientProcess(const ClientProcess &) = delete;
-  ClientProcess &operator=(const ClientProcess &) = delete;
-
-  bool running()
-  {
-    if (pid_ <= 0) {
-      return false;
-    }
-
-    int status;
-
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    return true;
-  }
-  void stop()
-  {
-    if (running()) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  std::string log() const
-  {
-    std::ifstream in(home_ + "/client.log");
-    std::stringstream s;
-
-    s << in.rdbuf();
-    return s.str();
-  }
-
-private:
-  std::string home_;
-  pid_t pid_ = -1;
-};
 
 /* Types a password into the focused entry and presses Return.  The X
  * server hands the keys to the client in order, and the client handles

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "client_process.h"
 #include "harness.h"
 
 namespace {
@@ -150,80 +151,6 @@ std::vector<unsigned char> record_game(std::string *why)
   std::filesystem::remove_all(tmpl);
   return bytes;
 }
-
-/* zyrclient --autoconnect to a port, with its own HOME. */
-class ClientProcess {
-public:
-  ClientProcess(const std::string &home, int port) : home_(home)
-  {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open((home + "/client.log").c_str(),
-                          O_WRONLY | O_CREAT | O_APPEND, 0600);
-
-      if (fd >= 0) {
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-      }
-      if (chdir(home.c_str()) != 0) {
-        _exit(127);
-      }
-      setenv("HOME", home.c_str(), 1);
-      setenv("QUORVAN_PATH", ZYR_SOURCE_DIR "/data", 1);
-      const std::string port_text = std::to_string(port);
-
-      execl(ZYR_CLIENT_BINARY, ZYR_CLIENT_BINARY, "--autoconnect", "-s",
-            "127.0.0.1", "-p", port_text.c_str(), "-n", "Radomir",
-            static_cast<char *>(nullptr));
-      _exit(127);
-    }
-  }
-  ~ClientProcess()
-  {
-    if (running()) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  ClientProcess(const ClientProcess &) = delete;
-  ClientProcess &operator=(const ClientProcess &) = delete;
-
-  bool running()
-  {
-    if (pid_ <= 0) {
-      return false;
-    }
-
-    int status = 0;
-
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      how_ = WIFSIGNALED(status)
-                 ? "killed by signal " + std::to_string(WTERMSIG(status))
-                 : "exited with status " + std::to_string(WEXITSTATUS(status));
-      return false;
-    }
-    return true;
-  }
-  const std::string &how() const { return how_; }
-  std::string log_tail() const
-  {
-    std::ifstream in(home_ + "/client.log");
-    std::stringstream s;
-
-    s << in.rdbuf();
-
-    const std::string all = s.str();
-
-    return all.size() > 4000 ? all.substr(all.size() - 4000) : all;
-  }
-
-private:
-  std::string home_;
-  pid_t pid_ = -1;
-  std::string how_;
-};
 
 /* Pixels of the overview's colour of known ocean on the screen, through
  * ImageMagick; -1 without a capture. */
@@ -354,7 +281,7 @@ TEST(HostileServer, MutatedGamesLeaveTheClientRunning)
     ASSERT_GE(listener, 0);
 
     {
-      ClientProcess client(home, port);
+      ClientProcess client(home, port, "Radomir");
       struct pollfd p = {listener, POLLIN, 0};
 
       ASSERT_GT(poll(&p, 1, 60000), 0) << "the client did not connect\n"
