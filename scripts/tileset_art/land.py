@@ -521,24 +521,31 @@ def draw_fog(geo):
 
 
 def draw_darkness(geo, bits):
+    """Overhead: the edge of a known tile towards unknown ones, a solid band
+    then a dithered one, in whole pixels (the client keeps a pixel of a
+    sprite wherever it is not wholly transparent, so a soft gradient would
+    come out as a hard black half tile)."""
     def draw(cr):
         w, h = geo.w, geo.h
+        solid_w, solid_h = max(1, w // 10), max(1, h // 10)
+        band_w, band_h = max(2, w // 5), max(2, h // 5)
         for b, side in enumerate("nsew"):
             if not bits & (1 << b):
                 continue
-            if side == "n":
-                g = cairo.LinearGradient(0, 0, 0, h / 2)
-            elif side == "s":
-                g = cairo.LinearGradient(0, h, 0, h / 2)
-            elif side == "w":
-                g = cairo.LinearGradient(0, 0, w / 2, 0)
-            else:
-                g = cairo.LinearGradient(w, 0, w / 2, 0)
-            g.add_color_stop_rgba(0, 0, 0, 0, 1)
-            g.add_color_stop_rgba(1, 0, 0, 0, 0)
-            cr.rectangle(0, 0, w, h)
-            cr.set_source(g)
-            cr.fill()
+            for y in range(h):
+                for x in range(w):
+                    if side == "n":
+                        d, solid, band = y, solid_h, band_h
+                    elif side == "s":
+                        d, solid, band = h - 1 - y, solid_h, band_h
+                    elif side == "w":
+                        d, solid, band = x, solid_w, band_w
+                    else:
+                        d, solid, band = w - 1 - x, solid_w, band_w
+                    if d < solid or (d < band and (x + y) % 2 == 0):
+                        cr.rectangle(x, y, 1, 1)
+        rgb(cr, (0, 0, 0, 255))
+        cr.fill()
     return draw
 
 

@@ -207,6 +207,23 @@ def check_dither(ts, name):
     return faults
 
 
+def check_darkness(ts, name):
+    """The overhead edge of the known area towards unknown tiles darkens a
+    band along each side it names, not the whole half tile: the client keeps
+    every pixel that is not wholly transparent, so what it keeps of one side
+    is at most a quarter of the tile."""
+    if ts.iso:
+        return []
+    faults = []
+    for tag in sorted(t for t in ts.cells if t.startswith("tx.darkness_")):
+        sides = sum(int(c) for c in tag[len("tx.darkness_"):] if c.isdigit())
+        kept = len(opaque_at(ts.surface(tag), 0))
+        if kept > sides * ts.tw * ts.th / 4:
+            faults.append("%s: %s darkens %d pixels, more than a quarter of the tile "
+                          "for each of its %d sides" % (name, tag, kept, sides))
+    return faults
+
+
 def iou(a, b):
     inter = sum(1 for p, q in zip(a, b) if p and q)
     union = sum(1 for p, q in zip(a, b) if p or q)
@@ -508,6 +525,7 @@ def main():
         faults += check_outlines(ts, name, units, specials)
         faults += check_flags(ts, name, units)
         faults += check_dither(ts, name)
+        faults += check_darkness(ts, name)
         contact_sheet(ts, units, os.path.join(out_dir, "%s-units.png" % name))
         contact_sheet(ts, specials, os.path.join(out_dir, "%s-resources.png" % name))
         city_tags = sorted((t for t in ts.cells if t.startswith("city.") and t.split(".")[1][0]
