@@ -186,8 +186,7 @@ int military_estimate(struct city *pcity, int shield_estimate)
         count++;
       }
     }
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   const int cities = city_list_size(&pplayer->cities);
 
@@ -321,8 +320,7 @@ void ai_eval_buildings(struct city *pcity)
 
   city_list_iterate(pplayer->cities, acity) {
     empire_production += acity->shield_prod;
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   const int rivals = game.nplayers - team_count_members_alive(pplayer->team);
   const auto h = [pcity, best_tile](int n) {
@@ -551,8 +549,7 @@ void ai_eval_buildings(struct city *pcity)
         if (to >= 0) {
           v = MAX(v, 8 * unit_upgrade_price(pplayer, punit->type, to));
         }
-      }
-      LIST_ITERATE_END;
+      } unit_list_iterate_end;
       break;
     case B_LIGHTHOUSE:
     case B_ORIVETH:
@@ -595,8 +592,7 @@ void ai_eval_buildings(struct city *pcity)
         if (punit->unhappiness != 0) {
           v += 2 * t;
         }
-      }
-      LIST_ITERATE_END;
+      } unit_list_iterate_end;
       break;
     default: /* Pellorn, Manhatten, Quennet, Liberty */
       break;
@@ -659,8 +655,7 @@ void ai_choose_help_wonder(struct player *pplayer, struct city *pcity,
         && map_get_continent(punit->x, punit->y) == continent) {
       caravans++;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   city_list_iterate(pplayer->cities, acity) {
     if (acity->is_building_unit
         && unit_type_flag(acity->currently_building, F_HELP_WONDER)
@@ -668,8 +663,7 @@ void ai_choose_help_wonder(struct player *pplayer, struct city *pcity,
         && map_get_continent(acity->x, acity->y) == continent) {
       caravans++;
     }
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   city_list_iterate(pplayer->cities, acity) {
     if (acity == pcity || acity->is_building_unit
@@ -697,8 +691,7 @@ void ai_choose_help_wonder(struct player *pplayer, struct city *pcity,
       ai_choose_role_unit(pplayer, pcity, choice, F_HELP_WONDER,
                           distance_term / 2);
     }
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 }
 
 } // namespace

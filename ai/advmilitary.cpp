@@ -91,8 +91,7 @@ int defense_sum(struct city *pcity, bool igwall)
 
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
     sum += assess_defense_unit(pcity, punit, igwall);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return static_cast<int>(MIN(sum, static_cast<long long>(INT_MAX)));
 }
 
@@ -119,8 +118,7 @@ int assess_defense_quadratic(struct city *pcity)
 
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
     s += base_assess_defense_unit(pcity, punit, false, false, w);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   if (s > DEFENSE_LARGE) {
     freelog(LOG_VERBOSE,
             "Very large defense in assess_defense_quadratic: %lld in %s", s,
@@ -318,8 +316,7 @@ int assess_danger(struct city *pcity)
     if (unit_flag(punit, F_PIKEMEN)) {
       pikemen = true;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 
   /* 0 total, 1 stopped by walls, 2 ships past walls, 3 aircraft past
    * walls, 4 missiles. */
@@ -389,8 +386,7 @@ int assess_danger(struct city *pcity)
           igwall_danger += w;
         }
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
   } players_iterate_end;
 
   pcity->ai.wallvalue =
@@ -435,8 +431,7 @@ void assess_danger_player(struct player *pplayer)
 {
   city_list_iterate(pplayer->cities, pcity) {
     (void)assess_danger(pcity);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 }
 
 namespace {
@@ -1057,8 +1052,7 @@ void establish_city_distances(struct player *pplayer, struct city *pcity)
       othercity->ai.distance_to_wonder_city = dist;
     }
     pcity->ai.downtown += MAX(0, 5 - (dist + move_rate - 1) / move_rate);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 }
 
 void military_advisor_choose_tech(struct player *pplayer,

@@ -182,8 +182,7 @@ void resolve_city_emergency(struct player *pplayer, struct city *pcity)
 
     unit_list_iterate(pcity->units_supported, punit) {
       units.push_back(punit->id);
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
     for (int id : units) {
       struct unit *punit = player_find_unit_by_id(pplayer, id);
 
@@ -243,16 +242,14 @@ void ai_manage_buildings(struct player *pplayer)
     if (!has_palace && gov->corruption_level != 0) {
       palace_want += 8LL * pcity->corruption;
     }
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   unit_list_iterate(pplayer->units, punit) {
     if (is_sailing_unit(punit)) {
       totals[B_ORIVETH] += static_cast<long long>(unit_type(punit)->build_cost)
                            * 6 / MAX(1, unit_type(punit)->move_rate);
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   totals[B_ORIVETH] = totals[B_ORIVETH] * ORIVETH_SHIELDS
                       / MAX(1, 24 * improvement_value(B_ORIVETH));
 
@@ -288,8 +285,7 @@ void ai_manage_buildings(struct player *pplayer)
     pcity->ai.building_want[B_PALACE] = clamp_int(palace_want);
     pcity->ai.building_want[B_HANGING] =
         clamp_int(pcity->ai.building_want[B_HANGING] + totals[B_CURE]);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   city_list_iterate(pplayer->cities, pcity) {
     if (!pcity->is_building_unit && is_wonder(pcity->currently_building)) {
@@ -299,11 +295,9 @@ void ai_manage_buildings(struct player *pplayer)
             acity->ai.building_want[id] += pcity->shield_stock / 2;
           }
         }
-      }
-      LIST_ITERATE_END;
+      } city_list_iterate_end;
     }
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 }
 
 void ai_city_choose_build(struct player *pplayer, struct city *pcity)
@@ -423,8 +417,7 @@ void ai_upgrade_units(struct city *pcity, int limit, bool military)
 
   unit_list_iterate(map_get_tile(pcity->x, pcity->y)->units, punit) {
     ids.push_back(punit->id);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 
   for (int id : ids) {
     struct unit *punit = find_unit_by_id(id);
@@ -515,10 +508,8 @@ void ai_spend_gold(struct player *pplayer)
           && punit->homecity == pcity->id) {
         explorers.push_back(punit->id);
       }
-    }
-    LIST_ITERATE_END;
-  }
-  LIST_ITERATE_END;
+    } unit_list_iterate_end;
+  } city_list_iterate_end;
   for (int id : explorers) {
     struct unit *punit = player_find_unit_by_id(pplayer, id);
 
@@ -543,8 +534,7 @@ void ai_spend_gold(struct player *pplayer)
         best_want = acity->ai.choice.want;
         pcity = acity;
       }
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
     if (!pcity) {
       break;
     }
@@ -616,8 +606,7 @@ void ai_spend_gold(struct player *pplayer)
 
   city_list_iterate(pplayer->cities, pcity) {
     ai_upgrade_units(pcity, reserve, false);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   freelog(LOG_DEBUG, "%s wants to keep %d in reserve (tax factor %d)",
           pplayer->name, reserve, pplayer->ai.maxbuycost);
@@ -662,8 +651,7 @@ void ai_manage_cities(struct player *pplayer)
 
   city_list_iterate(pplayer->cities, pcity) {
     ids.push_back(pcity->id);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   for (int id : ids) {
     struct city *pcity = find_city_by_id(id);
@@ -686,14 +674,12 @@ void ai_manage_cities(struct player *pplayer)
     establish_city_distances(pplayer, pcity);
     contemplate_terrain_improvements(pcity);
     contemplate_new_city(pcity);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
   end_virtual_target_records();
 
   city_list_iterate(pplayer->cities, pcity) {
     ai_city_choose_build(pplayer, pcity);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   ai_spend_gold(pplayer);
   ai_government_tech_hints(pplayer);

@@ -66,8 +66,7 @@ void data_turn_threats(struct player *pplayer, struct ai_data *ai)
       if (c >= 0) {
         ai->threats.continent[c] = true;
       }
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
 
     unit_list_iterate(aplayer->units, punit) {
       const struct unit_type *ptype = unit_type(punit);
@@ -99,8 +98,7 @@ void data_turn_threats(struct player *pplayer, struct ai_data *ai)
           && (ai->threats.sea || !can_build_coastal)) {
         break;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
 
     for (int i = 0; i < num_role_units(F_NUCLEAR); i++) {
       if (can_player_build_unit_direct(aplayer, get_role_unit(F_NUCLEAR, i))) {
@@ -186,8 +184,7 @@ void data_turn_stats(struct player *pplayer, struct ai_data *ai)
     }
     ai->stats.average_production += pcity->shield_surplus;
     ncities++;
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
   if (ncities > 0) {
     ai->stats.average_production /= ncities;
   }
@@ -229,8 +226,7 @@ void data_turn_stats(struct player *pplayer, struct ai_data *ai)
         BV_SET(ai->stats.diplomat_reservations, pcity->id);
       }
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 }
 
 /* Step 6: diplomacy and the alliance records. */

@@ -92,8 +92,7 @@ int count_own_diplomats(const struct player *pplayer, int x, int y)
     if (unit_owner(aunit) == pplayer && unit_flag(aunit, F_DIPLOMAT)) {
       count++;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return count;
 }
 
@@ -152,8 +151,7 @@ int best_defence_on_tile(int x, int y)
     const struct unit_type *ptype = unit_type(aunit);
 
     best = MAX(best, aunit->hp * ptype->defense_strength * ptype->firepower);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return best;
 }
 

@@ -113,8 +113,7 @@ struct unit *appoint_passenger(struct unit *boat)
       return aunit;
     }
     escort = aunit;
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return escort;
 }
 
@@ -202,8 +201,7 @@ int look_for_charge(struct player *pplayer, struct unit *punit,
       best = val;
       *aunit = buddy;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 
   if (unit_type(punit)->move_type == LAND_MOVING) {
     city_list_iterate(pplayer->cities, mycity) {
@@ -222,8 +220,7 @@ int look_for_charge(struct player *pplayer, struct unit *punit,
         best = val;
         *acity = mycity;
       }
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
   }
 
   const int want = static_cast<int>(best * 100 / def);
@@ -321,8 +318,7 @@ bool ai_ferry_findcargo(struct unit *punit)
         cargo = aunit;
         break;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
   }
   pf_destroy_map(search);
 
@@ -434,8 +430,7 @@ struct city *wonder_on_continent(struct player *pplayer, int cont)
         && map_get_continent(pcity->x, pcity->y) == cont) {
       return pcity;
     }
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
   return nullptr;
 }
 
@@ -483,8 +478,7 @@ void ai_manage_caravan(struct player *pplayer, struct unit *punit)
       best = trade;
       best_city = pcity;
     }
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   if (!best_city) {
     return;

@@ -60,8 +60,7 @@ void refresh_and_arrange(struct player *pplayer, bool trade_partners)
   city_list_iterate(pplayer->cities, pcity) {
     generic_city_refresh(pcity, trade_partners, nullptr);
     auto_arrange_workers(pcity);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 }
 
 /* Switches the player to each government in turn and stores the worth
@@ -85,8 +84,7 @@ void evaluate_governments(struct player *pplayer, struct ai_data *ai)
 
     city_list_iterate(pplayer->cities, pcity) {
       val += ai_eval_calc_city(pcity, ai);
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
 
     const int bonus = government_ability_bonus(gov, &val);
 
@@ -127,8 +125,7 @@ void ai_player_cities_refresh(struct player *pplayer)
 {
   city_list_iterate(pplayer->cities, pcity) {
     generic_city_refresh(pcity, true, nullptr);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 }
 
 void ai_manage_taxes(struct player *pplayer)

@@ -88,8 +88,7 @@ void init_settlers(void)
       city_map_checked_iterate(pcity->x, pcity->y, cx, cy, mx, my) {
         (*minimap_entry(mx, my))--;
       } city_map_checked_iterate_end;
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
   } players_iterate_end;
 }
 
@@ -145,8 +144,7 @@ struct unit *other_passengers(struct unit *punit)
     if (is_ground_unit(aunit) && aunit != punit) {
       return aunit;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return nullptr;
 }
 
@@ -171,8 +169,7 @@ void assign_settlers_player(struct player *pplayer)
     } else {
       map_get_tile(punit->x, punit->y)->assigned |= ~mask;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 }
 
 void assign_settlers(void)
@@ -221,12 +218,10 @@ void assign_territory_player(struct player *pplayer)
     } else {
       assign_region(punit->x, punit->y, n, rate / SINGLE_MOVE + 1, false);
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   city_list_iterate(pplayer->cities, pcity) {
     assign_region(pcity->x, pcity->y, n, 3, false);
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 }
 
 void assign_territory(void)
@@ -280,8 +275,7 @@ bool is_already_assigned(struct unit *myunit, struct player *pplayer, int x,
       if (unit_flag(myunit, F_SETTLERS) && unit_flag(punit, F_SETTLERS)) {
         return true;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
     return false;
   }
   return (map_get_tile(x, y)->assigned & (1 << pplayer->player_no)) != 0;
@@ -338,8 +332,7 @@ int find_boat(struct player *pplayer, int *x, int *y, int cap)
       *x = aunit->x;
       *y = aunit->y;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return id;
 }
 

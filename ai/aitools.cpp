@@ -70,8 +70,7 @@ struct city *dist_nearest_city(struct player *pplayer, int x, int y,
         dist = city_dist;
         pc = pcity;
       }
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
   } players_iterate_end;
 
   return pc;
@@ -170,8 +169,7 @@ void ai_advisor_choose_building(struct city *pcity, struct ai_choice *choice)
     cities++;
     danger += acity->ai.danger;
     downtown += acity->ai.downtown;
-  }
-  LIST_ITERATE_END;
+  } city_list_iterate_end;
 
   const bool building_wonder =
       !pcity->is_building_unit && is_wonder(pcity->currently_building);
@@ -404,8 +402,7 @@ int stack_cost(struct unit *pdefender)
 
   unit_list_iterate(map_get_tile(pdefender->x, pdefender->y)->units, aunit) {
     cost += unit_type(aunit)->build_cost;
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return cost;
 }
 
@@ -463,8 +460,7 @@ void ai_gothere_bodyguard(struct unit *punit, int x, int y)
 
   unit_list_iterate(map_get_tile(x, y)->units, aunit) {
     danger += unit_att_rating(aunit);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 
   struct city *pcity = map_get_city(x, y);
 
@@ -712,7 +708,6 @@ bool ai_assess_military_unhappiness(struct city *pcity, struct government *g)
     if (happy_cost > 0) {
       unhap += happy_cost;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return unhap > 0;
 }

@@ -192,8 +192,7 @@ std::vector<int> unit_id_snapshot(struct player *pplayer)
   ids.reserve(static_cast<size_t>(unit_list_size(&pplayer->units)));
   unit_list_iterate(pplayer->units, punit) {
     ids.push_back(punit->id);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return ids;
 }
 
@@ -235,8 +234,7 @@ bool unit_can_be_retired(struct unit *punit)
       if (pplayers_at_war(unit_owner(aunit), owner)) {
         return false;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
   } square_iterate_end;
   return true;
 }
@@ -358,8 +356,7 @@ bool stay_and_defend(struct unit *punit)
     if (pdefender != punit && pdefender->homecity == pcity->id) {
       has_defense = true;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 
   if (!has_defense && pcity->ai.danger > 0
       && ai_unit_make_homecity(punit, pcity)) {
@@ -390,8 +387,7 @@ void ai_military_findjob(struct player *pplayer, struct unit *punit)
           && assess_defense_unit(pcity, aunit, false) >= val) {
         val = 0;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
 
     if (unit_def_rating_basic_sq(punit) != 0 && ptype->defense_strength != 0) {
       q = 2LL * pcity->ai.danger

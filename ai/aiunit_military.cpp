@@ -146,8 +146,7 @@ void reinforcements_cost_and_value(struct unit *punit, int x, int y,
         *value += val;
         *cost += unit_type(aunit)->build_cost;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
   } square_iterate_end;
 }
 
@@ -248,8 +247,7 @@ bool has_defense(struct city *pcity)
         && punit->hp != 0) {
       return true;
     }
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   return false;
 }
 
@@ -398,8 +396,7 @@ void add_military_threats(struct player *pplayer, struct unit *punit,
       }
     }
     invasion_funct(aunit, false, unit_move_rate(aunit) / SINGLE_MOVE, which);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 }
 
 /* The part of our loaded ferries elsewhere than the unit. */
@@ -421,8 +418,7 @@ void add_ferry_threats(struct player *pplayer, struct unit *punit)
       invasion_funct(aunit, true, 1, 1);
     }
     invasion_funct(aunit, false, 2, 1);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 }
 
 /* Fresh records of every enemy city of the unit: its reinforcements and
@@ -462,8 +458,7 @@ void make_target_records(struct player *pplayer, struct unit *punit)
       acity->ai.invasion = 0;
       reinforcements_cost_and_value(punit, acity->x, acity->y,
                                     &acity->ai.attack, &acity->ai.bcost);
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
   } players_iterate_end;
   add_military_threats(pplayer, punit, keep ? &kept_targets.added : nullptr);
   if (keep) {
@@ -474,8 +469,7 @@ void make_target_records(struct player *pplayer, struct unit *punit)
       city_list_iterate(aplayer->cities, acity) {
         kept_targets.targets.push_back({acity->id, acity->ai.invasion,
                                         acity->ai.attack, acity->ai.bcost});
-      }
-      LIST_ITERATE_END;
+      } city_list_iterate_end;
     } players_iterate_end;
     kept_targets.made = true;
   }
@@ -688,8 +682,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           *y = acity->y;
         }
       }
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
 
     /* Enemy units outside cities. */
     unit_list_iterate(aplayer->units, aunit) {
@@ -744,8 +737,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
         *x = aunit->x;
         *y = aunit->y;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
   } players_iterate_end;
 
   return best;
@@ -776,8 +768,7 @@ bool is_my_turn(struct unit *punit, struct unit *pdef)
       if (val < theirs && ai_fuzzy(unit_owner(punit), true)) {
         return false;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
   } square_iterate_end;
   return true;
 }
@@ -949,8 +940,7 @@ struct city *find_nearest_safe_city(struct unit *punit)
         best_cost = cost;
         best = acity;
       }
-    }
-    LIST_ITERATE_END;
+    } city_list_iterate_end;
   } players_iterate_end;
   return best;
 }

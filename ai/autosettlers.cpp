@@ -288,8 +288,7 @@ int road_bonus(int x, int y, enum tile_special_type spc)
           || punit->activity == ACTIVITY_RAILROAD) {
         rd[k] = true;
       }
-    }
-    LIST_ITERATE_END;
+    } unit_list_iterate_end;
     te[k] = ptile->terrain == T_MOUNTAINS || ptile->terrain == T_OCEAN;
   }
 
@@ -589,8 +588,7 @@ void auto_settlers_player(struct player *pplayer)
 
   unit_list_iterate(pplayer->units, punit) {
     ids.push_back(punit->id);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
 
   for (const int id : ids) {
     struct unit *punit = player_find_unit_by_id(pplayer, id);

@@ -61,8 +61,7 @@ void release_ai_roles(struct player *pplayer)
 
   unit_list_iterate(pplayer->units, punit) {
     ids.push_back(punit->id);
-  }
-  LIST_ITERATE_END;
+  } unit_list_iterate_end;
   for (int id : ids) {
     struct unit *punit = player_find_unit_by_id(pplayer, id);
 
