@@ -255,7 +255,8 @@ void end_turn_activities(void)
   /* All of it inside one freeze. */
   const buffered_list_output buffered(&game.game_connections);
 
-  sanity_check();
+  /* The start of the turn recounted the sighting counters. */
+  sanity_check_tallied();
   before_end_year();
   lsend_packet_generic_empty(&game.game_connections, PACKET_FREEZE_HINT);
 
