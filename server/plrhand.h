@@ -4,8 +4,9 @@
  * players and civil war, and the player requests of clients.  The
  * notifications to players are in notify.h.
  *
- * plrhand.cpp holds player information, slots, contact and turn order; plrhand_research.cpp research; plrhand_gov.cpp rates and
- * government; plrhand_pacts.cpp pacts, death and civil war.
+ * plrhand.cpp holds player information, slots, contact and turn order;
+ * plrhand_research.cpp research; plrhand_gov.cpp rates and government;
+ * plrhand_pacts.cpp pacts, death and civil war.
  */
 #pragma once
 
