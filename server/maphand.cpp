@@ -118,6 +118,8 @@ void player_tile_init(int x, int y, struct player *pplayer)
   }
   plrseen.own_seen = plrseen.seen;
   plrtile->last_updated = NEVER_SEEN_YEAR;
+  /* The arrays are new and the tally was reset: only the new state
+   * counts. */
   broken_seen_tally[pplayer->player_no] +=
       static_cast<int>(refs_broken(plrseen, map_is_known(x, y, pplayer)));
 }
