@@ -216,9 +216,9 @@ void check_fow(bool recount)
       continue;
     }
     if (recount) {
-      std::uint16_t top = 0; /* the largest counter */
-      std::uint16_t broken =
-          0; /* non-zero: own above seen, or pending known */
+      /* The largest counter; non-zero when own is above seen, or a known
+       * tile has pending sightings. */
+      std::uint16_t top = 0, broken = 0;
 
       for (int i = 0; i < ntiles; i++) {
         const std::uint16_t most =
