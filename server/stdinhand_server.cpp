@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ailog.h"
 #include "auth.h"
 #include "city.h"
 #include "connecthand.h"
@@ -24,6 +23,7 @@
 #include "log.h"
 #include "map.h"
 #include "meta.h"
+#include "objlog.h"
 #include "player.h"
 #include "plrhand.h"
 #include "registry.h"
