@@ -10,8 +10,8 @@
 #include "player.h"
 #include "plrhand.h"
 #include "srv_ai.h"
-#include "stdinhand.h"
 #include "srv_turn.h"
+#include "stdinhand.h"
 #include "test_world.h"
 #include "unit.h"
 
@@ -246,8 +246,8 @@ const std::vector<service_case> services = {
          return true;
        };
      },
-     [] { return std::string(srv_ai_unit_move(UNIT, 2, 3) ? "1" : "0"); },
-     "0", "1"},
+     [] { return std::string(srv_ai_unit_move(UNIT, 2, 3) ? "1" : "0"); }, "0",
+     "1"},
     {"manage_explorer",
      [](srv_ai_hooks &h) {
        h.manage_explorer = [](struct unit *u) {
@@ -255,8 +255,8 @@ const std::vector<service_case> services = {
          return true;
        };
      },
-     [] { return std::string(srv_ai_manage_explorer(UNIT) ? "1" : "0"); },
-     "0", "1"},
+     [] { return std::string(srv_ai_manage_explorer(UNIT) ? "1" : "0"); }, "0",
+     "1"},
     {"auto_settlers",
      [](srv_ai_hooks &h) {
        h.auto_settlers = [] { asked.push_back("auto_settlers"); };
