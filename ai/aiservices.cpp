@@ -31,6 +31,8 @@ void city_weights(struct player *pplayer, struct srv_ai_city_weights *weights)
 
 } // namespace
 
+/* Every member is set: one left out would be a warning (an error in the
+ * test build), not a service silently left at the server's default. */
 void ai_install_server_hooks(void)
 {
   srv_ai_install_hooks({
