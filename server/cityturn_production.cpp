@@ -17,6 +17,7 @@
 #include "improvement.h"
 #include "log.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "spacerace.h"

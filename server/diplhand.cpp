@@ -19,6 +19,7 @@
 #include "log.h"
 #include "maphand.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "srv_ai.h"

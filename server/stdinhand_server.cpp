@@ -23,6 +23,7 @@
 #include "log.h"
 #include "map.h"
 #include "meta.h"
+#include "notify.h"
 #include "objlog.h"
 #include "player.h"
 #include "plrhand.h"
