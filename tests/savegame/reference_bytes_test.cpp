@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game.h"
+#include "id_alloc.h"
 #include "map.h"
 #include "player.h"
 #include "savegame_fixture.h"
@@ -75,7 +76,16 @@ std::string read_bytes(const std::string &path)
 
 class SavegameReferenceBytes
     : public SavegameTest,
-      public ::testing::WithParamInterface<ReferenceCase> {};
+      public ::testing::WithParamInterface<ReferenceCase> {
+protected:
+  /* Ids count on from the first of a fresh server, whatever ran before. */
+  void SetUp() override
+  {
+    set_last_id_number(FIRST_ID);
+    SavegameTest::SetUp();
+  }
+  static constexpr int FIRST_ID = 100;
+};
 
 TEST_P(SavegameReferenceBytes, MatchTheReferenceFileByteForByte)
 {
