@@ -27,6 +27,15 @@ struct ReferenceCase {
   enum server_states state;
 };
 
+/* The counts of advances the fixture game starts with may follow from
+ * what ran before in the process: the reference games have none. */
+void no_advances_counted()
+{
+  players_iterate(pplayer) {
+    pplayer->research.techs_researched = 0;
+  } players_iterate_end;
+}
+
 void barbarian_and_dead_player()
 {
   struct player *barbarian = get_player(SAVE_FIXTURE_PLAYERS - 1);
@@ -43,12 +52,14 @@ const ReferenceCase reference_cases[] = {
     {"running_game.sav",
      [] {
        build_everything_game();
+       no_advances_counted();
        barbarian_and_dead_player();
      },
      RUN_GAME_STATE},
     {"fixed_map_pregame.sav",
      [] {
        build_everything_game();
+       no_advances_counted();
        game.is_new_game = true;
        map.generator = 0;
        map.fixed_start_positions = true;
@@ -104,15 +115,19 @@ TEST_P(SavegameReferenceBytes, MatchTheReferenceFileByteForByte)
     ASSERT_TRUE(save_game_to(path, 0));
     const std::string saved = read_bytes(path);
 
+    if (std::getenv("ZYR_DUMP_SAVE")) {
+      std::ofstream(std::string(std::getenv("ZYR_DUMP_SAVE")) + c.file,
+                    std::ios::binary)
+          << saved;
+    }
     if (write) {
       std::ofstream(reference, std::ios::binary) << saved;
     }
     const std::string expected = read_bytes(reference);
 
     ASSERT_FALSE(expected.empty()) << reference;
-    EXPECT_TRUE(saved == expected)
-        << first_difference(comparable_lines(saved),
-                            comparable_lines(expected));
+    EXPECT_TRUE(saved == expected) << first_difference(
+        comparable_lines(saved), comparable_lines(expected));
 
     /* The reference read back holds everything it says. */
     std::string error;
@@ -125,9 +140,8 @@ TEST_P(SavegameReferenceBytes, MatchTheReferenceFileByteForByte)
     server_state = state;
     const std::string resaved = read_bytes(again);
 
-    EXPECT_TRUE(resaved == expected)
-        << first_difference(comparable_lines(resaved),
-                            comparable_lines(expected));
+    EXPECT_TRUE(resaved == expected) << first_difference(
+        comparable_lines(resaved), comparable_lines(expected));
   }
 }
 
