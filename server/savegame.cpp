@@ -27,6 +27,7 @@
 #include "registry.h"
 #include "ruleset.h"
 #include "savegame_internal.h"
+#include "savegame_tables.h"
 #include "settings.h"
 #include "srv_main.h"
 #include "srv_turn.h"
@@ -623,102 +624,6 @@ std::string save_options_text()
   return options;
 }
 
-void game_settings_save(struct section_file *file)
-{
-  secfile_insert_int(file, 11499, "game.version");
-  secfile_insert_int(file, game.is_new_game ? server_state : RUN_GAME_STATE,
-                     "game.server_state");
-  secfile_insert_str(file, srvarg.metaserver_info_line, "game.metastring");
-  secfile_insert_str(file, meta_addr_port(), "game.metaserver");
-  secfile_insert_str(file, save_options_text().c_str(), "savefile.options");
-
-  secfile_insert_int(file, game.gold, "game.gold");
-  secfile_insert_int(file, game.tech, "game.tech");
-  secfile_insert_int(file, game.skill_level, "game.skill_level");
-  secfile_insert_int(file, game.timeout, "game.timeout");
-  secfile_insert_int(file, game.timeoutint, "game.timeoutint");
-  secfile_insert_int(file, game.timeoutintinc, "game.timeoutintinc");
-  secfile_insert_int(file, game.timeoutinc, "game.timeoutinc");
-  secfile_insert_int(file, game.timeoutincmult, "game.timeoutincmult");
-  secfile_insert_int(file, game.timeoutcounter, "game.timeoutcounter");
-  secfile_insert_int(file, game.end_year, "game.end_year");
-  secfile_insert_int(file, game.year, "game.year");
-  secfile_insert_int(file, game.turn, "game.turn");
-  secfile_insert_int(file, game.researchcost, "game.researchcost");
-  secfile_insert_int(file, game.min_players, "game.min_players");
-  secfile_insert_int(file, game.max_players, "game.max_players");
-  secfile_insert_int(file, game.nplayers, "game.nplayers");
-  secfile_insert_int(file, game.globalwarming, "game.globalwarming");
-  secfile_insert_int(file, game.warminglevel, "game.warminglevel");
-  secfile_insert_int(file, game.nuclearwinter, "game.nuclearwinter");
-  secfile_insert_int(file, game.coolinglevel, "game.coolinglevel");
-  secfile_insert_int(file, game.notradesize, "game.notradesize");
-  secfile_insert_int(file, game.fulltradesize, "game.fulltradesize");
-  secfile_insert_int(file, game.unhappysize, "game.unhappysize");
-  secfile_insert_bool(file, game.angrycitizen, "game.angrycitizen");
-  secfile_insert_int(file, game.cityfactor, "game.cityfactor");
-  secfile_insert_int(file, game.citymindist, "game.citymindist");
-  secfile_insert_int(file, game.civilwarsize, "game.civilwarsize");
-  secfile_insert_int(file, game.contactturns, "game.contactturns");
-  secfile_insert_int(file, game.rapturedelay, "game.rapturedelay");
-  secfile_insert_int(file, game.diplcost, "game.diplcost");
-  secfile_insert_int(file, game.freecost, "game.freecost");
-  secfile_insert_int(file, game.conquercost, "game.conquercost");
-  secfile_insert_int(file, game.foodbox, "game.foodbox");
-  secfile_insert_int(file, game.techpenalty, "game.techpenalty");
-  secfile_insert_int(file, game.razechance, "game.razechance");
-  secfile_insert_int(file, game.zyrstyle, "game.zyrstyle");
-  secfile_insert_int(file, game.save_nturns, "game.save_nturns");
-  secfile_insert_str(file, game.save_name, "game.save_name");
-  secfile_insert_int(file, game.aifill, "game.aifill");
-  secfile_insert_bool(file, game.scorelog, "game.scorelog");
-  secfile_insert_str(file, game.id, "game.id");
-  secfile_insert_bool(file, game.fogofwar, "game.fogofwar");
-  secfile_insert_bool(file, game.spacerace, "game.spacerace");
-  secfile_insert_bool(file, game.auto_ai_toggle, "game.auto_ai_toggle");
-  secfile_insert_int(file, game.diplchance, "game.diplchance");
-  secfile_insert_int(file, game.aqueductloss, "game.aqueductloss");
-  secfile_insert_int(file, game.killcitizen, "game.killcitizen");
-  secfile_insert_bool(file, game.turnblock, "game.turnblock");
-  secfile_insert_bool(file, game.savepalace, "game.savepalace");
-  secfile_insert_bool(file, game.fixedlength, "game.fixedlength");
-  secfile_insert_int(file, game.barbarianrate, "game.barbarians");
-  secfile_insert_int(file, game.onsetbarbarian, "game.onsetbarbs");
-  secfile_insert_int(file, game.occupychance, "game.occupychance");
-  secfile_insert_str(file, game.demography, "game.demography");
-  secfile_insert_int(file, game.borders, "game.borders");
-  secfile_insert_int(file, game.diplomacy, "game.diplomacy");
-  secfile_insert_int(file, game.watchtower_vision, "game.watchtower_vision");
-  secfile_insert_int(file, game.watchtower_extra_vision,
-                     "game.watchtower_extra_vision");
-  secfile_insert_int(file, game.allowed_city_names, "game.allowed_city_names");
-  /* Settings a reload would otherwise lose. */
-  secfile_insert_bool(file, game.natural_city_names, "game.naturalcitynames");
-  secfile_insert_str(file, game.allow_take, "game.allowtake");
-
-  secfile_insert_int(file, map.topology_id, "map.topology_id");
-  secfile_insert_int(file, map.xsize, "map.width");
-  secfile_insert_int(file, map.ysize, "map.height");
-  secfile_insert_int(file, game.settlers, "game.settlers");
-  secfile_insert_int(file, game.explorer, "game.explorer");
-  secfile_insert_int(file, game.dispersion, "game.dispersion");
-  secfile_insert_int(file, map.seed, "map.seed");
-  secfile_insert_int(file, map.landpercent, "map.landpercent");
-  secfile_insert_int(file, map.riches, "map.riches");
-  secfile_insert_int(file, map.swampsize, "map.swampsize");
-  secfile_insert_int(file, map.deserts, "map.deserts");
-  secfile_insert_int(file, map.riverlength, "map.riverlength");
-  secfile_insert_int(file, map.mountains, "map.mountains");
-  secfile_insert_int(file, map.forestsize, "map.forestsize");
-  secfile_insert_int(file, map.huts, "map.huts");
-  secfile_insert_int(file, map.generator, "map.generator");
-  secfile_insert_int(file, map.grasssize, "map.grasssize");
-  secfile_insert_bool(file, map.tinyisles, "map.tinyisles");
-  secfile_insert_bool(file, map.separatepoles, "map.separatepoles");
-  secfile_insert_bool(file, map.have_huts, "map.have_huts");
-  secfile_insert_int(file, game.randseed, "game.randseed");
-}
-
 /* Copies at most the buffer's size less one of the text. */
 template <size_t N>
 void copy_text(char (&dest)[N], const char *text, size_t keep = N - 1)
@@ -750,12 +655,71 @@ void check_setting_ranges()
   }
 }
 
-void game_settings_load(save_reader &rd, int version)
-{
-  const char *metastring =
-      rd.opt_str(default_meta_server_info_string(), "game.metastring");
-  copy_text(srvarg.metaserver_info_line, metastring);
+/* ---- the game's and the map's settings ---------------------------------- */
 
+/* The settings at the head of the file: globals, but for what the file
+ * says of itself. */
+struct game_rec {
+  int version;
+  int server_state;
+};
+
+using G = save_fields<game_rec>;
+
+game_rec saved_game()
+{
+  return {11499, game.is_new_game ? server_state : RUN_GAME_STATE};
+}
+
+void check_version(game_rec &rec, save_reader &, const std::string &)
+{
+  if (rec.version < 10900) {
+    freelog(LOG_FATAL, "Savegame too old, at least version 1.9.0 required.");
+    savegame_fail("Savegame too old, at least version 1.9.0 required.");
+  }
+}
+
+bool settings_loaded(const game_rec &)
+{
+  return game.load_options.load_settings;
+}
+
+bool since_10100(const game_rec &rec)
+{
+  return game.load_options.load_settings && rec.version > 10099;
+}
+
+bool since_10300(const game_rec &rec)
+{
+  return game.load_options.load_settings && rec.version > 10299;
+}
+
+bool map_since_10300(const game_rec &rec)
+{
+  return rec.version > 10299;
+}
+
+bool has_turn(const game_rec &)
+{
+  return savegame_has_option("turn");
+}
+
+bool has_watchtower(const game_rec &)
+{
+  return savegame_has_option("watchtower");
+}
+
+void save_metaserver(const game_rec &, struct section_file *file,
+                     const std::string &)
+{
+  secfile_insert_str(file, meta_addr_port(), "game.metaserver");
+}
+
+void load_metaserver(game_rec &, save_reader &rd, const std::string &)
+{
+  if (!game.load_options.load_settings) {
+    return;
+  }
   char defaddr[MAX_LEN_META_ADDR];
 
   my_snprintf(defaddr, sizeof(defaddr), "%s:%d", DEFAULT_META_SERVER_ADDR,
@@ -763,77 +727,64 @@ void game_settings_load(save_reader &rd, int version)
   copy_text(srvarg.metaserver_addr, rd.opt_str(defaddr, "game.metaserver"));
   srvarg.metaserver_port = DEFAULT_META_SERVER_PORT;
   meta_addr_split();
+}
 
-  game.gold = rd.req_int("game.gold");
-  game.tech = rd.req_int("game.tech");
-  game.skill_level = rd.req_int_in(0, 10, "game.skill_level");
+void save_options(const game_rec &, struct section_file *file,
+                  const std::string &)
+{
+  secfile_insert_str(file, save_options_text().c_str(), "savefile.options");
+}
+
+void load_options_entry(game_rec &, save_reader &rd, const std::string &)
+{
+  load_options = rd.req_str("savefile.options");
+  reported_rows.clear();
+}
+
+const char *default_metastring()
+{
+  return default_meta_server_info_string();
+}
+
+void skill_level_set(game_rec &, save_reader &, const std::string &)
+{
   if (game.skill_level == 0) {
     game.skill_level = 5;
   }
-  game.timeout = rd.req_int("game.timeout");
-  game.timeoutint = rd.opt_int(0, "game.timeoutint");
-  game.timeoutintinc = rd.opt_int(0, "game.timeoutintinc");
-  game.timeoutinc = rd.opt_int(0, "game.timeoutinc");
-  game.timeoutincmult = rd.opt_int(1, "game.timeoutincmult");
-  game.timeoutcounter = rd.opt_int(1, "game.timeoutcounter");
+}
 
-  game.end_year = rd.req_int("game.end_year");
-  game.year = rd.req_int("game.year");
-  game.turn = savegame_has_option("turn") ? rd.req_int("game.turn") : -2;
-  game.researchcost = rd.opt_int(0, "game.researchcost");
+/* Old files: the research cost as the tech level. */
+void research_cost_set(game_rec &, save_reader &rd, const std::string &)
+{
   if (game.researchcost == 0) {
     game.researchcost = rd.req_int("game.techlevel");
   }
+}
 
-  game.min_players = rd.req_int("game.min_players");
-  game.max_players = rd.req_int("game.max_players");
-  game.nplayers = rd.req_int_in(0, MAX_NUM_PLAYER_SLOTS, "game.nplayers");
-  /* Barbarians and civil wars raise the limit to the number of players,
-   * which may pass the setting's range; read back it keeps its meaning
-   * (nobody more may join) within the range. */
+/* Barbarians and civil wars raise the limit to the number of players,
+ * which may pass the setting's range; read back it keeps its meaning
+ * (nobody more may join) within the range. */
+void max_players_set(game_rec &, save_reader &, const std::string &)
+{
   if (game.max_players > MAX_NUM_PLAYERS
       && game.max_players <= game.nplayers) {
     game.max_players = MAX_NUM_PLAYERS;
   }
-  game.globalwarming = rd.req_int("game.globalwarming");
-  game.warminglevel = rd.req_int("game.warminglevel");
-  game.nuclearwinter = rd.opt_int(0, "game.nuclearwinter");
-  game.coolinglevel = rd.opt_int(8, "game.coolinglevel");
-  game.notradesize = rd.opt_int(0, "game.notradesize");
-  game.fulltradesize = rd.opt_int(1, "game.fulltradesize");
-  game.unhappysize = rd.req_int("game.unhappysize");
-  game.angrycitizen = rd.opt_bool(false, "game.angrycitizen");
+}
 
-  if (version > 10099) {
-    game.cityfactor = rd.req_int("game.cityfactor");
-  }
-  game.citymindist = rd.opt_int(0, "game.citymindist");
-  game.civilwarsize = rd.opt_int(10, "game.civilwarsize");
-  game.contactturns = rd.opt_int(20, "game.contactturns");
-  game.rapturedelay = rd.opt_int(1, "game.rapturedelay");
+/* Old rules of the file itself: no longer used. */
+void old_rules_skipped(game_rec &, save_reader &rd, const std::string &)
+{
+  (void)rd.has("game.rail_food");
+  (void)rd.has("game.rail_prod");
+  (void)rd.has("game.rail_trade");
+  (void)rd.has("game.farmfood");
+}
 
-  if (version > 10099) {
-    game.diplcost = rd.req_int("game.diplcost");
-    game.freecost = rd.req_int("game.freecost");
-    game.conquercost = rd.req_int("game.conquercost");
-    game.foodbox = rd.req_int("game.foodbox");
-    game.techpenalty = rd.req_int("game.techpenalty");
-    game.razechance = rd.req_int("game.razechance");
-    /* Old rules of the file itself: no longer used. */
-    (void)rd.has("game.rail_food");
-    (void)rd.has("game.rail_prod");
-    (void)rd.has("game.rail_trade");
-    (void)rd.has("game.farmfood");
-  }
-
-  if (version > 10299) {
-    game.zyrstyle = rd.opt_int(0, "game.zyrstyle");
-    game.save_nturns = rd.req_int("game.save_nturns");
-  }
-  copy_text(game.save_name,
-            rd.opt_str(game_defaults.save_name, "game.save_name"), 31);
-  /* Autosaves are written under this name: it may name a directory below
-   * the server's own, but none elsewhere. */
+/* Autosaves are written under this name: it may name a directory below
+ * the server's own, but none elsewhere. */
+void save_name_checked(game_rec &, save_reader &, const std::string &)
+{
   if (game.save_name[0] == '/' || strstr(game.save_name, "..")) {
     freelog(LOG_ERROR,
             "The saved game's save name '%s' leaves the server's "
@@ -841,15 +792,19 @@ void game_settings_load(save_reader &rd, int version)
             game.save_name, game_defaults.save_name);
     sz_strlcpy(game.save_name, game_defaults.save_name);
   }
-  game.aifill = rd.opt_int(0, "game.aifill");
-  game.scorelog = rd.opt_bool(false, "game.scorelog");
-  copy_text(game.id, rd.opt_str("", "game.id"), 32);
-  game.fogofwar = rd.opt_bool(false, "game.fogofwar");
-  game.fogofwar_old = game.fogofwar;
-  game.spacerace = rd.opt_bool(game.spacerace, "game.spacerace");
-  game.auto_ai_toggle =
-      rd.opt_bool(game.auto_ai_toggle, "game.auto_ai_toggle");
+}
 
+void fog_set(game_rec &, save_reader &, const std::string &)
+{
+  game.fogofwar_old = game.fogofwar;
+}
+
+/* Old files give the chance in tenths, backwards. */
+void load_diplchance(game_rec &, save_reader &rd, const std::string &)
+{
+  if (!game.load_options.load_settings) {
+    return;
+  }
   if (savegame_has_option("diplchance_percent")) {
     game.diplchance = rd.opt_int(game.diplchance, "game.diplchance");
   } else {
@@ -857,31 +812,30 @@ void game_settings_load(save_reader &rd, int version)
 
     game.diplchance = v <= 1 ? 99 : v > 10 ? 1 : 110 - 10 * v;
   }
-  game.aqueductloss = rd.opt_int(game.aqueductloss, "game.aqueductloss");
-  game.killcitizen = rd.opt_int(game.killcitizen, "game.killcitizen");
-  game.turnblock = rd.opt_bool(game.turnblock, "game.turnblock");
-  game.savepalace = rd.opt_bool(game.savepalace, "game.savepalace");
-  game.fixedlength = rd.opt_bool(game.fixedlength, "game.fixedlength");
-  game.barbarianrate = rd.opt_int(game.barbarianrate, "game.barbarians");
-  game.onsetbarbarian = rd.opt_int(game.onsetbarbarian, "game.onsetbarbs");
-  game.nbarbarians = 0;
-  game.occupychance = rd.opt_int(game.occupychance, "game.occupychance");
-  copy_text(game.demography,
-            rd.opt_str(game_defaults.demography, "game.demography"), 15);
-  game.borders = rd.opt_int(0, "game.borders");
-  game.diplomacy = rd.opt_int(0, "game.diplomacy");
-  if (savegame_has_option("watchtower")) {
-    game.watchtower_vision = rd.req_int("game.watchtower_vision");
-    game.watchtower_extra_vision = rd.req_int("game.watchtower_extra_vision");
-  } else {
-    game.watchtower_vision = 1;
-    game.watchtower_extra_vision = 0;
-  }
-  game.allowed_city_names =
-      rd.opt_int(game.allowed_city_names, "game.allowed_city_names");
-  game.natural_city_names =
-      rd.opt_bool(game.natural_city_names, "game.naturalcitynames");
+}
 
+void save_diplchance(const game_rec &, struct section_file *file,
+                     const std::string &)
+{
+  secfile_insert_int(file, game.diplchance, "game.diplchance");
+}
+
+void barbarians_counted_anew(game_rec &, save_reader &, const std::string &)
+{
+  game.nbarbarians = 0;
+}
+
+void save_allowtake(const game_rec &, struct section_file *file,
+                    const std::string &)
+{
+  secfile_insert_str(file, game.allow_take, "game.allowtake");
+}
+
+void load_allowtake(game_rec &, save_reader &rd, const std::string &)
+{
+  if (!game.load_options.load_settings) {
+    return;
+  }
   const char *allow_take = rd.opt_str(game.allow_take, "game.allowtake");
   const char *reject = nullptr;
 
@@ -890,13 +844,280 @@ void game_settings_load(save_reader &rd, int version)
                   reject ? reject : "");
   }
   copy_text(game.allow_take, allow_take);
+}
 
-  if (rd.has("map.tinyisles")) {
-    map.tinyisles = rd.req_bool("map.tinyisles");
+constexpr save_entry<game_rec> game_entries[] = {
+    G::integer<&game_rec::version>("game.version")
+        .optional(0)
+        .then_do(check_version),
+    G::integer<&game_rec::server_state>("game.server_state")
+        .optional(RUN_GAME_STATE)
+        .range(PRE_GAME_STATE, GAME_OVER_STATE),
+    G::text<&srvarg.metaserver_info_line>("game.metastring")
+        .optional_from(default_metastring)
+        .loaded_when(settings_loaded),
+    G::custom("game.metaserver", save_metaserver, load_metaserver),
+    G::custom("savefile.options", save_options, load_options_entry),
+    G::integer<&game.gold>("game.gold").loaded_when(settings_loaded),
+    G::integer<&game.tech>("game.tech").loaded_when(settings_loaded),
+    G::integer<&game.skill_level>("game.skill_level")
+        .range(0, 10)
+        .loaded_when(settings_loaded)
+        .then_do(skill_level_set),
+    G::integer<&game.timeout>("game.timeout").loaded_when(settings_loaded),
+    G::integer<&game.timeoutint>("game.timeoutint")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.timeoutintinc>("game.timeoutintinc")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.timeoutinc>("game.timeoutinc")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.timeoutincmult>("game.timeoutincmult")
+        .optional(1)
+        .loaded_when(settings_loaded),
+    G::integer<&game.timeoutcounter>("game.timeoutcounter")
+        .optional(1)
+        .loaded_when(settings_loaded),
+    G::integer<&game.end_year>("game.end_year").loaded_when(settings_loaded),
+    G::integer<&game.year>("game.year").loaded_when(settings_loaded),
+    G::integer<&game.turn>("game.turn")
+        .loaded_when(settings_loaded)
+        .present_if(has_turn, -2),
+    G::integer<&game.researchcost>("game.researchcost")
+        .optional(0)
+        .loaded_when(settings_loaded)
+        .then_do(research_cost_set),
+    G::integer<&game.min_players>("game.min_players")
+        .loaded_when(settings_loaded),
+    G::integer<&game.max_players>("game.max_players")
+        .loaded_when(settings_loaded),
+    G::integer<&game.nplayers>("game.nplayers")
+        .range(0, MAX_NUM_PLAYER_SLOTS)
+        .loaded_when(settings_loaded)
+        .then_do(max_players_set),
+    G::integer<&game.globalwarming>("game.globalwarming")
+        .loaded_when(settings_loaded),
+    G::integer<&game.warminglevel>("game.warminglevel")
+        .loaded_when(settings_loaded),
+    G::integer<&game.nuclearwinter>("game.nuclearwinter")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.coolinglevel>("game.coolinglevel")
+        .optional(8)
+        .loaded_when(settings_loaded),
+    G::integer<&game.notradesize>("game.notradesize")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.fulltradesize>("game.fulltradesize")
+        .optional(1)
+        .loaded_when(settings_loaded),
+    G::integer<&game.unhappysize>("game.unhappysize")
+        .loaded_when(settings_loaded),
+    G::boolean<&game.angrycitizen>("game.angrycitizen")
+        .optional(false)
+        .loaded_when(settings_loaded),
+    G::integer<&game.cityfactor>("game.cityfactor").loaded_when(since_10100),
+    G::integer<&game.citymindist>("game.citymindist")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.civilwarsize>("game.civilwarsize")
+        .optional(10)
+        .loaded_when(settings_loaded),
+    G::integer<&game.contactturns>("game.contactturns")
+        .optional(20)
+        .loaded_when(settings_loaded),
+    G::integer<&game.rapturedelay>("game.rapturedelay")
+        .optional(1)
+        .loaded_when(settings_loaded),
+    G::integer<&game.diplcost>("game.diplcost").loaded_when(since_10100),
+    G::integer<&game.freecost>("game.freecost").loaded_when(since_10100),
+    G::integer<&game.conquercost>("game.conquercost").loaded_when(since_10100),
+    G::integer<&game.foodbox>("game.foodbox").loaded_when(since_10100),
+    G::integer<&game.techpenalty>("game.techpenalty").loaded_when(since_10100),
+    G::integer<&game.razechance>("game.razechance")
+        .loaded_when(since_10100)
+        .then_do(old_rules_skipped),
+    G::integer<&game.zyrstyle>("game.zyrstyle")
+        .optional(0)
+        .loaded_when(since_10300),
+    G::integer<&game.save_nturns>("game.save_nturns").loaded_when(since_10300),
+    G::text<&game.save_name>("game.save_name")
+        .optional(game_defaults.save_name)
+        .kept(31)
+        .loaded_when(settings_loaded)
+        .then_do(save_name_checked),
+    G::integer<&game.aifill>("game.aifill")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::boolean<&game.scorelog>("game.scorelog")
+        .optional(false)
+        .loaded_when(settings_loaded),
+    G::text<&game.id>("game.id").optional("").kept(32).loaded_when(
+        settings_loaded),
+    G::boolean<&game.fogofwar>("game.fogofwar")
+        .optional(false)
+        .loaded_when(settings_loaded)
+        .then_do(fog_set),
+    G::boolean<&game.spacerace>("game.spacerace")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::boolean<&game.auto_ai_toggle>("game.auto_ai_toggle")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::custom("game.diplchance", save_diplchance, load_diplchance),
+    G::integer<&game.aqueductloss>("game.aqueductloss")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::integer<&game.killcitizen>("game.killcitizen")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::boolean<&game.turnblock>("game.turnblock")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::boolean<&game.savepalace>("game.savepalace")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::boolean<&game.fixedlength>("game.fixedlength")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::integer<&game.barbarianrate>("game.barbarians")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::integer<&game.onsetbarbarian>("game.onsetbarbs")
+        .keeps_current()
+        .loaded_when(settings_loaded)
+        .then_do(barbarians_counted_anew),
+    G::integer<&game.occupychance>("game.occupychance")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::text<&game.demography>("game.demography")
+        .optional(game_defaults.demography)
+        .kept(15)
+        .loaded_when(settings_loaded),
+    G::integer<&game.borders>("game.borders")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.diplomacy>("game.diplomacy")
+        .optional(0)
+        .loaded_when(settings_loaded),
+    G::integer<&game.watchtower_vision>("game.watchtower_vision")
+        .loaded_when(settings_loaded)
+        .present_if(has_watchtower, 1),
+    G::integer<&game.watchtower_extra_vision>("game.watchtower_extra_vision")
+        .loaded_when(settings_loaded)
+        .present_if(has_watchtower, 0),
+    G::integer<&game.allowed_city_names>("game.allowed_city_names")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    /* Settings a reload would otherwise lose. */
+    G::boolean<&game.natural_city_names>("game.naturalcitynames")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::custom("game.allowtake", save_allowtake, load_allowtake),
+};
+constexpr save_table<game_rec> game_table = table_of(game_entries);
+
+void save_map_width(const game_rec &, struct section_file *file,
+                    const std::string &)
+{
+  secfile_insert_int(file, map.xsize, "map.width");
+}
+
+/* The map's size, under the old keys in files before "startoptions"; the
+ * map itself reads it again. */
+void load_map_width(game_rec &rec, save_reader &rd, const std::string &)
+{
+  if (map_since_10300(rec)) {
+    map.xsize = rd.req_int(savegame_has_option("startoptions") ? "map.width"
+                                                               : "map.xsize");
   }
-  if (rd.has("map.separatepoles")) {
-    map.separatepoles = rd.req_bool("map.separatepoles");
+}
+
+void save_map_height(const game_rec &, struct section_file *file,
+                     const std::string &)
+{
+  secfile_insert_int(file, map.ysize, "map.height");
+}
+
+void load_map_height(game_rec &rec, save_reader &rd, const std::string &)
+{
+  if (map_since_10300(rec)) {
+    map.ysize = rd.req_int(savegame_has_option("startoptions") ? "map.height"
+                                                               : "map.ysize");
+    map_size_check(map.xsize, map.ysize);
   }
+}
+
+bool read_with_the_map(const game_rec &)
+{
+  return false;
+}
+
+void save_randseed(const game_rec &, struct section_file *file,
+                   const std::string &)
+{
+  secfile_insert_int(file, game.randseed, "game.randseed");
+}
+
+/* After the settings just read are checked: the seed is outside their
+ * check. */
+void load_randseed(game_rec &, save_reader &rd, const std::string &)
+{
+  if (game.load_options.load_settings) {
+    check_setting_ranges();
+  }
+  game.randseed = rd.opt_int(game.randseed, "game.randseed");
+}
+
+/* The map's settings follow the game's in the file; load reads them after
+ * the rulesets. */
+constexpr save_entry<game_rec> map_settings_entries[] = {
+    G::integer<&map.topology_id>("map.topology_id")
+        .loaded_when(read_with_the_map),
+    G::custom("map.width", save_map_width, load_map_width),
+    G::custom("map.height", save_map_height, load_map_height),
+    G::integer<&game.settlers>("game.settlers").loaded_when(since_10300),
+    G::integer<&game.explorer>("game.explorer").loaded_when(since_10300),
+    G::integer<&game.dispersion>("game.dispersion")
+        .optional(0)
+        .loaded_when(since_10300),
+    G::integer<&map.seed>("map.seed").loaded_when(map_since_10300),
+    G::integer<&map.landpercent>("map.landpercent")
+        .loaded_when(map_since_10300),
+    G::integer<&map.riches>("map.riches").loaded_when(map_since_10300),
+    G::integer<&map.swampsize>("map.swampsize").loaded_when(map_since_10300),
+    G::integer<&map.deserts>("map.deserts").loaded_when(map_since_10300),
+    G::integer<&map.riverlength>("map.riverlength")
+        .loaded_when(map_since_10300),
+    G::integer<&map.mountains>("map.mountains").loaded_when(map_since_10300),
+    G::integer<&map.forestsize>("map.forestsize").loaded_when(map_since_10300),
+    G::integer<&map.huts>("map.huts").loaded_when(map_since_10300),
+    G::integer<&map.generator>("map.generator").loaded_when(map_since_10300),
+    G::integer<&map.grasssize>("map.grasssize")
+        .optional(map_defaults.grasssize)
+        .loaded_when(map_since_10300),
+    G::boolean<&map.tinyisles>("map.tinyisles")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::boolean<&map.separatepoles>("map.separatepoles")
+        .keeps_current()
+        .loaded_when(settings_loaded),
+    G::boolean<&map.have_huts>("map.have_huts")
+        .optional(true)
+        .loaded_when(map_since_10300),
+    G::custom("game.randseed", save_randseed, load_randseed),
+};
+constexpr save_table<game_rec> map_settings_table =
+    table_of(map_settings_entries);
+
+void game_settings_save(struct section_file *file)
+{
+  const game_rec rec = saved_game();
+
+  save_record(game_table, rec, file, "");
+  save_record(map_settings_table, rec, file, "");
 }
 
 /* The rulesets of the file: the directory, then loaded. */
@@ -953,54 +1174,14 @@ void game_rulesets_load(save_reader &rd)
 
 void game_load_body(save_reader &rd)
 {
-  const int version = rd.opt_int(0, "game.version");
+  game_rec rec{0, RUN_GAME_STATE};
 
-  if (version < 10900) {
-    freelog(LOG_FATAL, "Savegame too old, at least version 1.9.0 required.");
-    savegame_fail("Savegame too old, at least version 1.9.0 required.");
-  }
-  const int saved_state = rd.opt_int_in(RUN_GAME_STATE, PRE_GAME_STATE,
-                                        GAME_OVER_STATE, "game.server_state");
-
-  load_options = rd.req_str("savefile.options");
-  reported_rows.clear();
-
+  load_record(game_table, rec, rd, "");
   if (game.load_options.load_settings) {
-    game_settings_load(rd, version);
     game_rulesets_load(rd);
   }
-
-  if (version > 10299) {
-    if (game.load_options.load_settings) {
-      game.settlers = rd.req_int("game.settlers");
-      game.explorer = rd.req_int("game.explorer");
-      game.dispersion = rd.opt_int(0, "game.dispersion");
-    }
-    map.seed = rd.req_int("map.seed");
-    map.landpercent = rd.req_int("map.landpercent");
-    map.riches = rd.req_int("map.riches");
-    map.swampsize = rd.req_int("map.swampsize");
-    map.deserts = rd.req_int("map.deserts");
-    map.riverlength = rd.req_int("map.riverlength");
-    map.mountains = rd.req_int("map.mountains");
-    map.forestsize = rd.req_int("map.forestsize");
-    map.huts = rd.req_int("map.huts");
-    map.generator = rd.req_int("map.generator");
-    map.grasssize = rd.opt_int(map_defaults.grasssize, "map.grasssize");
-    map.have_huts = rd.opt_bool(true, "map.have_huts");
-    if (savegame_has_option("startoptions")) {
-      map.xsize = rd.req_int("map.width");
-      map.ysize = rd.req_int("map.height");
-    } else {
-      map.xsize = rd.req_int("map.xsize");
-      map.ysize = rd.req_int("map.ysize");
-    }
-    map_size_check(map.xsize, map.ysize);
-  }
-  if (game.load_options.load_settings) {
-    check_setting_ranges();
-  }
-  game.randseed = rd.opt_int(game.randseed, "game.randseed");
+  load_record(map_settings_table, rec, rd, "");
+  const int saved_state = rec.server_state;
 
   if (saved_state == PRE_GAME_STATE) {
     if (map.generator == 0 && !savegame_has_option("map_editor")) {
@@ -1215,4 +1396,10 @@ bool game_load(struct section_file *file, std::string *error)
     return false;
   }
   return true;
+}
+
+void savegame_ranged_game_entries(std::vector<save_ranged_entry> *out)
+{
+  collect_ranged(game_table, saved_game(), "", out);
+  collect_ranged(map_settings_table, saved_game(), "", out);
 }

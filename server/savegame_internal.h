@@ -11,8 +11,13 @@
 #include <stdexcept>
 #include <string>
 
+#include <vector>
+
 struct section_file;
 struct player;
+struct city;
+struct unit;
+struct save_ranged_entry;
 
 struct savegame_error : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -89,6 +94,26 @@ int native_tile_index(int x, int y);
 int char2terrain(char ch);
 /* One digit of the value's bits 4 * halfbyte .. 4 * halfbyte + 3. */
 char bin2ascii_hex(int value, int halfbyte);
+
+/* The id at the path is no id of the game yet. */
+void savegame_check_new_id(int id, const std::string &path);
+/* The entries prefix "x" and prefix "y" give a position on the map. */
+void savegame_check_position(const std::string &prefix, int x, int y);
+
+/* The i-th city and unit of a player: "player%d.c%d.*", "player%d.u%d.*".
+ * A unit's home city is loaded before it. */
+void city_save(struct city *pcity, struct player *plr, int i,
+               struct section_file *file);
+void city_load(struct player *plr, int i, save_reader &rd);
+void unit_save(struct unit *punit, struct player *plr, int i,
+               struct section_file *file);
+void unit_load(struct player *plr, int i, save_reader &rd);
+/* The bounded entries of the table at the record of the city or unit,
+ * with the paths of the player's first one. */
+void city_ranged_entries(struct city *pcity, struct player *plr,
+                         std::vector<save_ranged_entry> *out);
+void unit_ranged_entries(struct unit *punit, struct player *plr,
+                         std::vector<save_ranged_entry> *out);
 
 void player_save(struct player *plr, int plrno, struct section_file *file);
 void player_load(struct player *plr, int plrno, save_reader &rd);

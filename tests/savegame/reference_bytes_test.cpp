@@ -115,11 +115,6 @@ TEST_P(SavegameReferenceBytes, MatchTheReferenceFileByteForByte)
     ASSERT_TRUE(save_game_to(path, 0));
     const std::string saved = read_bytes(path);
 
-    if (std::getenv("ZYR_DUMP_SAVE")) {
-      std::ofstream(std::string(std::getenv("ZYR_DUMP_SAVE")) + c.file,
-                    std::ios::binary)
-          << saved;
-    }
     if (write) {
       std::ofstream(reference, std::ios::binary) << saved;
     }
