@@ -67,6 +67,22 @@ private:
   struct section_file *file_;
 };
 
+/* Largest map a saved game may hold. */
+constexpr int MAX_SAVED_MAP_SIDE = 1024;
+constexpr int MAX_SAVED_MAP_TILES = 512 * 512;
+/* Refuses a map size outside them. */
+void map_size_check(int width, int height);
+
+/* A load begins with the file's capabilities. */
+void savegame_begin_load(const char *options);
+
+/* The head of the file: the game's settings, then (loaded after the
+ * rulesets) the map's; load gives the state the game was saved in. */
+void game_settings_save(struct section_file *file);
+int game_settings_load(save_reader &rd);
+void random_save(struct section_file *file);
+void random_load(save_reader &rd);
+
 /* The hexadecimal digit alphabet of map rows. */
 extern const char savegame_hex_chars[];
 /* The terrain letters, indexed by terrain type. */

@@ -1,8 +1,10 @@
 /*
- * savegame_player: the player%d sections of a saved game: the player's
- * state, its cities with their worklists, its units, its memory of the map
- * and of other players' cities, and the attribute block; and the repairs
- * after every player is loaded.
+ * savegame_player: the player%d sections of a saved game: the tables of
+ * the player's state (with its research and computer-player entries), its
+ * diplomatic states, its spaceship and the cities it remembers; its memory
+ * of the map and the attribute block; and the repairs after every player
+ * is loaded.  Its cities and units are in savegame_city.cpp and
+ * savegame_unit.cpp.
  */
 #include <cstdio>
 #include <cstdlib>

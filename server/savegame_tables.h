@@ -96,8 +96,8 @@ template <typename Rec> struct save_entry {
   const char *(*get_str)(const Rec &) = nullptr;
   void (*set_str)(Rec &, const char *value, int keep) = nullptr;
   /* Custom entries; prefix is the record's. */
-  void (*save)(const Rec &, struct section_file *, const std::string &prefix) =
-      nullptr;
+  void (*save)(const Rec &, struct section_file *,
+               const std::string &prefix) = nullptr;
   void (*load)(Rec &, save_reader &, const std::string &prefix) = nullptr;
   /* After the value was read: checks and values that follow from it. */
   void (*then)(Rec &, save_reader &, const std::string &path) = nullptr;
@@ -197,8 +197,8 @@ template <typename Rec> struct save_entry {
     e.phase = save_phase::last;
     return e;
   }
-  constexpr save_entry
-  then_do(void (*f)(Rec &, save_reader &, const std::string &)) const
+  constexpr save_entry then_do(void (*f)(Rec &, save_reader &,
+                                         const std::string &)) const
   {
     save_entry e = *this;
     e.then = f;
@@ -239,8 +239,8 @@ template <typename Rec, auto M, auto... Rest> auto &ref(Rec &rec)
   if constexpr (!std::is_member_pointer_v<decltype(M)>) {
     static_assert(sizeof...(Rest) == 0, "a global is the whole place");
     return *M;
-  } else if constexpr (std::is_same_v<
-                           typename member_class<decltype(M)>::type, Rec>) {
+  } else if constexpr (std::is_same_v<typename member_class<decltype(M)>::type,
+                                      Rec>) {
     return follow<M, Rest...>(rec);
   } else {
     return follow<M, Rest...>(*rec.obj);
@@ -312,18 +312,20 @@ void set_str(Rec &rec, const char *value, int keep)
 /* The kinds of entry of the tables of record Rec. */
 template <typename Rec> struct save_fields {
   /* An integer (any integral or enum member, or an array of them). */
-  template <auto... M> static constexpr save_entry<Rec> integer(const char *key)
+  template <auto... M>
+  static constexpr save_entry<Rec> integer(const char *key)
   {
     save_entry<Rec> e{key, save_type::integer};
 
-    e.count = save_places::count_of<std::remove_reference_t<decltype(
-        save_places::ref<Rec, M...>(std::declval<Rec &>()))>>();
+    e.count = save_places::count_of<std::remove_reference_t<
+        decltype(save_places::ref<Rec, M...>(std::declval<Rec &>()))>>();
     e.get = save_places::get_int<Rec, M...>;
     e.set = save_places::set_int<Rec, M...>;
     return e;
   }
 
-  template <auto... M> static constexpr save_entry<Rec> boolean(const char *key)
+  template <auto... M>
+  static constexpr save_entry<Rec> boolean(const char *key)
   {
     save_entry<Rec> e = integer<M...>(key);
 
@@ -394,10 +396,9 @@ void save_record(const save_table<Rec> &table, const Rec &rec,
     case save_type::integer:
     case save_type::boolean:
       for (int j = 0; j < (e.count > 0 ? e.count : 1); j++) {
-        save_walk::insert_int(file, e.type == save_type::boolean,
-                              e.get(rec, j),
-                              save_walk::path_of(prefix, e.key,
-                                                 e.count > 0 ? j : -1));
+        save_walk::insert_int(
+            file, e.type == save_type::boolean, e.get(rec, j),
+            save_walk::path_of(prefix, e.key, e.count > 0 ? j : -1));
       }
       break;
     case save_type::string:
@@ -445,9 +446,9 @@ void load_entry(const save_entry<Rec> &e, Rec &rec, save_reader &rd,
       const int def = e.def_of        ? e.def_of(rec)
                       : e.def_current ? e.get(rec, j)
                                       : e.def;
-      const int value =
-          save_walk::read_int(rd, j == 0 ? path : save_walk::path_of(prefix, e.key, j),
-                              e.required, def, e.ranged, lo, hi);
+      const int value = save_walk::read_int(
+          rd, j == 0 ? path : save_walk::path_of(prefix, e.key, j), e.required,
+          def, e.ranged, lo, hi);
 
       e.set(rec, j, e.type == save_type::boolean ? value != 0 : value);
     }

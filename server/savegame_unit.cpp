@@ -84,12 +84,12 @@ void create_unit(unit_rec &rec, save_reader &, const std::string &path)
   const std::string prefix = path.substr(0, path.size() - strlen("type"));
 
   if (!unit_type_exists(s.type)) {
-    savegame_fail("Entry '%s' is %d, no unit type of the rules.",
-                  path.c_str(), s.type);
+    savegame_fail("Entry '%s' is %d, no unit type of the rules.", path.c_str(),
+                  s.type);
   }
   if (s.hp < 1 || s.hp > get_unit_type(s.type)->hp) {
-    savegame_fail("Entry '%shp' is %d, outside 1 .. %d.", prefix.c_str(),
-                  s.hp, get_unit_type(s.type)->hp);
+    savegame_fail("Entry '%shp' is %d, outside 1 .. %d.", prefix.c_str(), s.hp,
+                  get_unit_type(s.type)->hp);
   }
   struct player *plr = rec.plr;
   struct unit *punit = create_unit_virtual(plr, nullptr, s.type, s.veteran);
@@ -111,8 +111,8 @@ void create_unit(unit_rec &rec, save_reader &, const std::string &path)
     punit->homecity = s.homecity;
     unit_list_insert_back(&pcity->units_supported, punit);
   } else if (s.homecity != 0) {
-    freelog(LOG_ERROR, "Unit %d of %s has no home city %d of its owner.",
-            s.id, plr->name, s.homecity);
+    freelog(LOG_ERROR, "Unit %d of %s has no home city %d of its owner.", s.id,
+            plr->name, s.homecity);
   }
   rec.obj = punit;
 }

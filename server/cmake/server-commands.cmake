@@ -15,6 +15,7 @@ list(APPEND ZYR_SERVER_SOURCES
 add_library(zyr_savegame OBJECT
   savegame.cpp
   savegame_city.cpp
+  savegame_game.cpp
   savegame_player.cpp
   savegame_tables.cpp
   savegame_unit.cpp)

@@ -61,11 +61,12 @@ TEST_F(SavegameRangedEntries, AValueJustOutsideItsBoundsIsRefused)
 
   /* Every kind of record is there. */
   for (const char *expected :
-       {"game.nplayers", "player0.tax", "player0.ai.is_barbarian",
-        "player0.researchpoints", "player0.diplstate0.has_reason_to_cancel",
-        "player1.spaceship.state", "player1.spaceship.solar_panels",
-        "player0.c0.size", "player0.c0.traderoute3", "player0.c0.nelvis",
-        "player0.u0.moves", "player0.u0.goto_length"}) {
+       {"game.nplayers", "random.index_K", "player0.tax",
+        "player0.ai.is_barbarian", "player0.researchpoints",
+        "player0.diplstate0.has_reason_to_cancel", "player1.spaceship.state",
+        "player1.spaceship.solar_panels", "player0.c0.size",
+        "player0.c0.traderoute3", "player0.c0.nelvis", "player0.u0.moves",
+        "player0.u0.goto_length"}) {
     bool found = false;
 
     for (const save_ranged_entry &e : entries) {
@@ -97,8 +98,7 @@ TEST_F(SavegameRangedEntries, AValueJustOutsideItsBoundsIsRefused)
                                    static_cast<int>(value)));
 
       EXPECT_FALSE(load_game_from(edited, &error));
-      EXPECT_EQ(error,
-                refusal(e.path, static_cast<int>(value), e.lo, e.hi));
+      EXPECT_EQ(error, refusal(e.path, static_cast<int>(value), e.lo, e.hi));
     }
   }
 }
