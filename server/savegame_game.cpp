@@ -532,33 +532,36 @@ constexpr save_entry<game_rec> game_entries[] = {
 };
 constexpr save_table<game_rec> game_table = table_of(game_entries);
 
-void save_map_width(const game_rec &, struct section_file *file,
-                    const std::string &)
+/* A side of the map, under the old key in files before "startoptions";
+ * the map itself reads it again. */
+struct map_side {
+  const char *key;
+  const char *old_key;
+  int *value;
+};
+
+constexpr map_side map_width = {"map.width", "map.xsize", &map.xsize};
+constexpr map_side map_height = {"map.height", "map.ysize", &map.ysize};
+
+template <const map_side &Side>
+void save_map_side(const game_rec &, struct section_file *file,
+                   const std::string &)
 {
-  secfile_insert_int(file, map.xsize, "map.width");
+  secfile_insert_int(file, *Side.value, "%s", Side.key);
 }
 
-/* The map's size, under the old keys in files before "startoptions"; the
- * map itself reads it again. */
-void load_map_width(game_rec &rec, save_reader &rd, const std::string &)
+template <const map_side &Side>
+void load_map_side(game_rec &rec, save_reader &rd, const std::string &)
 {
   if (map_since_10300(rec)) {
-    map.xsize = rd.req_int(savegame_has_option("startoptions") ? "map.width"
-                                                               : "map.xsize");
+    *Side.value = rd.req_int(
+        "%s", savegame_has_option("startoptions") ? Side.key : Side.old_key);
   }
 }
 
-void save_map_height(const game_rec &, struct section_file *file,
-                     const std::string &)
-{
-  secfile_insert_int(file, map.ysize, "map.height");
-}
-
-void load_map_height(game_rec &rec, save_reader &rd, const std::string &)
+void check_map_size(game_rec &rec, save_reader &, const std::string &)
 {
   if (map_since_10300(rec)) {
-    map.ysize = rd.req_int(savegame_has_option("startoptions") ? "map.height"
-                                                               : "map.ysize");
     map_size_check(map.xsize, map.ysize);
   }
 }
@@ -589,8 +592,10 @@ void load_randseed(game_rec &, save_reader &rd, const std::string &)
 constexpr save_entry<game_rec> map_settings_entries[] = {
     G::integer<&map.topology_id>("map.topology_id")
         .loaded_when(read_with_the_map),
-    G::custom("map.width", save_map_width, load_map_width),
-    G::custom("map.height", save_map_height, load_map_height),
+    G::custom("map.width", save_map_side<map_width>, load_map_side<map_width>),
+    G::custom("map.height", save_map_side<map_height>,
+              load_map_side<map_height>)
+        .then_do(check_map_size),
     G::integer<&game.settlers>("game.settlers").loaded_when(since_10300),
     G::integer<&game.explorer>("game.explorer").loaded_when(since_10300),
     G::integer<&game.dispersion>("game.dispersion")
@@ -686,7 +691,6 @@ void game_rulesets_load(save_reader &rd)
   }
   load_rulesets();
 }
-
 
 } // namespace
 
