@@ -151,15 +151,21 @@ int save_reader::opt_int(int def, const char *path, ...)
   return int_at(p, false, def);
 }
 
+void save_reader::check_range(const std::string &path, int value, int lo,
+                              int hi)
+{
+  if (value < lo || value > hi) {
+    savegame_fail("Entry '%s' is %d, outside %d .. %d.", path.c_str(), value,
+                  lo, hi);
+  }
+}
+
 int save_reader::req_int_in(int lo, int hi, const char *path, ...)
 {
   FORMAT_PATH(path, p);
   const int value = int_at(p, true, 0);
 
-  if (value < lo || value > hi) {
-    savegame_fail("Entry '%s' is %d, outside %d .. %d.", p.c_str(), value, lo,
-                  hi);
-  }
+  check_range(p, value, lo, hi);
   return value;
 }
 
@@ -168,10 +174,7 @@ int save_reader::opt_int_in(int def, int lo, int hi, const char *path, ...)
   FORMAT_PATH(path, p);
   const int value = int_at(p, false, def);
 
-  if (value < lo || value > hi) {
-    savegame_fail("Entry '%s' is %d, outside %d .. %d.", p.c_str(), value, lo,
-                  hi);
-  }
+  check_range(p, value, lo, hi);
   return value;
 }
 

@@ -51,6 +51,12 @@ public:
   const char *opt_str(const char *def, const char *path, ...)
       __attribute__((format(printf, 3, 4)));
 
+  /* The same for a path already formatted, as the table walks give it. */
+  int int_at(const std::string &path, bool required, int def);
+  const char *str_at(const std::string &path, bool required, const char *def);
+  /* Refuses a value outside lo .. hi, naming the path. */
+  static void check_range(const std::string &path, int value, int lo, int hi);
+
 private:
   enum class kind {
     missing,
@@ -61,8 +67,6 @@ private:
   /* True when found, of the wanted kind (else savegame_error). */
   bool value_at(const std::string &path, bool required, bool want_string,
                 int *ival, const char **sval);
-  int int_at(const std::string &path, bool required, int def);
-  const char *str_at(const std::string &path, bool required, const char *def);
 
   struct section_file *file_;
 };

@@ -4,12 +4,16 @@
  */
 #include "savegame_tables.h"
 
+#include <cstring>
+
 namespace save_walk {
 
 std::string path_of(const std::string &prefix, const char *key, int index)
 {
-  std::string path = prefix;
+  std::string path;
 
+  path.reserve(prefix.size() + strlen(key) + 4);
+  path += prefix;
   path += key;
   if (index >= 0) {
     path += std::to_string(index);
@@ -36,19 +40,18 @@ void insert_str(struct section_file *file, const char *value,
 int read_int(save_reader &rd, const std::string &path, bool required, int def,
              bool ranged, int lo, int hi)
 {
+  const int value = rd.int_at(path, required, def);
+
   if (ranged) {
-    return required ? rd.req_int_in(lo, hi, "%s", path.c_str())
-                    : rd.opt_int_in(def, lo, hi, "%s", path.c_str());
+    save_reader::check_range(path, value, lo, hi);
   }
-  return required ? rd.req_int("%s", path.c_str())
-                  : rd.opt_int(def, "%s", path.c_str());
+  return value;
 }
 
 const char *read_str(save_reader &rd, const std::string &path, bool required,
                      const char *def)
 {
-  return required ? rd.req_str("%s", path.c_str())
-                  : rd.opt_str(def, "%s", path.c_str());
+  return rd.str_at(path, required, def);
 }
 
 void mark(save_reader &rd, const std::string &path)
