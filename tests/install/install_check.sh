@@ -101,7 +101,7 @@ grep -q "Loading rulesets" "$work/server.log" \
 [ -s "$run/zyrscore.log" ] || fail "the game wrote no score log"
 # The score log has a line per turn; a game to -3000 plays 20 turns.
 turns=$(grep -c '^turn ' "$run/zyrscore.log" || true)
-[ "$turns" -ge 20 ] || fail "the game ended after $turns turns"
+[ "$turns" -ge 20 ] || { tail -30 "$work/server.log"; fail "the game ended after $turns turns"; }
 
 # The installed client finds its tileset with no source tree: under a
 # virtual X server it comes up (and is stopped after a few seconds)
