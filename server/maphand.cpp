@@ -397,14 +397,40 @@ bool is_coast_seen(int x, int y, struct player *pplayer)
 
 /* ---- knowledge and counters -------------------------------------------- */
 
+namespace {
+
+/* By player number: every change of the player's known bits. */
+std::array<unsigned int, MAX_NUM_PLAYER_SLOTS> known_changes{};
+
+void count_known_change(const struct tile *ptile, const struct player *pplayer,
+                        bool known)
+{
+  if (((ptile->known & player_mask(pplayer)) != 0) != known) {
+    known_changes[static_cast<size_t>(pplayer->player_no)]++;
+  }
+}
+
+} // namespace
+
 void map_set_known(int x, int y, struct player *pplayer)
 {
-  map_get_tile(x, y)->known |= player_mask(pplayer);
+  struct tile *ptile = map_get_tile(x, y);
+
+  count_known_change(ptile, pplayer, true);
+  ptile->known |= player_mask(pplayer);
 }
 
 void map_clear_known(int x, int y, struct player *pplayer)
 {
-  map_get_tile(x, y)->known &= ~player_mask(pplayer);
+  struct tile *ptile = map_get_tile(x, y);
+
+  count_known_change(ptile, pplayer, false);
+  ptile->known &= ~player_mask(pplayer);
+}
+
+unsigned int map_known_changes(const struct player *pplayer)
+{
+  return known_changes[static_cast<size_t>(pplayer->player_no)];
 }
 
 void map_change_seen(int x, int y, struct player *pplayer, int change)

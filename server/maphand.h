@@ -86,6 +86,10 @@ bool is_coast_seen(int x, int y, struct player *pplayer);
 
 void map_set_known(int x, int y, struct player *pplayer);
 void map_clear_known(int x, int y, struct player *pplayer);
+/* How often map_set_known and map_clear_known changed the player's known
+ * bits so far: what was worked out of the player's map holds while this
+ * stays the same. */
+unsigned int map_known_changes(const struct player *pplayer);
 void map_change_seen(int x, int y, struct player *pplayer, int change);
 void map_change_own_seen(int x, int y, struct player *pplayer, int change);
 /* The real terrain and specials into the player's memory. */

@@ -19,4 +19,5 @@ list(APPEND ZYR_SERVER_SOURCES
   ../ai/aiunit.cpp
   ../ai/aiunit_military.cpp
   ../ai/autosettlers.cpp
+  ../ai/explorer_reach.cpp
 )

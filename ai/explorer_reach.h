@@ -1,0 +1,18 @@
+/*
+ * explorer_reach: what a sea explorer can still reach, for telling without
+ * a path search that nothing is left for it to explore.
+ */
+#pragma once
+
+struct unit;
+
+/* TRUE when the sea unit can reach no tile worth exploring: no sea tile
+ * it could sail to has an unknown tile in sight or a hut.  FALSE when
+ * there may be one (and always for other units).  A verdict of nothing is
+ * kept for the unit and given again while the unit stays where it is, its
+ * owner's map stays as it was and no move cost changed on or next to the
+ * tiles it could reach. */
+bool explorer_reach_is_empty(const struct unit *punit);
+
+/* Drops every kept verdict. */
+void explorer_reach_forget(void);
