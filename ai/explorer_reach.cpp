@@ -8,15 +8,17 @@
  * ship's sight or a hut on it; the land and the cities on the way (coastal
  * cities take ships through) are passed, never counted.
  *
- * The flood reads the move costs of the tiles it crosses, the owner's
- * known tiles and the huts.  A verdict of nothing holds until the owner's
- * known tiles change, a move cost on or next to a flooded tile changes, or
- * the unit moves or changes type or owner.  Huts are only ever taken.
+ * Sea steps go both ways (between two seas, or a sea and a city), so the
+ * flood from any known tile of a flood is that flood again or, from its
+ * start, a part of it: a stretch found to hold nothing holds nothing for
+ * every ship of the owner with the same sight that stands in it.  The flood
+ * reads the move costs of the tiles it crosses, the owner's known tiles and
+ * the huts; the verdict holds until the owner's known tiles change or a
+ * move cost on or next to the stretch changes.  Huts are only ever taken.
  */
 #include "explorer_reach.h"
 
-#include <algorithm>
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 #include "map.h"
@@ -28,29 +30,24 @@
 
 namespace {
 
-struct empty_reach {
-  int x, y;
-  int type;
+struct empty_stretch {
   int owner;
+  int radius;                 /* the ships' sight */
   unsigned int cost_serial;   /* move_costs_serial () when last valid */
   unsigned int known_changes; /* map_known_changes () of the owner */
-  std::vector<int> tiles;     /* the flooded tiles' indexes, sorted */
+  std::vector<bool> tiles;    /* by map index: flooded */
 };
 
-/* By unit id. */
-std::unordered_map<int, empty_reach> kept;
-/* More verdicts than this are dropped all at once (units die and leave
- * theirs behind). */
-constexpr size_t kMaxKept = 4096;
+std::vector<empty_stretch> kept;
+/* More stretches than this are dropped all at once. */
+constexpr size_t kMaxKept = 512;
 
-std::vector<unsigned char> flooded;
+std::vector<bool> flooded;
 std::vector<int> pending;
 
-bool still_empty(empty_reach &e, const struct unit *punit)
+bool still_empty(empty_stretch &e, const struct player *pplayer)
 {
-  if (e.x != punit->x || e.y != punit->y || e.type != punit->type
-      || e.owner != punit->owner
-      || e.known_changes != map_known_changes(unit_owner(punit))) {
+  if (e.known_changes != map_known_changes(pplayer)) {
     return false;
   }
   const int *changed = nullptr;
@@ -64,8 +61,7 @@ bool still_empty(empty_reach &e, const struct unit *punit)
 
     index_to_map_pos(&cx, &cy, changed[i]);
     square_iterate(cx, cy, 1, x1, y1) {
-      if (std::binary_search(e.tiles.begin(), e.tiles.end(),
-                             map_pos_to_index(x1, y1))) {
+      if (e.tiles[static_cast<size_t>(map_pos_to_index(x1, y1))]) {
         return false;
       }
     } square_iterate_end;
@@ -78,41 +74,38 @@ bool still_empty(empty_reach &e, const struct unit *punit)
 bool may_be_worth(const struct tile *ptile, int x, int y, int radius,
                   const struct player *pplayer)
 {
-  if (ptile->terrain != T_OCEAN || ptile->city || map_get_continent(x, y) != 0) {
+  if (ptile->terrain != T_OCEAN || ptile->city || ptile->continent != 0) {
     return false;
   }
   if (tile_has_special(ptile, S_HUT)) {
     return true;
   }
   square_iterate(x, y, radius, x1, y1) {
-    if (!map_is_known(x1, y1, pplayer)) {
+    if (!tile_is_known(map_get_tile(x1, y1), pplayer)) {
       return true;
     }
   } square_iterate_end;
   return false;
 }
 
-/* The flood from the unit's tile; FALSE as soon as a flooded tile may be
- * worth exploring, else TRUE with the flooded tiles in `tiles`. */
-bool flood_is_empty(const struct unit *punit, std::vector<int> *tiles)
+/* The flood from the unit's tile into `flooded`; FALSE as soon as a
+ * flooded tile may be worth exploring. */
+bool flood_is_empty(const struct unit *punit, int radius)
 {
   const struct player *pplayer = unit_owner(punit);
-  const int radius = unit_type(punit)->vision_range;
 
-  flooded.assign(static_cast<size_t>(map_num_tiles()), 0);
+  flooded.assign(static_cast<size_t>(map_num_tiles()), false);
   pending.clear();
-  tiles->clear();
 
   const int start = map_pos_to_index(punit->x, punit->y);
 
-  flooded[static_cast<size_t>(start)] = 1;
+  flooded[static_cast<size_t>(start)] = true;
   pending.push_back(start);
   while (!pending.empty()) {
     const int index = pending.back();
     int x, y;
 
     pending.pop_back();
-    tiles->push_back(index);
     index_to_map_pos(&x, &y, index);
 
     const struct tile *ptile = map_get_tile(x, y);
@@ -121,17 +114,18 @@ bool flood_is_empty(const struct unit *punit, std::vector<int> *tiles)
       return false;
     }
     adjc_dir_iterate(x, y, x1, y1, dir) {
+      if (ptile->move_cost[dir] != MOVE_COST_SEA) {
+        continue;
+      }
       const int index1 = map_pos_to_index(x1, y1);
 
-      if (ptile->move_cost[dir] == MOVE_COST_SEA
-          && !flooded[static_cast<size_t>(index1)]
-          && map_is_known(x1, y1, pplayer)) {
-        flooded[static_cast<size_t>(index1)] = 1;
+      if (!flooded[static_cast<size_t>(index1)]
+          && tile_is_known(map_get_tile(x1, y1), pplayer)) {
+        flooded[static_cast<size_t>(index1)] = true;
         pending.push_back(index1);
       }
     } adjc_dir_iterate_end;
   }
-  std::sort(tiles->begin(), tiles->end());
   return true;
 }
 
@@ -142,29 +136,34 @@ bool explorer_reach_is_empty(const struct unit *punit)
   if (!is_sailing_unit(punit)) {
     return false;
   }
-  auto found = kept.find(punit->id);
+  const struct player *pplayer = unit_owner(punit);
+  const int radius = unit_type(punit)->vision_range;
+  const size_t here =
+      static_cast<size_t>(map_pos_to_index(punit->x, punit->y));
 
-  if (found != kept.end()) {
-    if (still_empty(found->second, punit)) {
+  for (size_t i = 0; i < kept.size();) {
+    empty_stretch &e = kept[i];
+
+    if (e.owner != punit->owner || e.radius != radius
+        || e.tiles.size() != static_cast<size_t>(map_num_tiles())
+        || !e.tiles[here]) {
+      i++;
+      continue;
+    }
+    if (still_empty(e, pplayer)) {
       return true;
     }
-    kept.erase(found);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  std::vector<int> tiles;
-
-  if (!flood_is_empty(punit, &tiles)) {
+  if (!flood_is_empty(punit, radius)) {
     return false;
   }
   if (kept.size() >= kMaxKept) {
     kept.clear();
   }
-  kept[punit->id] = {punit->x,
-                     punit->y,
-                     punit->type,
-                     punit->owner,
-                     move_costs_serial(),
-                     map_known_changes(unit_owner(punit)),
-                     std::move(tiles)};
+  kept.push_back({punit->owner, radius, move_costs_serial(),
+                  map_known_changes(pplayer), std::move(flooded)});
+  flooded.clear();
   return true;
 }
 

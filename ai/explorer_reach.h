@@ -9,9 +9,9 @@ struct unit;
 /* TRUE when the sea unit can reach no tile worth exploring: no sea tile
  * it could sail to has an unknown tile in sight or a hut.  FALSE when
  * there may be one (and always for other units).  A verdict of nothing is
- * kept for the unit and given again while the unit stays where it is, its
- * owner's map stays as it was and no move cost changed on or next to the
- * tiles it could reach. */
+ * kept for the stretch of sea it was found for and holds for every ship
+ * of the owner with the same sight in it, while the owner's map stays as
+ * it was and no move cost changed on or next to that stretch. */
 bool explorer_reach_is_empty(const struct unit *punit);
 
 /* Drops every kept verdict. */

@@ -36,6 +36,7 @@ protected:
     } whole_map_iterate_end;
     initialize_move_costs();
     ship = fixture_add_unit(me(), FX_UNIT_GALLEY, 2, 3);
+    asked = ship;
   }
   void TearDown() override
   {
@@ -65,6 +66,7 @@ public:
   }
 
   struct unit *ship = nullptr;
+  struct unit *asked = nullptr; /* the ship asked after the change */
 };
 
 /* Each change after a verdict of nothing, and the verdict asked again. */
@@ -90,6 +92,21 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
        [](ExplorerReachTest &t) { t.found_city(4, 3); }, false},
       {"the ship sails into sea B", nullptr,
        [](ExplorerReachTest &t) { t.move_ship(6, 3); }, false},
+      {"another ship of the owner in the same sea", nullptr,
+       [](ExplorerReachTest &t) {
+         t.asked = fixture_add_unit(me(), FX_UNIT_GALLEY, 1, 5);
+       },
+       true},
+      {"an ally's ship in the same sea", nullptr,
+       [](ExplorerReachTest &t) {
+         t.asked = fixture_add_unit(friend_(), FX_UNIT_GALLEY, 1, 5);
+       },
+       false},
+      {"the ships see farther", nullptr,
+       [](ExplorerReachTest &) {
+         get_unit_type(FX_UNIT_GALLEY)->vision_range = 5;
+       },
+       false},
       {"the ship changes owner", nullptr,
        [](ExplorerReachTest &t) { t.ship->owner = friend_()->player_no; },
        false},
@@ -118,12 +135,12 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
     if (c.change) {
       c.change(*this);
     }
-    EXPECT_EQ(explorer_reach_is_empty(ship), c.empty_after);
+    EXPECT_EQ(explorer_reach_is_empty(asked), c.empty_after);
     /* A fresh flood agrees with the kept verdict. */
-    const bool kept = explorer_reach_is_empty(ship);
+    const bool kept = explorer_reach_is_empty(asked);
 
     explorer_reach_forget();
-    EXPECT_EQ(explorer_reach_is_empty(ship), kept);
+    EXPECT_EQ(explorer_reach_is_empty(asked), kept);
     ship->owner = me()->player_no;
   }
 }
