@@ -11,10 +11,16 @@
  * Sea steps go both ways (between two seas, or a sea and a city), so the
  * flood from any known tile of a flood is that flood again or, from its
  * start, a part of it: a stretch found to hold nothing holds nothing for
- * every ship of the owner with the same sight that stands in it.  The flood
- * reads the move costs of the tiles it crosses, the owner's known tiles and
- * the huts; the verdict holds until the owner's known tiles change or a
- * move cost on or next to the stretch changes.  Huts are only ever taken.
+ * every ship of the owner with the same sight that stands in it.
+ *
+ * The flood reads the move costs of the tiles it crosses, the huts and the
+ * owner's known tiles: those next to the stretch (to enter them) and those
+ * in sight of its sea tiles.  When nothing was found, all in sight of a sea
+ * tile was known already; a tile learnt later matters only next to the
+ * stretch, where the flood could now enter it (beside a coastal city, or
+ * a ship without sight).  So the verdict holds until a known bit of the
+ * owner is cleared, or a tile on or next to the stretch is learnt or has
+ * its move costs changed.  Huts are only ever taken.
  */
 #include "explorer_reach.h"
 
@@ -32,10 +38,11 @@ namespace {
 
 struct empty_stretch {
   int owner;
-  int radius;                 /* the ships' sight */
-  unsigned int cost_serial;   /* move_costs_serial () when last valid */
-  unsigned int known_changes; /* map_known_changes () of the owner */
-  std::vector<bool> tiles;    /* by map index: flooded */
+  int radius;                /* the ships' sight */
+  unsigned int cost_serial;  /* move_costs_serial () when last valid */
+  unsigned int known_serial; /* map_known_serial () of the owner, too */
+  unsigned int known_clears; /* map_known_clears () of the owner */
+  std::vector<bool> tiles;   /* by map index: flooded */
 };
 
 std::vector<empty_stretch> kept;
@@ -45,28 +52,41 @@ constexpr size_t kMaxKept = 512;
 std::vector<bool> flooded;
 std::vector<int> pending;
 
-bool still_empty(empty_stretch &e, const struct player *pplayer)
+/* TRUE when one of the tiles is on or next to the stretch. */
+bool touches(const empty_stretch &e, const int *indexes, int count)
 {
-  if (e.known_changes != map_known_changes(pplayer)) {
-    return false;
-  }
-  const int *changed = nullptr;
-  const int count = move_costs_changed_since(e.cost_serial, &changed);
-
-  if (count < 0) {
-    return false;
-  }
   for (int i = 0; i < count; i++) {
     int cx, cy;
 
-    index_to_map_pos(&cx, &cy, changed[i]);
+    index_to_map_pos(&cx, &cy, indexes[i]);
     square_iterate(cx, cy, 1, x1, y1) {
       if (e.tiles[static_cast<size_t>(map_pos_to_index(x1, y1))]) {
-        return false;
+        return true;
       }
     } square_iterate_end;
   }
+  return false;
+}
+
+bool still_empty(empty_stretch &e, const struct player *pplayer)
+{
+  if (e.known_clears != map_known_clears(pplayer)) {
+    return false;
+  }
+  const int *changed = nullptr;
+  const int costs = move_costs_changed_since(e.cost_serial, &changed);
+
+  if (costs < 0 || touches(e, changed, costs)) {
+    return false;
+  }
+  const int *learnt = nullptr;
+  const int known = map_known_learnt_since(pplayer, e.known_serial, &learnt);
+
+  if (known < 0 || touches(e, learnt, known)) {
+    return false;
+  }
   e.cost_serial = move_costs_serial();
+  e.known_serial = map_known_serial(pplayer);
   return true;
 }
 
@@ -162,7 +182,8 @@ bool explorer_reach_is_empty(const struct unit *punit)
     kept.clear();
   }
   kept.push_back({punit->owner, radius, move_costs_serial(),
-                  map_known_changes(pplayer), std::move(flooded)});
+                  map_known_serial(pplayer), map_known_clears(pplayer),
+                  std::move(flooded)});
   flooded.clear();
   return true;
 }

@@ -10,8 +10,9 @@ struct unit;
  * it could sail to has an unknown tile in sight or a hut.  FALSE when
  * there may be one (and always for other units).  A verdict of nothing is
  * kept for the stretch of sea it was found for and holds for every ship
- * of the owner with the same sight in it, while the owner's map stays as
- * it was and no move cost changed on or next to that stretch. */
+ * of the owner with the same sight in it, while the owner forgets no tile
+ * and learns none, and no move cost changes, on or next to that
+ * stretch. */
 bool explorer_reach_is_empty(const struct unit *punit);
 
 /* Drops every kept verdict. */

@@ -84,6 +84,8 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
        [](ExplorerReachTest &) { map_clear_known(0, 3, me()); }, false},
       {"a tile far from sea A is forgotten", nullptr,
        [](ExplorerReachTest &) { map_clear_known(6, 7, me()); }, true},
+      {"a tile far from sea A is learnt", nullptr,
+       [](ExplorerReachTest &) { map_set_known(8, 7, me()); }, true},
       {"the land between the seas becomes sea", nullptr,
        [](ExplorerReachTest &) { make_ocean(4, 3); }, false},
       {"a road far from sea A", nullptr,
