@@ -18,9 +18,11 @@
  * in sight of its sea tiles.  When nothing was found, all in sight of a sea
  * tile was known already; a tile learnt later matters only next to the
  * stretch, where the flood could now enter it (beside a coastal city, or
- * a ship without sight).  So the verdict holds until a known bit of the
- * owner is cleared, or a tile on or next to the stretch is learnt or has
- * its move costs changed.  Huts are only ever taken.
+ * a ship without sight).  A move cost change matters on the stretch, or
+ * next to it on a tile that is sea or a city now: only such a tile takes a
+ * sea step.  So the verdict holds until a known bit of the owner is
+ * cleared, a tile next to the stretch is learnt, or such a move cost
+ * changes.  Huts are only ever taken.
  */
 #include "explorer_reach.h"
 
@@ -68,6 +70,26 @@ bool touches(const empty_stretch &e, const int *indexes, int count)
   return false;
 }
 
+/* TRUE when a move cost change on one of the tiles may alter the flood:
+ * on a flooded tile, or next to one where there is sea or a city now (a
+ * sea step into the tile may be new; land without a city takes none). */
+bool costs_touch(const empty_stretch &e, const int *indexes, int count)
+{
+  for (int i = 0; i < count; i++) {
+    const struct tile *ptile = map.tiles + indexes[i];
+
+    if (e.tiles[static_cast<size_t>(indexes[i])]) {
+      return true;
+    }
+    if (ptile->terrain == T_OCEAN || ptile->city) {
+      if (touches(e, indexes + i, 1)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool still_empty(empty_stretch &e, const struct player *pplayer)
 {
   if (e.known_clears != map_known_clears(pplayer)) {
@@ -76,7 +98,7 @@ bool still_empty(empty_stretch &e, const struct player *pplayer)
   const int *changed = nullptr;
   const int costs = move_costs_changed_since(e.cost_serial, &changed);
 
-  if (costs < 0 || touches(e, changed, costs)) {
+  if (costs < 0 || costs_touch(e, changed, costs)) {
     return false;
   }
   const int *learnt = nullptr;
@@ -121,11 +143,12 @@ bool flood_is_empty(const struct unit *punit, int radius)
 
   flooded[static_cast<size_t>(start)] = true;
   pending.push_back(start);
-  while (!pending.empty()) {
-    const int index = pending.back();
+  /* Nearest first: a ship with something to explore close by learns so
+   * after a few tiles. */
+  for (size_t next = 0; next < pending.size(); next++) {
+    const int index = pending[next];
     int x, y;
 
-    pending.pop_back();
     index_to_map_pos(&x, &y, index);
 
     const struct tile *ptile = map_get_tile(x, y);
