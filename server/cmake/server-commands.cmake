@@ -15,7 +15,6 @@ list(APPEND ZYR_SERVER_SOURCES
 add_library(zyr_savegame OBJECT
   savegame.cpp
   savegame_player.cpp)
-target_include_directories(zyr_savegame PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..
-                                        PRIVATE ${PROJECT_SOURCE_DIR}/ai)
+target_include_directories(zyr_savegame PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(zyr_savegame PUBLIC zyr_mapgen zyr_common)
 list(APPEND ZYR_SERVER_LIBS zyr_savegame)
