@@ -8,6 +8,7 @@
 #include "ailog.h"
 #include "aitools.h"
 #include "city.h"
+#include "explorer_reach.h"
 #include "game.h"
 #include "improvement.h"
 #include "log.h"
@@ -53,6 +54,13 @@ bool manage_explorer(struct unit *punit, int depth)
 {
   struct player *pplayer = unit_owner(punit);
   const int unit_id = punit->id;
+
+  /* A ship that has seen all it can sail to is told so without its
+   * search (which would find nothing). */
+  if (explorer_reach_is_empty(punit)) {
+    UNIT_LOG(LOG_DEBUG, punit, "failed to explore more");
+    return false;
+  }
   struct pf_parameter parameter;
 
   pft_fill_default_parameter(&parameter);

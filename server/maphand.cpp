@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "city.h"
 #include "citytools.h"
@@ -430,17 +431,53 @@ bool is_coast_seen(int x, int y, struct player *pplayer)
 
 /* ---- knowledge and counters -------------------------------------------- */
 
+namespace {
+
+/* By player number: the tiles the player came to know, in order (the
+ * first has the serial base + 1), and the count of known bits cleared.
+ * Past kMaxLearnt tiles the log starts anew and what came before can no
+ * longer be told. */
+struct known_log {
+  unsigned int base = 0;
+  std::vector<int> learnt;
+  unsigned int clears = 0;
+};
+std::array<known_log, MAX_NUM_PLAYER_SLOTS> known_logs;
+constexpr size_t kMaxLearnt = 16384;
+
+known_log &log_of(const struct player *pplayer)
+{
+  return known_logs[static_cast<size_t>(pplayer->player_no)];
+}
+
+} // namespace
+
 void map_set_known(int x, int y, struct player *pplayer)
 {
+  struct tile *ptile = map_get_tile(x, y);
+
+  if ((ptile->known & player_mask(pplayer)) == 0) {
+    known_log &log = log_of(pplayer);
+
+    if (log.learnt.size() >= kMaxLearnt) {
+      log.base += static_cast<unsigned int>(log.learnt.size()) + 1;
+      log.learnt.clear();
+    }
+    log.learnt.push_back(map_pos_to_index(x, y));
+  }
   change_tile_seen(x, y, pplayer,
-                   [&] { map_get_tile(x, y)->known |= player_mask(pplayer); });
+                   [&] { ptile->known |= player_mask(pplayer); });
 }
 
 void map_clear_known(int x, int y, struct player *pplayer)
 {
-  change_tile_seen(x, y, pplayer, [&] {
-    map_get_tile(x, y)->known &= ~player_mask(pplayer);
-  });
+  struct tile *ptile = map_get_tile(x, y);
+
+  if ((ptile->known & player_mask(pplayer)) != 0) {
+    log_of(pplayer).clears++;
+  }
+  change_tile_seen(x, y, pplayer,
+                   [&] { ptile->known &= ~player_mask(pplayer); });
 }
 
 int map_broken_seen_tally(const struct player *pplayer)
@@ -451,6 +488,30 @@ int map_broken_seen_tally(const struct player *pplayer)
 void map_set_broken_seen_tally(const struct player *pplayer, int count)
 {
   broken_seen_tally[pplayer->player_no] = count;
+}
+
+unsigned int map_known_serial(const struct player *pplayer)
+{
+  const known_log &log = log_of(pplayer);
+
+  return log.base + static_cast<unsigned int>(log.learnt.size());
+}
+
+int map_known_learnt_since(const struct player *pplayer, unsigned int serial,
+                           const int **indexes)
+{
+  const known_log &log = log_of(pplayer);
+
+  if (serial < log.base || serial > map_known_serial(pplayer)) {
+    return -1;
+  }
+  *indexes = log.learnt.data() + (serial - log.base);
+  return static_cast<int>(map_known_serial(pplayer) - serial);
+}
+
+unsigned int map_known_clears(const struct player *pplayer)
+{
+  return log_of(pplayer).clears;
 }
 
 void map_change_seen(int x, int y, struct player *pplayer, int change)

@@ -106,6 +106,16 @@ bool is_coast_seen(int x, int y, struct player *pplayer);
 
 void map_set_known(int x, int y, struct player *pplayer);
 void map_clear_known(int x, int y, struct player *pplayer);
+/* What was worked out of a player's map can be checked against what the
+ * player learnt since: `map_known_serial` numbers the latest tile
+ * map_set_known made known to the player, `map_known_learnt_since` gives
+ * the map indexes of the tiles made known after the serial, or -1 when it
+ * cannot tell (too long ago).  `map_known_clears` counts the known bits
+ * map_clear_known cleared. */
+unsigned int map_known_serial(const struct player *pplayer);
+int map_known_learnt_since(const struct player *pplayer, unsigned int serial,
+                           const int **indexes);
+unsigned int map_known_clears(const struct player *pplayer);
 void map_change_seen(int x, int y, struct player *pplayer, int change);
 void map_change_own_seen(int x, int y, struct player *pplayer, int change);
 /* The real terrain and specials into the player's memory. */

@@ -20,4 +20,5 @@ list(APPEND ZYR_AI_SOURCES
   aiunit.cpp
   aiunit_military.cpp
   autosettlers.cpp
+  explorer_reach.cpp
 )

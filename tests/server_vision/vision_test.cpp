@@ -377,3 +377,58 @@ TEST_F(VisionTest, RemovedUnitWithdrawsItsSquare)
 }
 
 } // namespace
+
+namespace {
+
+/* The log of learnt tiles: only tiles new to the player, in order, for the
+ * player alone; a serial from the future or from before a long run of
+ * learning cannot be told; clearing is counted apart. */
+TEST_F(VisionTest, LearntTilesAreLoggedOnceInOrder)
+{
+  struct player *me = player(0);
+  struct player *other = player(1);
+  const unsigned int start = map_known_serial(me);
+  const unsigned int other_start = map_known_serial(other);
+  const unsigned int clears = map_known_clears(me);
+  const int *learnt = nullptr;
+
+  whole_map_iterate(x, y) {
+    map_clear_known(x, y, me);
+  } whole_map_iterate_end;
+  EXPECT_EQ(map_known_serial(me), start);
+  const unsigned int cleared = map_known_clears(me);
+
+  EXPECT_GE(cleared, clears);
+
+  map_set_known(3, 2, me);
+  map_set_known(3, 2, me); /* known already: not again */
+  map_set_known(1, 5, me);
+  ASSERT_EQ(map_known_learnt_since(me, start, &learnt), 2);
+  EXPECT_EQ(learnt[0], map_pos_to_index(3, 2));
+  EXPECT_EQ(learnt[1], map_pos_to_index(1, 5));
+  EXPECT_EQ(map_known_learnt_since(me, start + 1, &learnt), 1);
+  EXPECT_EQ(learnt[0], map_pos_to_index(1, 5));
+  EXPECT_EQ(map_known_learnt_since(me, start + 2, &learnt), 0);
+  EXPECT_EQ(map_known_learnt_since(me, start + 3, &learnt), -1);
+  EXPECT_EQ(map_known_serial(other), other_start);
+
+  map_clear_known(3, 2, me);
+  map_clear_known(3, 2, me); /* unknown already: not again */
+  EXPECT_EQ(map_known_clears(me), cleared + 1);
+
+  /* Learning far more than the log keeps: the old serial is forgotten. */
+  const unsigned int before = map_known_serial(me);
+
+  for (int round = 0; round < 400; round++) {
+    whole_map_iterate(x, y) {
+      map_set_known(x, y, me);
+    } whole_map_iterate_end;
+    whole_map_iterate(x, y) {
+      map_clear_known(x, y, me);
+    } whole_map_iterate_end;
+  }
+  EXPECT_EQ(map_known_learnt_since(me, before, &learnt), -1);
+  EXPECT_EQ(map_known_learnt_since(me, map_known_serial(me), &learnt), 0);
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+/* A ship's verdict of nothing left to explore, and what renews it. */
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ai_fixture.h"
+#include "aiexplorer.h"
+#include "explorer_reach.h"
+#include "fixture_world.h"
+#include "map.h"
+#include "maphand.h"
+#include "movement.h"
+#include "terrain.h"
+#include "unit.h"
+#include "unittype.h"
+
+namespace {
+
+/* On the 10x8 grassland: sea A at x 1..3 and sea B at x 5..8 (rows 2..5),
+ * a strip of land at x 4 between them.  The ship sees one tile around it
+ * and lies in A; everything is known but the far side of B (x 8). */
+class ExplorerReachTest : public AiWorldTest {
+protected:
+  void SetUp() override
+  {
+    AiWorldTest::SetUp();
+    explorer_reach_forget();
+    get_unit_type(FX_UNIT_GALLEY)->vision_range = 1;
+    fixture_fill_terrain(1, 2, 3, 4, T_OCEAN);
+    fixture_fill_terrain(5, 2, 4, 4, T_OCEAN);
+    whole_map_iterate(x, y) {
+      map_set_continent(x, y, map_get_terrain(x, y) == T_OCEAN ? 0 : 1);
+      if (x != 8) {
+        map_set_known(x, y, me());
+      }
+    } whole_map_iterate_end;
+    initialize_move_costs();
+    ship = fixture_add_unit(me(), FX_UNIT_GALLEY, 2, 3);
+    asked = ship;
+  }
+  void TearDown() override
+  {
+    explorer_reach_forget();
+    AiWorldTest::TearDown();
+  }
+
+public:
+  void move_ship(int x, int y)
+  {
+    unit_list_unlink(&map_get_tile(ship->x, ship->y)->units, ship);
+    ship->x = x;
+    ship->y = y;
+    unit_list_insert(&map_get_tile(x, y)->units, ship);
+  }
+  /* As the server makes land into sea or founds a city there. */
+  static void make_ocean(int x, int y)
+  {
+    map_set_terrain(x, y, T_OCEAN);
+    map_set_continent(x, y, 0);
+    reset_move_costs(x, y);
+  }
+  void found_city(int x, int y)
+  {
+    fixture_add_city(me(), x, y);
+    reset_move_costs(x, y);
+  }
+
+  struct unit *ship = nullptr;
+  struct unit *asked = nullptr; /* the ship asked after the change */
+};
+
+/* Each change after a verdict of nothing, and the verdict asked again. */
+TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
+{
+  struct change_case {
+    const char *what;
+    std::function<void(ExplorerReachTest &)> before; /* the first verdict */
+    std::function<void(ExplorerReachTest &)> change;
+    bool empty_after;
+  };
+  const change_case cases[] = {
+      {"nothing changes", nullptr, nullptr, true},
+      {"a tile in sight is forgotten", nullptr,
+       [](ExplorerReachTest &) { map_clear_known(0, 3, me()); }, false},
+      {"a tile far from sea A is forgotten", nullptr,
+       [](ExplorerReachTest &) { map_clear_known(6, 7, me()); }, true},
+      {"a tile far from sea A is learnt", nullptr,
+       [](ExplorerReachTest &) { map_set_known(8, 7, me()); }, true},
+      {"the land between the seas becomes sea", nullptr,
+       [](ExplorerReachTest &) { make_ocean(4, 3); }, false},
+      {"a road far from sea A", nullptr,
+       [](ExplorerReachTest &) { map_set_special(7, 7, S_ROAD); }, true},
+      {"a road on the coast of sea A", nullptr,
+       [](ExplorerReachTest &) { map_set_special(4, 4, S_ROAD); }, true},
+      {"a city on the coast of sea A, away from sea B", nullptr,
+       [](ExplorerReachTest &t) { t.found_city(0, 3); }, true},
+      {"a city on the land between the seas", nullptr,
+       [](ExplorerReachTest &t) { t.found_city(4, 3); }, false},
+      {"the ship sails into sea B", nullptr,
+       [](ExplorerReachTest &t) { t.move_ship(6, 3); }, false},
+      {"another ship of the owner in the same sea", nullptr,
+       [](ExplorerReachTest &t) {
+         t.asked = fixture_add_unit(me(), FX_UNIT_GALLEY, 1, 5);
+       },
+       true},
+      {"an ally's ship in the same sea", nullptr,
+       [](ExplorerReachTest &t) {
+         t.asked = fixture_add_unit(friend_(), FX_UNIT_GALLEY, 1, 5);
+       },
+       false},
+      {"the ships see farther", nullptr,
+       [](ExplorerReachTest &) {
+         get_unit_type(FX_UNIT_GALLEY)->vision_range = 5;
+       },
+       false},
+      {"the ship changes owner", nullptr,
+       [](ExplorerReachTest &t) { t.ship->owner = friend_()->player_no; },
+       false},
+      /* Ships pass through the city: once the sea behind it is known, the
+       * flood goes on into it and finds the unknown tiles there. */
+      {"the sea beyond a coastal city is learnt",
+       [](ExplorerReachTest &t) {
+         t.found_city(4, 3);
+         for (int y = 0; y < 8; y++) {
+           for (int x = 5; x < 8; x++) {
+             map_clear_known(x, y, me());
+           }
+         }
+       },
+       [](ExplorerReachTest &) { map_set_known(5, 3, me()); }, false},
+  };
+
+  for (const change_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    if (c.before) {
+      c.before(*this);
+    }
+    ASSERT_TRUE(explorer_reach_is_empty(ship));
+    if (c.change) {
+      c.change(*this);
+    }
+    EXPECT_EQ(explorer_reach_is_empty(asked), c.empty_after);
+    /* A fresh flood agrees with the kept verdict. */
+    const bool kept = explorer_reach_is_empty(asked);
+
+    explorer_reach_forget();
+    EXPECT_EQ(explorer_reach_is_empty(asked), kept);
+    ship->owner = me()->player_no;
+  }
+}
+
+/* A verdict of nothing means no sea tile the ship could reach is worth a
+ * thing to the explorer, and the explorer gives up without moving. */
+TEST_F(ExplorerReachTest, NothingMeansTheExplorerFindsNothing)
+{
+  ASSERT_TRUE(explorer_reach_is_empty(ship));
+  for (int y = 2; y < 6; y++) {
+    for (int x = 1; x < 4; x++) {
+      EXPECT_EQ(explorer_desirable(x, y, me(), ship), 0) << x << "," << y;
+    }
+  }
+  EXPECT_FALSE(ai_manage_explorer(ship));
+  EXPECT_EQ(ship->x, 2);
+  EXPECT_EQ(ship->y, 3);
+
+  /* Land units are never judged here. */
+  struct unit *scout = fixture_add_unit(me(), FX_UNIT_EXPLORER, 0, 3);
+
+  EXPECT_FALSE(explorer_reach_is_empty(scout));
+}
+
+} // namespace
