@@ -23,6 +23,7 @@
 #include "improvement.h"
 #include "log.h"
 #include "maphand.h"
+#include "notify.h"
 #include "packets.h"
 #include "player.h"
 #include "plrhand.h"

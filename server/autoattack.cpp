@@ -14,6 +14,7 @@
 #include "map.h"
 #include "maphand.h"
 #include "movement.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "timing.h"

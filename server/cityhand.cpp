@@ -12,6 +12,7 @@
 #include "game.h"
 #include "improvement.h"
 #include "log.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "sanitycheck.h"

@@ -22,6 +22,7 @@
 #include "maphand.h"
 #include "movement.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"

@@ -18,6 +18,7 @@
 #include "improvement.h"
 #include "log.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "spacerace.h"

@@ -23,6 +23,7 @@
 #include "gamesetup.h"
 #include "log.h"
 #include "meta.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "ruleset.h"

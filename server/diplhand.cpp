@@ -20,6 +20,7 @@
 #include "log.h"
 #include "maphand.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "support.h"

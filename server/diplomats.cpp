@@ -17,6 +17,7 @@
 #include "map.h"
 #include "movement.h"
 #include "nation.h"
+#include "notify.h"
 #include "packets.h"
 #include "player.h"
 #include "plrhand.h"

@@ -16,6 +16,7 @@
 #include "improvement.h"
 #include "map.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"

@@ -26,6 +26,7 @@
 #include "meta.h"
 #include "movement.h"
 #include "nation.h"
+#include "notify.h"
 #include "packets.h"
 #include "player.h"
 #include "plrhand.h"

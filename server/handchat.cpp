@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "events.h"
 #include "game.h"
 #include "player.h"
-#include "plrhand.h"
 #include "shared.h"
 #include "stdinhand.h"
 #include "support.h"

@@ -4,6 +4,7 @@
  * rate, and changes government through a revolution: some turns of
  * anarchy, after which it asks for the new government.
  */
+#include "notify.h"
 #include "plrhand.h"
 
 #include "cityturn.h"

@@ -5,6 +5,7 @@
  * a player without units and cities dies; the fall of a capital may split
  * an empire in two.
  */
+#include "notify.h"
 #include "plrhand.h"
 
 #include <vector>

@@ -5,6 +5,7 @@
  * change on request; the start-of-game advances, the Great Library,
  * advances taken by conquest and the research costs of free advances.
  */
+#include "notify.h"
 #include "plrhand.h"
 
 #include <algorithm>

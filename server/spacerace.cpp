@@ -10,6 +10,7 @@
 #include "gamelog.h"
 #include "log.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "shared.h"

@@ -24,6 +24,7 @@
 #include "meta.h"
 #include "nation.h"
 #include "netintf.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "report.h"

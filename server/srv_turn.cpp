@@ -31,6 +31,7 @@
 #include "map.h"
 #include "maphand.h"
 #include "meta.h"
+#include "notify.h"
 #include "packets.h"
 #include "player.h"
 #include "plrhand.h"

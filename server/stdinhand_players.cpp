@@ -21,6 +21,7 @@
 #include "gamesetup.h"
 #include "log.h"
 #include "meta.h"
+#include "notify.h"
 #include "packets.h"
 #include "player.h"
 #include "plrhand.h"

@@ -24,6 +24,7 @@
 #include "log.h"
 #include "map.h"
 #include "meta.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "registry.h"

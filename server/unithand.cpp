@@ -23,6 +23,7 @@
 #include "maphand.h"
 #include "mem.h"
 #include "movement.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"

@@ -15,6 +15,7 @@
 #include "government.h"
 #include "map.h"
 #include "maphand.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"

@@ -13,6 +13,7 @@
 #include "log.h"
 #include "map.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"

@@ -18,6 +18,7 @@
 #include "map.h"
 #include "maphand.h"
 #include "nation.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"

@@ -16,6 +16,7 @@
 #include "map.h"
 #include "maphand.h"
 #include "movement.h"
+#include "notify.h"
 #include "player.h"
 #include "plrhand.h"
 #include "rand.h"

@@ -10,6 +10,7 @@ list(APPEND ZYR_SERVER_SOURCES
   handchat.cpp
   maphand.cpp
   maphand_land.cpp
+  notify.cpp
   plrhand.cpp
   sernet.cpp
   srv_main.cpp)

@@ -5,8 +5,8 @@
 
 #include "game.h"
 #include "map.h"
+#include "notify.h"
 #include "player.h"
-#include "plrhand.h"
 #include "server_fixture.h"
 #include "srv_main.h"
 

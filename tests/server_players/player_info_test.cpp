@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "events.h"
 #include "fixture_rules.h"
 #include "fixture_world.h"
 #include "game.h"

@@ -14,7 +14,6 @@
 #include "mem.h"
 #include "nation.h"
 #include "player.h"
-#include "plrhand.h"
 #include "rand.h"
 #include "srv_main.h"
 #include "turn_fixture.h"
