@@ -3,7 +3,9 @@
  */
 #include "advmilitary.h"
 
+#include <array>
 #include <climits>
+#include <vector>
 
 #include "advdomestic.h"
 #include "aiair.h"
@@ -135,6 +137,13 @@ int dangerfunct(int danger, int move_rate, int distance)
   }
   long long d = 2LL * danger;
 
+  if (d >= 0 && move_rate > 0 && distance >= move_rate) {
+    /* Halved once per whole turn: a shift, as d is not negative. */
+    const int turns = distance / move_rate;
+
+    d = turns >= 63 ? 0 : d >> turns;
+    distance -= turns * move_rate;
+  }
   while (distance >= move_rate) {
     d /= 2;
     distance -= move_rate;
@@ -241,60 +250,332 @@ danger_target danger_target_of(struct city *pcity)
           city_got_building(pcity, B_SAM)};
 }
 
-/* The threat of one enemy unit to the city. */
-int assess_danger_unit(const danger_target &target, struct unit *punit)
-{
-  if (unit_flag(punit, F_NO_LAND_ATTACK)) {
-    return 0;
-  }
-  if (is_sailing_unit(punit) && !target.coastal) {
-    return 0;
-  }
-  int v = unit_att_rating(punit);
+/* How the distance of an enemy unit to a city is measured. */
+enum danger_distance_kind {
+  DANGER_BY_LAND, /* the city's land cost map */
+  DANGER_BY_SEA,  /* the city's sea cost map: ships and their cargo */
+  DANGER_STRAIGHT /* true distance: air units and terrain-ignoring units */
+};
 
-  if (is_sailing_unit(punit) && target.coastal_defense) {
+/* What the danger of an enemy unit depends on that is not the city: read
+ * once per unit for a pass over cities of one player, in which no unit
+ * changes. */
+struct danger_unit {
+  int x, y, index;
+  enum danger_distance_kind kind;
+  int move_rate;          /* unit_move_rate () */
+  int paratroopers_range; /* 0 without the paratroopers flag */
+  bool can_paradrop;
+  int att_rating; /* unit_att_rating () */
+  bool no_land_attack, sailing, air, ground, igter, ground_units_transport,
+      igwall, horse, diplomat, missile, nuclear;
+};
+
+/* The danger of some enemy units to one city: the sums the city's danger
+ * is made of.  Sums of units may be added and taken away again. */
+struct danger_sum {
+  long long danger[5] = {0, 0, 0, 0, 0};
+  long long igwall_danger = 0;
+  int urgency = 0;
+  int grave_danger = 0;
+  int diplomats = 0;        /* units that make a diplomat threat */
+  long long horse_want = 0; /* pikemen want against horse units */
+
+  void add(const danger_sum &o, int sign)
+  {
+    for (int i = 0; i < 5; i++) {
+      danger[i] += sign * o.danger[i];
+    }
+    igwall_danger += sign * o.igwall_danger;
+    urgency += sign * o.urgency;
+    grave_danger += sign * o.grave_danger;
+    diplomats += sign * o.diplomats;
+    horse_want += sign * o.horse_want;
+  }
+};
+
+/* The part of a danger_unit that is the same for every unit of the type. */
+danger_unit danger_unit_type_of(struct unit *punit)
+{
+  danger_unit u = {};
+
+  u.sailing = is_sailing_unit(punit);
+  u.ground = is_ground_unit(punit);
+  u.air = is_air_unit(punit);
+  u.igter = unit_flag(punit, F_IGTER);
+  u.paratroopers_range = unit_flag(punit, F_PARATROOPERS)
+                             ? unit_type(punit)->paratroopers_range
+                             : 0;
+  u.no_land_attack = unit_flag(punit, F_NO_LAND_ATTACK);
+  u.ground_units_transport = is_ground_units_transport(punit);
+  u.igwall = unit_really_ignores_citywalls(punit);
+  u.horse = unit_flag(punit, F_HORSE);
+  u.diplomat = unit_flag(punit, F_DIPLOMAT);
+  u.missile = unit_flag(punit, F_MISSILE);
+  u.nuclear = unit_flag(punit, F_NUCLEAR);
+  return u;
+}
+
+/* The unit's record from its type's part. */
+danger_unit danger_unit_of(struct unit *punit, const danger_unit &type_part)
+{
+  danger_unit u = type_part;
+
+  u.x = punit->x;
+  u.y = punit->y;
+  u.index = map_pos_to_index(punit->x, punit->y);
+  if (u.sailing) {
+    u.kind = DANGER_BY_SEA;
+  } else if (!u.ground) {
+    u.kind = DANGER_STRAIGHT;
+  } else if (punit->transported_by != -1) {
+    /* The transporter shares the unit's tile. */
+    u.kind = DANGER_BY_SEA;
+  } else if (u.igter) {
+    u.kind = DANGER_STRAIGHT;
+  } else {
+    u.kind = DANGER_BY_LAND;
+  }
+  u.move_rate = unit_move_rate(punit);
+  u.can_paradrop = u.paratroopers_range > 0 && can_unit_paradrop(punit);
+  u.att_rating = u.no_land_attack ? 0 : unit_att_rating(punit);
+  return u;
+}
+
+/* The threat of one enemy unit to the city. */
+int assess_danger_unit(const danger_target &target, const danger_unit &u)
+{
+  if (u.no_land_attack) {
+    return 0;
+  }
+  if (u.sailing && !target.coastal) {
+    return 0;
+  }
+  int v = u.att_rating;
+
+  if (u.sailing && target.coastal_defense) {
     v /= 2;
   }
-  if (is_air_unit(punit) && target.sam) {
+  if (u.air && target.sam) {
     v /= 2;
   }
   return v;
 }
 
-/* Move fragments between the unit and the city, from the city's cost
- * map; never below 3 unless the unit is in the city. */
-int assess_distance(struct city *pcity, struct unit *punit, int move_rate)
+/* The city's tile and the tiles next to it, by index; the city's first. */
+struct danger_city_tiles {
+  int index[9];
+  int count = 0;
+};
+
+danger_city_tiles danger_city_tiles_of(struct city *pcity)
 {
-  (void)move_rate;
-  if (same_pos(punit->x, punit->y, pcity->x, pcity->y)) {
+  danger_city_tiles t;
+
+  t.index[t.count++] = map_pos_to_index(pcity->x, pcity->y);
+  square_iterate(pcity->x, pcity->y, 1, x1, y1) {
+    const int index = map_pos_to_index(x1, y1);
+
+    if (index != t.index[0] && t.count < 9) {
+      t.index[t.count++] = index;
+    }
+  } square_iterate_end;
+  return t;
+}
+
+/* Move fragments between the unit and the city, from the city's cost
+ * maps; never below 3 unless the unit is in the city. */
+int assess_distance(struct city *pcity, const danger_city_tiles &tiles,
+                    const danger_unit &u)
+{
+  if (u.index == tiles.index[0]) {
     return 0;
   }
-  if (is_tiles_adjacent(punit->x, punit->y, pcity->x, pcity->y)) {
-    return SINGLE_MOVE;
+  for (int i = 1; i < tiles.count; i++) {
+    if (u.index == tiles.index[i]) {
+      return SINGLE_MOVE;
+    }
   }
-  const int index = map_pos_to_index(punit->x, punit->y);
   int distance;
 
-  if (is_sailing_unit(punit)) {
-    distance = warmap.seacost[index];
-  } else if (!is_ground_unit(punit)) {
-    distance = real_map_distance(punit->x, punit->y, pcity->x, pcity->y)
-               * SINGLE_MOVE;
-  } else if (punit->transported_by != -1) {
-    /* The transporter shares the unit's tile. */
-    distance = warmap.seacost[index];
-  } else if (unit_flag(punit, F_IGTER)) {
-    distance = real_map_distance(punit->x, punit->y, pcity->x, pcity->y)
-               * SINGLE_MOVE;
-  } else {
-    distance = warmap.cost[index];
+  switch (u.kind) {
+  case DANGER_BY_SEA:
+    distance = warmap.seacost[u.index];
+    break;
+  case DANGER_BY_LAND:
+    distance = warmap.cost[u.index];
+    break;
+  case DANGER_STRAIGHT:
+  default:
+    distance = real_map_distance(u.x, u.y, pcity->x, pcity->y) * SINGLE_MOVE;
+    break;
   }
   return MAX(distance, SINGLE_MOVE);
 }
 
-} // namespace
+/* Adds the danger of the unit dist fragments away from a city with the
+ * target's buildings and pikemen or not. */
+void add_unit_danger(const danger_unit &u, const danger_target &target,
+                     int dist, bool pikemen, danger_sum *sum)
+{
+  int move_rate = u.move_rate;
+  long long v = assess_danger_unit(target, u);
+  const int paratroopers_range = u.paratroopers_range;
 
-int assess_danger(struct city *pcity)
+  if ((u.ground && v > 0) || u.ground_units_transport) {
+    if (dist <= 3 * move_rate || dist <= move_rate + paratroopers_range) {
+      sum->urgency++;
+    }
+    if (dist <= move_rate || dist <= move_rate + paratroopers_range) {
+      sum->grave_danger++;
+    }
+  }
+  if (u.can_paradrop) {
+    move_rate += paratroopers_range;
+  }
+  if (u.horse) {
+    if (pikemen) {
+      v /= 2;
+    } else {
+      sum->horse_want += clamp_int(v * move_rate / MAX(1, 2 * dist));
+    }
+  }
+  if (u.diplomat && dist <= 2 * move_rate) {
+    sum->diplomats++;
+  }
+
+  v *= v;
+  const long long near = v * move_rate / MAX(1, dist);
+
+  if (!u.igwall) {
+    sum->danger[1] += near;
+  } else if (u.sailing) {
+    sum->danger[2] += near;
+  } else if (u.air && !u.nuclear) {
+    sum->danger[3] += near;
+  }
+  if (u.missile) {
+    sum->danger[4] += v * move_rate / MAX(dist, MAX(move_rate, 1));
+  }
+  if (!u.nuclear) {
+    const long long w = dangerfunct(clamp_int(v), move_rate, dist);
+
+    sum->danger[0] += w;
+    if (u.igwall) {
+      sum->igwall_danger += w;
+    }
+  }
+}
+
+/* A land unit measured on a cost map: out of the map's reach it is
+ * MAXCOST fragments from every city, and its danger is the same for every
+ * city but for pikemen. */
+bool danger_same_when_out_of_reach(const danger_unit &u)
+{
+  return u.kind != DANGER_STRAIGHT && !u.sailing && !u.air;
+}
+
+/* The enemies of one player and the sums of those out of reach, for the
+ * cities of that player in one pass. */
+struct danger_enemies {
+  std::vector<danger_unit> units;
+  /* Per unit: out of reach, without and with pikemen in the city. */
+  std::vector<std::array<danger_sum, 2>> out_of_reach;
+  /* Of every unit that danger_same_when_out_of_reach, as if out of reach. */
+  std::array<danger_sum, 2> all_out_of_reach;
+  bool with_sums = false;
+};
+
+danger_enemies danger_enemies_of(struct player *pplayer, bool with_sums)
+{
+  danger_enemies e;
+  /* By unit type: its part of the records, once read. */
+  std::vector<danger_unit> type_parts(static_cast<size_t>(U_LAST));
+  std::vector<bool> type_read(static_cast<size_t>(U_LAST), false);
+
+  std::vector<struct player *> enemies;
+  size_t count = 0;
+
+  players_iterate(aplayer) {
+    /* Nobody is a threat to itself. */
+    if (aplayer == pplayer || !is_player_dangerous(pplayer, aplayer)) {
+      continue;
+    }
+    enemies.push_back(aplayer);
+    count += static_cast<size_t>(unit_list_size(&aplayer->units));
+  } players_iterate_end;
+  e.units.reserve(count);
+  for (struct player *aplayer : enemies) {
+    unit_list_iterate(aplayer->units, punit) {
+      const size_t type = static_cast<size_t>(punit->type);
+
+      if (!type_read[type]) {
+        type_parts[type] = danger_unit_type_of(punit);
+        type_read[type] = true;
+      }
+      e.units.push_back(danger_unit_of(punit, type_parts[type]));
+    } unit_list_iterate_end;
+  }
+  e.with_sums = with_sums;
+  if (!with_sums) {
+    return e;
+  }
+  /* Out of reach the target's buildings do not matter to a land unit. */
+  const danger_target any = {false, false, false};
+
+  e.out_of_reach.resize(e.units.size());
+  for (size_t i = 0; i < e.units.size(); i++) {
+    if (!danger_same_when_out_of_reach(e.units[i])) {
+      continue;
+    }
+    for (int pikemen = 0; pikemen < 2; pikemen++) {
+      add_unit_danger(e.units[i], any, MAXCOST, pikemen != 0,
+                      &e.out_of_reach[i][pikemen]);
+      e.all_out_of_reach[pikemen].add(e.out_of_reach[i][pikemen], 1);
+    }
+  }
+  return e;
+}
+
+/* The danger of the enemies to the city, whose cost maps are made. */
+danger_sum enemies_danger(struct city *pcity, const danger_enemies &e,
+                          const danger_target &target, bool pikemen)
+{
+  const danger_city_tiles tiles = danger_city_tiles_of(pcity);
+  danger_sum sum;
+
+  if (e.with_sums) {
+    sum.add(e.all_out_of_reach[pikemen], 1);
+  }
+  for (size_t i = 0; i < e.units.size(); i++) {
+    const danger_unit &u = e.units[i];
+    const int dist = assess_distance(pcity, tiles, u);
+
+    if (e.with_sums && danger_same_when_out_of_reach(u)) {
+      if (dist == MAXCOST) {
+        continue;
+      }
+      sum.add(e.out_of_reach[i][pikemen], -1);
+    }
+    add_unit_danger(u, target, dist, pikemen, &sum);
+  }
+  return sum;
+}
+
+/* Adds the want to every advance that leads to a better unit of the role
+ * than the city can build, in steps that each fit an int. */
+void add_role_unit_want(struct player *pplayer, struct city *pcity, int role,
+                        long long want)
+{
+  while (want > 0) {
+    const int step = static_cast<int>(MIN(want, 0LL + INT_MAX));
+
+    (void)ai_wants_role_unit(pplayer, pcity, role, step);
+    want -= step;
+  }
+}
+
+int assess_danger_with(struct city *pcity, const danger_enemies &dangerous)
 {
   struct player *pplayer = city_owner(pcity);
 
@@ -318,76 +599,22 @@ int assess_danger(struct city *pcity)
     }
   } unit_list_iterate_end;
 
+  const danger_target target = danger_target_of(pcity);
+  const danger_sum sum = enemies_danger(pcity, dangerous, target, pikemen);
+
   /* 0 total, 1 stopped by walls, 2 ships past walls, 3 aircraft past
    * walls, 4 missiles. */
-  long long danger[5] = {0, 0, 0, 0, 0};
-  long long igwall_danger = 0;
-  int urgency = 0;
+  long long danger[5];
 
-  const danger_target target = danger_target_of(pcity);
+  for (int i = 0; i < 5; i++) {
+    danger[i] = sum.danger[i];
+  }
+  const long long igwall_danger = sum.igwall_danger;
+  int urgency = sum.urgency;
 
-  players_iterate(aplayer) {
-    /* Nobody is a threat to itself. */
-    if (aplayer == pplayer || !is_player_dangerous(pplayer, aplayer)) {
-      continue;
-    }
-    unit_list_iterate(aplayer->units, punit) {
-      int move_rate = unit_move_rate(punit);
-      long long v = assess_danger_unit(target, punit);
-      const int dist = assess_distance(pcity, punit, move_rate);
-      const bool igwall = unit_really_ignores_citywalls(punit);
-      const int paratroopers_range = unit_flag(punit, F_PARATROOPERS)
-                                         ? unit_type(punit)->paratroopers_range
-                                         : 0;
-
-      if ((is_ground_unit(punit) && v > 0)
-          || is_ground_units_transport(punit)) {
-        if (dist <= 3 * move_rate || dist <= move_rate + paratroopers_range) {
-          urgency++;
-        }
-        if (dist <= move_rate || dist <= move_rate + paratroopers_range) {
-          pcity->ai.grave_danger++;
-        }
-      }
-      if (paratroopers_range > 0 && can_unit_paradrop(punit)) {
-        move_rate += paratroopers_range;
-      }
-      if (unit_flag(punit, F_HORSE)) {
-        if (pikemen) {
-          v /= 2;
-        } else {
-          (void)ai_wants_role_unit(
-              pplayer, pcity, F_PIKEMEN,
-              clamp_int(v * move_rate / MAX(1, 2 * dist)));
-        }
-      }
-      if (unit_flag(punit, F_DIPLOMAT) && dist <= 2 * move_rate) {
-        pcity->ai.diplomat_threat = true;
-      }
-
-      v *= v;
-      const long long near = v * move_rate / MAX(1, dist);
-
-      if (!igwall) {
-        danger[1] += near;
-      } else if (is_sailing_unit(punit)) {
-        danger[2] += near;
-      } else if (is_air_unit(punit) && !unit_flag(punit, F_NUCLEAR)) {
-        danger[3] += near;
-      }
-      if (unit_flag(punit, F_MISSILE)) {
-        danger[4] += v * move_rate / MAX(dist, MAX(move_rate, 1));
-      }
-      if (!unit_flag(punit, F_NUCLEAR)) {
-        const long long w = dangerfunct(clamp_int(v), move_rate, dist);
-
-        danger[0] += w;
-        if (igwall) {
-          igwall_danger += w;
-        }
-      }
-    } unit_list_iterate_end;
-  } players_iterate_end;
+  pcity->ai.grave_danger = sum.grave_danger;
+  pcity->ai.diplomat_threat = sum.diplomats > 0;
+  add_role_unit_want(pplayer, pcity, F_PIKEMEN, sum.horse_want);
 
   pcity->ai.wallvalue =
       danger[0] == 0 ? 90
@@ -427,10 +654,26 @@ int assess_danger(struct city *pcity)
   return urgency;
 }
 
+} // namespace
+
+int assess_danger(struct city *pcity)
+{
+  return assess_danger_with(pcity,
+                            danger_enemies_of(city_owner(pcity), false));
+}
+
 void assess_danger_player(struct player *pplayer)
 {
+  /* Nothing but the cities' danger figures and the research wants change
+   * while the cities are assessed: the enemies are read once. */
+  if (city_list_size(&pplayer->cities) == 0) {
+    return;
+  }
+  const danger_enemies dangerous =
+      danger_enemies_of(pplayer, city_list_size(&pplayer->cities) > 1);
+
   city_list_iterate(pplayer->cities, pcity) {
-    (void)assess_danger(pcity);
+    (void)assess_danger_with(pcity, dangerous);
   } city_list_iterate_end;
 }
 

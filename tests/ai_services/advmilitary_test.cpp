@@ -21,6 +21,13 @@ TEST(AiMilitaryMeasures, DangerWeakensWithDistance)
        * 36 -> 39 -> 42, (200 x 36 + 21) / 42. */
       {100, 9, 2, 171},
       {100, 9, 3, 160}, /* one third of the turn */
+      /* Many turns away: halved each turn, 2000000 / 2^10. */
+      {1000000, 3, 30, 1953},
+      {1000000, 3, 255, 0}, /* out of any cost map's reach */
+      {1000000, 1, 200, 0},
+      /* A negative danger halves toward zero, -14 -> -7 -> -3, and
+       * rounds up: (-36 + 6) / 12. */
+      {-7, 3, 6, -2},
   };
 
   for (const Case &c : cases) {

@@ -1,5 +1,10 @@
 /* The military units and the military advisor: what a target is worth,
  * the danger to a city and its wall value, and the role a unit takes. */
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <vector>
+
 #include "advmilitary.h"
 #include "ai_fixture.h"
 #include "aidata.h"
@@ -201,6 +206,166 @@ TEST_F(AiMilitaryTest, RoleUnitWantsRaiseTheResearchOfBetterTypes)
   EXPECT_EQ(ai_wants_role_unit(me(), pcity, L_DEFEND_OK, 5), FX_UNIT_WARRIORS);
   EXPECT_EQ(me()->ai.tech_want[FX_TECH_METALWORK], 5);
   EXPECT_EQ(me()->ai.tech_want[FX_TECH_POWDER], 5);
+}
+
+/* What one city's danger assessment left behind. */
+struct city_danger {
+  int danger, urgency, grave_danger, wallvalue;
+  bool diplomat_threat, has_diplomat;
+  int wants[4]; /* city walls, coastal defence, SAM battery, SDI */
+};
+
+bool operator==(const city_danger &a, const city_danger &b)
+{
+  return a.danger == b.danger && a.urgency == b.urgency
+         && a.grave_danger == b.grave_danger && a.wallvalue == b.wallvalue
+         && a.diplomat_threat == b.diplomat_threat
+         && a.has_diplomat == b.has_diplomat
+         && std::equal(std::begin(a.wants), std::end(a.wants),
+                       std::begin(b.wants));
+}
+
+std::ostream &operator<<(std::ostream &out, const city_danger &d)
+{
+  return out << "danger " << d.danger << " urgency " << d.urgency << " grave "
+             << d.grave_danger << " walls " << d.wallvalue << " diplomat "
+             << d.diplomat_threat << d.has_diplomat << " wants " << d.wants[0]
+             << " " << d.wants[1] << " " << d.wants[2] << " " << d.wants[3];
+}
+
+constexpr int kDefensiveBuildings[4] = {B_CITY, B_COASTAL, B_SAM, B_SDI};
+
+city_danger danger_of(const struct city *pcity)
+{
+  city_danger d = {pcity->ai.danger,
+                   pcity->ai.urgency,
+                   pcity->ai.grave_danger,
+                   pcity->ai.wallvalue,
+                   pcity->ai.diplomat_threat,
+                   pcity->ai.has_diplomat,
+                   {}};
+
+  for (int i = 0; i < 4; i++) {
+    d.wants[i] = pcity->ai.building_want[kDefensiveBuildings[i]];
+  }
+  return d;
+}
+
+/* A wide map, so that the enemies near one city are out of every cost
+ * map's reach of another. */
+class AiDangerTest : public AiMilitaryTest {
+protected:
+  fixture_options options() const override
+  {
+    fixture_options o;
+
+    o.xsize = 64;
+    o.ysize = 16;
+    return o;
+  }
+
+  /* Every city's wants as before an assessment, no research wants. */
+  void reset_wants()
+  {
+    city_list_iterate(me()->cities, pcity) {
+      for (int id : kDefensiveBuildings) {
+        pcity->ai.building_want[id] = 1;
+      }
+    } city_list_iterate_end;
+    for (int &want : me()->ai.tech_want) {
+      want = 0;
+    }
+  }
+};
+
+/* The assessment of all of a player's cities at once sums the enemies out
+ * of reach once: each city must come out as when it is assessed alone,
+ * with pikemen or without, coastal or not, against every kind of unit. */
+TEST_F(AiDangerTest, AllCitiesAtOnceAsEachAlone)
+{
+  /* Strong enough to be a danger from out of reach too. */
+  for (int type = 0; type < game.num_unit_types; type++) {
+    get_unit_type(type)->attack_strength = 20;
+    get_unit_type(type)->hp = 20;
+  }
+  /* Zealots are fast horse units, spearmen pikemen. */
+  get_unit_type(FX_UNIT_ZEALOT)->flags |= uint64_t{1} << F_HORSE;
+  get_unit_type(FX_UNIT_ZEALOT)->move_rate = 30 * SINGLE_MOVE;
+  get_unit_type(FX_UNIT_SPEARMEN)->flags |= uint64_t{1} << F_PIKEMEN;
+  role_unit_precalcs();
+
+  fixture_fill_terrain(36, 6, 12, 10, T_OCEAN);
+  fixture_fill_terrain(20, 0, 2, 16, T_MOUNTAINS);
+  initialize_move_costs();
+
+  struct city *pikemen = fixture_add_city(me(), 2, 2, "Pikemen");
+  (void)fixture_add_city(me(), 9, 6, "Open");
+  struct city *coast = fixture_add_city(me(), 40, 5, "Coast");
+  struct city *far = fixture_add_city(me(), 56, 12, "Far");
+
+  fixture_add_unit(me(), FX_UNIT_SPEARMEN, pikemen->x, pikemen->y);
+  fixture_give_building(coast, B_COASTAL);
+  fixture_give_building(far, B_SAM);
+  initialize_move_costs();
+
+  struct {
+    int type, x, y;
+    bool enemy;
+  } const units[] = {
+      {FX_UNIT_WARRIORS, 3, 2, true},  /* next to a city */
+      {FX_UNIT_ZEALOT, 4, 3, true},    /* horse near the pikemen */
+      {FX_UNIT_ZEALOT, 12, 6, true},   /* horse near the open city */
+      {FX_UNIT_ZEALOT, 30, 10, true},  /* horse far from the west */
+      {FX_UNIT_WARRIORS, 44, 2, true}, /* near the coast only */
+      {FX_UNIT_WARRIORS, 60, 8, true},
+      {FX_UNIT_EXPLORER, 28, 1, true}, /* measured straight */
+      {FX_UNIT_FIGHTER, 50, 3, true},
+      {FX_UNIT_NUKE, 14, 14, true},
+      {FX_UNIT_GYRO, 33, 4, true},
+      {FX_UNIT_GALLEY, 46, 14, true},
+      {FX_UNIT_SPEARMEN, 8, 8, true},
+      {FX_UNIT_WARRIORS, 10, 6, false}, /* the ally is no threat */
+  };
+
+  for (const auto &u : units) {
+    fixture_add_unit(u.enemy ? enemy() : friend_(), u.type, u.x, u.y);
+  }
+  /* Warriors aboard the galley off the coast. */
+  struct unit *galley = fixture_add_unit(enemy(), FX_UNIT_GALLEY, 39, 7);
+  struct unit *cargo = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 39, 7);
+
+  cargo->transported_by = galley->id;
+
+  std::vector<city_danger> alone;
+  std::vector<int> wants_alone(std::begin(me()->ai.tech_want),
+                               std::end(me()->ai.tech_want));
+
+  reset_wants();
+  city_list_iterate(me()->cities, pcity) {
+    (void)assess_danger(pcity);
+    alone.push_back(danger_of(pcity));
+  } city_list_iterate_end;
+  std::copy(std::begin(me()->ai.tech_want), std::end(me()->ai.tech_want),
+            wants_alone.begin());
+
+  /* The scene has what it is meant to have. */
+  EXPECT_GT(alone[0].danger, 0);
+  EXPECT_GT(alone[3].danger, 0);
+  EXPECT_GT(wants_alone[FX_TECH_METALWORK], 0) << "pikemen wanted";
+
+  reset_wants();
+  assess_danger_player(me());
+
+  size_t i = 0;
+
+  city_list_iterate(me()->cities, pcity) {
+    ASSERT_LT(i, alone.size());
+    EXPECT_EQ(danger_of(pcity), alone[i]) << pcity->name;
+    i++;
+  } city_list_iterate_end;
+  for (size_t t = 0; t < wants_alone.size(); t++) {
+    EXPECT_EQ(me()->ai.tech_want[t], wants_alone[t]) << "advance " << t;
+  }
 }
 
 } // namespace
