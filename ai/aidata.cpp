@@ -241,6 +241,25 @@ void data_turn_diplomacy(struct player *pplayer, struct ai_data *ai)
   struct player *leader = nullptr;
   int best_cities = -1;
 
+  /* The player's own alliances and wars, asked once.  Every record below
+   * names a third player that is the player's ally or enemy: only those
+   * (living, in player order) are gone through for each other player. */
+  bool allied_with_me[MAX_NUM_PLAYER_SLOTS];
+  bool at_war_with_me[MAX_NUM_PLAYER_SLOTS];
+  struct player *third_players[MAX_NUM_PLAYER_SLOTS];
+  int num_third_players = 0;
+
+  players_iterate(other) {
+    const int no = other->player_no;
+
+    allied_with_me[no] = pplayers_allied(pplayer, other);
+    at_war_with_me[no] = pplayer_get_diplstate(pplayer, other)->type == DS_WAR;
+    if (other != pplayer && other->is_alive
+        && (allied_with_me[no] || at_war_with_me[no])) {
+      third_players[num_third_players++] = other;
+    }
+  } players_iterate_end;
+
   /* Unused slots hold nobody to be allied with, so the used ones are
    * enough. */
   players_iterate(aplayer) {
@@ -255,29 +274,32 @@ void data_turn_diplomacy(struct player *pplayer, struct ai_data *ai)
       continue;
     }
 
-    if (pplayers_allied(pplayer, aplayer)
+    if (allied_with_me[aplayer->player_no]
         && city_list_size(&aplayer->cities) > best_cities) {
       leader = aplayer;
       best_cities = city_list_size(&aplayer->cities);
     }
 
-    players_iterate(check_pl) {
-      if (check_pl == pplayer || check_pl == aplayer || !check_pl->is_alive) {
+    for (int i = 0; i < num_third_players; i++) {
+      struct player *check_pl = third_players[i];
+
+      if (check_pl == aplayer) {
         continue;
       }
-      if (pplayers_allied(aplayer, check_pl)
-          && pplayer_get_diplstate(pplayer, check_pl)->type == DS_WAR) {
+      const bool their_ally = pplayers_allied(aplayer, check_pl);
+      const bool my_ally = allied_with_me[check_pl->player_no];
+
+      if (their_ally && at_war_with_me[check_pl->player_no]) {
         adip->is_allied_with_enemy = check_pl;
       }
-      if (pplayers_allied(pplayer, check_pl)
+      if (my_ally
           && pplayer_get_diplstate(aplayer, check_pl)->type == DS_WAR) {
         adip->at_war_with_ally = check_pl;
       }
-      if (pplayers_allied(aplayer, check_pl)
-          && pplayers_allied(pplayer, check_pl)) {
+      if (their_ally && my_ally) {
         adip->is_allied_with_ally = check_pl;
       }
-    } players_iterate_end;
+    }
   } players_iterate_end;
 
   ai->diplomacy.alliance_leader = leader;

@@ -30,51 +30,9 @@
 /* The danger to a walking unit per whole move it makes a turn. */
 #define AI_DANGER_PER_MOVE 30
 
-/* The "no improvement" and "no choice yet" marks of a build choice. */
+/* The "no improvement" mark of a build choice (init_choice sets the "no
+ * choice yet" mark). */
 #define AI_CHOICE_NONE 200
-#define AI_CHOICE_UNSET 199
-
-int could_unit_move_to_tile(struct unit *punit, int x, int y)
-{
-  const enum unit_move_result result = test_unit_move_to_tile(
-      punit->type, unit_owner(punit), ACTIVITY_IDLE, false, punit->x, punit->y,
-      x, y, unit_flag(punit, F_IGZOC));
-
-  if (result == MR_OK) {
-    return 1;
-  }
-  /* Callers act on 1 alone; the zone-of-control refusal is told apart
-   * for those that may want to clear the zone first. */
-  return result == MR_ZOC ? -1 : 0;
-}
-
-struct city *dist_nearest_city(struct player *pplayer, int x, int y,
-                               bool everywhere, bool enemy)
-{
-  const int con = map_get_continent(x, y);
-  struct city *pc = nullptr;
-  int dist = -1;
-
-  players_iterate(pplay) {
-    if (enemy && pplayer && !pplayers_at_war(pplayer, pplay)) {
-      continue;
-    }
-
-    city_list_iterate(pplay->cities, pcity) {
-      const int city_dist = real_map_distance(x, y, pcity->x, pcity->y);
-
-      if ((dist == -1 || city_dist < dist)
-          && (everywhere || con == 0
-              || con == map_get_continent(pcity->x, pcity->y))
-          && (!pplayer || map_is_known(pcity->x, pcity->y, pplayer))) {
-        dist = city_dist;
-        pc = pcity;
-      }
-    } city_list_iterate_end;
-  } players_iterate_end;
-
-  return pc;
-}
 
 bool is_player_dangerous(struct player *pplayer, struct player *aplayer)
 {
@@ -124,13 +82,6 @@ void ai_government_change(struct player *pplayer, int gov)
 bool is_unit_choice_type(enum choice_type type)
 {
   return type == CT_NONMIL || type == CT_ATTACKER || type == CT_DEFENDER;
-}
-
-void init_choice(struct ai_choice *choice)
-{
-  choice->choice = AI_CHOICE_UNSET;
-  choice->want = 0;
-  choice->type = CT_BUILDING;
 }
 
 namespace {

@@ -7,24 +7,13 @@
  */
 #pragma once
 
-#include "city.h" /* struct ai_choice */
+#include "aishared.h" /* could_unit_move_to_tile, init_choice */
+#include "city.h"     /* struct ai_choice */
 
 struct government;
 struct pf_path;
 struct player;
 struct unit;
-
-/* 1 when the unit may step to the adjacent position (x, y) now, -1 when
- * only a zone of control stops it, 0 otherwise.  Changes nothing. */
-int could_unit_move_to_tile(struct unit *punit, int x, int y);
-
-/* The city nearest to (x, y) by real distance; the first found (players
- * in slot order, cities in list order) wins ties.  With a player: only
- * cities whose tile it knows, and with enemy only those of players at war
- * with it.  Unless everywhere, only cities on the continent of (x, y)
- * when that tile has a continent number other than 0. */
-struct city *dist_nearest_city(struct player *pplayer, int x, int y,
-                               bool everywhere, bool enemy);
 
 /* At war, the planned target, a reason to cancel a pact, a reputation
  * below what we accept, or allied with one of our enemies. */
@@ -43,9 +32,6 @@ void ai_government_change(struct player *pplayer, int gov);
 
 /* TRUE for the unit kinds of a build choice. */
 bool is_unit_choice_type(enum choice_type type);
-
-/* Clears a build choice: choice 199, want 0, type building. */
-void init_choice(struct ai_choice *choice);
 
 /* The candidate replaces best when its want is strictly higher. */
 void copy_if_better_choice(const struct ai_choice *cur,

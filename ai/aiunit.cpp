@@ -32,9 +32,6 @@
 
 int simple_ai_types[U_LAST + 1];
 
-/* The divisor that turns power x hit points x firepower into a
- * rating. */
-#define AI_RATING_DIVISOR 30
 /* Carriers and large transports carry this many units or more. */
 #define AI_SIMPLE_MAX_CAPACITY 7
 
@@ -58,20 +55,6 @@ void update_simple_ai_types(void)
   simple_ai_types[i] = U_LAST;
 }
 
-int unittype_att_rating(int type, bool veteran, int moves_left, int hp)
-{
-  const long long power = base_get_attack_power(type, veteran, moves_left);
-
-  return static_cast<int>(power * hp * get_unit_type(type)->firepower
-                          / AI_RATING_DIVISOR);
-}
-
-int unit_att_rating(const struct unit *punit)
-{
-  return unittype_att_rating(punit->type, punit->veteran, SINGLE_MOVE,
-                             punit->hp);
-}
-
 int unit_att_rating_now(const struct unit *punit)
 {
   return unittype_att_rating(punit->type, punit->veteran, punit->moves_left,
@@ -81,21 +64,6 @@ int unit_att_rating_now(const struct unit *punit)
 int unit_att_rating_sq(const struct unit *punit)
 {
   const long long v = unit_att_rating(punit);
-
-  return static_cast<int>(v * v);
-}
-
-int unit_def_rating_basic(const struct unit *punit)
-{
-  const long long power = base_get_defense_power(punit);
-
-  return static_cast<int>(power * punit->hp * unit_type(punit)->firepower
-                          / AI_RATING_DIVISOR);
-}
-
-int unit_def_rating_basic_sq(const struct unit *punit)
-{
-  const long long v = unit_def_rating_basic(punit);
 
   return static_cast<int>(v * v);
 }

@@ -4,6 +4,7 @@
  */
 #pragma once
 
+#include "aishared.h" /* unit_att_rating */
 #include "city.h"     /* struct ai_choice */
 #include "unit.h"     /* enum ai_unit_task */
 #include "unittype.h" /* U_LAST */
@@ -19,13 +20,10 @@ extern int simple_ai_types[U_LAST + 1];
  * loaded. */
 void update_simple_ai_types(void);
 
-/* Ratings: power x hit points x firepower / 30. */
-int unittype_att_rating(int type, bool veteran, int moves_left, int hp);
-int unit_att_rating(const struct unit *punit); /* as with one full move */
+/* Ratings beside those of aishared.h: with the moves left, and
+ * squared. */
 int unit_att_rating_now(const struct unit *punit);
 int unit_att_rating_sq(const struct unit *punit);
-int unit_def_rating_basic(const struct unit *punit);
-int unit_def_rating_basic_sq(const struct unit *punit);
 
 /* The only way a computer player's unit changes its role; (-1, -1) for
  * no target.  Releases ferry wishes, escorts and reserved city sites. */

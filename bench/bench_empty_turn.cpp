@@ -109,21 +109,36 @@ void BM_EmptyTurn(benchmark::State &state)
   teardown_world();
 }
 
-/* One of the two consistency checks of such a turn. */
-void BM_SanityCheck(benchmark::State &state)
+/* The two consistency checks of such a turn: the first, which recounts
+ * the sighting counters, and the second, which reads their tally. */
+void run_sanity_check(benchmark::State &state, void (*check)(void))
 {
   setup_world(static_cast<int>(state.range(0)),
               static_cast<int>(state.range(1)));
   start_turn_activities();
   for (auto _ : state) {
-    sanity_check();
+    check();
   }
   teardown_world();
+}
+
+void BM_SanityCheck(benchmark::State &state)
+{
+  run_sanity_check(state, sanity_check);
+}
+
+void BM_SanityCheckTallied(benchmark::State &state)
+{
+  run_sanity_check(state, sanity_check_tallied);
 }
 
 } // namespace
 
 BENCHMARK(BM_SanityCheck)
+    ->Args({40, 25})
+    ->Args({200, 100})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SanityCheckTallied)
     ->Args({40, 25})
     ->Args({200, 100})
     ->Unit(benchmark::kMillisecond);

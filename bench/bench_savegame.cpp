@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "aiservices.h"
 #include "bench_map.h"
 #include "citytools.h"
 #include "datafile.h"
@@ -68,6 +69,7 @@ void build_game()
   done = true;
   setenv("QUORVAN_PATH", ZYR_DATA_DIR, 1);
   log_init(nullptr, LOG_FATAL, quiet_log);
+  ai_install_server_hooks();
   srv_init();
   game_init();
   init_connections();

@@ -5,5 +5,5 @@ if(TARGET zyr_testserver)
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_empty_turn.cpp
     LIBS zyr_testserver)
   target_include_directories(bench_empty_turn PRIVATE
-    ${PROJECT_SOURCE_DIR}/server ${PROJECT_SOURCE_DIR}/ai)
+    ${PROJECT_SOURCE_DIR}/server)
 endif()

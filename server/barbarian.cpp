@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "aitools.h"
+#include "aishared.h"
 #include "city.h"
 #include "events.h"
 #include "game.h"

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "aisettler.h"
-#include "aitools.h"
-#include "autosettlers.h"
+#include "aishared.h"
 #include "barbarian.h"
 #include "city.h"
 #include "cityturn.h"
@@ -27,7 +25,9 @@
 #include "plrhand.h"
 #include "rand.h"
 #include "sanitycheck.h"
+#include "settlermap.h"
 #include "spacerace.h"
+#include "srv_ai.h"
 #include "srv_main.h"
 #include "support.h"
 #include "tech.h"
@@ -221,7 +221,7 @@ void create_city(struct player *pplayer, int x, int y, const char *name)
   map_clear_special(x, y, S_FORTRESS);
   send_tile_info(nullptr, x, y);
 
-  initialize_infrastructure_cache(pcity);
+  srv_ai_city_infrastructure_cache(pcity);
   reset_move_costs(x, y);
 
   pcity->synced = false;
@@ -618,7 +618,7 @@ void transfer_city(struct player *ptaker, struct city *pcity, int kill_outside,
     update_city_tile_status_map(pcity, mx, my);
   } city_map_checked_iterate_end;
   auto_arrange_workers(pcity);
-  initialize_infrastructure_cache(pcity);
+  srv_ai_city_infrastructure_cache(pcity);
 
   /* 12, 13 */
   if (raze) {

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "aisettler.h"
 #include "city.h"
 #include "citytools.h"
 #include "game.h"
@@ -22,6 +21,7 @@
 #include "plrhand.h"
 #include "rand.h"
 #include "sanitycheck.h"
+#include "settlermap.h"
 #include "terrain.h"
 #include "unit.h"
 #include "unittools.h"

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "advdomestic.h"
-#include "aitools.h"
+#include "aishared.h"
 #include "city.h"
 #include "citytools.h"
 #include "game.h"
@@ -22,6 +21,7 @@
 #include "player.h"
 #include "plrhand.h"
 #include "spacerace.h"
+#include "srv_ai.h"
 #include "tech.h"
 #include "unit.h"
 #include "unithand.h"
@@ -445,9 +445,9 @@ void advisor_choose_build(struct player *pplayer, struct city *pcity)
 
   init_choice(&choice);
   if (!pplayer->ai.control) {
-    ai_eval_buildings(pcity);
+    srv_ai_eval_buildings(pcity);
   }
-  ai_advisor_choose_building(pcity, &choice);
+  srv_ai_advisor_choose_building(pcity, &choice);
   freelog(LOG_DEBUG,
           "Advisor_choose_build got %d/%d from ai_advisor_choose_building.",
           choice.choice, choice.want);

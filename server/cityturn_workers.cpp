@@ -5,7 +5,6 @@
  */
 #include "cityturn.h"
 
-#include "aidata.h"
 #include "city.h"
 #include "citytools.h"
 #include "cm.h"
@@ -16,6 +15,7 @@
 #include "map.h"
 #include "player.h"
 #include "sanitycheck.h"
+#include "srv_ai.h"
 #include "unit.h"
 #include "unittools.h"
 #include "unittype.h"
@@ -61,7 +61,7 @@ void auto_arrange_workers(struct city *pcity)
   sanity_check_city(pcity);
   cm_clear_cache(pcity);
 
-  const struct ai_data *ai = ai_data_get(powner);
+  const struct srv_ai_city_weights weights = srv_ai_get_city_weights(powner);
   struct cm_parameter cmp = {};
   struct cm_result cmr = {};
 
@@ -69,13 +69,13 @@ void auto_arrange_workers(struct city *pcity)
   cmp.allow_disorder = false;
   cmp.allow_specialists = true;
   cmp.factor_target = FT_SURPLUS;
-  cmp.factor[FOOD] = pcity->size == 1 ? 20 : ai->food_priority - 9;
-  cmp.factor[SHIELD] = ai->shield_priority - 7;
+  cmp.factor[FOOD] = pcity->size == 1 ? 20 : weights.food - 9;
+  cmp.factor[SHIELD] = weights.shield - 7;
   cmp.factor[TRADE] = 10;
-  cmp.factor[GOLD] = ai->gold_priority - 11;
-  cmp.factor[LUXURY] = ai->luxury_priority;
-  cmp.factor[SCIENCE] = ai->science_priority + 3;
-  cmp.happy_factor = ai->happy_priority - 1;
+  cmp.factor[GOLD] = weights.gold - 11;
+  cmp.factor[LUXURY] = weights.luxury;
+  cmp.factor[SCIENCE] = weights.science + 3;
+  cmp.happy_factor = weights.happy - 1;
   cmp.minimal_surplus[FOOD] = 1;
   cmp.minimal_surplus[SHIELD] = 1;
   cmp.minimal_surplus[TRADE] = 0;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "advdiplomacy.h"
 #include "city.h"
 #include "citytools.h"
 #include "connection.h"
@@ -23,6 +22,7 @@
 #include "notify.h"
 #include "player.h"
 #include "plrhand.h"
+#include "srv_ai.h"
 #include "support.h"
 #include "tech.h"
 
@@ -140,10 +140,10 @@ void evaluate_treaty(struct player *plr0, struct player *plr1)
   const unsigned long serial = treaty_serial(plr0, plr1);
 
   if (serial != 0 && plr0->ai.control) {
-    ai_treaty_evaluate(plr0, plr1, find_treaty(plr0, plr1));
+    srv_ai_treaty_evaluate(plr0, plr1, find_treaty(plr0, plr1));
   }
   if (serial != 0 && treaty_serial(plr0, plr1) == serial && plr1->ai.control) {
-    ai_treaty_evaluate(plr1, plr0, find_treaty(plr0, plr1));
+    srv_ai_treaty_evaluate(plr1, plr0, find_treaty(plr0, plr1));
   }
 }
 
@@ -475,10 +475,10 @@ void conclude_treaty(struct player *pplayer, struct player *pother,
 
   if (clauses_still_hold(ptreaty, pplayer, pother)) {
     if (plr0->ai.control) {
-      ai_treaty_accepted(plr0, plr1, ptreaty);
+      srv_ai_treaty_accepted(plr0, plr1, ptreaty);
     }
     if (plr1->ai.control && treaty_serial(pplayer, pother) == serial) {
-      ai_treaty_accepted(plr1, plr0, ptreaty);
+      srv_ai_treaty_accepted(plr1, plr0, ptreaty);
     }
     /* The clauses are carried out from a copy, each only while the
      * treaty is still open. */

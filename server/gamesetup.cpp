@@ -8,8 +8,6 @@
 #include <ctime>
 #include <vector>
 
-#include "aidata.h"
-#include "aisettler.h"
 #include "attribute.h"
 #include "citytools.h"
 #include "connecthand.h"
@@ -34,8 +32,10 @@
 #include "ruleset.h"
 #include "score.h"
 #include "sernet.h"
+#include "settlermap.h"
 #include "shared.h"
 #include "spacerace.h"
+#include "srv_ai.h"
 #include "srv_main.h"
 #include "srv_turn.h"
 #include "stdinhand.h"
@@ -255,7 +255,7 @@ void srv_loop(void)
   }
 
   players_iterate(pplayer) {
-    ai_data_init(pplayer);
+    srv_ai_data_init(pplayer);
   } players_iterate_end;
 
   game.turn_start = time(nullptr);

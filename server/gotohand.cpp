@@ -5,13 +5,13 @@
 #include "gotohand.h"
 
 #include "airgoto.h"
-#include "aitools.h" /* ai_unit_move */
 #include "gotohand_internal.h"
 #include "log.h"
 #include "map.h"
 #include "maphand.h"
 #include "movement.h"
 #include "player.h"
+#include "srv_ai.h"
 #include "unit.h"
 #include "unithand.h"
 #include "unittools.h"
@@ -122,7 +122,7 @@ enum goto_result do_unit_goto(struct unit *punit,
     bool moved;
 
     if (pplayer->ai.control) {
-      moved = ai_unit_move(punit, x, y);
+      moved = srv_ai_unit_move(punit, x, y);
     } else {
       /* A special action is offered on the final step only, when asked. */
       moved = handle_unit_move_request(

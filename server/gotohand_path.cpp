@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "aisettler.h" /* other_passengers */
+#include "aishared.h"
 #include "city.h"
 #include "combat.h"
 #include "gotohand.h"

@@ -59,6 +59,35 @@ struct seen_refs pseen_of(int x, int y, const struct player *pplayer)
                    block[2 * ntiles + index]};
 }
 
+/* Per player slot: the tiles whose counters are broken (see
+ * map_broken_seen_tally).  Only the changes made here move it; the
+ * known bits a loaded game sets directly are caught by the next
+ * recount. */
+int broken_seen_tally[MAX_NUM_PLAYER_SLOTS];
+
+bool refs_broken(const struct seen_refs &c, bool known)
+{
+  return seen_counters_broken(c.seen, c.own_seen, c.pending_seen, known);
+}
+
+/* f changes the counters of the tile or its known bit; the tally follows
+ * the tile's broken state.  Players without counters have no tally. */
+template <typename F>
+void change_tile_seen(int x, int y, const struct player *pplayer, F &&f)
+{
+  if (!pplayer->private_seen) {
+    f();
+    return;
+  }
+  const struct seen_refs c = pseen_of(x, y, pplayer);
+  const bool was_broken = refs_broken(c, map_is_known(x, y, pplayer));
+
+  f();
+  broken_seen_tally[pplayer->player_no] +=
+      static_cast<int>(refs_broken(c, map_is_known(x, y, pplayer)))
+      - static_cast<int>(was_broken);
+}
+
 /* Every player that pplayer really gives its vision to, ascending. */
 template <typename F> void receivers_iterate(struct player *pplayer, F &&f)
 {
@@ -89,6 +118,10 @@ void player_tile_init(int x, int y, struct player *pplayer)
   }
   plrseen.own_seen = plrseen.seen;
   plrtile->last_updated = NEVER_SEEN_YEAR;
+  /* The arrays are new and the tally was reset: only the new state
+   * counts. */
+  broken_seen_tally[pplayer->player_no] +=
+      static_cast<int>(refs_broken(plrseen, map_is_known(x, y, pplayer)));
 }
 
 /* seen and own_seen of pplayer, and seen of its receivers. */
@@ -399,12 +432,25 @@ bool is_coast_seen(int x, int y, struct player *pplayer)
 
 void map_set_known(int x, int y, struct player *pplayer)
 {
-  map_get_tile(x, y)->known |= player_mask(pplayer);
+  change_tile_seen(x, y, pplayer,
+                   [&] { map_get_tile(x, y)->known |= player_mask(pplayer); });
 }
 
 void map_clear_known(int x, int y, struct player *pplayer)
 {
-  map_get_tile(x, y)->known &= ~player_mask(pplayer);
+  change_tile_seen(x, y, pplayer, [&] {
+    map_get_tile(x, y)->known &= ~player_mask(pplayer);
+  });
+}
+
+int map_broken_seen_tally(const struct player *pplayer)
+{
+  return broken_seen_tally[pplayer->player_no];
+}
+
+void map_set_broken_seen_tally(const struct player *pplayer, int count)
+{
+  broken_seen_tally[pplayer->player_no] = count;
 }
 
 void map_change_seen(int x, int y, struct player *pplayer, int change)
@@ -415,7 +461,8 @@ void map_change_seen(int x, int y, struct player *pplayer, int change)
   /* A counter below 0 or past 16 bits is a withdrawal that never had its
    * sighting, or a sighting never withdrawn. */
   qv_assert(seen >= 0 && seen <= UINT16_MAX);
-  plrseen.seen = static_cast<std::uint16_t>(seen);
+  change_tile_seen(x, y, pplayer,
+                   [&] { plrseen.seen = static_cast<std::uint16_t>(seen); });
 }
 
 void map_change_own_seen(int x, int y, struct player *pplayer, int change)
@@ -424,7 +471,9 @@ void map_change_own_seen(int x, int y, struct player *pplayer, int change)
   const int own_seen = plrseen.own_seen + change;
 
   qv_assert(own_seen >= 0 && own_seen <= UINT16_MAX);
-  plrseen.own_seen = static_cast<std::uint16_t>(own_seen);
+  change_tile_seen(x, y, pplayer, [&] {
+    plrseen.own_seen = static_cast<std::uint16_t>(own_seen);
+  });
 }
 
 void update_tile_knowledge(struct player *pplayer, int x, int y)
@@ -445,7 +494,7 @@ void increment_pending_seen(struct player *pplayer, int x, int y)
   const struct seen_refs plrseen = pseen_of(x, y, pplayer);
 
   qv_assert(plrseen.pending_seen < UINT16_MAX);
-  plrseen.pending_seen++;
+  change_tile_seen(x, y, pplayer, [&] { plrseen.pending_seen++; });
 }
 
 void decrement_pending_seen(struct player *pplayer, int x, int y)
@@ -453,7 +502,7 @@ void decrement_pending_seen(struct player *pplayer, int x, int y)
   const struct seen_refs plrseen = pseen_of(x, y, pplayer);
 
   qv_assert(plrseen.pending_seen != 0);
-  plrseen.pending_seen--;
+  change_tile_seen(x, y, pplayer, [&] { plrseen.pending_seen--; });
 }
 
 int map_get_pending_seen(struct player *pplayer, int x, int y)
@@ -464,7 +513,9 @@ int map_get_pending_seen(struct player *pplayer, int x, int y)
 void map_set_pending_seen(struct player *pplayer, int x, int y, int value)
 {
   qv_assert(value >= 0 && value <= UINT16_MAX);
-  pseen_of(x, y, pplayer).pending_seen = static_cast<std::uint16_t>(value);
+  change_tile_seen(x, y, pplayer, [&] {
+    pseen_of(x, y, pplayer).pending_seen = static_cast<std::uint16_t>(value);
+  });
 }
 
 /* ---- vision ------------------------------------------------------------- */
@@ -610,6 +661,7 @@ void player_map_allocate(struct player *pplayer)
       static_cast<size_t>(map_num_tiles()) * sizeof(struct player_tile)));
   pplayer->private_seen = static_cast<std::uint16_t *>(qv_malloc(
       3 * static_cast<size_t>(map_num_tiles()) * sizeof(std::uint16_t)));
+  broken_seen_tally[pplayer->player_no] = 0;
   whole_map_iterate(x, y) {
     player_tile_init(x, y, pplayer);
   } whole_map_iterate_end;
@@ -632,6 +684,7 @@ void player_map_free(struct player *pplayer)
   pplayer->private_map = nullptr;
   qv_free(pplayer->private_seen);
   pplayer->private_seen = nullptr;
+  broken_seen_tally[pplayer->player_no] = 0;
 }
 
 void disable_fog_of_war(void)

@@ -59,6 +59,26 @@ struct player_seen_arrays {
 /* The player's arrays; all null when it has no private map. */
 struct player_seen_arrays map_get_seen_arrays(const struct player *pplayer);
 
+/* The limit of every sighting counter: a counter this high is a sighting
+ * never withdrawn. */
+constexpr int SEEN_LIMIT = 60000;
+/* Whether a tile's counters break an invariant: a counter at the limit,
+ * own sightings above all sightings, or a pending sighting of a known
+ * tile. */
+inline bool seen_counters_broken(std::uint16_t seen, std::uint16_t own_seen,
+                                 std::uint16_t pending_seen, bool known)
+{
+  return seen >= SEEN_LIMIT || own_seen >= SEEN_LIMIT
+         || pending_seen >= SEEN_LIMIT || own_seen > seen
+         || (known && pending_seen != 0);
+}
+/* The number of the player's tiles whose counters are broken, kept up to
+ * date by every change of the counters and known bits made here, so that
+ * a check between two recounts need not read the arrays.  A recount
+ * (sanity check) sets it to what it found: it is exact from then on. */
+int map_broken_seen_tally(const struct player *pplayer);
+void map_set_broken_seen_tally(const struct player *pplayer, int count);
+
 /* ---- queries ------------------------------------------------------------ */
 
 /* The player's bit in the tile's known mask. */

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "aidata.h"
 #include "attribute.h"
 #include "citytools.h"
 #include "cityturn.h"
@@ -20,6 +19,7 @@
 #include "notify.h"
 #include "player.h"
 #include "rand.h"
+#include "srv_ai.h"
 #include "srv_main.h"
 #include "support.h"
 #include "tech.h"
@@ -204,7 +204,7 @@ void server_player_init(struct player *pplayer, bool initmap)
     player_map_allocate(pplayer);
   }
   player_init(pplayer);
-  ai_data_init(pplayer);
+  srv_ai_data_init(pplayer);
 }
 
 void server_remove_player(struct player *pplayer)
@@ -232,7 +232,7 @@ void server_remove_player(struct player *pplayer)
     }
   } conn_list_iterate_end;
 
-  ai_data_done(pplayer);
+  srv_ai_data_done(pplayer);
   game_remove_player(pplayer);
   game_renumber_players(pplayer->player_no);
 }

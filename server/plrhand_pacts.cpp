@@ -10,8 +10,6 @@
 
 #include <vector>
 
-#include "advmilitary.h"
-#include "aidata.h"
 #include "city.h"
 #include "citytools.h"
 #include "diplhand.h"
@@ -29,6 +27,7 @@
 #include "rand.h"
 #include "spacerace.h"
 #include "spaceship.h"
+#include "srv_ai.h"
 #include "stdinhand.h"
 #include "support.h"
 #include "team.h"
@@ -497,10 +496,10 @@ struct player *split_player(struct player *pplayer)
   game.nplayers++;
   game.max_players = game.nplayers;
 
-  ai_data_turn_init(cplayer);
-  assess_danger_player(cplayer);
+  srv_ai_data_turn_init(cplayer);
+  srv_ai_assess_danger_player(cplayer);
   if (pplayer->ai.control) {
-    assess_danger_player(pplayer);
+    srv_ai_assess_danger_player(pplayer);
   }
   return cplayer;
 }

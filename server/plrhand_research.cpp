@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "aitech.h"
 #include "city.h"
 #include "citytools.h"
 #include "cityturn.h"
@@ -28,6 +27,7 @@
 #include "nation.h"
 #include "player.h"
 #include "rand.h"
+#include "srv_ai.h"
 #include "support.h"
 #include "tech.h"
 #include "unit.h"
@@ -384,14 +384,14 @@ bool choose_goal_tech(struct player *plr)
     plr->research.bulbs_researched = 0;
   }
   if (plr->ai.control) {
-    ai_next_tech_goal(plr);
+    srv_ai_next_tech_goal(plr);
   }
 
   int sub_goal = get_next_tech(plr, plr->ai.tech_goal);
 
   if (sub_goal == A_UNSET) {
     if (plr->ai.control || plr->research.techs_researched == 1) {
-      ai_next_tech_goal(plr);
+      srv_ai_next_tech_goal(plr);
       sub_goal = get_next_tech(plr, plr->ai.tech_goal);
     } else {
       plr->ai.tech_goal = A_UNSET;

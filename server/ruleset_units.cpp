@@ -3,7 +3,6 @@
  * they need. */
 #include <cstring>
 
-#include "aiunit.h"
 #include "game.h"
 #include "improvement.h"
 #include "log.h"
@@ -11,6 +10,7 @@
 #include "movement.h"
 #include "registry.h"
 #include "ruleset_internal.h"
+#include "srv_ai.h"
 #include "support.h"
 #include "tech.h"
 #include "unittype.h"
@@ -326,7 +326,7 @@ void load_ruleset_units(struct section_file *file)
             advances[game.rtech.u_partisan].name);
   }
 
-  update_simple_ai_types();
+  srv_ai_unit_types_loaded();
 
   ruleset_file_done(file, filename);
 }

@@ -8,8 +8,15 @@
 #pragma once
 
 /* Every check of the whole game: specials, the players' map memories,
- * player counts, the map, cities, units and players. */
+ * player counts, the map, cities, units and players.  The players'
+ * sighting counters are recounted on every tile. */
 void sanity_check(void);
+/* The same checks, except that the sighting counters are read only for
+ * the players whose tally of broken tiles (kept where the counters
+ * change, see maphand.h) is not zero: for the second check of a turn,
+ * the first having recounted them.  What no change made here broke, the
+ * next recount finds. */
+void sanity_check_tallied(void);
 
 struct city;
 

@@ -1,7 +1,8 @@
 /*
- * savegame: the file layout, the game settings, the random state and the
- * map of a saved game, and the order of loading.  The players' sections
- * are in savegame_player.cpp.
+ * savegame: the checked reader, the map of a saved game, and the order of
+ * saving and loading.  The head of the file (settings, random state) is in
+ * savegame_game.cpp, the players' sections in savegame_player.cpp with
+ * their cities and units in savegame_city.cpp and savegame_unit.cpp.
  */
 #include "savegame.h"
 
@@ -21,15 +22,11 @@
 #include "mapgen_start.h"
 #include "maphand.h"
 #include "mem.h"
-#include "meta.h"
 #include "player.h"
 #include "rand.h"
 #include "registry.h"
-#include "ruleset.h"
 #include "savegame_internal.h"
-#include "settings.h"
 #include "srv_main.h"
-#include "srv_turn.h"
 #include "support.h"
 #include "terrain.h"
 #include "unit.h"
@@ -154,15 +151,21 @@ int save_reader::opt_int(int def, const char *path, ...)
   return int_at(p, false, def);
 }
 
+void save_reader::check_range(const std::string &path, int value, int lo,
+                              int hi)
+{
+  if (value < lo || value > hi) {
+    savegame_fail("Entry '%s' is %d, outside %d .. %d.", path.c_str(), value,
+                  lo, hi);
+  }
+}
+
 int save_reader::req_int_in(int lo, int hi, const char *path, ...)
 {
   FORMAT_PATH(path, p);
   const int value = int_at(p, true, 0);
 
-  if (value < lo || value > hi) {
-    savegame_fail("Entry '%s' is %d, outside %d .. %d.", p.c_str(), value, lo,
-                  hi);
-  }
+  check_range(p, value, lo, hi);
   return value;
 }
 
@@ -171,10 +174,7 @@ int save_reader::opt_int_in(int def, int lo, int hi, const char *path, ...)
   FORMAT_PATH(path, p);
   const int value = int_at(p, false, def);
 
-  if (value < lo || value > hi) {
-    savegame_fail("Entry '%s' is %d, outside %d .. %d.", p.c_str(), value, lo,
-                  hi);
-  }
+  check_range(p, value, lo, hi);
   return value;
 }
 
@@ -335,6 +335,22 @@ const char *savegame_map_row(save_reader &rd, const std::string &stem, int y)
 
 /* ---- the map ------------------------------------------------------------ */
 
+void map_size_check(int width, int height)
+{
+  if (width < 1 || width > MAX_SAVED_MAP_SIDE || height < 1
+      || height > MAX_SAVED_MAP_SIDE || width * height > MAX_SAVED_MAP_TILES) {
+    savegame_fail("Entries 'map.width' and 'map.height' give an unusable map "
+                  "size %d x %d.",
+                  width, height);
+  }
+}
+
+void savegame_begin_load(const char *options)
+{
+  load_options = options;
+  reported_rows.clear();
+}
+
 namespace {
 
 const char *const special_rows[4] = {"map.l", "map.u", "map.n", "map.f"};
@@ -384,20 +400,6 @@ void map_save(struct section_file *file)
     }
   } else if (map.have_rivers_overlay) {
     save_hex_rows(file, special_rows[2], 2, special_of);
-  }
-}
-
-/* Largest map a saved game may hold. */
-constexpr int MAX_SAVED_MAP_SIDE = 1024;
-constexpr int MAX_SAVED_MAP_TILES = 512 * 512;
-
-void map_size_check(int width, int height)
-{
-  if (width < 1 || width > MAX_SAVED_MAP_SIDE || height < 1
-      || height > MAX_SAVED_MAP_SIDE || width * height > MAX_SAVED_MAP_TILES) {
-    savegame_fail("Entries 'map.width' and 'map.height' give an unusable map "
-                  "size %d x %d.",
-                  width, height);
   }
 }
 
@@ -534,473 +536,11 @@ void map_load(save_reader &rd)
   map.have_specials = true;
 }
 
-/* ---- random state ------------------------------------------------------- */
-
-void random_save(struct section_file *file)
-{
-  const RANDOM_STATE rstate = random_state_to_save();
-
-  secfile_insert_int(file, 1, "game.save_random");
-  secfile_insert_int(file, rstate.j, "random.index_J");
-  secfile_insert_int(file, rstate.k, "random.index_K");
-  secfile_insert_int(file, rstate.x, "random.index_X");
-  for (int i = 0; i < 8; i++) {
-    std::string row;
-
-    for (int j = 0; j < 7; j++) {
-      char word[16];
-
-      my_snprintf(word, sizeof(word), "%8x",
-                  static_cast<unsigned int>(rstate.v[7 * i + j]));
-      if (j > 0) {
-        row += ' ';
-      }
-      row += word;
-    }
-    secfile_insert_str(file, row.c_str(), "random.table%d", i);
-  }
-}
-
-void random_load(save_reader &rd)
-{
-  RANDOM_STATE rstate = {};
-
-  rstate.j = rd.req_int_in(0, 55, "random.index_J");
-  rstate.k = rd.req_int_in(0, 55, "random.index_K");
-  rstate.x = rd.req_int_in(0, 55, "random.index_X");
-  for (int i = 0; i < 8; i++) {
-    const char *row = rd.req_str("random.table%d", i);
-
-    for (int j = 0; j < 7; j++) {
-      unsigned int word = 0;
-      int used = 0;
-
-      if (sscanf(row, "%8x%n", &word, &used) != 1) {
-        savegame_fail("Entry 'random.table%d' holds fewer than 7 words.", i);
-      }
-      rstate.v[7 * i + j] = word;
-      row += used;
-    }
-  }
-  rstate.is_init = true;
-  (void)set_myrand_state(rstate);
-}
-
-/* ---- the game section --------------------------------------------------- */
-
-const char *const SAVEFILE_OPTIONS =
-    "startoptions spacerace2 rulesets diplchance_percent worklists2 "
-    "map_editor known32fix turn attributes watchtower rulesetdir "
-    "client_worklists";
-
-/* A pre-game save of a fixed map carries the map itself: without the
- * map-editor mark it is loaded again with its map. */
-bool saves_fixed_map()
-{
-  return server_state == PRE_GAME_STATE && game.is_new_game
-         && map.generator == 0 && !map_is_empty();
-}
-
-std::string save_options_text()
-{
-  std::string options = SAVEFILE_OPTIONS;
-
-  if (saves_fixed_map()) {
-    const std::string mark = " map_editor";
-    options.erase(options.find(mark), mark.size());
-  }
-  if (game.is_new_game) {
-    if (map.num_start_positions > 0) {
-      options += " startpos";
-    }
-    if (map.have_specials) {
-      options += " specials";
-    }
-    if (map.have_rivers_overlay && !map.have_specials) {
-      options += " riversoverlay";
-    }
-  }
-  return options;
-}
-
-void game_settings_save(struct section_file *file)
-{
-  secfile_insert_int(file, 11499, "game.version");
-  secfile_insert_int(file, game.is_new_game ? server_state : RUN_GAME_STATE,
-                     "game.server_state");
-  secfile_insert_str(file, srvarg.metaserver_info_line, "game.metastring");
-  secfile_insert_str(file, meta_addr_port(), "game.metaserver");
-  secfile_insert_str(file, save_options_text().c_str(), "savefile.options");
-
-  secfile_insert_int(file, game.gold, "game.gold");
-  secfile_insert_int(file, game.tech, "game.tech");
-  secfile_insert_int(file, game.skill_level, "game.skill_level");
-  secfile_insert_int(file, game.timeout, "game.timeout");
-  secfile_insert_int(file, game.timeoutint, "game.timeoutint");
-  secfile_insert_int(file, game.timeoutintinc, "game.timeoutintinc");
-  secfile_insert_int(file, game.timeoutinc, "game.timeoutinc");
-  secfile_insert_int(file, game.timeoutincmult, "game.timeoutincmult");
-  secfile_insert_int(file, game.timeoutcounter, "game.timeoutcounter");
-  secfile_insert_int(file, game.end_year, "game.end_year");
-  secfile_insert_int(file, game.year, "game.year");
-  secfile_insert_int(file, game.turn, "game.turn");
-  secfile_insert_int(file, game.researchcost, "game.researchcost");
-  secfile_insert_int(file, game.min_players, "game.min_players");
-  secfile_insert_int(file, game.max_players, "game.max_players");
-  secfile_insert_int(file, game.nplayers, "game.nplayers");
-  secfile_insert_int(file, game.globalwarming, "game.globalwarming");
-  secfile_insert_int(file, game.warminglevel, "game.warminglevel");
-  secfile_insert_int(file, game.nuclearwinter, "game.nuclearwinter");
-  secfile_insert_int(file, game.coolinglevel, "game.coolinglevel");
-  secfile_insert_int(file, game.notradesize, "game.notradesize");
-  secfile_insert_int(file, game.fulltradesize, "game.fulltradesize");
-  secfile_insert_int(file, game.unhappysize, "game.unhappysize");
-  secfile_insert_bool(file, game.angrycitizen, "game.angrycitizen");
-  secfile_insert_int(file, game.cityfactor, "game.cityfactor");
-  secfile_insert_int(file, game.citymindist, "game.citymindist");
-  secfile_insert_int(file, game.civilwarsize, "game.civilwarsize");
-  secfile_insert_int(file, game.contactturns, "game.contactturns");
-  secfile_insert_int(file, game.rapturedelay, "game.rapturedelay");
-  secfile_insert_int(file, game.diplcost, "game.diplcost");
-  secfile_insert_int(file, game.freecost, "game.freecost");
-  secfile_insert_int(file, game.conquercost, "game.conquercost");
-  secfile_insert_int(file, game.foodbox, "game.foodbox");
-  secfile_insert_int(file, game.techpenalty, "game.techpenalty");
-  secfile_insert_int(file, game.razechance, "game.razechance");
-  secfile_insert_int(file, game.zyrstyle, "game.zyrstyle");
-  secfile_insert_int(file, game.save_nturns, "game.save_nturns");
-  secfile_insert_str(file, game.save_name, "game.save_name");
-  secfile_insert_int(file, game.aifill, "game.aifill");
-  secfile_insert_bool(file, game.scorelog, "game.scorelog");
-  secfile_insert_str(file, game.id, "game.id");
-  secfile_insert_bool(file, game.fogofwar, "game.fogofwar");
-  secfile_insert_bool(file, game.spacerace, "game.spacerace");
-  secfile_insert_bool(file, game.auto_ai_toggle, "game.auto_ai_toggle");
-  secfile_insert_int(file, game.diplchance, "game.diplchance");
-  secfile_insert_int(file, game.aqueductloss, "game.aqueductloss");
-  secfile_insert_int(file, game.killcitizen, "game.killcitizen");
-  secfile_insert_bool(file, game.turnblock, "game.turnblock");
-  secfile_insert_bool(file, game.savepalace, "game.savepalace");
-  secfile_insert_bool(file, game.fixedlength, "game.fixedlength");
-  secfile_insert_int(file, game.barbarianrate, "game.barbarians");
-  secfile_insert_int(file, game.onsetbarbarian, "game.onsetbarbs");
-  secfile_insert_int(file, game.occupychance, "game.occupychance");
-  secfile_insert_str(file, game.demography, "game.demography");
-  secfile_insert_int(file, game.borders, "game.borders");
-  secfile_insert_int(file, game.diplomacy, "game.diplomacy");
-  secfile_insert_int(file, game.watchtower_vision, "game.watchtower_vision");
-  secfile_insert_int(file, game.watchtower_extra_vision,
-                     "game.watchtower_extra_vision");
-  secfile_insert_int(file, game.allowed_city_names, "game.allowed_city_names");
-  /* Settings a reload would otherwise lose. */
-  secfile_insert_bool(file, game.natural_city_names, "game.naturalcitynames");
-  secfile_insert_str(file, game.allow_take, "game.allowtake");
-
-  secfile_insert_int(file, map.topology_id, "map.topology_id");
-  secfile_insert_int(file, map.xsize, "map.width");
-  secfile_insert_int(file, map.ysize, "map.height");
-  secfile_insert_int(file, game.settlers, "game.settlers");
-  secfile_insert_int(file, game.explorer, "game.explorer");
-  secfile_insert_int(file, game.dispersion, "game.dispersion");
-  secfile_insert_int(file, map.seed, "map.seed");
-  secfile_insert_int(file, map.landpercent, "map.landpercent");
-  secfile_insert_int(file, map.riches, "map.riches");
-  secfile_insert_int(file, map.swampsize, "map.swampsize");
-  secfile_insert_int(file, map.deserts, "map.deserts");
-  secfile_insert_int(file, map.riverlength, "map.riverlength");
-  secfile_insert_int(file, map.mountains, "map.mountains");
-  secfile_insert_int(file, map.forestsize, "map.forestsize");
-  secfile_insert_int(file, map.huts, "map.huts");
-  secfile_insert_int(file, map.generator, "map.generator");
-  secfile_insert_int(file, map.grasssize, "map.grasssize");
-  secfile_insert_bool(file, map.tinyisles, "map.tinyisles");
-  secfile_insert_bool(file, map.separatepoles, "map.separatepoles");
-  secfile_insert_bool(file, map.have_huts, "map.have_huts");
-  secfile_insert_int(file, game.randseed, "game.randseed");
-}
-
-/* Copies at most the buffer's size less one of the text. */
-template <size_t N>
-void copy_text(char (&dest)[N], const char *text, size_t keep = N - 1)
-{
-  const size_t n = keep < N ? keep + 1 : N;
-
-  mystrlcpy(dest, text, n);
-}
-
-/* Every integer setting just read must lie in its table range; map sizes
- * are checked with the map. */
-void check_setting_ranges()
-{
-  for (int i = 0; settings[i].name; i++) {
-    const struct settings_s &s = settings[i];
-
-    if (s.type != SSET_INT || !s.int_value || s.sclass == SSET_MAP_SIZE) {
-      continue;
-    }
-    /* Generator 0: the map was loaded, not generated. */
-    if (s.int_value == &map.generator && map.generator == 0) {
-      continue;
-    }
-    if (*s.int_value < s.int_min_value || *s.int_value > s.int_max_value) {
-      savegame_fail("Game setting '%s' is %d in the saved game, outside "
-                    "%d .. %d.",
-                    s.name, *s.int_value, s.int_min_value, s.int_max_value);
-    }
-  }
-}
-
-void game_settings_load(save_reader &rd, int version)
-{
-  const char *metastring =
-      rd.opt_str(default_meta_server_info_string(), "game.metastring");
-  copy_text(srvarg.metaserver_info_line, metastring);
-
-  char defaddr[MAX_LEN_META_ADDR];
-
-  my_snprintf(defaddr, sizeof(defaddr), "%s:%d", DEFAULT_META_SERVER_ADDR,
-              DEFAULT_META_SERVER_PORT);
-  copy_text(srvarg.metaserver_addr, rd.opt_str(defaddr, "game.metaserver"));
-  srvarg.metaserver_port = DEFAULT_META_SERVER_PORT;
-  meta_addr_split();
-
-  game.gold = rd.req_int("game.gold");
-  game.tech = rd.req_int("game.tech");
-  game.skill_level = rd.req_int_in(0, 10, "game.skill_level");
-  if (game.skill_level == 0) {
-    game.skill_level = 5;
-  }
-  game.timeout = rd.req_int("game.timeout");
-  game.timeoutint = rd.opt_int(0, "game.timeoutint");
-  game.timeoutintinc = rd.opt_int(0, "game.timeoutintinc");
-  game.timeoutinc = rd.opt_int(0, "game.timeoutinc");
-  game.timeoutincmult = rd.opt_int(1, "game.timeoutincmult");
-  game.timeoutcounter = rd.opt_int(1, "game.timeoutcounter");
-
-  game.end_year = rd.req_int("game.end_year");
-  game.year = rd.req_int("game.year");
-  game.turn = savegame_has_option("turn") ? rd.req_int("game.turn") : -2;
-  game.researchcost = rd.opt_int(0, "game.researchcost");
-  if (game.researchcost == 0) {
-    game.researchcost = rd.req_int("game.techlevel");
-  }
-
-  game.min_players = rd.req_int("game.min_players");
-  game.max_players = rd.req_int("game.max_players");
-  game.nplayers = rd.req_int_in(0, MAX_NUM_PLAYER_SLOTS, "game.nplayers");
-  /* Barbarians and civil wars raise the limit to the number of players,
-   * which may pass the setting's range; read back it keeps its meaning
-   * (nobody more may join) within the range. */
-  if (game.max_players > MAX_NUM_PLAYERS
-      && game.max_players <= game.nplayers) {
-    game.max_players = MAX_NUM_PLAYERS;
-  }
-  game.globalwarming = rd.req_int("game.globalwarming");
-  game.warminglevel = rd.req_int("game.warminglevel");
-  game.nuclearwinter = rd.opt_int(0, "game.nuclearwinter");
-  game.coolinglevel = rd.opt_int(8, "game.coolinglevel");
-  game.notradesize = rd.opt_int(0, "game.notradesize");
-  game.fulltradesize = rd.opt_int(1, "game.fulltradesize");
-  game.unhappysize = rd.req_int("game.unhappysize");
-  game.angrycitizen = rd.opt_bool(false, "game.angrycitizen");
-
-  if (version > 10099) {
-    game.cityfactor = rd.req_int("game.cityfactor");
-  }
-  game.citymindist = rd.opt_int(0, "game.citymindist");
-  game.civilwarsize = rd.opt_int(10, "game.civilwarsize");
-  game.contactturns = rd.opt_int(20, "game.contactturns");
-  game.rapturedelay = rd.opt_int(1, "game.rapturedelay");
-
-  if (version > 10099) {
-    game.diplcost = rd.req_int("game.diplcost");
-    game.freecost = rd.req_int("game.freecost");
-    game.conquercost = rd.req_int("game.conquercost");
-    game.foodbox = rd.req_int("game.foodbox");
-    game.techpenalty = rd.req_int("game.techpenalty");
-    game.razechance = rd.req_int("game.razechance");
-    /* Old rules of the file itself: no longer used. */
-    (void)rd.has("game.rail_food");
-    (void)rd.has("game.rail_prod");
-    (void)rd.has("game.rail_trade");
-    (void)rd.has("game.farmfood");
-  }
-
-  if (version > 10299) {
-    game.zyrstyle = rd.opt_int(0, "game.zyrstyle");
-    game.save_nturns = rd.req_int("game.save_nturns");
-  }
-  copy_text(game.save_name,
-            rd.opt_str(game_defaults.save_name, "game.save_name"), 31);
-  /* Autosaves are written under this name: it may name a directory below
-   * the server's own, but none elsewhere. */
-  if (game.save_name[0] == '/' || strstr(game.save_name, "..")) {
-    freelog(LOG_ERROR,
-            "The saved game's save name '%s' leaves the server's "
-            "directory; using '%s'.",
-            game.save_name, game_defaults.save_name);
-    sz_strlcpy(game.save_name, game_defaults.save_name);
-  }
-  game.aifill = rd.opt_int(0, "game.aifill");
-  game.scorelog = rd.opt_bool(false, "game.scorelog");
-  copy_text(game.id, rd.opt_str("", "game.id"), 32);
-  game.fogofwar = rd.opt_bool(false, "game.fogofwar");
-  game.fogofwar_old = game.fogofwar;
-  game.spacerace = rd.opt_bool(game.spacerace, "game.spacerace");
-  game.auto_ai_toggle =
-      rd.opt_bool(game.auto_ai_toggle, "game.auto_ai_toggle");
-
-  if (savegame_has_option("diplchance_percent")) {
-    game.diplchance = rd.opt_int(game.diplchance, "game.diplchance");
-  } else {
-    const int v = rd.opt_int(3, "game.diplchance");
-
-    game.diplchance = v <= 1 ? 99 : v > 10 ? 1 : 110 - 10 * v;
-  }
-  game.aqueductloss = rd.opt_int(game.aqueductloss, "game.aqueductloss");
-  game.killcitizen = rd.opt_int(game.killcitizen, "game.killcitizen");
-  game.turnblock = rd.opt_bool(game.turnblock, "game.turnblock");
-  game.savepalace = rd.opt_bool(game.savepalace, "game.savepalace");
-  game.fixedlength = rd.opt_bool(game.fixedlength, "game.fixedlength");
-  game.barbarianrate = rd.opt_int(game.barbarianrate, "game.barbarians");
-  game.onsetbarbarian = rd.opt_int(game.onsetbarbarian, "game.onsetbarbs");
-  game.nbarbarians = 0;
-  game.occupychance = rd.opt_int(game.occupychance, "game.occupychance");
-  copy_text(game.demography,
-            rd.opt_str(game_defaults.demography, "game.demography"), 15);
-  game.borders = rd.opt_int(0, "game.borders");
-  game.diplomacy = rd.opt_int(0, "game.diplomacy");
-  if (savegame_has_option("watchtower")) {
-    game.watchtower_vision = rd.req_int("game.watchtower_vision");
-    game.watchtower_extra_vision = rd.req_int("game.watchtower_extra_vision");
-  } else {
-    game.watchtower_vision = 1;
-    game.watchtower_extra_vision = 0;
-  }
-  game.allowed_city_names =
-      rd.opt_int(game.allowed_city_names, "game.allowed_city_names");
-  game.natural_city_names =
-      rd.opt_bool(game.natural_city_names, "game.naturalcitynames");
-
-  const char *allow_take = rd.opt_str(game.allow_take, "game.allowtake");
-  const char *reject = nullptr;
-
-  if (!is_valid_allowtake(allow_take, &reject)) {
-    savegame_fail("Entry 'game.allowtake' is not valid: %s",
-                  reject ? reject : "");
-  }
-  copy_text(game.allow_take, allow_take);
-
-  if (rd.has("map.tinyisles")) {
-    map.tinyisles = rd.req_bool("map.tinyisles");
-  }
-  if (rd.has("map.separatepoles")) {
-    map.separatepoles = rd.req_bool("map.separatepoles");
-  }
-}
-
-/* The rulesets of the file: the directory, then loaded. */
-void game_rulesets_load(save_reader &rd)
-{
-  const char *dir = game.zyrstyle == 1 ? "zyr1" : "default";
-
-  if (game.zyrstyle != 1) {
-    game.zyrstyle = 2;
-  }
-  if (savegame_has_option("rulesetdir")) {
-    dir = rd.opt_str(dir, "game.rulesetdir");
-  } else {
-    dir = rd.opt_str("default", "game.ruleset.techs");
-    if (strcmp(rd.opt_str("default", "game.ruleset.terrain"), "classic")
-        == 0) {
-      freelog(LOG_FATAL, "The savegame uses the classic terrain ruleset "
-                         "which is no longer supported.");
-      savegame_fail("The savegame uses the classic terrain ruleset which is "
-                    "no longer supported.");
-    }
-    const char *const kinds[] = {"units",       "buildings", "terrain",
-                                 "governments", "nations",   "cities",
-                                 "game"};
-
-    for (const char *kind : kinds) {
-      const char *other = rd.opt_str("default", "game.ruleset.%s", kind);
-
-      if (strcmp(other, dir) != 0) {
-        freelog(LOG_NORMAL,
-                "Warning: Different rulesetdirs ('%s' and '%s') are no "
-                "longer supported. Using '%s'.",
-                dir, other, dir);
-      }
-    }
-  }
-  /* A directory name, never a path elsewhere. */
-  if (strchr(dir, '/') || strstr(dir, "..") || dir[0] == '\0') {
-    savegame_fail("Entry 'game.rulesetdir' names no ruleset directory: '%s'.",
-                  dir);
-  }
-  copy_text(game.rulesetdir, dir, 31);
-  game.heating = 0;
-  game.cooling = 0;
-  if (!ruleset_files_resolve()) {
-    savegame_fail("The ruleset directory '%s' of the saved game is not "
-                  "found.",
-                  game.rulesetdir);
-  }
-  load_rulesets();
-}
-
 /* ---- loading ------------------------------------------------------------ */
 
 void game_load_body(save_reader &rd)
 {
-  const int version = rd.opt_int(0, "game.version");
-
-  if (version < 10900) {
-    freelog(LOG_FATAL, "Savegame too old, at least version 1.9.0 required.");
-    savegame_fail("Savegame too old, at least version 1.9.0 required.");
-  }
-  const int saved_state = rd.opt_int_in(RUN_GAME_STATE, PRE_GAME_STATE,
-                                        GAME_OVER_STATE, "game.server_state");
-
-  load_options = rd.req_str("savefile.options");
-  reported_rows.clear();
-
-  if (game.load_options.load_settings) {
-    game_settings_load(rd, version);
-    game_rulesets_load(rd);
-  }
-
-  if (version > 10299) {
-    if (game.load_options.load_settings) {
-      game.settlers = rd.req_int("game.settlers");
-      game.explorer = rd.req_int("game.explorer");
-      game.dispersion = rd.opt_int(0, "game.dispersion");
-    }
-    map.seed = rd.req_int("map.seed");
-    map.landpercent = rd.req_int("map.landpercent");
-    map.riches = rd.req_int("map.riches");
-    map.swampsize = rd.req_int("map.swampsize");
-    map.deserts = rd.req_int("map.deserts");
-    map.riverlength = rd.req_int("map.riverlength");
-    map.mountains = rd.req_int("map.mountains");
-    map.forestsize = rd.req_int("map.forestsize");
-    map.huts = rd.req_int("map.huts");
-    map.generator = rd.req_int("map.generator");
-    map.grasssize = rd.opt_int(map_defaults.grasssize, "map.grasssize");
-    map.have_huts = rd.opt_bool(true, "map.have_huts");
-    if (savegame_has_option("startoptions")) {
-      map.xsize = rd.req_int("map.width");
-      map.ysize = rd.req_int("map.height");
-    } else {
-      map.xsize = rd.req_int("map.xsize");
-      map.ysize = rd.req_int("map.ysize");
-    }
-    map_size_check(map.xsize, map.ysize);
-  }
-  if (game.load_options.load_settings) {
-    check_setting_ranges();
-  }
-  game.randseed = rd.opt_int(game.randseed, "game.randseed");
+  const int saved_state = game_settings_load(rd);
 
   if (saved_state == PRE_GAME_STATE) {
     if (map.generator == 0 && !savegame_has_option("map_editor")) {

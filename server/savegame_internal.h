@@ -11,8 +11,13 @@
 #include <stdexcept>
 #include <string>
 
+#include <vector>
+
 struct section_file;
 struct player;
+struct city;
+struct unit;
+struct save_ranged_entry;
 
 struct savegame_error : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -46,6 +51,12 @@ public:
   const char *opt_str(const char *def, const char *path, ...)
       __attribute__((format(printf, 3, 4)));
 
+  /* The same for a path already formatted, as the table walks give it. */
+  int int_at(const std::string &path, bool required, int def);
+  const char *str_at(const std::string &path, bool required, const char *def);
+  /* Refuses a value outside lo .. hi, naming the path. */
+  static void check_range(const std::string &path, int value, int lo, int hi);
+
 private:
   enum class kind {
     missing,
@@ -56,11 +67,25 @@ private:
   /* True when found, of the wanted kind (else savegame_error). */
   bool value_at(const std::string &path, bool required, bool want_string,
                 int *ival, const char **sval);
-  int int_at(const std::string &path, bool required, int def);
-  const char *str_at(const std::string &path, bool required, const char *def);
 
   struct section_file *file_;
 };
+
+/* Largest map a saved game may hold. */
+constexpr int MAX_SAVED_MAP_SIDE = 1024;
+constexpr int MAX_SAVED_MAP_TILES = 512 * 512;
+/* Refuses a map size outside them. */
+void map_size_check(int width, int height);
+
+/* A load begins with the file's capabilities. */
+void savegame_begin_load(const char *options);
+
+/* The head of the file: the game's settings, then (loaded after the
+ * rulesets) the map's; load gives the state the game was saved in. */
+void game_settings_save(struct section_file *file);
+int game_settings_load(save_reader &rd);
+void random_save(struct section_file *file);
+void random_load(save_reader &rd);
 
 /* The hexadecimal digit alphabet of map rows. */
 extern const char savegame_hex_chars[];
@@ -89,6 +114,26 @@ int native_tile_index(int x, int y);
 int char2terrain(char ch);
 /* One digit of the value's bits 4 * halfbyte .. 4 * halfbyte + 3. */
 char bin2ascii_hex(int value, int halfbyte);
+
+/* The id at the path is no id of the game yet. */
+void savegame_check_new_id(int id, const std::string &path);
+/* The entries prefix "x" and prefix "y" give a position on the map. */
+void savegame_check_position(const std::string &prefix, int x, int y);
+
+/* The i-th city and unit of a player: "player%d.c%d.*", "player%d.u%d.*".
+ * A unit's home city is loaded before it. */
+void city_save(struct city *pcity, struct player *plr, int i,
+               struct section_file *file);
+void city_load(struct player *plr, int i, save_reader &rd);
+void unit_save(struct unit *punit, struct player *plr, int i,
+               struct section_file *file);
+void unit_load(struct player *plr, int i, save_reader &rd);
+/* The bounded entries of the table at the record of the city or unit,
+ * with the paths of the player's first one. */
+void city_ranged_entries(struct city *pcity, struct player *plr,
+                         std::vector<save_ranged_entry> *out);
+void unit_ranged_entries(struct unit *punit, struct player *plr,
+                         std::vector<save_ranged_entry> *out);
 
 void player_save(struct player *plr, int plrno, struct section_file *file);
 void player_load(struct player *plr, int plrno, save_reader &rd);

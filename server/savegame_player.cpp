@@ -1,8 +1,10 @@
 /*
- * savegame_player: the player%d sections of a saved game: the player's
- * state, its cities with their worklists, its units, its memory of the map
- * and of other players' cities, and the attribute block; and the repairs
- * after every player is loaded.
+ * savegame_player: the player%d sections of a saved game: the tables of
+ * the player's state (with its research and computer-player entries), its
+ * diplomatic states, its spaceship and the cities it remembers; its memory
+ * of the map and the attribute block; and the repairs after every player
+ * is loaded.  Its cities and units are in savegame_city.cpp and
+ * savegame_unit.cpp.
  */
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@
 #include "rand.h"
 #include "registry.h"
 #include "savegame_internal.h"
+#include "savegame_tables.h"
 #include "spacerace.h"
 #include "srv_main.h"
 #include "stdinhand.h"
@@ -75,83 +78,7 @@ struct player_tile *private_tile(struct player *plr, int index)
   return plr->private_map + index;
 }
 
-/* ---- worklists ---------------------------------------------------------- */
-
-bool worklist_entry_exists(int kind, int id)
-{
-  return (kind == WEF_UNIT && unit_type_exists(id))
-         || (kind == WEF_IMPR && improvement_exists(id));
-}
-
 } // namespace
-
-/* The worklist entries after the prefix "player%d.c%d". */
-void worklist_save(struct section_file *file, const std::string &prefix,
-                   const struct worklist *pwl)
-{
-  bool ended = false;
-
-  for (int i = 0; i < MAX_LEN_WORKLIST; i++) {
-    const int kind = ended ? WEF_END : pwl->wlefs[i];
-    const int id = ended ? 0 : pwl->wlids[i];
-
-    secfile_insert_int(file, kind, "%s.wlef%d", prefix.c_str(), i);
-    secfile_insert_int(file, id, "%s.wlid%d", prefix.c_str(), i);
-    if (pwl->wlefs[i] == WEF_END) {
-      ended = true;
-    }
-  }
-}
-
-void worklist_load(save_reader &rd, const std::string &prefix,
-                   struct worklist *pwl)
-{
-  bool ended = false;
-
-  init_worklist(pwl);
-  for (int i = 0; i < MAX_LEN_WORKLIST; i++) {
-    const int kind = rd.opt_int(WEF_END, "%s.wlef%d", prefix.c_str(), i);
-    const int id = rd.opt_int(0, "%s.wlid%d", prefix.c_str(), i);
-
-    if (ended || !worklist_entry_exists(kind, id)) {
-      /* From the first unusable slot on, every slot ends the list. */
-      ended = true;
-      pwl->wlefs[i] = WEF_END;
-      pwl->wlids[i] = 0;
-      continue;
-    }
-    pwl->wlefs[i] = static_cast<enum worklist_elem_flag>(kind);
-    pwl->wlids[i] = id;
-  }
-}
-
-void worklist_load_old(save_reader &rd, const std::string &prefix,
-                       struct worklist *pwl)
-{
-  bool ended = false;
-
-  init_worklist(pwl);
-  for (int i = 0; i < MAX_LEN_WORKLIST; i++) {
-    const int value = rd.opt_int(-1, "%s.worklist%d", prefix.c_str(), i);
-    int kind = WEF_END, id = 0;
-
-    if (value >= 0 && value <= 67) {
-      kind = WEF_IMPR;
-      id = value;
-    } else if (value >= 68 && value <= 283) {
-      kind = WEF_UNIT;
-      id = value - 68;
-    }
-    if (ended || !worklist_entry_exists(kind, id)) {
-      ended = true;
-      pwl->wlefs[i] = WEF_END;
-      pwl->wlids[i] = 0;
-      continue;
-    }
-    pwl->wlefs[i] = static_cast<enum worklist_elem_flag>(kind);
-    pwl->wlids[i] = id;
-  }
-}
 
 /* ---- attribute blocks --------------------------------------------------- */
 
@@ -280,619 +207,58 @@ void attribute_load(struct player *plr, int plrno, save_reader &rd)
   }
 }
 
-/* ---- cities ------------------------------------------------------------- */
+/* ---- the player's records ----------------------------------------------- */
 
-std::string city_prefix(int plrno, int i)
+/* A player being saved or loaded, with the counts of units and cities as
+ * the file gives them. */
+struct player_rec {
+  struct player *obj;
+  int nunits, ncities;
+};
+
+using P = save_fields<player_rec>;
+
+/* "player3." */
+std::string player_prefix(int plrno)
 {
-  return "player" + std::to_string(plrno) + ".c" + std::to_string(i);
+  return "player" + std::to_string(plrno) + ".";
 }
 
-void city_save(const struct city *pcity, int plrno, int i,
-               struct section_file *file)
+/* ---- the spaceship ------------------------------------------------------ */
+
+struct spaceship_rec {
+  struct player_spaceship *obj;
+};
+
+using S = save_fields<spaceship_rec>;
+
+bool ship_started(const spaceship_rec &rec)
 {
-  secfile_insert_int(file, pcity->id, "player%d.c%d.id", plrno, i);
-  secfile_insert_int(file, pcity->x, "player%d.c%d.x", plrno, i);
-  secfile_insert_int(file, pcity->y, "player%d.c%d.y", plrno, i);
-  secfile_insert_str(file, pcity->name, "player%d.c%d.name", plrno, i);
-  secfile_insert_int(file, pcity->original, "player%d.c%d.original", plrno, i);
-  secfile_insert_int(file, pcity->size, "player%d.c%d.size", plrno, i);
-  secfile_insert_int(file, pcity->steal, "player%d.c%d.steal", plrno, i);
-  secfile_insert_int(file, pcity->ppl_elvis, "player%d.c%d.nelvis", plrno, i);
-  secfile_insert_int(file, pcity->ppl_scientist, "player%d.c%d.nscientist",
-                     plrno, i);
-  secfile_insert_int(file, pcity->ppl_taxman, "player%d.c%d.ntaxman", plrno,
-                     i);
-  for (int j = 0; j < NUM_TRADEROUTES; j++) {
-    secfile_insert_int(file, pcity->trade[j], "player%d.c%d.traderoute%d",
-                       plrno, i, j);
-  }
-  secfile_insert_int(file, pcity->food_stock, "player%d.c%d.food_stock", plrno,
-                     i);
-  secfile_insert_int(file, pcity->shield_stock, "player%d.c%d.shield_stock",
-                     plrno, i);
-  secfile_insert_int(file, pcity->turn_last_built,
-                     "player%d.c%d.turn_last_built", plrno, i);
-  secfile_insert_int(file, pcity->changed_from_id,
-                     "player%d.c%d.changed_from_id", plrno, i);
-  secfile_insert_bool(file, pcity->changed_from_is_unit,
-                      "player%d.c%d.changed_from_is_unit", plrno, i);
-  secfile_insert_int(file, pcity->before_change_shields,
-                     "player%d.c%d.before_change_shields", plrno, i);
-  secfile_insert_int(file, pcity->disbanded_shields,
-                     "player%d.c%d.disbanded_shields", plrno, i);
-  secfile_insert_int(file, pcity->caravan_shields,
-                     "player%d.c%d.caravan_shields", plrno, i);
-  secfile_insert_int(file, pcity->anarchy, "player%d.c%d.anarchy", plrno, i);
-  secfile_insert_int(file, pcity->rapture, "player%d.c%d.rapture", plrno, i);
-  secfile_insert_bool(file, pcity->was_happy, "player%d.c%d.was_happy", plrno,
-                      i);
-  secfile_insert_int(
-      file, pcity->turn_founded == game.turn ? -1 : (pcity->did_buy ? 1 : 0),
-      "player%d.c%d.did_buy", plrno, i);
-  secfile_insert_int(file, pcity->turn_founded, "player%d.c%d.turn_founded",
-                     plrno, i);
-  secfile_insert_bool(file, pcity->did_sell, "player%d.c%d.did_sell", plrno,
-                      i);
-  secfile_insert_bool(file, pcity->airlift, "player%d.c%d.airlift", plrno, i);
-  secfile_insert_int(file, static_cast<int>(pcity->city_options),
-                     "player%d.c%d.options", plrno, i);
-
-  char workers[CITY_MAP_SIZE * CITY_MAP_SIZE + 1];
-  int n = 0;
-
-  for (int y = 0; y < CITY_MAP_SIZE; y++) {
-    for (int x = 0; x < CITY_MAP_SIZE; x++) {
-      workers[n++] = pcity->city_map[x][y] == C_TILE_WORKER        ? '1'
-                     : pcity->city_map[x][y] == C_TILE_UNAVAILABLE ? '2'
-                                                                   : '0';
-    }
-  }
-  workers[n] = '\0';
-  secfile_insert_str(file, workers, "player%d.c%d.workers", plrno, i);
-  secfile_insert_bool(file, pcity->is_building_unit,
-                      "player%d.c%d.is_building_unit", plrno, i);
-  secfile_insert_int(file, pcity->currently_building,
-                     "player%d.c%d.currently_building", plrno, i);
-
-  std::string improvements(static_cast<size_t>(game.num_impr_types), '0');
-
-  for (int j = 0; j < game.num_impr_types; j++) {
-    if (pcity->improvements[j] != I_NONE) {
-      improvements[static_cast<size_t>(j)] = '1';
-    }
-  }
-  secfile_insert_str(file, improvements.c_str(), "player%d.c%d.improvements",
-                     plrno, i);
-  worklist_save(file, city_prefix(plrno, i), &pcity->worklist);
-  secfile_insert_int(file, pcity->ai.urgency, "player%d.c%d.ai.urgency", plrno,
-                     i);
+  return rec.obj->state != SSHIP_NONE;
 }
 
-/* The production target of a city: a unit type or a building. */
-int city_target_load(save_reader &rd, bool is_unit, const char *entry,
-                     int plrno, int i)
+bool ship_launched(const spaceship_rec &rec)
 {
-  const int id = rd.req_int("player%d.c%d.%s", plrno, i, entry);
-
-  if (is_unit ? !unit_type_exists(id) : !improvement_exists(id)) {
-    savegame_fail("Entry 'player%d.c%d.%s' is %d, no %s of the rules.", plrno,
-                  i, entry, id, is_unit ? "unit type" : "building");
-  }
-  return id;
+  return rec.obj->state >= SSHIP_LAUNCHED;
 }
 
-/* kind is "c" or "u". */
-int object_id_load(save_reader &rd, const char *kind, int plrno, int i)
+void save_structure(const spaceship_rec &rec, struct section_file *file,
+                    const std::string &prefix)
 {
-  char path[64];
-
-  my_snprintf(path, sizeof(path), "player%d.%s%d.id", plrno, kind, i);
-  const int id = rd.req_int_in(1, 65535, "%s", path);
-
-  if (is_id_allocated(id) || idex_lookup_city(id) || idex_lookup_unit(id)) {
-    savegame_fail("Entry '%s' is %d, an id used twice.", path, id);
-  }
-  return id;
-}
-
-/* A position entry pair that must name a normal map position. */
-void position_load(save_reader &rd, const char *prefix, int plrno, int i,
-                   int *x, int *y)
-{
-  *x = rd.req_int("player%d.%s%d.x", plrno, prefix, i);
-  *y = rd.req_int("player%d.%s%d.y", plrno, prefix, i);
-  if (!is_normal_map_pos(*x, *y)) {
-    savegame_fail("Entries 'player%d.%s%d.x' and '.y' give (%d, %d), not a "
-                  "position on the map.",
-                  plrno, prefix, i, *x, *y);
-  }
-}
-
-void city_load(struct player *plr, int plrno, int i, save_reader &rd)
-{
-  const int id = object_id_load(rd, "c", plrno, i);
-  int x, y;
-
-  position_load(rd, "c", plrno, i, &x, &y);
-  if (map_get_city(x, y)) {
-    savegame_fail("Entry 'player%d.c%d' puts a second city on (%d, %d).",
-                  plrno, i, x, y);
-  }
-  const char *name = rd.req_str("player%d.c%d.name", plrno, i);
-  struct city *pcity = create_city_virtual(plr, x, y, name);
-
-  pcity->id = id;
-  alloc_id(id);
-  idex_register_city(pcity);
-  /* In the world at once, so that a refused file frees it with the game. */
-  map_set_city(x, y, pcity);
-  city_list_insert_back(&plr->cities, pcity);
-
-  pcity->original = rd.opt_int_in(plrno, 0, MAX_NUM_PLAYER_SLOTS - 1,
-                                  "player%d.c%d.original", plrno, i);
-  pcity->size = rd.req_int_in(1, 255, "player%d.c%d.size", plrno, i);
-  pcity->steal = rd.req_int_in(0, 65535, "player%d.c%d.steal", plrno, i);
-  pcity->ppl_elvis =
-      rd.req_int_in(0, pcity->size, "player%d.c%d.nelvis", plrno, i);
-  pcity->ppl_scientist =
-      rd.req_int_in(0, pcity->size, "player%d.c%d.nscientist", plrno, i);
-  pcity->ppl_taxman =
-      rd.req_int_in(0, pcity->size, "player%d.c%d.ntaxman", plrno, i);
-  for (int j = 0; j < NUM_TRADEROUTES; j++) {
-    pcity->trade[j] =
-        rd.req_int_in(0, 65535, "player%d.c%d.traderoute%d", plrno, i, j);
-  }
-  pcity->food_stock = rd.req_int("player%d.c%d.food_stock", plrno, i);
-  pcity->shield_stock = rd.req_int("player%d.c%d.shield_stock", plrno, i);
-  pcity->trade_prod = 0;
-  pcity->tile_trade = 0;
-  pcity->turn_last_built =
-      rd.opt_int(GAME_START_YEAR, "player%d.c%d.turn_last_built", plrno, i);
-
-  pcity->is_building_unit =
-      rd.req_bool("player%d.c%d.is_building_unit", plrno, i);
-  pcity->currently_building = city_target_load(rd, pcity->is_building_unit,
-                                               "currently_building", plrno, i);
-  pcity->changed_from_is_unit = rd.opt_bool(
-      pcity->is_building_unit, "player%d.c%d.changed_from_is_unit", plrno, i);
-  if (rd.has("player%d.c%d.changed_from_id", plrno, i)) {
-    pcity->changed_from_id = city_target_load(rd, pcity->changed_from_is_unit,
-                                              "changed_from_id", plrno, i);
-  } else {
-    pcity->changed_from_id = pcity->currently_building;
-  }
-  pcity->before_change_shields = rd.opt_int(
-      pcity->shield_stock, "player%d.c%d.before_change_shields", plrno, i);
-  pcity->disbanded_shields =
-      rd.opt_int(0, "player%d.c%d.disbanded_shields", plrno, i);
-  pcity->caravan_shields =
-      rd.opt_int(0, "player%d.c%d.caravan_shields", plrno, i);
-  pcity->anarchy = rd.req_int("player%d.c%d.anarchy", plrno, i);
-  pcity->rapture = rd.opt_int(0, "player%d.c%d.rapture", plrno, i);
-  pcity->was_happy = rd.req_bool("player%d.c%d.was_happy", plrno, i);
-  const int did_buy = rd.req_int("player%d.c%d.did_buy", plrno, i);
-
-  pcity->did_buy = did_buy != 0;
-  pcity->turn_founded = rd.opt_int(-2, "player%d.c%d.turn_founded", plrno, i);
-  if (did_buy == -1 && pcity->turn_founded == -2) {
-    pcity->turn_founded = game.turn;
-  }
-  pcity->did_sell = rd.opt_bool(false, "player%d.c%d.did_sell", plrno, i);
-  pcity->airlift = rd.opt_bool(false, "player%d.c%d.airlift", plrno, i);
-  pcity->city_options = static_cast<unsigned int>(
-      rd.opt_int(CITYOPT_DEFAULT, "player%d.c%d.options", plrno, i));
-
-  /* Tiles of old files that a newer rule lets every player see. */
-  if (!savegame_has_option("known32fix") && plrno >= 16) {
-    city_map_checked_iterate(x, y, cx, cy, mx, my) {
-      map_get_tile(mx, my)->known |= 1u << plrno;
-    } city_map_checked_iterate_end;
-  }
-  map_unfog_pseudo_city_area(plr, x, y);
-
-  /* Workers: every corner unavailable, the rest empty, then the text. */
-  for (int cy = 0; cy < CITY_MAP_SIZE; cy++) {
-    for (int cx = 0; cx < CITY_MAP_SIZE; cx++) {
-      pcity->city_map[cx][cy] =
-          is_valid_city_coords(cx, cy) ? C_TILE_EMPTY : C_TILE_UNAVAILABLE;
-    }
-  }
-  const char *workers = rd.req_str("player%d.c%d.workers", plrno, i);
-
-  if (strlen(workers) != CITY_MAP_SIZE * CITY_MAP_SIZE) {
-    savegame_fail("Entry 'player%d.c%d.workers' does not have %d "
-                  "characters.",
-                  plrno, i, CITY_MAP_SIZE * CITY_MAP_SIZE);
-  }
-  for (int cy = 0; cy < CITY_MAP_SIZE; cy++) {
-    for (int cx = 0; cx < CITY_MAP_SIZE; cx++) {
-      const char ch = workers[cy * CITY_MAP_SIZE + cx];
-      int mx, my;
-      const bool valid = is_valid_city_coords(cx, cy);
-      const bool on_map = valid && city_map_to_map(&mx, &my, pcity, cx, cy);
-
-      if (ch == '0') {
-        if (valid && !on_map) {
-          pcity->city_map[cx][cy] = C_TILE_UNAVAILABLE;
-        }
-      } else if (ch == '1') {
-        if (!on_map) {
-          savegame_fail("Entry 'player%d.c%d.workers' puts a worker off "
-                        "the map.",
-                        plrno, i);
-        }
-        struct tile *ptile = map_get_tile(mx, my);
-
-        if (ptile->worked && ptile->worked != pcity) {
-          freelog(LOG_VERBOSE,
-                  "Inconsistent worked for %s (%d,%d), "
-                  "converting to elvis",
-                  pcity->name, cx, cy);
-          pcity->ppl_elvis++;
-          pcity->city_map[cx][cy] = C_TILE_UNAVAILABLE;
-        } else {
-          set_worker_city(pcity, cx, cy, C_TILE_WORKER);
-        }
-      } else if (ch == '2') {
-        if (valid) {
-          pcity->city_map[cx][cy] = C_TILE_UNAVAILABLE;
-        }
-      } else {
-        savegame_fail("Entry 'player%d.c%d.workers' holds '%c'.", plrno, i,
-                      ch);
-      }
-    }
-  }
-
-  /* Every citizen works a tile or is a specialist; the centre is free. */
-  int workers_placed = 0;
-
-  city_map_iterate(cx, cy) {
-    if (pcity->city_map[cx][cy] == C_TILE_WORKER) {
-      workers_placed++;
-    }
-  } city_map_iterate_end;
-  if (workers_placed + city_specialists(pcity) != pcity->size + 1) {
-    savegame_fail("Entry 'player%d.c%d.workers' places %d workers and %d "
-                  "specialists for a city of size %d.",
-                  plrno, i, workers_placed, city_specialists(pcity),
-                  pcity->size);
-  }
-
-  const char *improvements = rd.req_str("player%d.c%d.improvements", plrno, i);
-
-  for (int j = 0; improvements[j] != '\0'; j++) {
-    if (j >= game.num_impr_types) {
-      savegame_fail("Entry 'player%d.c%d.improvements' is longer than the "
-                    "%d building types.",
-                    plrno, i, game.num_impr_types);
-    }
-    if (improvements[j] == '1') {
-      if (!improvement_exists(j)) {
-        savegame_fail("Entry 'player%d.c%d.improvements' names building %d, "
-                      "not in the rules.",
-                      plrno, i, j);
-      }
-      city_add_improvement(pcity, j);
-    }
-  }
-
-  if (savegame_has_option("worklists2")) {
-    worklist_load(rd, city_prefix(plrno, i), &pcity->worklist);
-  } else {
-    worklist_load_old(rd, city_prefix(plrno, i), &pcity->worklist);
-  }
-  pcity->ai.urgency = rd.opt_int(0, "player%d.c%d.ai.urgency", plrno, i);
-}
-
-/* ---- units -------------------------------------------------------------- */
-
-void unit_save(const struct unit *punit, int plrno, int i,
-               struct section_file *file)
-{
-  secfile_insert_int(file, punit->id, "player%d.u%d.id", plrno, i);
-  secfile_insert_int(file, punit->x, "player%d.u%d.x", plrno, i);
-  secfile_insert_int(file, punit->y, "player%d.u%d.y", plrno, i);
-  secfile_insert_bool(file, punit->veteran, "player%d.u%d.veteran", plrno, i);
-  secfile_insert_bool(file, punit->foul, "player%d.u%d.foul", plrno, i);
-  secfile_insert_int(file, punit->hp, "player%d.u%d.hp", plrno, i);
-  secfile_insert_int(file, punit->homecity, "player%d.u%d.homecity", plrno, i);
-  secfile_insert_int(file, punit->type, "player%d.u%d.type", plrno, i);
-  secfile_insert_int(file, punit->activity, "player%d.u%d.activity", plrno, i);
-  secfile_insert_int(file, punit->activity_count,
-                     "player%d.u%d.activity_count", plrno, i);
-  secfile_insert_int(file, punit->activity_target,
-                     "player%d.u%d.activity_target", plrno, i);
-  secfile_insert_bool(file, punit->connecting, "player%d.u%d.connecting",
-                      plrno, i);
-  secfile_insert_bool(file, punit->done_moving, "player%d.u%d.done_moving",
-                      plrno, i);
-  secfile_insert_int(file, punit->moves_left, "player%d.u%d.moves", plrno, i);
-  secfile_insert_int(file, punit->fuel, "player%d.u%d.fuel", plrno, i);
-
-  const bool has_dest =
-      is_normal_map_pos(punit->goto_dest.x, punit->goto_dest.y)
-      && !(punit->goto_dest.x == -1 && punit->goto_dest.y == -1);
-
-  secfile_insert_bool(file, has_dest, "player%d.u%d.go", plrno, i);
-  secfile_insert_int(file, has_dest ? punit->goto_dest.x : 0,
-                     "player%d.u%d.goto_x", plrno, i);
-  secfile_insert_int(file, has_dest ? punit->goto_dest.y : 0,
-                     "player%d.u%d.goto_y", plrno, i);
-  secfile_insert_bool(file, punit->ai.control, "player%d.u%d.ai", plrno, i);
-  secfile_insert_int(file, punit->ord_map, "player%d.u%d.ord_map", plrno, i);
-  secfile_insert_int(file, punit->ord_city, "player%d.u%d.ord_city", plrno, i);
-  secfile_insert_bool(file, punit->moved, "player%d.u%d.moved", plrno, i);
-  secfile_insert_bool(file, punit->paradropped, "player%d.u%d.paradropped",
-                      plrno, i);
-  secfile_insert_int(file, punit->transported_by,
-                     "player%d.u%d.transported_by", plrno, i);
-
-  std::string xs, ys;
-  int length = 0;
-
-  if (const struct goto_route *pgr = punit->pgr; pgr && pgr->length > 0) {
-    for (int j = pgr->first_index; j != pgr->last_index;
-         j = (j + 1) % pgr->length) {
-      xs += std::to_string(pgr->pos[j].x) + ",";
-      ys += std::to_string(pgr->pos[j].y) + ",";
-      length++;
-    }
-  }
-  secfile_insert_int(file, length, "player%d.u%d.goto_length", plrno, i);
-  secfile_insert_str(file, xs.c_str(), "player%d.u%d.goto_route_x", plrno, i);
-  secfile_insert_str(file, ys.c_str(), "player%d.u%d.goto_route_y", plrno, i);
-}
-
-/* One number of a route text, then past the next comma. */
-int route_value(const char **text, const char *entry)
-{
-  char *end = nullptr;
-  const long value = strtol(*text, &end, 10);
-
-  if (end == *text) {
-    savegame_fail("Entry '%s': not an int", entry);
-  }
-  const char *comma = strchr(end, ',');
-
-  if (!comma) {
-    savegame_fail("Entry '%s': byebye", entry);
-  }
-  *text = comma + 1;
-  return static_cast<int>(MAX(MIN(value, 1L << 20), -(1L << 20)));
-}
-
-void unit_route_load(struct unit *punit, int plrno, int i, int length,
-                     save_reader &rd)
-{
-  const char *xs = rd.req_str("player%d.u%d.goto_route_x", plrno, i);
-  const char *ys = rd.req_str("player%d.u%d.goto_route_y", plrno, i);
-  char xentry[64], yentry[64];
-
-  my_snprintf(xentry, sizeof(xentry), "player%d.u%d.goto_route_x", plrno, i);
-  my_snprintf(yentry, sizeof(yentry), "player%d.u%d.goto_route_y", plrno, i);
-
-  std::vector<struct map_position> route(static_cast<size_t>(length));
-
-  for (int j = 0; j < length; j++) {
-    route[static_cast<size_t>(j)].x = route_value(&xs, xentry);
-    route[static_cast<size_t>(j)].y = route_value(&ys, yentry);
-    if (!is_normal_map_pos(route[static_cast<size_t>(j)].x,
-                           route[static_cast<size_t>(j)].y)) {
-      savegame_fail("Entries 'player%d.u%d.goto_route_x' and '_y': position "
-                    "%d (%d, %d) is not on the map.",
-                    plrno, i, j, route[static_cast<size_t>(j)].x,
-                    route[static_cast<size_t>(j)].y);
-    }
-  }
-
-  auto *pgr =
-      static_cast<struct goto_route *>(qv_malloc(sizeof(struct goto_route)));
-
-  pgr->pos = static_cast<struct map_position *>(qv_malloc(
-      static_cast<size_t>(length + 1) * sizeof(struct map_position)));
-  pgr->first_index = 0;
-  pgr->last_index = length;
-  pgr->length = length + 1;
-  for (int j = 0; j < length; j++) {
-    pgr->pos[j] = route[static_cast<size_t>(j)];
-  }
-  punit->pgr = pgr;
-}
-
-void unit_load(struct player *plr, int plrno, int i, save_reader &rd)
-{
-  const int id = object_id_load(rd, "u", plrno, i);
-  int x, y;
-
-  position_load(rd, "u", plrno, i, &x, &y);
-  const bool veteran = rd.req_bool("player%d.u%d.veteran", plrno, i);
-  const bool foul = rd.opt_bool(false, "player%d.u%d.foul", plrno, i);
-  const int hp = rd.req_int("player%d.u%d.hp", plrno, i);
-  const int homecity = rd.req_int("player%d.u%d.homecity", plrno, i);
-  const int type = rd.req_int("player%d.u%d.type", plrno, i);
-
-  if (!unit_type_exists(type)) {
-    savegame_fail("Entry 'player%d.u%d.type' is %d, no unit type of the "
-                  "rules.",
-                  plrno, i, type);
-  }
-  if (hp < 1 || hp > get_unit_type(type)->hp) {
-    savegame_fail("Entry 'player%d.u%d.hp' is %d, outside 1 .. %d.", plrno, i,
-                  hp, get_unit_type(type)->hp);
-  }
-
-  struct unit *punit = create_unit_virtual(plr, nullptr, type, veteran);
-
-  punit->id = id;
-  alloc_id(id);
-  idex_register_unit(punit);
-  punit->x = x;
-  punit->y = y;
-  /* In the world at once, so that a refused file frees it with the game. */
-  unit_list_insert_back(&plr->units, punit);
-  unit_list_insert_back(&map_get_tile(x, y)->units, punit);
-  punit->foul = foul;
-  punit->hp = hp;
-
-  struct city *pcity = find_city_by_id(homecity);
-
-  punit->homecity = 0;
-  if (pcity && pcity->owner == plr->player_no) {
-    punit->homecity = homecity;
-    unit_list_insert_back(&pcity->units_supported, punit);
-  } else if (homecity != 0) {
-    freelog(LOG_ERROR, "Unit %d of %s has no home city %d of its owner.", id,
-            plr->name, homecity);
-  }
-
-  const int activity = rd.req_int("player%d.u%d.activity", plrno, i);
-
-  if (!is_valid_unit_activity(activity)) {
-    savegame_fail("Entry 'player%d.u%d.activity' is %d, no activity.", plrno,
-                  i, activity);
-  }
-  const int activity_count =
-      rd.req_int_in(0, 1 << 20, "player%d.u%d.activity_count", plrno, i);
-  const int target =
-      rd.opt_int_in(0, 0, 0xffff, "player%d.u%d.activity_target", plrno, i);
-
-  set_unit_activity(punit, static_cast<enum unit_activity>(activity));
-  punit->activity_count = activity_count;
-  punit->activity_target = static_cast<enum tile_special_type>(target);
-
-  punit->connecting = rd.opt_bool(false, "player%d.u%d.connecting", plrno, i);
-  punit->moves_left =
-      rd.req_int_in(0, 1 << 16, "player%d.u%d.moves", plrno, i);
-  punit->done_moving = rd.opt_bool(punit->moves_left == 0,
-                                   "player%d.u%d.done_moving", plrno, i);
-  punit->fuel = rd.req_int_in(0, 1 << 16, "player%d.u%d.fuel", plrno, i);
-
-  if (rd.opt_bool(true, "player%d.u%d.go", plrno, i)) {
-    const int gx = rd.req_int("player%d.u%d.goto_x", plrno, i);
-    const int gy = rd.req_int("player%d.u%d.goto_y", plrno, i);
-
-    if (!is_normal_map_pos(gx, gy)) {
-      savegame_fail("Entries 'player%d.u%d.goto_x' and '_y' give (%d, %d), "
-                    "not a position on the map.",
-                    plrno, i, gx, gy);
-    }
-    punit->goto_dest.x = gx;
-    punit->goto_dest.y = gy;
-  } else {
-    punit->goto_dest.x = -1;
-    punit->goto_dest.y = -1;
-  }
-  punit->ai.control = rd.req_bool("player%d.u%d.ai", plrno, i);
-  punit->ord_map = rd.opt_int(0, "player%d.u%d.ord_map", plrno, i);
-  punit->ord_city = rd.opt_int(0, "player%d.u%d.ord_city", plrno, i);
-  punit->moved = rd.opt_bool(false, "player%d.u%d.moved", plrno, i);
-  punit->paradropped =
-      rd.opt_bool(false, "player%d.u%d.paradropped", plrno, i);
-  punit->transported_by =
-      rd.opt_int_in(-1, -1, 65535, "player%d.u%d.transported_by", plrno, i);
-  if (punit->transported_by == 0) {
-    punit->transported_by = -1;
-  }
-
-  const int length = rd.opt_int_in(0, 0, MAX_SAVED_OBJECTS,
-                                   "player%d.u%d.goto_length", plrno, i);
-
-  if (length > 0) {
-    unit_route_load(punit, plrno, i, length, rd);
-  }
-
-  /* Vision: the tiles of the type's vision range become known. */
-  const int range = unit_type(punit)->vision_range;
-
-  square_iterate(x, y, range, x1, y1) {
-    map_get_tile(x1, y1)->known |= 1u << plrno;
-  } square_iterate_end;
-}
-
-/* ---- the player --------------------------------------------------------- */
-
-int nation_load(save_reader &rd, int plrno)
-{
-  const char *name = rd.opt_str(nullptr, "player%d.nation", plrno);
-
-  if (!name) {
-    const int race =
-        rd.req_int_in(0, static_cast<int>(std::size(old_nation_names)) - 1,
-                      "player%d.race", plrno);
-    name = old_nation_names[race];
-  }
-  const int nation = find_nation_by_name_orig(name);
-
-  if (nation < 0 || nation >= game.nation_count) {
-    savegame_fail("Entry 'player%d.nation': no nation '%s' in the rules.",
-                  plrno, name);
-  }
-  return nation;
-}
-
-void spaceship_save(const struct player_spaceship *ship, int plrno,
-                    struct section_file *file)
-{
-  secfile_insert_int(file, ship->state, "player%d.spaceship.state", plrno);
-  if (ship->state == SSHIP_NONE) {
-    return;
-  }
-  secfile_insert_int(file, ship->structurals, "player%d.spaceship.structurals",
-                     plrno);
-  secfile_insert_int(file, ship->components, "player%d.spaceship.components",
-                     plrno);
-  secfile_insert_int(file, ship->modules, "player%d.spaceship.modules", plrno);
-  secfile_insert_int(file, ship->fuel, "player%d.spaceship.fuel", plrno);
-  secfile_insert_int(file, ship->propulsion, "player%d.spaceship.propulsion",
-                     plrno);
-  secfile_insert_int(file, ship->habitation, "player%d.spaceship.habitation",
-                     plrno);
-  secfile_insert_int(file, ship->life_support,
-                     "player%d.spaceship.life_support", plrno);
-  secfile_insert_int(file, ship->solar_panels,
-                     "player%d.spaceship.solar_panels", plrno);
-
   char structure[NUM_SS_STRUCTURALS + 1];
 
   for (int i = 0; i < NUM_SS_STRUCTURALS; i++) {
-    structure[i] = ship->structure[i] ? '1' : '0';
+    structure[i] = rec.obj->structure[i] ? '1' : '0';
   }
   structure[NUM_SS_STRUCTURALS] = '\0';
-  secfile_insert_str(file, structure, "player%d.spaceship.structure", plrno);
-  if (ship->state >= SSHIP_LAUNCHED) {
-    secfile_insert_int(file, ship->launch_year,
-                       "player%d.spaceship.launch_year", plrno);
-  }
+  secfile_insert_str(file, structure, "%sstructure", prefix.c_str());
 }
 
-void spaceship_load(struct player_spaceship *ship, int plrno, save_reader &rd)
+void load_structure(spaceship_rec &rec, save_reader &rd,
+                    const std::string &prefix)
 {
-  spaceship_init(ship);
-  ship->state = static_cast<enum spaceship_state>(rd.req_int_in(
-      SSHIP_NONE, SSHIP_ARRIVED, "player%d.spaceship.state", plrno));
-  if (ship->state == SSHIP_NONE) {
-    return;
-  }
-
-  ship->structurals = rd.req_int_in(0, NUM_SS_STRUCTURALS,
-                                    "player%d.spaceship.structurals", plrno);
-  ship->components = rd.req_int_in(0, NUM_SS_COMPONENTS,
-                                   "player%d.spaceship.components", plrno);
-  ship->modules =
-      rd.req_int_in(0, NUM_SS_MODULES, "player%d.spaceship.modules", plrno);
-  ship->fuel = rd.req_int_in(0, NUM_SS_COMPONENTS / 2,
-                             "player%d.spaceship.fuel", plrno);
-  ship->propulsion = rd.req_int_in(0, NUM_SS_COMPONENTS / 2,
-                                   "player%d.spaceship.propulsion", plrno);
-  ship->habitation = rd.req_int_in(0, NUM_SS_MODULES / 3,
-                                   "player%d.spaceship.habitation", plrno);
-  ship->life_support = rd.req_int_in(0, NUM_SS_MODULES / 3,
-                                     "player%d.spaceship.life_support", plrno);
-  ship->solar_panels = rd.req_int_in(0, NUM_SS_MODULES / 3,
-                                     "player%d.spaceship.solar_panels", plrno);
-
-  const char *structure = rd.req_str("player%d.spaceship.structure", plrno);
+  struct player_spaceship *ship = rec.obj;
+  const char *structure = rd.req_str("%sstructure", prefix.c_str());
 
   for (int i = 0; i < NUM_SS_STRUCTURALS; i++) {
     const char ch = structure[i];
@@ -909,326 +275,126 @@ void spaceship_load(struct player_spaceship *ship, int plrno, save_reader &rd)
     }
     ship->structure[i] = ch == '1';
   }
-  if (ship->state > SSHIP_STARTED) {
-    ship->launch_year = rd.req_int("player%d.spaceship.launch_year", plrno);
-  }
-  spaceship_calc_derived(ship);
 }
 
-} // namespace
+constexpr save_entry<spaceship_rec> spaceship_entries[] = {
+    S::integer<&player_spaceship::state>("state").range(SSHIP_NONE,
+                                                        SSHIP_ARRIVED),
+    S::integer<&player_spaceship::structurals>("structurals")
+        .range(0, NUM_SS_STRUCTURALS)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::components>("components")
+        .range(0, NUM_SS_COMPONENTS)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::modules>("modules")
+        .range(0, NUM_SS_MODULES)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::fuel>("fuel")
+        .range(0, NUM_SS_COMPONENTS / 2)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::propulsion>("propulsion")
+        .range(0, NUM_SS_COMPONENTS / 2)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::habitation>("habitation")
+        .range(0, NUM_SS_MODULES / 3)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::life_support>("life_support")
+        .range(0, NUM_SS_MODULES / 3)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::solar_panels>("solar_panels")
+        .range(0, NUM_SS_MODULES / 3)
+        .only_when(ship_started),
+    S::custom("structure", save_structure, load_structure)
+        .only_when(ship_started),
+    S::integer<&player_spaceship::launch_year>("launch_year")
+        .only_when(ship_launched),
+};
+constexpr save_table<spaceship_rec> spaceship_table =
+    table_of(spaceship_entries);
 
-/* ---- players ------------------------------------------------------------ */
-
-void player_save(struct player *plr, int plrno, struct section_file *file)
+void save_spaceship(const player_rec &rec, struct section_file *file,
+                    const std::string &prefix)
 {
-  secfile_insert_str(file, plr->name, "player%d.name", plrno);
-  secfile_insert_str(file, plr->username, "player%d.username", plrno);
-  secfile_insert_str(file, get_nation_name_orig(plr->nation),
-                     "player%d.nation", plrno);
-  secfile_insert_int(file, plr->nation, "player%d.race", plrno);
-  if (plr->team != TEAM_NONE) {
-    secfile_insert_str(file, team_get_by_id(plr->team)->name, "player%d.team",
-                       plrno);
-  }
-  secfile_insert_int(file, plr->government, "player%d.government", plrno);
-  secfile_insert_int(file, static_cast<int>(plr->embassy), "player%d.embassy",
-                     plrno);
-  secfile_insert_int(file, plr->city_style, "player%d.city_style", plrno);
-  secfile_insert_bool(file, plr->is_male, "player%d.is_male", plrno);
-  secfile_insert_bool(file, plr->is_alive, "player%d.is_alive", plrno);
-  secfile_insert_bool(file, plr->ai.control, "player%d.ai.control", plrno);
-  secfile_insert_int(file, plr->ai.tech_goal, "player%d.ai.tech_goal", plrno);
-  secfile_insert_int(file, plr->ai.skill_level, "player%d.ai.skill_level",
-                     plrno);
-  secfile_insert_int(file, plr->ai.barbarian_type, "player%d.ai.is_barbarian",
-                     plrno);
-  secfile_insert_int(file, plr->economic.gold, "player%d.gold", plrno);
-  secfile_insert_int(file, plr->economic.tax, "player%d.tax", plrno);
-  secfile_insert_int(file, plr->economic.science, "player%d.science", plrno);
-  secfile_insert_int(file, plr->economic.luxury, "player%d.luxury", plrno);
-  secfile_insert_int(file, plr->future_tech, "player%d.futuretech", plrno);
-  secfile_insert_int(file, plr->research.bulbs_researched,
-                     "player%d.researched", plrno);
-  secfile_insert_int(file, plr->research.techs_researched,
-                     "player%d.researchpoints", plrno);
-  secfile_insert_int(file, plr->research.researching, "player%d.researching",
-                     plrno);
-  secfile_insert_int(file, plr->research.bulbs_researched_before,
-                     "player%d.researched_before", plrno);
-  secfile_insert_bool(file, plr->got_tech, "player%d.research_got_tech",
-                      plrno);
-  secfile_insert_int(file, plr->research.changed_from,
-                     "player%d.research_changed_from", plrno);
-  secfile_insert_bool(file, plr->capital, "player%d.capital", plrno);
-  secfile_insert_int(file, plr->revolution, "player%d.revolution", plrno);
-
-  std::string invs(static_cast<size_t>(game.num_tech_types), '0');
-
-  for (int i = 0; i < game.num_tech_types; i++) {
-    if (get_invention(plr, i) == TECH_KNOWN) {
-      invs[static_cast<size_t>(i)] = '1';
-    }
-  }
-  secfile_insert_str(file, invs.c_str(), "player%d.invs", plrno);
-  secfile_insert_int(file, plr->reputation, "player%d.reputation", plrno);
-  for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
-    const struct player_diplstate *ds = &plr->diplstates[i];
-
-    secfile_insert_int(file, ds->type, "player%d.diplstate%d.type", plrno, i);
-    secfile_insert_int(file, ds->turns_left, "player%d.diplstate%d.turns_left",
-                       plrno, i);
-    secfile_insert_int(file, ds->has_reason_to_cancel,
-                       "player%d.diplstate%d.has_reason_to_cancel", plrno, i);
-    secfile_insert_int(file, ds->contact_turns_left,
-                       "player%d.diplstate%d.contact_turns_left", plrno, i);
-  }
-
-  char vision[MAX_NUM_PLAYER_SLOTS + 1];
-
-  for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
-    vision[i] = (plr->gives_shared_vision & (1u << i)) ? '1' : '0';
-  }
-  vision[MAX_NUM_PLAYER_SLOTS] = '\0';
-  secfile_insert_str(file, vision, "player%d.gives_shared_vision", plrno);
-
-  spaceship_save(&plr->spaceship, plrno, file);
-
-  secfile_insert_int(file, unit_list_size(&plr->units), "player%d.nunits",
-                     plrno);
-  secfile_insert_int(file, city_list_size(&plr->cities), "player%d.ncities",
-                     plrno);
-
-  int i = 0;
-
-  unit_list_iterate(&plr->units, punit) {
-    unit_save(punit, plrno, i++, file);
-  } unit_list_iterate_end;
-
-  i = 0;
-  city_list_iterate(&plr->cities, pcity) {
-    city_save(pcity, plrno, i++, file);
-  } city_list_iterate_end;
-
-  if (game.fogofwar && game.save_options.save_private_map
-      && plr->private_map) {
-    std::string row(static_cast<size_t>(map.xsize), ' ');
-
-    for (int y = 0; y < map.ysize; y++) {
-      for (int x = 0; x < map.xsize; x++) {
-        const int t = private_tile(plr, native_pos_to_index(x, y))->terrain;
-
-        row[static_cast<size_t>(x)] =
-            savegame_terrain_chars[t >= 0 && t <= T_UNKNOWN ? t : T_UNKNOWN];
-      }
-      savegame_insert_row(file, row, private_stem(plrno, "t"), y);
-    }
-    const char *const special_rows[3] = {"l", "u", "n"};
-    const char *const updated_rows[4] = {"ua", "ub", "uc", "ud"};
-
-    for (int k = 0; k < 3; k++) {
-      save_hex_rows(
-          file, private_stem(plrno, special_rows[k]), k, [plr](int index) {
-            return static_cast<int>(private_tile(plr, index)->special);
-          });
-    }
-    for (int k = 0; k < 4; k++) {
-      save_hex_rows(file, private_stem(plrno, updated_rows[k]), k,
-                    [plr](int index) {
-                      /* Sixteen bits, a negative year in two's complement. */
-                      return static_cast<int>(static_cast<std::uint16_t>(
-                          private_tile(plr, index)->last_updated));
-                    });
-    }
-
-    int n = 0;
-
-    for (int index = 0; index < map_num_tiles(); index++) {
-      const struct dumb_city *pdcity = private_tile(plr, index)->city;
-
-      if (!pdcity) {
-        continue;
-      }
-      int x, y;
-
-      index_to_map_pos(&x, &y, index);
-      secfile_insert_int(file, pdcity->id, "player%d.dc%d.id", plrno, n);
-      secfile_insert_int(file, x, "player%d.dc%d.x", plrno, n);
-      secfile_insert_int(file, y, "player%d.dc%d.y", plrno, n);
-      secfile_insert_str(file, pdcity->name, "player%d.dc%d.name", plrno, n);
-      secfile_insert_int(file, pdcity->size, "player%d.dc%d.size", plrno, n);
-      secfile_insert_bool(file, pdcity->has_walls, "player%d.dc%d.has_walls",
-                          plrno, n);
-      secfile_insert_bool(file, pdcity->occupied, "player%d.dc%d.occupied",
-                          plrno, n);
-      secfile_insert_bool(file, pdcity->happy, "player%d.dc%d.happy", plrno,
-                          n);
-      secfile_insert_bool(file, pdcity->unhappy, "player%d.dc%d.unhappy",
-                          plrno, n);
-      secfile_insert_int(file, pdcity->owner, "player%d.dc%d.owner", plrno, n);
-      n++;
-    }
-    secfile_insert_int(file, n, "player%d.total_ncities", plrno);
-  }
-
-  attribute_save(plr, plrno, file);
+  save_record(spaceship_table, spaceship_rec{&rec.obj->spaceship}, file,
+              prefix + "spaceship.");
 }
 
-void player_load(struct player *plr, int plrno, save_reader &rd)
+void load_spaceship(player_rec &rec, save_reader &rd,
+                    const std::string &prefix)
 {
-  server_player_init(plr, true);
+  spaceship_rec ship{&rec.obj->spaceship};
 
-  plr->ai.barbarian_type = static_cast<enum barbarian_type>(
-      rd.opt_int_in(NOT_A_BARBARIAN, NOT_A_BARBARIAN, SEA_BARBARIAN,
-                    "player%d.ai.is_barbarian", plrno));
-  if (is_barbarian(plr)) {
-    game.nbarbarians++;
+  spaceship_init(ship.obj);
+  load_record(spaceship_table, ship, rd, prefix + "spaceship.");
+  if (ship.obj->state != SSHIP_NONE) {
+    spaceship_calc_derived(ship.obj);
   }
+}
 
-  mystrlcpy(plr->name, rd.req_str("player%d.name", plrno), sizeof(plr->name));
-  mystrlcpy(plr->username, rd.opt_str("", "player%d.username", plrno),
-            sizeof(plr->username));
+/* ---- diplomatic states -------------------------------------------------- */
 
-  plr->nation =
-      is_barbarian(plr) ? game.nation_count - 1 : nation_load(rd, plrno);
-  if (is_barbarian(plr)) {
-    /* The entries are there whatever the nation. */
-    (void)rd.has("player%d.nation", plrno);
+struct diplstate_rec {
+  struct player_diplstate *obj;
+};
+
+using D = save_fields<diplstate_rec>;
+
+void check_diplstate(diplstate_rec &rec, save_reader &,
+                     const std::string &path)
+{
+  const int type = rec.obj->type;
+
+  if (!is_valid_diplstate(type)) {
+    savegame_fail("Entry '%s' is %d, no diplomatic state.", path.c_str(),
+                  type);
   }
-  (void)rd.has("player%d.race", plrno);
+}
 
-  /* The initial advances; every random draw they take is given back, so
-   * that the game goes on with the saved random state. */
-  {
-    const RANDOM_STATE saved = get_myrand_state();
+constexpr save_entry<diplstate_rec> diplstate_entries[] = {
+    D::integer<&player_diplstate::type>("type").optional(DS_WAR).then_do(
+        check_diplstate),
+    D::integer<&player_diplstate::turns_left>("turns_left").optional(-2),
+    D::integer<&player_diplstate::has_reason_to_cancel>("has_reason_to_cancel")
+        .optional(0)
+        .range(0, 2),
+    D::integer<&player_diplstate::contact_turns_left>("contact_turns_left")
+        .optional(0),
+};
+constexpr save_table<diplstate_rec> diplstate_table =
+    table_of(diplstate_entries);
 
-    init_tech(plr, game.tech);
-    if (saved.is_init) {
-      (void)set_myrand_state(saved);
-    }
+std::string diplstate_prefix(const std::string &prefix, int i)
+{
+  return prefix + "diplstate" + std::to_string(i) + ".";
+}
+
+void save_diplstates(const player_rec &rec, struct section_file *file,
+                     const std::string &prefix)
+{
+  for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
+    save_record(diplstate_table, diplstate_rec{&rec.obj->diplstates[i]}, file,
+                diplstate_prefix(prefix, i));
   }
+}
 
-  if (const char *team = rd.opt_str(nullptr, "player%d.team", plrno)) {
-    if (team[0] == '\0') {
-      savegame_fail("Entry 'player%d.team' names no team.", plrno);
-    }
-    team_add_player(plr, team);
-    if (plr->team == TEAM_NONE) {
-      savegame_fail("Entry 'player%d.team': no room for team '%s'.", plrno,
-                    team);
-    }
-  } else {
-    plr->team = TEAM_NONE;
-  }
-
-  plr->government = rd.req_int_in(0, game.government_count - 1,
-                                  "player%d.government", plrno);
-  plr->embassy =
-      static_cast<std::uint32_t>(rd.req_int("player%d.embassy", plrno));
-  plr->city_style =
-      rd.opt_int_in(get_nation_city_style(plr->nation), 0,
-                    game.styles_count - 1, "player%d.city_style", plrno);
-  plr->nturns_idle = 0;
-  plr->is_male = rd.opt_bool(true, "player%d.is_male", plrno);
-  plr->is_alive = rd.req_bool("player%d.is_alive", plrno);
-  plr->ai.control = rd.req_bool("player%d.ai.control", plrno);
-
-  const int goal = rd.req_int("player%d.ai.tech_goal", plrno);
-
-  plr->ai.tech_goal = goal == A_NONE || !tech_exists(goal) ? A_UNSET : goal;
-
-  plr->ai.handicap = 0;
-  plr->ai.fuzzy = 0;
-  plr->ai.expand = 100;
-  plr->ai.science_cost = 100;
-  plr->ai.skill_level =
-      rd.opt_int_in(game.skill_level, 0, 10, "player%d.ai.skill_level", plrno);
-  if (plr->ai.control && plr->ai.skill_level == 0) {
-    plr->ai.skill_level = 5;
-  }
-  if (plr->ai.control) {
-    set_ai_level_directer(plr, plr->ai.skill_level);
-  }
-
-  plr->economic.gold = rd.req_int("player%d.gold", plrno);
-  plr->economic.tax = rd.req_int_in(0, 100, "player%d.tax", plrno);
-  plr->economic.science = rd.req_int_in(0, 100, "player%d.science", plrno);
-  plr->economic.luxury = rd.req_int_in(0, 100, "player%d.luxury", plrno);
-  if (plr->economic.tax + plr->economic.science + plr->economic.luxury
-      != 100) {
-    savegame_fail("Entries 'player%d.tax', '.science' and '.luxury' do not "
-                  "add up to 100.",
-                  plrno);
-  }
-
-  plr->future_tech = rd.req_int_in(0, 1 << 20, "player%d.futuretech", plrno);
-  plr->research.bulbs_researched = rd.req_int("player%d.researched", plrno);
-  plr->research.techs_researched =
-      rd.req_int_in(0, 1 << 20, "player%d.researchpoints", plrno);
-  const int researching = rd.req_int("player%d.researching", plrno);
-
-  plr->research.researching =
-      researching == A_NONE || !tech_exists(researching) ? A_FUTURE
-                                                         : researching;
-  plr->research.bulbs_researched_before =
-      rd.opt_int(0, "player%d.researched_before", plrno);
-  plr->got_tech = rd.opt_bool(false, "player%d.research_got_tech", plrno);
-  plr->research.changed_from =
-      rd.opt_int(-1, "player%d.research_changed_from", plrno);
-  if (plr->research.changed_from != -1
-      && !tech_exists(plr->research.changed_from)
-      && plr->research.changed_from != A_FUTURE) {
-    savegame_fail("Entry 'player%d.research_changed_from' is %d, no "
-                  "advance.",
-                  plrno, plr->research.changed_from);
-  }
-
-  plr->capital = rd.req_bool("player%d.capital", plrno);
-  /* -1: a computer player that changed its government at once. */
-  plr->revolution =
-      rd.opt_int_in(0, -1, 1 << 16, "player%d.revolution", plrno);
-
-  const char *invs = rd.req_str("player%d.invs", plrno);
-
-  for (int i = 0; invs[i] != '\0'; i++) {
-    if (i >= game.num_tech_types) {
-      savegame_fail("Entry 'player%d.invs' is longer than the %d advances.",
-                    plrno, game.num_tech_types);
-    }
-    if (invs[i] == '1') {
-      set_invention(plr, i, TECH_KNOWN);
-    }
-  }
-  update_research(plr);
-
-  plr->reputation = rd.opt_int(1000, "player%d.reputation", plrno);
+/* The states towards every player; those of empty slots are not used.
+ * Then alliances no longer allowed become peace. */
+void load_diplstates(player_rec &rec, save_reader &rd,
+                     const std::string &prefix)
+{
+  struct player *plr = rec.obj;
 
   for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
-    struct player_diplstate *ds = &plr->diplstates[i];
+    diplstate_rec ds{&plr->diplstates[i]};
 
     if (i >= game.nplayers) {
-      (void)rd.has("player%d.diplstate%d.type", plrno, i);
-      (void)rd.has("player%d.diplstate%d.turns_left", plrno, i);
-      (void)rd.has("player%d.diplstate%d.has_reason_to_cancel", plrno, i);
-      (void)rd.has("player%d.diplstate%d.contact_turns_left", plrno, i);
-      continue;
+      mark_record(diplstate_table, rd, diplstate_prefix(prefix, i));
+    } else {
+      load_record(diplstate_table, ds, rd, diplstate_prefix(prefix, i));
     }
-    const int type = rd.opt_int(DS_WAR, "player%d.diplstate%d.type", plrno, i);
-
-    if (!is_valid_diplstate(type)) {
-      savegame_fail("Entry 'player%d.diplstate%d.type' is %d, no diplomatic "
-                    "state.",
-                    plrno, i, type);
-    }
-    ds->type = static_cast<enum diplstate_type>(type);
-    ds->turns_left =
-        rd.opt_int(-2, "player%d.diplstate%d.turns_left", plrno, i);
-    ds->has_reason_to_cancel = rd.opt_int_in(
-        0, 0, 2, "player%d.diplstate%d.has_reason_to_cancel", plrno, i);
-    ds->contact_turns_left =
-        rd.opt_int(0, "player%d.diplstate%d.contact_turns_left", plrno, i);
   }
 
-  for (int i = 0; i < plrno; i++) {
+  for (int i = 0; i < plr->player_no; i++) {
     struct player *other = get_player(i);
 
     if (pplayers_allied(plr, other) && !pplayer_can_ally(plr, other)) {
@@ -1237,28 +403,506 @@ void player_load(struct player *plr, int plrno, save_reader &rd)
               "to %s reduced to peace treaty.",
               plr->name, other->name);
       plr->diplstates[i].type = DS_PEACE;
-      other->diplstates[plrno].type = DS_PEACE;
+      other->diplstates[plr->player_no].type = DS_PEACE;
       resolve_unit_stacks(plr, other, false);
     }
   }
+}
 
-  spaceship_load(&plr->spaceship, plrno, rd);
+/* ---- remembered cities -------------------------------------------------- */
 
-  int ncities = rd.req_int_in(0, MAX_SAVED_OBJECTS, "player%d.ncities", plrno);
-  int nunits = rd.req_int_in(0, MAX_SAVED_OBJECTS, "player%d.nunits", plrno);
+/* A city the player remembers on the tile (x, y).  The load reads the
+ * position first and makes the memory there. */
+struct dumb_city_rec {
+  struct dumb_city *obj;
+  struct player *plr;
+  int x, y;
+};
 
-  if (!plr->is_alive) {
-    ncities = 0;
-    nunits = 0;
+using M = save_fields<dumb_city_rec>;
+
+/* Loading the player's own cities may have remembered one here already:
+ * the file's memory takes its place. */
+void remember_city(dumb_city_rec &rec, save_reader &, const std::string &path)
+{
+  savegame_check_position(path.substr(0, path.size() - 1), rec.x, rec.y);
+  struct player_tile *pt = map_get_player_tile(rec.x, rec.y, rec.plr);
+
+  qv_free(pt->city);
+  pt->city = nullptr;
+  rec.obj =
+      static_cast<struct dumb_city *>(qv_calloc(1, sizeof(struct dumb_city)));
+  pt->city = rec.obj;
+}
+
+constexpr save_entry<dumb_city_rec> dumb_city_entries[] = {
+    M::integer<&dumb_city::id>("id").range(1, 65535),
+    M::integer<&dumb_city_rec::x>("x").early(),
+    M::integer<&dumb_city_rec::y>("y").early().then_do(remember_city),
+    M::text<&dumb_city::name>("name"),
+    M::integer<&dumb_city::size>("size").range(0, 65535),
+    M::boolean<&dumb_city::has_walls>("has_walls"),
+    M::boolean<&dumb_city::occupied>("occupied").optional(false),
+    M::boolean<&dumb_city::happy>("happy").optional(false),
+    M::boolean<&dumb_city::unhappy>("unhappy").optional(false),
+    M::integer<&dumb_city::owner>("owner").range(0, MAX_NUM_PLAYER_SLOTS - 1),
+};
+constexpr save_table<dumb_city_rec> dumb_city_table =
+    table_of(dumb_city_entries);
+
+std::string dumb_city_prefix(const std::string &prefix, int n)
+{
+  return prefix + "dc" + std::to_string(n) + ".";
+}
+
+bool saves_private_map(const struct player *plr)
+{
+  return game.fogofwar && game.save_options.save_private_map
+         && plr->private_map;
+}
+
+void save_private_map(const player_rec &rec, struct section_file *file,
+                      const std::string &)
+{
+  struct player *plr = rec.obj;
+  const int plrno = plr->player_no;
+
+  if (!saves_private_map(plr)) {
+    return;
   }
-  for (int i = 0; i < ncities; i++) {
-    city_load(plr, plrno, i, rd);
-  }
-  for (int i = 0; i < nunits; i++) {
-    unit_load(plr, plrno, i, rd);
-  }
+  std::string row(static_cast<size_t>(map.xsize), ' ');
 
-  attribute_load(plr, plrno, rd);
+  for (int y = 0; y < map.ysize; y++) {
+    for (int x = 0; x < map.xsize; x++) {
+      const int t = private_tile(plr, native_pos_to_index(x, y))->terrain;
+
+      row[static_cast<size_t>(x)] =
+          savegame_terrain_chars[t >= 0 && t <= T_UNKNOWN ? t : T_UNKNOWN];
+    }
+    savegame_insert_row(file, row, private_stem(plrno, "t"), y);
+  }
+  const char *const special_rows[3] = {"l", "u", "n"};
+  const char *const updated_rows[4] = {"ua", "ub", "uc", "ud"};
+
+  for (int k = 0; k < 3; k++) {
+    save_hex_rows(file, private_stem(plrno, special_rows[k]), k,
+                  [plr](int index) {
+                    return static_cast<int>(private_tile(plr, index)->special);
+                  });
+  }
+  for (int k = 0; k < 4; k++) {
+    save_hex_rows(file, private_stem(plrno, updated_rows[k]), k,
+                  [plr](int index) {
+                    /* Sixteen bits, a negative year in two's complement. */
+                    return static_cast<int>(static_cast<std::uint16_t>(
+                        private_tile(plr, index)->last_updated));
+                  });
+  }
+}
+
+/* The remembered cities dc0 .. and their number. */
+void save_dumb_cities(const player_rec &rec, struct section_file *file,
+                      const std::string &prefix)
+{
+  struct player *plr = rec.obj;
+
+  if (!saves_private_map(plr)) {
+    return;
+  }
+  int n = 0;
+
+  for (int index = 0; index < map_num_tiles(); index++) {
+    struct dumb_city *pdcity = private_tile(plr, index)->city;
+
+    if (!pdcity) {
+      continue;
+    }
+    dumb_city_rec dc{pdcity, plr, 0, 0};
+
+    index_to_map_pos(&dc.x, &dc.y, index);
+    save_record(dumb_city_table, dc, file, dumb_city_prefix(prefix, n));
+    n++;
+  }
+  secfile_insert_int(file, n, "%stotal_ncities", prefix.c_str());
+}
+
+void load_dumb_cities(struct player *plr, save_reader &rd)
+{
+  const std::string prefix = player_prefix(plr->player_no);
+  const int total =
+      rd.req_int_in(0, map_num_tiles(), "%stotal_ncities", prefix.c_str());
+
+  for (int j = 0; j < total; j++) {
+    dumb_city_rec dc{nullptr, plr, 0, 0};
+
+    load_record(dumb_city_table, dc, rd, dumb_city_prefix(prefix, j));
+    alloc_id(dc.obj->id);
+  }
+}
+
+/* ---- the player's own entries ------------------------------------------- */
+
+int nation_load(save_reader &rd, const std::string &prefix)
+{
+  const char *name = rd.opt_str(nullptr, "%snation", prefix.c_str());
+
+  if (!name) {
+    const int race =
+        rd.req_int_in(0, static_cast<int>(std::size(old_nation_names)) - 1,
+                      "%srace", prefix.c_str());
+    name = old_nation_names[race];
+  }
+  const int nation = find_nation_by_name_orig(name);
+
+  if (nation < 0 || nation >= game.nation_count) {
+    savegame_fail("Entry '%snation': no nation '%s' in the rules.",
+                  prefix.c_str(), name);
+  }
+  return nation;
+}
+
+void save_nation(const player_rec &rec, struct section_file *file,
+                 const std::string &prefix)
+{
+  secfile_insert_str(file, get_nation_name_orig(rec.obj->nation), "%snation",
+                     prefix.c_str());
+}
+
+/* Barbarians are of the last nation, whatever the entries say. */
+void load_nation(player_rec &rec, save_reader &rd, const std::string &prefix)
+{
+  struct player *plr = rec.obj;
+
+  plr->nation =
+      is_barbarian(plr) ? game.nation_count - 1 : nation_load(rd, prefix);
+  if (is_barbarian(plr)) {
+    (void)rd.has("%snation", prefix.c_str());
+  }
+}
+
+void save_race(const player_rec &rec, struct section_file *file,
+               const std::string &prefix)
+{
+  secfile_insert_int(file, rec.obj->nation, "%srace", prefix.c_str());
+}
+
+/* The nation's index of old files, read with the nation; then the initial
+ * advances.  Every random draw they take is given back, so that the game
+ * goes on with the saved random state. */
+void load_race(player_rec &rec, save_reader &rd, const std::string &prefix)
+{
+  (void)rd.has("%srace", prefix.c_str());
+
+  const RANDOM_STATE saved = get_myrand_state();
+
+  init_tech(rec.obj, game.tech);
+  if (saved.is_init) {
+    (void)set_myrand_state(saved);
+  }
+}
+
+void save_team(const player_rec &rec, struct section_file *file,
+               const std::string &prefix)
+{
+  if (rec.obj->team != TEAM_NONE) {
+    secfile_insert_str(file, team_get_by_id(rec.obj->team)->name, "%steam",
+                       prefix.c_str());
+  }
+}
+
+void load_team(player_rec &rec, save_reader &rd, const std::string &prefix)
+{
+  struct player *plr = rec.obj;
+  const char *team = rd.opt_str(nullptr, "%steam", prefix.c_str());
+
+  if (!team) {
+    plr->team = TEAM_NONE;
+    return;
+  }
+  if (team[0] == '\0') {
+    savegame_fail("Entry '%steam' names no team.", prefix.c_str());
+  }
+  team_add_player(plr, team);
+  if (plr->team == TEAM_NONE) {
+    savegame_fail("Entry '%steam': no room for team '%s'.", prefix.c_str(),
+                  team);
+  }
+}
+
+void government_range(const player_rec &, int *lo, int *hi)
+{
+  *lo = 0;
+  *hi = game.government_count - 1;
+}
+
+int nation_city_style(const player_rec &rec)
+{
+  return get_nation_city_style(rec.obj->nation);
+}
+
+void city_style_range(const player_rec &, int *lo, int *hi)
+{
+  *lo = 0;
+  *hi = game.styles_count - 1;
+}
+
+/* No goal, or one not in the rules: unset. */
+void check_tech_goal(player_rec &rec, save_reader &, const std::string &)
+{
+  const int goal = rec.obj->ai.tech_goal;
+
+  rec.obj->ai.tech_goal =
+      goal == A_NONE || !tech_exists(goal) ? A_UNSET : goal;
+}
+
+int game_skill_level(const player_rec &)
+{
+  return game.skill_level;
+}
+
+/* The computer player's traits come from its level. */
+void apply_skill_level(player_rec &rec, save_reader &, const std::string &)
+{
+  struct player *plr = rec.obj;
+
+  plr->ai.handicap = 0;
+  plr->ai.fuzzy = 0;
+  plr->ai.expand = 100;
+  plr->ai.science_cost = 100;
+  if (plr->ai.control && plr->ai.skill_level == 0) {
+    plr->ai.skill_level = 5;
+  }
+  if (plr->ai.control) {
+    set_ai_level_directer(plr, plr->ai.skill_level);
+  }
+}
+
+void count_barbarian(player_rec &rec, save_reader &, const std::string &)
+{
+  if (is_barbarian(rec.obj)) {
+    game.nbarbarians++;
+  }
+}
+
+constexpr save_entry<player_rec> ai_entries[] = {
+    P::boolean<&player::ai, &player_ai::control>("ai.control"),
+    P::integer<&player::ai, &player_ai::tech_goal>("ai.tech_goal")
+        .then_do(check_tech_goal),
+    P::integer<&player::ai, &player_ai::skill_level>("ai.skill_level")
+        .optional_from(game_skill_level)
+        .range(0, 10)
+        .then_do(apply_skill_level),
+    /* The nation depends on it. */
+    P::integer<&player::ai, &player_ai::barbarian_type>("ai.is_barbarian")
+        .optional(NOT_A_BARBARIAN)
+        .range(NOT_A_BARBARIAN, SEA_BARBARIAN)
+        .early()
+        .then_do(count_barbarian),
+};
+constexpr save_table<player_rec> ai_table = table_of(ai_entries);
+
+void check_rates(player_rec &rec, save_reader &, const std::string &prefix)
+{
+  const struct player_economic &e = rec.obj->economic;
+
+  if (e.tax + e.science + e.luxury != 100) {
+    savegame_fail("Entries '%stax', '.science' and '.luxury' do not add up "
+                  "to 100.",
+                  prefix.substr(0, prefix.size() - strlen("luxury")).c_str());
+  }
+}
+
+/* No advance, or one not in the rules: future advances. */
+void check_researching(player_rec &rec, save_reader &, const std::string &)
+{
+  const int researching = rec.obj->research.researching;
+
+  rec.obj->research.researching =
+      researching == A_NONE || !tech_exists(researching) ? A_FUTURE
+                                                         : researching;
+}
+
+void check_changed_from(player_rec &rec, save_reader &,
+                        const std::string &path)
+{
+  const int from = rec.obj->research.changed_from;
+
+  if (from != -1 && !tech_exists(from) && from != A_FUTURE) {
+    savegame_fail("Entry '%s' is %d, no advance.", path.c_str(), from);
+  }
+}
+
+constexpr save_entry<player_rec> research_entries[] = {
+    P::integer<&player::future_tech>("futuretech").range(0, 1 << 20),
+    P::integer<&player::research, &player_research::bulbs_researched>(
+        "researched"),
+    P::integer<&player::research, &player_research::techs_researched>(
+        "researchpoints")
+        .range(0, 1 << 20),
+    P::integer<&player::research, &player_research::researching>("researching")
+        .then_do(check_researching),
+    P::integer<&player::research, &player_research::bulbs_researched_before>(
+        "researched_before")
+        .optional(0),
+    P::boolean<&player::got_tech>("research_got_tech").optional(false),
+    P::integer<&player::research, &player_research::changed_from>(
+        "research_changed_from")
+        .optional(-1)
+        .then_do(check_changed_from),
+};
+constexpr save_table<player_rec> research_table = table_of(research_entries);
+
+void save_invs(const player_rec &rec, struct section_file *file,
+               const std::string &prefix)
+{
+  std::string invs(static_cast<size_t>(game.num_tech_types), '0');
+
+  for (int i = 0; i < game.num_tech_types; i++) {
+    if (get_invention(rec.obj, i) == TECH_KNOWN) {
+      invs[static_cast<size_t>(i)] = '1';
+    }
+  }
+  secfile_insert_str(file, invs.c_str(), "%sinvs", prefix.c_str());
+}
+
+void load_invs(player_rec &rec, save_reader &rd, const std::string &prefix)
+{
+  const char *invs = rd.req_str("%sinvs", prefix.c_str());
+
+  for (int i = 0; invs[i] != '\0'; i++) {
+    if (i >= game.num_tech_types) {
+      savegame_fail("Entry '%sinvs' is longer than the %d advances.",
+                    prefix.c_str(), game.num_tech_types);
+    }
+    if (invs[i] == '1') {
+      set_invention(rec.obj, i, TECH_KNOWN);
+    }
+  }
+  update_research(rec.obj);
+}
+
+/* Loaded after every player, in game_load. */
+void save_vision(const player_rec &rec, struct section_file *file,
+                 const std::string &prefix)
+{
+  char vision[MAX_NUM_PLAYER_SLOTS + 1];
+
+  for (int i = 0; i < MAX_NUM_PLAYER_SLOTS; i++) {
+    vision[i] = (rec.obj->gives_shared_vision & (1u << i)) ? '1' : '0';
+  }
+  vision[MAX_NUM_PLAYER_SLOTS] = '\0';
+  secfile_insert_str(file, vision, "%sgives_shared_vision", prefix.c_str());
+}
+
+void save_units(const player_rec &rec, struct section_file *file,
+                const std::string &)
+{
+  int i = 0;
+
+  unit_list_iterate(&rec.obj->units, punit) {
+    unit_save(punit, rec.obj, i++, file);
+  } unit_list_iterate_end;
+}
+
+/* A dead player's units and cities are gone. */
+void load_units(player_rec &rec, save_reader &rd, const std::string &)
+{
+  for (int i = 0; rec.obj->is_alive && i < rec.nunits; i++) {
+    unit_load(rec.obj, i, rd);
+  }
+}
+
+void save_cities(const player_rec &rec, struct section_file *file,
+                 const std::string &)
+{
+  int i = 0;
+
+  city_list_iterate(&rec.obj->cities, pcity) {
+    city_save(pcity, rec.obj, i++, file);
+  } city_list_iterate_end;
+}
+
+void load_cities(player_rec &rec, save_reader &rd, const std::string &)
+{
+  for (int i = 0; rec.obj->is_alive && i < rec.ncities; i++) {
+    city_load(rec.obj, i, rd);
+  }
+}
+
+void save_attributes(const player_rec &rec, struct section_file *file,
+                     const std::string &)
+{
+  attribute_save(rec.obj, rec.obj->player_no, file);
+}
+
+void load_attributes(player_rec &rec, save_reader &rd, const std::string &)
+{
+  attribute_load(rec.obj, rec.obj->player_no, rd);
+}
+
+constexpr save_entry<player_rec> player_entries[] = {
+    P::text<&player::name>("name"),
+    P::text<&player::username>("username").optional(""),
+    P::custom("nation", save_nation, load_nation),
+    P::custom("race", save_race, load_race),
+    P::custom("team", save_team, load_team),
+    P::integer<&player::government>("government").range_from(government_range),
+    P::integer<&player::embassy>("embassy"),
+    P::integer<&player::city_style>("city_style")
+        .optional_from(nation_city_style)
+        .range_from(city_style_range),
+    P::boolean<&player::is_male>("is_male").optional(true),
+    P::boolean<&player::is_alive>("is_alive"),
+    P::group("ai.", &ai_table),
+    P::integer<&player::economic, &player_economic::gold>("gold"),
+    P::integer<&player::economic, &player_economic::tax>("tax").range(0, 100),
+    P::integer<&player::economic, &player_economic::science>("science").range(
+        0, 100),
+    P::integer<&player::economic, &player_economic::luxury>("luxury")
+        .range(0, 100)
+        .then_do(check_rates),
+    P::group("research", &research_table),
+    P::boolean<&player::capital>("capital"),
+    /* -1: a computer player that changed its government at once. */
+    P::integer<&player::revolution>("revolution")
+        .optional(0)
+        .range(-1, 1 << 16),
+    P::custom("invs", save_invs, load_invs),
+    P::integer<&player::reputation>("reputation").optional(1000),
+    P::custom("diplstate", save_diplstates, load_diplstates),
+    P::custom("gives_shared_vision", save_vision, nullptr),
+    P::custom("spaceship.", save_spaceship, load_spaceship),
+    P::integer<&player_rec::nunits>("nunits").range(0, MAX_SAVED_OBJECTS),
+    P::integer<&player_rec::ncities>("ncities").range(0, MAX_SAVED_OBJECTS),
+    /* After the cities, their homes. */
+    P::custom("u", save_units, load_units).late(),
+    P::custom("c", save_cities, load_cities),
+    /* The memory is loaded after every player, in player_map_load. */
+    P::custom("map_t", save_private_map, nullptr),
+    P::custom("dc", save_dumb_cities, nullptr),
+    P::custom("attribute_v2_block", save_attributes, load_attributes).last(),
+};
+constexpr save_table<player_rec> player_table = table_of(player_entries);
+
+} // namespace
+
+/* ---- players ------------------------------------------------------------ */
+
+void player_save(struct player *plr, int plrno, struct section_file *file)
+{
+  const player_rec rec{plr, unit_list_size(&plr->units),
+                       city_list_size(&plr->cities)};
+
+  save_record(player_table, rec, file, player_prefix(plrno));
+}
+
+void player_load(struct player *plr, int plrno, save_reader &rd)
+{
+  player_rec rec{plr, 0, 0};
+
+  server_player_init(plr, true);
+  plr->nturns_idle = 0;
+  load_record(player_table, rec, rd, player_prefix(plrno));
 }
 
 void player_map_load(struct player *plr, int plrno, save_reader &rd)
@@ -1321,37 +965,7 @@ void player_map_load(struct player *plr, int plrno, save_reader &rd)
                     });
     }
 
-    const int total =
-        rd.req_int_in(0, map_num_tiles(), "player%d.total_ncities", plrno);
-
-    for (int j = 0; j < total; j++) {
-      int x, y;
-
-      position_load(rd, "dc", plrno, j, &x, &y);
-      struct player_tile *pt = map_get_player_tile(x, y, plr);
-
-      /* Loading the player's own cities may have remembered one here
-       * already: the file's memory takes its place. */
-      qv_free(pt->city);
-      pt->city = nullptr;
-      auto *pdcity = static_cast<struct dumb_city *>(
-          qv_calloc(1, sizeof(struct dumb_city)));
-
-      pt->city = pdcity;
-      pdcity->id = rd.req_int_in(1, 65535, "player%d.dc%d.id", plrno, j);
-      mystrlcpy(pdcity->name, rd.req_str("player%d.dc%d.name", plrno, j),
-                sizeof(pdcity->name));
-      pdcity->size = static_cast<std::uint16_t>(
-          rd.req_int_in(0, 65535, "player%d.dc%d.size", plrno, j));
-      pdcity->has_walls = rd.req_bool("player%d.dc%d.has_walls", plrno, j);
-      pdcity->occupied =
-          rd.opt_bool(false, "player%d.dc%d.occupied", plrno, j);
-      pdcity->happy = rd.opt_bool(false, "player%d.dc%d.happy", plrno, j);
-      pdcity->unhappy = rd.opt_bool(false, "player%d.dc%d.unhappy", plrno, j);
-      pdcity->owner = static_cast<std::uint8_t>(rd.req_int_in(
-          0, MAX_NUM_PLAYER_SLOTS - 1, "player%d.dc%d.owner", plrno, j));
-      alloc_id(pdcity->id);
-    }
+    load_dumb_cities(plr, rd);
 
     whole_map_iterate(x, y) {
       if (map_is_known_and_seen(x, y, plr)) {
@@ -1507,6 +1121,70 @@ void savegame_check_players()
          }()) {
       if (struct city *pcity = find_city_by_id(id)) {
         check_city(pcity);
+      }
+    }
+  } players_iterate_end;
+}
+
+/* ---- checks shared by the records --------------------------------------- */
+
+void savegame_check_new_id(int id, const std::string &path)
+{
+  if (is_id_allocated(id) || idex_lookup_city(id) || idex_lookup_unit(id)) {
+    savegame_fail("Entry '%s' is %d, an id used twice.", path.c_str(), id);
+  }
+}
+
+void savegame_check_position(const std::string &prefix, int x, int y)
+{
+  if (!is_normal_map_pos(x, y)) {
+    savegame_fail("Entries '%sx' and '.y' give (%d, %d), not a position on "
+                  "the map.",
+                  prefix.c_str(), x, y);
+  }
+}
+
+/* ---- the bounded entries ------------------------------------------------ */
+
+void savegame_ranged_player_entries(std::vector<save_ranged_entry> *out)
+{
+  struct player *first = get_player(0);
+  const std::string prefix = player_prefix(0);
+
+  collect_ranged(player_table,
+                 player_rec{first, unit_list_size(&first->units),
+                            city_list_size(&first->cities)},
+                 prefix, out);
+  collect_ranged(diplstate_table, diplstate_rec{&first->diplstates[0]},
+                 diplstate_prefix(prefix, 0), out);
+
+  bool ship = false, city = false, unit = false, memory = false;
+
+  players_iterate(pplayer) {
+    const std::string p = player_prefix(pplayer->player_no);
+
+    if (!ship && pplayer->spaceship.state != SSHIP_NONE) {
+      collect_ranged(spaceship_table, spaceship_rec{&pplayer->spaceship},
+                     p + "spaceship.", out);
+      ship = true;
+    }
+    if (!city && city_list_size(&pplayer->cities) > 0) {
+      city_ranged_entries(city_list_get(&pplayer->cities, 0), pplayer, out);
+      city = true;
+    }
+    if (!unit && unit_list_size(&pplayer->units) > 0) {
+      unit_ranged_entries(unit_list_get(&pplayer->units, 0), pplayer, out);
+      unit = true;
+    }
+    for (int index = 0;
+         !memory && saves_private_map(pplayer) && index < map_num_tiles();
+         index++) {
+      if (struct dumb_city *pdcity = private_tile(pplayer, index)->city) {
+        dumb_city_rec dc{pdcity, pplayer, 0, 0};
+
+        index_to_map_pos(&dc.x, &dc.y, index);
+        collect_ranged(dumb_city_table, dc, dumb_city_prefix(p, 0), out);
+        memory = true;
       }
     }
   } players_iterate_end;

@@ -13,11 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "advdiplomacy.h"
-#include "aidata.h"
-#include "aihand.h"
 #include "autoattack.h"
-#include "autosettlers.h"
 #include "barbarian.h"
 #include "citytools.h"
 #include "cityturn.h"
@@ -42,6 +38,7 @@
 #include "score.h"
 #include "sernet.h"
 #include "spacerace.h"
+#include "srv_ai.h"
 #include "srv_main.h"
 #include "support.h"
 #include "team.h"
@@ -118,7 +115,7 @@ void begin_turn(void)
       freelog(LOG_DEBUG, "beginning player turn for #%d (%s)",
               pplayer->player_no, pplayer->name);
       begin_player_turn(pplayer);
-      ai_data_turn_init(pplayer);
+      srv_ai_data_turn_init(pplayer);
     } players_iterate_end;
 
     players_iterate(pplayer) {
@@ -130,7 +127,7 @@ void begin_turn(void)
 
   players_iterate(pplayer) {
     if (pplayer->ai.control && !is_barbarian(pplayer)) {
-      ai_diplomacy_actions(pplayer);
+      srv_ai_diplomacy_actions(pplayer);
     }
   } players_iterate_end;
 }
@@ -139,7 +136,7 @@ void ai_start_turn(void)
 {
   shuffled_players_iterate(pplayer) {
     if (pplayer->ai.control) {
-      ai_do_first_activities(pplayer);
+      srv_ai_first_activities(pplayer);
       flush_packets();
     }
   } shuffled_players_iterate_end;
@@ -153,7 +150,7 @@ void end_turn(void)
   /* The computer players decide first, in slot order. */
   players_iterate(pplayer) {
     if (pplayer->ai.control) {
-      ai_do_last_activities(pplayer);
+      srv_ai_last_activities(pplayer);
     }
   } players_iterate_end;
 
@@ -177,7 +174,7 @@ void end_turn(void)
 
   players_iterate(pplayer) {
     send_player_cities(pplayer);
-    ai_data_turn_done(pplayer);
+    srv_ai_data_turn_done(pplayer);
   } players_iterate_end;
   flush_packets();
 
@@ -256,12 +253,13 @@ void end_turn_activities(void)
   /* All of it inside one freeze. */
   const buffered_list_output buffered(&game.game_connections);
 
-  sanity_check();
+  /* The start of the turn recounted the sighting counters. */
+  sanity_check_tallied();
   before_end_year();
   lsend_packet_generic_empty(&game.game_connections, PACKET_FREEZE_HINT);
 
   summon_barbarians();
-  auto_settlers();
+  srv_ai_auto_settlers();
   auto_attack();
 
   end_turn();

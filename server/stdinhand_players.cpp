@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "advmilitary.h"
-#include "aiunit.h"
 #include "connecthand.h"
 #include "diplhand.h"
 #include "game.h"
@@ -28,6 +26,7 @@
 #include "ruleset.h"
 #include "sernet.h"
 #include "shared.h"
+#include "srv_ai.h"
 #include "srv_main.h"
 #include "stdinhand.h"
 #include "stdinhand_internal.h"
@@ -67,7 +66,7 @@ void release_ai_roles(struct player *pplayer)
     struct unit *punit = player_find_unit_by_id(pplayer, id);
 
     if (punit) {
-      ai_unit_new_role(punit, AIUNIT_NONE, -1, -1);
+      srv_ai_unit_new_role(punit, AIUNIT_NONE, -1, -1);
     }
   }
 }
@@ -220,7 +219,7 @@ void toggle_ai_player_direct(struct connection *caller, struct player *pplayer)
     set_ai_level(caller, name, pplayer->ai.skill_level);
     cancel_all_meetings(pplayer);
     if (server_state == RUN_GAME_STATE) {
-      assess_danger_player(pplayer);
+      srv_ai_assess_danger_player(pplayer);
     }
   } else {
     cmd_reply(CMD_AITOGGLE, caller, C_OK, "%s is now under human control.",

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ailog.h"
 #include "auth.h"
 #include "city.h"
 #include "connecthand.h"
@@ -25,6 +24,7 @@
 #include "map.h"
 #include "meta.h"
 #include "notify.h"
+#include "objlog.h"
 #include "player.h"
 #include "plrhand.h"
 #include "registry.h"

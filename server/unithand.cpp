@@ -3,13 +3,13 @@
  */
 #include "unithand.h"
 #include "map.h"
+#include "srv_ai.h"
 #include "unittools.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
-#include "aiexplorer.h"
 #include "city.h"
 #include "citytools.h"
 #include "cityturn.h"
@@ -161,7 +161,7 @@ void handle_unit_info(struct player *pplayer, struct packet_unit_info *pinfo)
     if (punit->moves_left > 0 && activity == ACTIVITY_EXPLORE
         && punit->activity == ACTIVITY_EXPLORE) {
       const int id = punit->id;
-      const bool more_to_explore = ai_manage_explorer(punit);
+      const bool more_to_explore = srv_ai_manage_explorer(punit);
 
       punit = player_find_unit_by_id(pplayer, id);
       if (punit) {

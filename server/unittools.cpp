@@ -3,11 +3,11 @@
  * transport bookkeeping the unit rules share, and the unit packets.
  */
 #include "unittools.h"
+#include "srv_ai.h"
 #include "unittools_internal.h"
 
 #include <vector>
 
-#include "aiunit.h"
 #include "city.h"
 #include "citytools.h"
 #include "cityturn.h"
@@ -135,7 +135,7 @@ void server_remove_unit(struct unit *punit)
   } unit_list_iterate_end;
 
   if (pplayer->ai.control) {
-    ai_unit_new_role(punit, AIUNIT_NONE, -1, -1);
+    srv_ai_unit_new_role(punit, AIUNIT_NONE, -1, -1);
   }
 
   remove_unit_sight_points(punit);

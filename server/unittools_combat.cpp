@@ -4,7 +4,7 @@
  */
 #include <string>
 
-#include "aitools.h"
+#include "aishared.h"
 #include "city.h"
 #include "combat.h"
 #include "game.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "aiunit.h"
+#include "aishared.h"
 #include "city.h"
 #include "citytools.h"
 #include "cityturn.h"

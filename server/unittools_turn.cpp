@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "aiexplorer.h"
 #include "city.h"
 #include "citytools.h"
 #include "game.h"
@@ -23,6 +22,7 @@
 #include "notify.h"
 #include "player.h"
 #include "rand.h"
+#include "srv_ai.h"
 #include "tech.h"
 #include "unit.h"
 #include "unithand.h"
@@ -786,7 +786,7 @@ void update_unit_activity(struct unit *punit)
   }
 
   if (activity == ACTIVITY_EXPLORE) {
-    const bool more_to_explore = ai_manage_explorer(punit);
+    const bool more_to_explore = srv_ai_manage_explorer(punit);
 
     punit = find_unit_by_id(id);
     if (!punit) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "aiservices.h"
 #include "console.h"
 #include "game.h"
 #include "log.h"
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
   bool showvers = false;
   char *option = nullptr;
 
+  /* The computer players serve the server from before its set-up. */
+  ai_install_server_hooks();
   srv_init();
 
   for (int inx = 1; inx < argc; inx++) {

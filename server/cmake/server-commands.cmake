@@ -14,8 +14,11 @@ list(APPEND ZYR_SERVER_SOURCES
 # library, linked directly by zyr_server only).
 add_library(zyr_savegame OBJECT
   savegame.cpp
-  savegame_player.cpp)
-target_include_directories(zyr_savegame PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..
-                                        PRIVATE ${PROJECT_SOURCE_DIR}/ai)
+  savegame_city.cpp
+  savegame_game.cpp
+  savegame_player.cpp
+  savegame_tables.cpp
+  savegame_unit.cpp)
+target_include_directories(zyr_savegame PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(zyr_savegame PUBLIC zyr_mapgen zyr_common)
 list(APPEND ZYR_SERVER_LIBS zyr_savegame)

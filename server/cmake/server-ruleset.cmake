@@ -13,7 +13,6 @@ add_library(zyr_ruleset STATIC
   ruleset_nations.cpp
   ruleset_send.cpp
 )
-target_include_directories(zyr_ruleset PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..
-                                       PRIVATE ${PROJECT_SOURCE_DIR}/ai)
-target_link_libraries(zyr_ruleset PUBLIC zyr_common)
+target_include_directories(zyr_ruleset PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(zyr_ruleset PUBLIC zyr_srv_ai zyr_common)
 list(APPEND ZYR_SERVER_LIBS zyr_ruleset)

@@ -185,4 +185,70 @@ TEST_F(AiDataTest, FerryWishIsCountedOnce)
   EXPECT_EQ(punit->ai.ferryboat, 0);
 }
 
+/* Six players: besides the sides (me, my enemy, my ally), a fourth at
+ * peace with me, allied to three players and at war with the fifth, my
+ * ally; the sixth is at war with me and allied to my enemy. */
+class AiAllianceRecordsTest : public AiDataFixture {
+protected:
+  fixture_options options() const override
+  {
+    fixture_options o;
+
+    o.nplayers = 6;
+    return o;
+  }
+  void SetUp() override
+  {
+    AiDataFixture::SetUp();
+    const struct {
+      int a, b;
+      enum diplstate_type type;
+    } pairs[] = {
+        {0, 3, DS_PEACE},    {0, 4, DS_ALLIANCE}, {0, 5, DS_WAR},
+        {3, 1, DS_ALLIANCE}, {3, 2, DS_ALLIANCE}, {3, 4, DS_WAR},
+        {3, 5, DS_ALLIANCE}, {2, 4, DS_PEACE},    {2, 5, DS_PEACE},
+        {1, 4, DS_PEACE},    {1, 5, DS_ALLIANCE},
+    };
+
+    for (const auto &pair : pairs) {
+      fixture_set_diplstate(get_player(pair.a), get_player(pair.b), pair.type);
+    }
+  }
+};
+
+/* What me's records say of another player: the last ally of my enemies,
+ * enemy of my allies and ally of my allies it has, in player order;
+ * the dead count for nothing. */
+TEST_F(AiAllianceRecordsTest, TheLastThirdPlayerInOrderIsNamed)
+{
+  struct records_case {
+    const char *what;
+    bool sixth_alive;
+    int other;
+    int allied_with_enemy, at_war_with_ally, allied_with_ally; /* -1: none */
+  };
+  const records_case cases[] = {
+      {"the fourth, all alive", true, 3, 5, 4, 2},
+      {"the fourth, the sixth dead", false, 3, 1, 4, 2},
+      {"my ally", true, 2, -1, -1, -1},
+      {"my enemy", true, 1, 5, 2, -1},
+  };
+  auto named = [](int no) { return no < 0 ? nullptr : get_player(no); };
+
+  for (const records_case &c : cases) {
+    get_player(5)->is_alive = c.sixth_alive;
+    ai_data_turn_init(me());
+
+    const struct ai_dip_intel &intel =
+        ai_data_get(me())->diplomacy.player_intel[c.other];
+
+    EXPECT_EQ(intel.is_allied_with_enemy, named(c.allied_with_enemy))
+        << c.what;
+    EXPECT_EQ(intel.at_war_with_ally, named(c.at_war_with_ally)) << c.what;
+    EXPECT_EQ(intel.is_allied_with_ally, named(c.allied_with_ally)) << c.what;
+    ai_data_turn_done(me());
+  }
+  get_player(5)->is_alive = true;
+}
+
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "aisettler.h"
 #include "city.h"
 #include "citytools.h"
 #include "cityturn.h"
@@ -15,6 +14,7 @@
 #include "movement.h"
 #include "player.h"
 #include "sanitycheck.h"
+#include "settlermap.h"
 
 world_options CityTest::world() const
 {

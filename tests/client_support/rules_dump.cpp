@@ -15,10 +15,6 @@
 #include "terrain.h"
 #include "unittype.h"
 
-/* The loader rebuilds the computer players' list of attack types; those
- * are not part of these tests. */
-__attribute__((weak)) void update_simple_ai_types() {}
-
 void load_default_rules()
 {
   sz_strlcpy(game.rulesetdir, "default");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "aiservices.h"
 #include "datafile.h"
 #include "game.h"
 #include "log.h"
@@ -37,6 +38,7 @@ struct Setup {
     }
     close(fd);
     input_path = tmpl;
+    ai_install_server_hooks();
     srv_init();
     game_init();
     init_connections();

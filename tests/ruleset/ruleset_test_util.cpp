@@ -6,7 +6,6 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "aiunit.h"
 #include "datafile.h"
 #include "game.h"
 #include "log.h"
@@ -50,10 +49,6 @@ name = "Zeta"
 req1 = "Never"
 req2 = "Never"
 )RS";
-
-/* The loader's tests link the loader alone, without the computer players
- * whose list of attack unit types it rebuilds. */
-__attribute__((weak)) void update_simple_ai_types() {}
 
 std::string data_dir()
 {
