@@ -4,7 +4,7 @@
  */
 #pragma once
 
-/* Installs the computer players' services in the server; a program (or
- * test) that plays computer players calls it once at start-up, before
- * the first game. */
-void ai_install_server_hooks(void);
+/* ai_install_server_hooks() is declared by the server beside its table
+ * of services, so that the program can call it without an ai/ header;
+ * it is defined here, in the computer players' library. */
+#include "srv_ai.h"

@@ -90,6 +90,13 @@ struct srv_ai_hooks {
 /* Installs the services; a member left NULL gets the default above. */
 void srv_ai_install_hooks(const struct srv_ai_hooks &hooks);
 
+/* The computer players' own services: defined by their library
+ * (ai/aiservices.cpp), which fills the table through
+ * srv_ai_install_hooks.  A program that plays computer players links
+ * that library and calls this once at start-up, before the first game;
+ * the server itself never calls it. */
+void ai_install_server_hooks(void);
+
 /* The installed services, every member set. */
 const struct srv_ai_hooks &srv_ai(void);
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "aiservices.h"
 #include "console.h"
 #include "game.h"
 #include "log.h"
 #include "meta.h"
 #include "shared.h"
+#include "srv_ai.h"
 #include "srv_main.h"
 #include "support.h"
 

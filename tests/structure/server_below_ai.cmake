@@ -1,7 +1,7 @@
 # Fails when a file of the server includes a header of the computer
 # players: the server reaches them only through its table of services
-# (server/srv_ai.h).  The program's entry (zyrserver.cpp) sits above both
-# and installs them, so it may.
+# (server/srv_ai.h), the program's entry (zyrserver.cpp) included: it
+# installs them through the call that table declares.
 #
 #   cmake -DSERVER_DIR=<server/> -DAI_DIR=<ai/> -P server_below_ai.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -18,7 +18,6 @@ endif()
 
 file(GLOB_RECURSE server_files RELATIVE "${SERVER_DIR}" "${SERVER_DIR}/*.h"
      "${SERVER_DIR}/*.cpp")
-list(REMOVE_ITEM server_files zyrserver.cpp)
 
 set(bad)
 foreach(f ${server_files})

@@ -1,6 +1,7 @@
 # The check of server_below_ai.cmake on small trees made here: a server
 # file including an ai header by name or by path fails it; the program's
-# entry, headers of the shared code and mentions in comments do not.
+# entry included; headers of the shared code and mentions in comments do
+# not.
 #
 #   cmake -DCHECK=<server_below_ai.cmake> -DWORK=<scratch dir> -P ...
 cmake_minimum_required(VERSION 3.25)
@@ -12,7 +13,7 @@ set(cases
   "by_path|srv_turn.cpp|#include \"../ai/aihand.h\"|FAIL"
   "in_header|cityturn.h|  #  include <aitools.h>|FAIL"
   "in_subdir|sub/extra.cpp|#include \"aidata.h\"|FAIL"
-  "program|zyrserver.cpp|#include \"aidata.h\"|PASS"
+  "program|zyrserver.cpp|#include \"aidata.h\"|FAIL"
   "shared_code|citytools.cpp|#include \"aisupport.h\"|PASS"
   "own_table|gotohand.cpp|#include \"srv_ai.h\"|PASS"
   "comment|unithand.cpp|/* once in aidata.h */|PASS")
