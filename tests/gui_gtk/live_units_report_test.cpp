@@ -11,6 +11,7 @@
 #include "control.h"
 #include "game.h"
 #include "gui_live.h"
+#include "gui_main.h"
 #include "map.h"
 #include "mapview_common.h"
 #include "player.h"
@@ -89,6 +90,62 @@ void click_response(GtkWidget *dialog, int response)
   g_list_free(kids);
 }
 
+/* Where a scroll bar of the map stands. */
+enum class bar_at {
+  lower_end,
+  between,
+  upper_end
+};
+
+bar_at scroll_bar_position(GtkWidget *bar)
+{
+  GtkAdjustment *adj = gtk_range_get_adjustment(GTK_RANGE(bar));
+
+  if (adj->value <= adj->lower) {
+    return bar_at::lower_end;
+  }
+  if (adj->value >= adj->upper - adj->page_size) {
+    return bar_at::upper_end;
+  }
+  return bar_at::between;
+}
+
+/* The map view shows the tile in its middle, or as near as the map's edges
+ * let it scroll: on an axis where the middle falls short of the tile, that
+ * axis's scroll bar stands at its end towards the tile. */
+void expect_centred_on(int x, int y)
+{
+  int cx, cy;
+
+  get_center_tile_mapcanvas(&cx, &cy);
+  if (sq_map_distance(cx, cy, x, y) <= 2) {
+    return;
+  }
+
+  int nat_cx, nat_cy, nat_x, nat_y;
+
+  map_to_native_pos(&nat_cx, &nat_cy, cx, cy);
+  map_to_native_pos(&nat_x, &nat_y, x, y);
+
+  const struct {
+    const char *axis;
+    int centre, tile;
+    GtkWidget *bar;
+  } axes[] = {
+      {"x", nat_cx, nat_x, map_horizontal_scrollbar},
+      {"y", nat_cy, nat_y, map_vertical_scrollbar},
+  };
+
+  for (const auto &a : axes) {
+    if (a.centre != a.tile) {
+      EXPECT_EQ(scroll_bar_position(a.bar),
+                a.tile > a.centre ? bar_at::upper_end : bar_at::lower_end)
+          << "short of the tile in " << a.axis << " without an edge: centre "
+          << cx << "," << cy << " tile " << x << "," << y;
+    }
+  }
+}
+
 void select_row(GtkTreeView *view, int n)
 {
   GtkTreePath *path = gtk_tree_path_new_from_indices(n, -1);
@@ -97,12 +154,19 @@ void select_row(GtkTreeView *view, int n)
   gtk_tree_path_free(path);
 }
 
-TEST(LiveUnitsReport, RowsReadWellAndFindNearestFocusesAndCentres)
+/* The map seed: 0 lets the server pick one from the clock; 847333 put the
+ * start units at the southern edge, where the view cannot scroll far
+ * enough to have them in its very middle. */
+class LiveUnitsReport : public ::testing::TestWithParam<int> {};
+
+TEST_P(LiveUnitsReport, RowsReadWellAndFindNearestFocusesAndCentres)
 {
   live::Game g;
+  const std::string seed = std::to_string(GetParam());
 
   ASSERT_TRUE(g.start_server({"set xsize 60", "set ysize 40", "set aifill 3",
-                              "set settlers 2", "set explorer 1"}))
+                              "set settlers 2", "set explorer 1",
+                              "set seed " + seed, "set randseed " + seed}))
       << g.server().output();
   ASSERT_TRUE(g.log_in(e2e::full_length_name("Quillamire"), "green-heron-42"))
       << g.server().output();
@@ -177,17 +241,14 @@ TEST(LiveUnitsReport, RowsReadWellAndFindNearestFocusesAndCentres)
 
   ASSERT_NE(focus, nullptr);
   EXPECT_EQ(focus->type, wanted);
-  int cx, cy;
-
   /* The map looks at the unit found. */
-  get_center_tile_mapcanvas(&cx, &cy);
-  EXPECT_LE(sq_map_distance(cx, cy, focus->x, focus->y), 2)
-      << "centre " << cx << "," << cy << " unit " << focus->x << ","
-      << focus->y;
+  expect_centred_on(focus->x, focus->y);
   EXPECT_TRUE(tile_visible_and_not_on_border_mapcanvas(focus->x, focus->y));
 
   popdown_activeunits_report_dialog();
   live::pump();
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LiveUnitsReport, ::testing::Values(0, 847333));
 
 } // namespace
