@@ -59,6 +59,9 @@ void player_init(struct player *plr)
   plr->economic.science = 100;
   plr->economic.luxury = 0;
 
+  /* Nothing is known or being researched: a slot may still hold the
+   * research of a player of an earlier game. */
+  plr->research = player_research{};
   plr->research.changed_from = -1;
   spaceship_init(&plr->spaceship);
   plr->future_tech = 0;

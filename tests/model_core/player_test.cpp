@@ -8,6 +8,7 @@
 #include "player.h"
 #include "rand.h"
 #include "team.h"
+#include "tech.h"
 
 namespace {
 
@@ -51,6 +52,45 @@ TEST_F(Players, InitialState)
   EXPECT_EQ(p->island_improv, nullptr);
   EXPECT_EQ(p->attribute_block.data, nullptr);
   EXPECT_EQ(p->attribute_block.length, 0);
+}
+
+TEST_F(Players, ASecondSetUpForgetsTheResearchOfTheGameBefore)
+{
+  struct player *p = get_player(4);
+  struct player_research &r = p->research;
+
+  r.bulbs_researched = 40;
+  r.techs_researched = 7;
+  r.researching = 5;
+  r.changed_from = 4;
+  r.bulbs_researched_before = 12;
+  for (int i = 0; i < A_LAST; i++) {
+    r.inventions[i].state = TECH_KNOWN;
+    BV_SET(r.inventions[i].required_techs, i);
+    r.inventions[i].num_required_techs = 3;
+    r.inventions[i].bulbs_required = 90;
+  }
+  for (int flag = 0; flag < TF_LAST; flag++) {
+    r.num_known_tech_with_flag[flag] = 2;
+  }
+
+  player_init(p);
+  EXPECT_EQ(r.bulbs_researched, 0);
+  EXPECT_EQ(r.techs_researched, 0);
+  EXPECT_EQ(r.researching, A_NONE);
+  EXPECT_EQ(r.changed_from, -1);
+  EXPECT_EQ(r.bulbs_researched_before, 0);
+  for (int i = 0; i < A_LAST; i++) {
+    EXPECT_EQ(r.inventions[i].state, TECH_UNKNOWN) << i;
+    EXPECT_FALSE(BV_ISSET_ANY(r.inventions[i].required_techs)) << i;
+    EXPECT_EQ(r.inventions[i].num_required_techs, 0) << i;
+    EXPECT_EQ(r.inventions[i].bulbs_required, 0) << i;
+  }
+  for (int flag = 0; flag < TF_LAST; flag++) {
+    EXPECT_FALSE(
+        player_knows_techs_with_flag(p, static_cast<enum tech_flag_id>(flag)))
+        << flag;
+  }
 }
 
 TEST_F(Players, IslandTableFollowsTheContinents)

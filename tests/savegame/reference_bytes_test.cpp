@@ -27,15 +27,6 @@ struct ReferenceCase {
   enum server_states state;
 };
 
-/* The counts of advances the fixture game starts with may follow from
- * what ran before in the process: the reference games have none. */
-void no_advances_counted()
-{
-  players_iterate(pplayer) {
-    pplayer->research.techs_researched = 0;
-  } players_iterate_end;
-}
-
 void barbarian_and_dead_player()
 {
   struct player *barbarian = get_player(SAVE_FIXTURE_PLAYERS - 1);
@@ -52,14 +43,12 @@ const ReferenceCase reference_cases[] = {
     {"running_game.sav",
      [] {
        build_everything_game();
-       no_advances_counted();
        barbarian_and_dead_player();
      },
      RUN_GAME_STATE},
     {"fixed_map_pregame.sav",
      [] {
        build_everything_game();
-       no_advances_counted();
        game.is_new_game = true;
        map.generator = 0;
        map.fixed_start_positions = true;

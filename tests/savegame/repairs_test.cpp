@@ -5,17 +5,21 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "city.h"
 #include "citytools.h"
 #include "game.h"
 #include "harness.h"
+#include "id_alloc.h"
 #include "map.h"
 #include "maphand.h"
 #include "player.h"
 #include "savegame_fixture.h"
+#include "tech.h"
 #include "unit.h"
 #include "unittype.h"
 #include "worklist.h"
@@ -120,6 +124,31 @@ void move_worker(struct city *pcity, int x, int y, bool claim)
 std::string same(const std::string &text)
 {
   return text;
+}
+
+/* Player 0 knows one advance more than the rules have. */
+std::string advances_past_the_rules(const std::string &text)
+{
+  return set_entry(text, "player0", "invs",
+                   ("\"" + std::string(201, '1') + "\"").c_str());
+}
+
+/* Saves the game in place, edits the saved text and loads it; true when
+ * loaded, else the reason in *error. */
+bool load_edited(const std::function<std::string(const std::string &)> &edit,
+                 std::string *error)
+{
+  SaveScratch scratch;
+  const std::string path = scratch.file("edited.sav");
+
+  if (!save_game_to(path, 0)) {
+    *error = "not saved";
+    return false;
+  }
+  const std::string text = edit(read_saved_text(path));
+
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  return load_game_from(path, error);
 }
 
 const LoadCase CASES[] = {
@@ -244,11 +273,7 @@ const LoadCase CASES[] = {
                         ("\"" + std::string(201, '0') + "\"").c_str());
      },
      "destroyed_wonders", nullptr},
-    {"advances past the number of advances", nullptr,
-     [](const std::string &t) {
-       return set_entry(t, "player0", "invs",
-                        ("\"" + std::string(201, '1') + "\"").c_str());
-     },
+    {"advances past the number of advances", nullptr, advances_past_the_rules,
      "player0.invs", nullptr},
     {"shared vision past the player slots", nullptr,
      [](const std::string &t) {
@@ -347,16 +372,8 @@ TEST_P(SavegameHandEdited, RepairsOrRefuses)
   if (c.prepare) {
     c.prepare();
   }
-  SaveScratch scratch;
-  const std::string path = scratch.file("edited.sav");
-
-  ASSERT_TRUE(save_game_to(path, 0));
-  const std::string text = c.edit(read_saved_text(path));
-
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-
   std::string error;
-  const bool loaded = load_game_from(path, &error);
+  const bool loaded = load_edited(c.edit, &error);
 
   if (c.refusal) {
     EXPECT_FALSE(loaded);
@@ -369,6 +386,71 @@ TEST_P(SavegameHandEdited, RepairsOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(Files, SavegameHandEdited,
                          ::testing::Range<size_t>(0, std::size(CASES)));
+
+/* A game set up after a load, refused or not, holds nothing of the
+ * loaded game: no advance, no count of advances, no id taken. */
+struct NextGameCase {
+  const char *name;
+  std::function<std::string(const std::string &)> edit;
+  bool loads;
+};
+
+const NextGameCase NEXT_GAME_CASES[] = {
+    {"a load", same, true},
+    {"a load refused after every advance was read", advances_past_the_rules,
+     false},
+};
+
+class SavegameNextGame : public SavegameTest,
+                         public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(SavegameNextGame, HoldsNothingOfTheLoadedGame)
+{
+  const NextGameCase &c = NEXT_GAME_CASES[GetParam()];
+
+  SCOPED_TRACE(c.name);
+  build_everything_game();
+  std::vector<int> ids;
+
+  players_iterate(pplayer) {
+    city_list_iterate(pplayer->cities, pcity) {
+      ids.push_back(pcity->id);
+    } city_list_iterate_end;
+    unit_list_iterate(&pplayer->units, punit) {
+      ids.push_back(punit->id);
+    } unit_list_iterate_end;
+  } players_iterate_end;
+  ASSERT_FALSE(ids.empty());
+  std::string error;
+
+  ASSERT_EQ(load_edited(c.edit, &error), c.loads) << error;
+
+  world_.reset();
+  world_ = std::make_unique<TestWorld>(world());
+  players_iterate(pplayer) {
+    const struct player_research &r = pplayer->research;
+
+    EXPECT_EQ(r.techs_researched, 0) << pplayer->player_no;
+    for (int t = A_FIRST; t < game.num_tech_types; t++) {
+      EXPECT_NE(get_invention(pplayer, t), TECH_KNOWN)
+          << pplayer->player_no << " " << t;
+    }
+    for (int flag = 0; flag < TF_LAST; flag++) {
+      EXPECT_EQ(r.num_known_tech_with_flag[flag], 0)
+          << pplayer->player_no << " " << flag;
+    }
+  } players_iterate_end;
+  for (int id : ids) {
+    EXPECT_FALSE(is_id_allocated(id)) << id;
+  }
+  /* The fixture game built again is the one built before the load. */
+  build_everything_game();
+  EXPECT_EQ(map_get_special(2, 4) & S_RAILROAD, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, SavegameNextGame,
+                         ::testing::Range<size_t>(0,
+                                                  std::size(NEXT_GAME_CASES)));
 
 class SavegameLoadCommand : public SavegameTest {};
 

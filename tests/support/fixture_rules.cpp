@@ -561,8 +561,8 @@ void fixture_rules_install()
     if (pplayer->government == G_MAGIC) {
       pplayer->government = game.default_government;
     }
-    /* player_init leaves the research tables alone: start from nothing
-     * known, as the server's research set-up does. */
+    /* Whatever a test did to the players before the rules came: start
+     * from nothing known, as the server's research set-up does. */
     memset(pplayer->research.inventions, 0,
            sizeof(pplayer->research.inventions));
     memset(pplayer->research.num_known_tech_with_flag, 0,

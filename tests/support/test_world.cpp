@@ -10,6 +10,7 @@
 #include "datafile.h"
 #include "fixture_world.h"
 #include "game.h"
+#include "id_alloc.h"
 #include "idex.h"
 #include "mapgen_start.h"
 #include "maphand.h"
@@ -127,6 +128,9 @@ TestWorld::TestWorld(const world_options &options) : options_(options)
   fo.seed = options.seed;
   fo.fill = T_OCEAN;
   fixture_setup(fo);
+  /* As the server's game reset: ids taken by the games of earlier tests
+   * (a loaded game's cities keep theirs) are free again. */
+  reset_used_ids();
 
   if (options.rules == world_rules::fixture) {
     fixture_world_install();
