@@ -219,7 +219,11 @@ TEST(LiveCityDialog, CitizensOptionsAndBuyingGoThroughTheServer)
     gtk_button_clicked(GTK_BUTTON(city_dialog_part(pcity, CDP_BUY)));
     ASSERT_TRUE(live::wait_until([&] {
       return game.player_ptr->economic.gold == gold - cost && pcity->did_buy;
-    })) << g.server().output();
+    })) << "gold "
+        << game.player_ptr->economic.gold << " of " << gold << ", cost "
+        << cost << " (now " << city_buy_cost(pcity) << "), bought "
+        << pcity->did_buy << "\n"
+        << g.server().output();
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(city_dialog_part(pcity, CDP_BUY)));
   }
   popdown_all_city_dialogs();
