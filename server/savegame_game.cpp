@@ -366,166 +366,180 @@ constexpr save_entry<game_rec> game_entries[] = {
     G::integer<&game_rec::server_state>("game.server_state")
         .optional(RUN_GAME_STATE)
         .range(PRE_GAME_STATE, GAME_OVER_STATE),
-    G::text<&srvarg.metaserver_info_line>("game.metastring")
+    G::text<&srvarg, &server_arguments::metaserver_info_line>(
+        "game.metastring")
         .optional_from(default_metastring)
         .loaded_when(settings_loaded),
     G::custom("game.metaserver", save_metaserver, load_metaserver),
     G::custom("savefile.options", save_options, load_options_entry),
-    G::integer<&game.gold>("game.gold").loaded_when(settings_loaded),
-    G::integer<&game.tech>("game.tech").loaded_when(settings_loaded),
-    G::integer<&game.skill_level>("game.skill_level")
+    G::integer<&game, &zyr_game::gold>("game.gold")
+        .loaded_when(settings_loaded),
+    G::integer<&game, &zyr_game::tech>("game.tech")
+        .loaded_when(settings_loaded),
+    G::integer<&game, &zyr_game::skill_level>("game.skill_level")
         .range(0, 10)
         .loaded_when(settings_loaded)
         .then_do(skill_level_set),
-    G::integer<&game.timeout>("game.timeout").loaded_when(settings_loaded),
-    G::integer<&game.timeoutint>("game.timeoutint")
+    G::integer<&game, &zyr_game::timeout>("game.timeout")
+        .loaded_when(settings_loaded),
+    G::integer<&game, &zyr_game::timeoutint>("game.timeoutint")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.timeoutintinc>("game.timeoutintinc")
+    G::integer<&game, &zyr_game::timeoutintinc>("game.timeoutintinc")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.timeoutinc>("game.timeoutinc")
+    G::integer<&game, &zyr_game::timeoutinc>("game.timeoutinc")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.timeoutincmult>("game.timeoutincmult")
+    G::integer<&game, &zyr_game::timeoutincmult>("game.timeoutincmult")
         .optional(1)
         .loaded_when(settings_loaded),
-    G::integer<&game.timeoutcounter>("game.timeoutcounter")
+    G::integer<&game, &zyr_game::timeoutcounter>("game.timeoutcounter")
         .optional(1)
         .loaded_when(settings_loaded),
-    G::integer<&game.end_year>("game.end_year").loaded_when(settings_loaded),
-    G::integer<&game.year>("game.year").loaded_when(settings_loaded),
-    G::integer<&game.turn>("game.turn")
+    G::integer<&game, &zyr_game::end_year>("game.end_year")
+        .loaded_when(settings_loaded),
+    G::integer<&game, &zyr_game::year>("game.year")
+        .loaded_when(settings_loaded),
+    G::integer<&game, &zyr_game::turn>("game.turn")
         .loaded_when(settings_loaded)
         .present_if(has_turn, -2),
-    G::integer<&game.researchcost>("game.researchcost")
+    G::integer<&game, &zyr_game::researchcost>("game.researchcost")
         .optional(0)
         .loaded_when(settings_loaded)
         .then_do(research_cost_set),
-    G::integer<&game.min_players>("game.min_players")
+    G::integer<&game, &zyr_game::min_players>("game.min_players")
         .loaded_when(settings_loaded),
-    G::integer<&game.max_players>("game.max_players")
+    G::integer<&game, &zyr_game::max_players>("game.max_players")
         .loaded_when(settings_loaded),
-    G::integer<&game.nplayers>("game.nplayers")
+    G::integer<&game, &zyr_game::nplayers>("game.nplayers")
         .range(0, MAX_NUM_PLAYER_SLOTS)
         .loaded_when(settings_loaded)
         .then_do(max_players_set),
-    G::integer<&game.globalwarming>("game.globalwarming")
+    G::integer<&game, &zyr_game::globalwarming>("game.globalwarming")
         .loaded_when(settings_loaded),
-    G::integer<&game.warminglevel>("game.warminglevel")
+    G::integer<&game, &zyr_game::warminglevel>("game.warminglevel")
         .loaded_when(settings_loaded),
-    G::integer<&game.nuclearwinter>("game.nuclearwinter")
+    G::integer<&game, &zyr_game::nuclearwinter>("game.nuclearwinter")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.coolinglevel>("game.coolinglevel")
+    G::integer<&game, &zyr_game::coolinglevel>("game.coolinglevel")
         .optional(8)
         .loaded_when(settings_loaded),
-    G::integer<&game.notradesize>("game.notradesize")
+    G::integer<&game, &zyr_game::notradesize>("game.notradesize")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.fulltradesize>("game.fulltradesize")
+    G::integer<&game, &zyr_game::fulltradesize>("game.fulltradesize")
         .optional(1)
         .loaded_when(settings_loaded),
-    G::integer<&game.unhappysize>("game.unhappysize")
+    G::integer<&game, &zyr_game::unhappysize>("game.unhappysize")
         .loaded_when(settings_loaded),
-    G::boolean<&game.angrycitizen>("game.angrycitizen")
+    G::boolean<&game, &zyr_game::angrycitizen>("game.angrycitizen")
         .optional(false)
         .loaded_when(settings_loaded),
-    G::integer<&game.cityfactor>("game.cityfactor").loaded_when(since_10100),
-    G::integer<&game.citymindist>("game.citymindist")
+    G::integer<&game, &zyr_game::cityfactor>("game.cityfactor")
+        .loaded_when(since_10100),
+    G::integer<&game, &zyr_game::citymindist>("game.citymindist")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.civilwarsize>("game.civilwarsize")
+    G::integer<&game, &zyr_game::civilwarsize>("game.civilwarsize")
         .optional(10)
         .loaded_when(settings_loaded),
-    G::integer<&game.contactturns>("game.contactturns")
+    G::integer<&game, &zyr_game::contactturns>("game.contactturns")
         .optional(20)
         .loaded_when(settings_loaded),
-    G::integer<&game.rapturedelay>("game.rapturedelay")
+    G::integer<&game, &zyr_game::rapturedelay>("game.rapturedelay")
         .optional(1)
         .loaded_when(settings_loaded),
-    G::integer<&game.diplcost>("game.diplcost").loaded_when(since_10100),
-    G::integer<&game.freecost>("game.freecost").loaded_when(since_10100),
-    G::integer<&game.conquercost>("game.conquercost").loaded_when(since_10100),
-    G::integer<&game.foodbox>("game.foodbox").loaded_when(since_10100),
-    G::integer<&game.techpenalty>("game.techpenalty").loaded_when(since_10100),
-    G::integer<&game.razechance>("game.razechance")
+    G::integer<&game, &zyr_game::diplcost>("game.diplcost")
+        .loaded_when(since_10100),
+    G::integer<&game, &zyr_game::freecost>("game.freecost")
+        .loaded_when(since_10100),
+    G::integer<&game, &zyr_game::conquercost>("game.conquercost")
+        .loaded_when(since_10100),
+    G::integer<&game, &zyr_game::foodbox>("game.foodbox")
+        .loaded_when(since_10100),
+    G::integer<&game, &zyr_game::techpenalty>("game.techpenalty")
+        .loaded_when(since_10100),
+    G::integer<&game, &zyr_game::razechance>("game.razechance")
         .loaded_when(since_10100)
         .then_do(old_rules_skipped),
-    G::integer<&game.zyrstyle>("game.zyrstyle")
+    G::integer<&game, &zyr_game::zyrstyle>("game.zyrstyle")
         .optional(0)
         .loaded_when(since_10300),
-    G::integer<&game.save_nturns>("game.save_nturns").loaded_when(since_10300),
-    G::text<&game.save_name>("game.save_name")
+    G::integer<&game, &zyr_game::save_nturns>("game.save_nturns")
+        .loaded_when(since_10300),
+    G::text<&game, &zyr_game::save_name>("game.save_name")
         .optional(game_defaults.save_name)
         .kept(31)
         .loaded_when(settings_loaded)
         .then_do(save_name_checked),
-    G::integer<&game.aifill>("game.aifill")
+    G::integer<&game, &zyr_game::aifill>("game.aifill")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::boolean<&game.scorelog>("game.scorelog")
+    G::boolean<&game, &zyr_game::scorelog>("game.scorelog")
         .optional(false)
         .loaded_when(settings_loaded),
-    G::text<&game.id>("game.id").optional("").kept(32).loaded_when(
+    G::text<&game, &zyr_game::id>("game.id").optional("").kept(32).loaded_when(
         settings_loaded),
-    G::boolean<&game.fogofwar>("game.fogofwar")
+    G::boolean<&game, &zyr_game::fogofwar>("game.fogofwar")
         .optional(false)
         .loaded_when(settings_loaded)
         .then_do(fog_set),
-    G::boolean<&game.spacerace>("game.spacerace")
+    G::boolean<&game, &zyr_game::spacerace>("game.spacerace")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::boolean<&game.auto_ai_toggle>("game.auto_ai_toggle")
+    G::boolean<&game, &zyr_game::auto_ai_toggle>("game.auto_ai_toggle")
         .keeps_current()
         .loaded_when(settings_loaded),
     G::custom("game.diplchance", save_diplchance, load_diplchance),
-    G::integer<&game.aqueductloss>("game.aqueductloss")
+    G::integer<&game, &zyr_game::aqueductloss>("game.aqueductloss")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::integer<&game.killcitizen>("game.killcitizen")
+    G::integer<&game, &zyr_game::killcitizen>("game.killcitizen")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::boolean<&game.turnblock>("game.turnblock")
+    G::boolean<&game, &zyr_game::turnblock>("game.turnblock")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::boolean<&game.savepalace>("game.savepalace")
+    G::boolean<&game, &zyr_game::savepalace>("game.savepalace")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::boolean<&game.fixedlength>("game.fixedlength")
+    G::boolean<&game, &zyr_game::fixedlength>("game.fixedlength")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::integer<&game.barbarianrate>("game.barbarians")
+    G::integer<&game, &zyr_game::barbarianrate>("game.barbarians")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::integer<&game.onsetbarbarian>("game.onsetbarbs")
+    G::integer<&game, &zyr_game::onsetbarbarian>("game.onsetbarbs")
         .keeps_current()
         .loaded_when(settings_loaded)
         .then_do(barbarians_counted_anew),
-    G::integer<&game.occupychance>("game.occupychance")
+    G::integer<&game, &zyr_game::occupychance>("game.occupychance")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::text<&game.demography>("game.demography")
+    G::text<&game, &zyr_game::demography>("game.demography")
         .optional(game_defaults.demography)
         .kept(15)
         .loaded_when(settings_loaded),
-    G::integer<&game.borders>("game.borders")
+    G::integer<&game, &zyr_game::borders>("game.borders")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.diplomacy>("game.diplomacy")
+    G::integer<&game, &zyr_game::diplomacy>("game.diplomacy")
         .optional(0)
         .loaded_when(settings_loaded),
-    G::integer<&game.watchtower_vision>("game.watchtower_vision")
+    G::integer<&game, &zyr_game::watchtower_vision>("game.watchtower_vision")
         .loaded_when(settings_loaded)
         .present_if(has_watchtower, 1),
-    G::integer<&game.watchtower_extra_vision>("game.watchtower_extra_vision")
+    G::integer<&game, &zyr_game::watchtower_extra_vision>(
+        "game.watchtower_extra_vision")
         .loaded_when(settings_loaded)
         .present_if(has_watchtower, 0),
-    G::integer<&game.allowed_city_names>("game.allowed_city_names")
+    G::integer<&game, &zyr_game::allowed_city_names>("game.allowed_city_names")
         .keeps_current()
         .loaded_when(settings_loaded),
     /* Settings a reload would otherwise lose. */
-    G::boolean<&game.natural_city_names>("game.naturalcitynames")
+    G::boolean<&game, &zyr_game::natural_city_names>("game.naturalcitynames")
         .keeps_current()
         .loaded_when(settings_loaded),
     G::custom("game.allowtake", save_allowtake, load_allowtake),
@@ -590,39 +604,47 @@ void load_randseed(game_rec &, save_reader &rd, const std::string &)
 /* The map's settings follow the game's in the file; load reads them after
  * the rulesets. */
 constexpr save_entry<game_rec> map_settings_entries[] = {
-    G::integer<&map.topology_id>("map.topology_id")
+    G::integer<&map, &zyr_map::topology_id>("map.topology_id")
         .loaded_when(read_with_the_map),
     G::custom("map.width", save_map_side<map_width>, load_map_side<map_width>),
     G::custom("map.height", save_map_side<map_height>,
               load_map_side<map_height>)
         .then_do(check_map_size),
-    G::integer<&game.settlers>("game.settlers").loaded_when(since_10300),
-    G::integer<&game.explorer>("game.explorer").loaded_when(since_10300),
-    G::integer<&game.dispersion>("game.dispersion")
+    G::integer<&game, &zyr_game::settlers>("game.settlers")
+        .loaded_when(since_10300),
+    G::integer<&game, &zyr_game::explorer>("game.explorer")
+        .loaded_when(since_10300),
+    G::integer<&game, &zyr_game::dispersion>("game.dispersion")
         .optional(0)
         .loaded_when(since_10300),
-    G::integer<&map.seed>("map.seed").loaded_when(map_since_10300),
-    G::integer<&map.landpercent>("map.landpercent")
+    G::integer<&map, &zyr_map::seed>("map.seed").loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::landpercent>("map.landpercent")
         .loaded_when(map_since_10300),
-    G::integer<&map.riches>("map.riches").loaded_when(map_since_10300),
-    G::integer<&map.swampsize>("map.swampsize").loaded_when(map_since_10300),
-    G::integer<&map.deserts>("map.deserts").loaded_when(map_since_10300),
-    G::integer<&map.riverlength>("map.riverlength")
+    G::integer<&map, &zyr_map::riches>("map.riches")
         .loaded_when(map_since_10300),
-    G::integer<&map.mountains>("map.mountains").loaded_when(map_since_10300),
-    G::integer<&map.forestsize>("map.forestsize").loaded_when(map_since_10300),
-    G::integer<&map.huts>("map.huts").loaded_when(map_since_10300),
-    G::integer<&map.generator>("map.generator").loaded_when(map_since_10300),
-    G::integer<&map.grasssize>("map.grasssize")
+    G::integer<&map, &zyr_map::swampsize>("map.swampsize")
+        .loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::deserts>("map.deserts")
+        .loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::riverlength>("map.riverlength")
+        .loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::mountains>("map.mountains")
+        .loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::forestsize>("map.forestsize")
+        .loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::huts>("map.huts").loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::generator>("map.generator")
+        .loaded_when(map_since_10300),
+    G::integer<&map, &zyr_map::grasssize>("map.grasssize")
         .optional(map_defaults.grasssize)
         .loaded_when(map_since_10300),
-    G::boolean<&map.tinyisles>("map.tinyisles")
+    G::boolean<&map, &zyr_map::tinyisles>("map.tinyisles")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::boolean<&map.separatepoles>("map.separatepoles")
+    G::boolean<&map, &zyr_map::separatepoles>("map.separatepoles")
         .keeps_current()
         .loaded_when(settings_loaded),
-    G::boolean<&map.have_huts>("map.have_huts")
+    G::boolean<&map, &zyr_map::have_huts>("map.have_huts")
         .optional(true)
         .loaded_when(map_since_10300),
     G::custom("game.randseed", save_randseed, load_randseed),

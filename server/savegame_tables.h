@@ -237,8 +237,14 @@ template <auto M, auto... Rest, typename T> auto &follow(T &object)
 template <typename Rec, auto M, auto... Rest> auto &ref(Rec &rec)
 {
   if constexpr (!std::is_member_pointer_v<decltype(M)>) {
-    static_assert(sizeof...(Rest) == 0, "a global is the whole place");
-    return *M;
+    /* A global, or members of one: <&game, &zyr_game::gold> (a pointer
+     * to a member of a global is not taken as a template argument by
+     * every compiler). */
+    if constexpr (sizeof...(Rest) == 0) {
+      return *M;
+    } else {
+      return follow<Rest...>(*M);
+    }
   } else if constexpr (std::is_same_v<typename member_class<decltype(M)>::type,
                                       Rec>) {
     return follow<M, Rest...>(rec);
