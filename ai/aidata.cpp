@@ -10,6 +10,7 @@
 #include "aisupport.h"
 #include "aitools.h"
 #include "city.h"
+#include "explorer_reach.h"
 #include "game.h"
 #include "improvement.h"
 #include "log.h"
@@ -343,6 +344,10 @@ void ai_data_init(struct player *pplayer)
   /* A slot used before (an earlier game, a removed player) gives back
    * what it held. */
   ai_data_turn_done(pplayer);
+  /* The sea explorers' verdicts of nothing to find belong to the map and
+   * the players they were found for: a new game, a load or a new player
+   * starts them afresh. */
+  explorer_reach_forget();
 
   /* A second set-up in a game re-sizes the wants it has, and the rest of
    * the record starts from zero as in a fresh slot. */

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "ai_fixture.h"
+#include "aidata.h"
 #include "aiexplorer.h"
 #include "explorer_reach.h"
 #include "fixture_world.h"
@@ -115,6 +116,19 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
        false},
       {"the ship changes owner", nullptr,
        [](ExplorerReachTest &t) { t.ship->owner = friend_()->player_no; },
+       false},
+      /* A new game (or a load) gives the owner a fresh map without
+       * clearing tile by tile; the computer players' data is set up
+       * anew. */
+      {"a new game with a fresh map", nullptr,
+       [](ExplorerReachTest &) {
+         whole_map_iterate(x, y) {
+           if (map_get_terrain(x, y) != T_OCEAN || x > 3) {
+             map_get_tile(x, y)->known &= ~(1u << me()->player_no);
+           }
+         } whole_map_iterate_end;
+         ai_data_init(me());
+       },
        false},
       /* Ships pass through the city: once the sea behind it is known, the
        * flood goes on into it and finds the unknown tiles there. */
