@@ -16,13 +16,19 @@
  * The flood reads the move costs of the tiles it crosses, the huts and the
  * owner's known tiles: those next to the stretch (to enter them) and those
  * in sight of its sea tiles.  When nothing was found, all in sight of a sea
- * tile was known already; a tile learnt later matters only next to the
- * stretch, where the flood could now enter it (beside a coastal city, or
- * a ship without sight).  A move cost change matters on the stretch, or
- * next to it on a tile that is sea or a city now: only such a tile takes a
- * sea step.  So the verdict holds until a known bit of the owner is
- * cleared, a tile next to the stretch is learnt, or such a move cost
- * changes.  Huts are only ever taken.
+ * tile was known already, and the stretch is closed: every sea step out of
+ * a tile of it into a known tile ends in it.  While the owner forgets
+ * nothing, its tiles stay worth nothing (huts are only ever taken, and a
+ * tile of it whose terrain changes has its move costs reset), and a flood
+ * from any of its tiles stays within it as long as it is closed.  A sea
+ * step that may be new leaves a tile whose move costs were reset or enters
+ * one (the reset changes its neighbours' costs towards it) or enters a
+ * tile learnt since; so a kept stretch is checked at those steps alone,
+ * and a new step out of it takes the flood on from there, adding what it
+ * reaches to the stretch.  Steps that were lost leave a stretch larger than
+ * a fresh flood, still closed: its verdict of nothing still holds, and one
+ * of "there may be" only costs the explorer its own search, which then
+ * finds nothing as well.
  */
 #include "explorer_reach.h"
 
@@ -54,64 +60,6 @@ constexpr size_t kMaxKept = 512;
 std::vector<bool> flooded;
 std::vector<int> pending;
 
-/* TRUE when one of the tiles is on or next to the stretch. */
-bool touches(const empty_stretch &e, const int *indexes, int count)
-{
-  for (int i = 0; i < count; i++) {
-    int cx, cy;
-
-    index_to_map_pos(&cx, &cy, indexes[i]);
-    square_iterate(cx, cy, 1, x1, y1) {
-      if (e.tiles[static_cast<size_t>(map_pos_to_index(x1, y1))]) {
-        return true;
-      }
-    } square_iterate_end;
-  }
-  return false;
-}
-
-/* TRUE when a move cost change on one of the tiles may alter the flood:
- * on a flooded tile, or next to one where there is sea or a city now (a
- * sea step into the tile may be new; land without a city takes none). */
-bool costs_touch(const empty_stretch &e, const int *indexes, int count)
-{
-  for (int i = 0; i < count; i++) {
-    const struct tile *ptile = map.tiles + indexes[i];
-
-    if (e.tiles[static_cast<size_t>(indexes[i])]) {
-      return true;
-    }
-    if (ptile->terrain == T_OCEAN || ptile->city) {
-      if (touches(e, indexes + i, 1)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-bool still_empty(empty_stretch &e, const struct player *pplayer)
-{
-  if (e.known_clears != map_known_clears(pplayer)) {
-    return false;
-  }
-  const int *changed = nullptr;
-  const int costs = move_costs_changed_since(e.cost_serial, &changed);
-
-  if (costs < 0 || costs_touch(e, changed, costs)) {
-    return false;
-  }
-  const int *learnt = nullptr;
-  const int known = map_known_learnt_since(pplayer, e.known_serial, &learnt);
-
-  if (known < 0 || touches(e, learnt, known)) {
-    return false;
-  }
-  e.cost_serial = move_costs_serial();
-  e.known_serial = map_known_serial(pplayer);
-  return true;
-}
-
 /* A tile of the flood that may be worth exploring to the ship. */
 bool may_be_worth(const struct tile *ptile, int x, int y, int radius,
                   const struct player *pplayer)
@@ -130,19 +78,25 @@ bool may_be_worth(const struct tile *ptile, int x, int y, int radius,
   return false;
 }
 
-/* The flood from the unit's tile into `flooded`; FALSE as soon as a
- * flooded tile may be worth exploring. */
-bool flood_is_empty(const struct unit *punit, int radius)
+/* Into `tiles` and `pending`: the tile, when it is known and not in
+ * `tiles` yet. */
+void enter(std::vector<bool> &tiles, int x, int y,
+           const struct player *pplayer)
 {
-  const struct player *pplayer = unit_owner(punit);
+  const int index = map_pos_to_index(x, y);
 
-  flooded.assign(static_cast<size_t>(map_num_tiles()), false);
-  pending.clear();
+  if (!tiles[static_cast<size_t>(index)]
+      && tile_is_known(map_get_tile(x, y), pplayer)) {
+    tiles[static_cast<size_t>(index)] = true;
+    pending.push_back(index);
+  }
+}
 
-  const int start = map_pos_to_index(punit->x, punit->y);
-
-  flooded[static_cast<size_t>(start)] = true;
-  pending.push_back(start);
+/* The flood on from the tiles in `pending` (already in `tiles`) over the
+ * sea steps; FALSE as soon as a flooded tile may be worth exploring. */
+bool flood_on(std::vector<bool> &tiles, int radius,
+              const struct player *pplayer)
+{
   /* Nearest first: a ship with something to explore close by learns so
    * after a few tiles. */
   for (size_t next = 0; next < pending.size(); next++) {
@@ -157,19 +111,92 @@ bool flood_is_empty(const struct unit *punit, int radius)
       return false;
     }
     adjc_dir_iterate(x, y, x1, y1, dir) {
-      if (ptile->move_cost[dir] != MOVE_COST_SEA) {
-        continue;
-      }
-      const int index1 = map_pos_to_index(x1, y1);
-
-      if (!flooded[static_cast<size_t>(index1)]
-          && tile_is_known(map_get_tile(x1, y1), pplayer)) {
-        flooded[static_cast<size_t>(index1)] = true;
-        pending.push_back(index1);
+      if (ptile->move_cost[dir] == MOVE_COST_SEA) {
+        enter(tiles, x1, y1, pplayer);
       }
     } adjc_dir_iterate_end;
   }
   return true;
+}
+
+/* The sea steps that may be new at one tile, whose move costs were reset
+ * or which was learnt: out of it when it is in the stretch, else into it
+ * from the stretch; their ends outside go to `pending`.  FALSE when the
+ * tile itself, in the stretch, may now be worth exploring. */
+bool steps_at(empty_stretch &e, int index, const struct player *pplayer)
+{
+  int x, y;
+
+  index_to_map_pos(&x, &y, index);
+
+  const struct tile *ptile = map_get_tile(x, y);
+  const bool inside = e.tiles[static_cast<size_t>(index)];
+
+  if (inside && may_be_worth(ptile, x, y, e.radius, pplayer)) {
+    return false;
+  }
+  adjc_dir_iterate(x, y, x1, y1, dir) {
+    if (inside && ptile->move_cost[dir] == MOVE_COST_SEA) {
+      enter(e.tiles, x1, y1, pplayer);
+    }
+    if (!inside && e.tiles[static_cast<size_t>(map_pos_to_index(x1, y1))]
+        && map_get_tile(x1, y1)->move_cost[DIR_REVERSE(dir)]
+               == MOVE_COST_SEA) {
+      enter(e.tiles, x, y, pplayer);
+    }
+  } adjc_dir_iterate_end;
+  return true;
+}
+
+/* The stretch brought up to date: TRUE when it still holds nothing. */
+bool still_empty(empty_stretch &e, const struct player *pplayer)
+{
+  if (e.known_clears != map_known_clears(pplayer)) {
+    return false;
+  }
+  const int *changed = nullptr;
+  const int costs = move_costs_changed_since(e.cost_serial, &changed);
+  const int *learnt = nullptr;
+  const int known = map_known_learnt_since(pplayer, e.known_serial, &learnt);
+
+  if (costs < 0 || known < 0) {
+    return false;
+  }
+  pending.clear();
+  /* The learnt tiles first: until the steps at reset tiles are taken, only
+   * those steps add to the stretch. */
+  for (int i = 0; i < known; i++) {
+    if (e.tiles[static_cast<size_t>(learnt[i])]) {
+      /* Known when flooded, so forgotten and learnt again since. */
+      return false;
+    }
+    (void)steps_at(e, learnt[i], pplayer);
+  }
+  for (int i = 0; i < costs; i++) {
+    if (!steps_at(e, changed[i], pplayer)) {
+      return false;
+    }
+  }
+  if (!flood_on(e.tiles, e.radius, pplayer)) {
+    return false;
+  }
+  e.cost_serial = move_costs_serial();
+  e.known_serial = map_known_serial(pplayer);
+  return true;
+}
+
+/* The flood from the unit's tile into `flooded`; FALSE as soon as a
+ * flooded tile may be worth exploring. */
+bool flood_is_empty(const struct unit *punit, int radius)
+{
+  flooded.assign(static_cast<size_t>(map_num_tiles()), false);
+  pending.clear();
+
+  const int start = map_pos_to_index(punit->x, punit->y);
+
+  flooded[static_cast<size_t>(start)] = true;
+  pending.push_back(start);
+  return flood_on(flooded, radius, unit_owner(punit));
 }
 
 } // namespace

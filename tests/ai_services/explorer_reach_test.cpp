@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "ai_fixture.h"
 #include "aidata.h"
 #include "aiexplorer.h"
+#include "city.h"
 #include "explorer_reach.h"
 #include "fixture_world.h"
 #include "map.h"
@@ -60,10 +63,32 @@ public:
     map_set_continent(x, y, 0);
     reset_move_costs(x, y);
   }
+  static void make_land(int x, int y)
+  {
+    map_set_terrain(x, y, T_GRASSLAND);
+    map_set_continent(x, y, 1);
+    reset_move_costs(x, y);
+  }
+  static void know_all()
+  {
+    whole_map_iterate(x, y) {
+      map_set_known(x, y, me());
+    } whole_map_iterate_end;
+  }
   void found_city(int x, int y)
   {
     fixture_add_city(me(), x, y);
     reset_move_costs(x, y);
+  }
+  /* A city on the strip, and sea B beyond it forgotten. */
+  void city_before_unknown_sea()
+  {
+    found_city(4, 3);
+    for (int y = 0; y < 8; y++) {
+      for (int x = 5; x < 8; x++) {
+        map_clear_known(x, y, me());
+      }
+    }
   }
 
   struct unit *ship = nullptr;
@@ -97,6 +122,23 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
        [](ExplorerReachTest &t) { t.found_city(0, 3); }, true},
       {"a city on the land between the seas", nullptr,
        [](ExplorerReachTest &t) { t.found_city(4, 3); }, false},
+      {"a city between the seas once all of sea B is known",
+       [](ExplorerReachTest &) { know_all(); },
+       [](ExplorerReachTest &t) { t.found_city(4, 3); }, true},
+      {"a railroad in a coastal city of sea A",
+       [](ExplorerReachTest &t) { t.found_city(0, 3); },
+       [](ExplorerReachTest &) { map_set_special(0, 3, S_RAILROAD); }, true},
+      {"a tile of sea A becomes land", nullptr,
+       [](ExplorerReachTest &) { make_land(2, 2); }, true},
+      /* The kept stretch still holds sea B, which no ship of sea A can
+       * reach now: nothing there either. */
+      {"the strait to a known sea B closes",
+       [](ExplorerReachTest &) {
+         know_all();
+         make_ocean(4, 3);
+       },
+       [](ExplorerReachTest &) { make_land(4, 3); }, true},
+
       {"the ship sails into sea B", nullptr,
        [](ExplorerReachTest &t) { t.move_ship(6, 3); }, false},
       {"another ship of the owner in the same sea", nullptr,
@@ -133,15 +175,22 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
       /* Ships pass through the city: once the sea behind it is known, the
        * flood goes on into it and finds the unknown tiles there. */
       {"the sea beyond a coastal city is learnt",
-       [](ExplorerReachTest &t) {
-         t.found_city(4, 3);
+       [](ExplorerReachTest &t) { t.city_before_unknown_sea(); },
+       [](ExplorerReachTest &) { map_set_known(5, 3, me()); }, false},
+      {"all of the sea beyond a coastal city is learnt",
+       [](ExplorerReachTest &t) { t.city_before_unknown_sea(); },
+       [](ExplorerReachTest &) { know_all(); }, true},
+      {"part of the sea beyond a coastal city is learnt, its far side "
+       "unknown",
+       [](ExplorerReachTest &t) { t.city_before_unknown_sea(); },
+       [](ExplorerReachTest &) {
          for (int y = 0; y < 8; y++) {
            for (int x = 5; x < 8; x++) {
-             map_clear_known(x, y, me());
+             map_set_known(x, y, me());
            }
          }
        },
-       [](ExplorerReachTest &) { map_set_known(5, 3, me()); }, false},
+       false},
   };
 
   for (const change_case &c : cases) {
@@ -163,6 +212,107 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
     EXPECT_EQ(explorer_reach_is_empty(asked), kept);
     ship->owner = me()->player_no;
   }
+}
+
+/* What the explorer's own search could find: some tile it may reach by the
+ * sea steps over known tiles that it would want to go to. */
+bool explorer_finds_something(struct unit *ship)
+{
+  std::vector<bool> seen(static_cast<size_t>(map_num_tiles()), false);
+  std::vector<int> todo{map_pos_to_index(ship->x, ship->y)};
+
+  seen[static_cast<size_t>(todo[0])] = true;
+  while (!todo.empty()) {
+    int x, y;
+
+    index_to_map_pos(&x, &y, todo.back());
+    todo.pop_back();
+    if (explorer_desirable(x, y, unit_owner(ship), ship) > 0) {
+      return true;
+    }
+    const struct tile *ptile = map_get_tile(x, y);
+
+    adjc_dir_iterate(x, y, x1, y1, dir) {
+      const int index1 = map_pos_to_index(x1, y1);
+
+      if (ptile->move_cost[dir] == MOVE_COST_SEA
+          && !seen[static_cast<size_t>(index1)]
+          && map_is_known(x1, y1, unit_owner(ship))) {
+        seen[static_cast<size_t>(index1)] = true;
+        todo.push_back(index1);
+      }
+    } adjc_dir_iterate_end;
+  }
+  return false;
+}
+
+/* Long runs of changes of every kind, with the kept verdicts asked after
+ * each: a verdict of nothing is never given while the explorer could find
+ * something. */
+TEST_F(ExplorerReachTest, KeptVerdictsHoldThroughRunsOfChanges)
+{
+  int nothing = 0, something = 0;
+
+  for (unsigned int run = 0; run < 400; run++) {
+    TearDown();
+    SetUp();
+    std::mt19937 rng(run);
+
+    for (int step = 0; step < 400; step++) {
+      const int x = static_cast<int>(rng() % 10);
+      const int y = static_cast<int>(rng() % 8);
+      const bool ship_here = x == ship->x && y == ship->y;
+      const bool city_here = map_get_city(x, y) != nullptr;
+
+      switch (rng() % 8) {
+      case 0:
+        /* Under a city too: its steps towards cities beside it become sea
+         * steps. */
+        make_ocean(x, y);
+        break;
+      case 1:
+        if (!city_here && !ship_here) {
+          make_land(x, y);
+        }
+        break;
+      case 2:
+        if (!city_here && map_get_terrain(x, y) != T_OCEAN) {
+          found_city(x, y);
+        }
+        break;
+      case 3:
+        map_set_special(x, y, rng() % 2 ? S_ROAD : S_RAILROAD);
+        break;
+      case 4:
+        if (rng() % 16 == 0) {
+          map_clear_known(x, y, me());
+          break;
+        }
+        [[fallthrough]];
+      case 5:
+        map_set_known(x, y, me());
+        break;
+      case 6:
+        if (map_get_terrain(x, y) == T_OCEAN && map_is_known(x, y, me())) {
+          move_ship(x, y);
+        }
+        break;
+      default:
+        /* Several changes between two questions. */
+        continue;
+      }
+      if (explorer_reach_is_empty(ship)) {
+        nothing++;
+        ASSERT_FALSE(explorer_finds_something(ship))
+            << "run " << run << " step " << step;
+      } else {
+        something++;
+      }
+    }
+  }
+  /* Both verdicts were put to the test. */
+  EXPECT_GT(nothing, 1000);
+  EXPECT_GT(something, 1000);
 }
 
 /* A verdict of nothing means no sea tile the ship could reach is worth a
