@@ -50,6 +50,16 @@ bool is_ocean_at(int x, int y)
   return map_get_terrain(x, y) == T_OCEAN;
 }
 
+bool unknown_in_sight(int x, int y, int radius, const struct player *pplayer)
+{
+  square_iterate(x, y, radius, x1, y1) {
+    if (!tile_is_known(map_get_tile(x1, y1), pplayer)) {
+      return true;
+    }
+  } square_iterate_end;
+  return false;
+}
+
 bool manage_explorer(struct unit *punit, int depth)
 {
   struct player *pplayer = unit_owner(punit);
@@ -190,17 +200,10 @@ int explorer_desirable(int x, int y, struct player *pplayer,
   const bool hut = (!pplayer->ai.control || !ai_handicap(pplayer, H_HUTS))
                    && map_is_known(x, y, pplayer)
                    && (map_get_special(x, y) & S_HUT);
-  bool unknown_in_sight = false;
 
   /* Most tiles an explorer passes have nothing unknown in sight: they are
    * worth nothing, whatever the tests below would say. */
-  square_iterate(x, y, radius, x1, y1) {
-    if (!map_is_known(x1, y1, pplayer)) {
-      unknown_in_sight = true;
-      break;
-    }
-  } square_iterate_end;
-  if (!unknown_in_sight && !hut) {
+  if (!hut && !unknown_in_sight(x, y, radius, pplayer)) {
     return 0;
   }
 
