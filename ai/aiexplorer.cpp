@@ -50,22 +50,12 @@ bool is_ocean_at(int x, int y)
   return map_get_terrain(x, y) == T_OCEAN;
 }
 
-bool unknown_in_sight(int x, int y, int radius, const struct player *pplayer)
-{
-  square_iterate(x, y, radius, x1, y1) {
-    if (!tile_is_known(map_get_tile(x1, y1), pplayer)) {
-      return true;
-    }
-  } square_iterate_end;
-  return false;
-}
-
 bool manage_explorer(struct unit *punit, int depth)
 {
   struct player *pplayer = unit_owner(punit);
   const int unit_id = punit->id;
 
-  /* A ship that has seen all it can sail to is told so without its
+  /* An explorer that has seen all it can get to is told so without its
    * search (which would find nothing). */
   if (explorer_reach_is_empty(punit)) {
     UNIT_LOG(LOG_DEBUG, punit, "failed to explore more");
@@ -203,7 +193,7 @@ int explorer_desirable(int x, int y, struct player *pplayer,
 
   /* Most tiles an explorer passes have nothing unknown in sight: they are
    * worth nothing, whatever the tests below would say. */
-  if (!hut && !unknown_in_sight(x, y, radius, pplayer)) {
+  if (!hut && !explorer_unknown_in_sight(x, y, radius, pplayer)) {
     return 0;
   }
 

@@ -29,6 +29,15 @@
  * a fresh flood, still closed: its verdict of nothing still holds, and one
  * of "there may be" only costs the explorer its own search, which then
  * finds nothing as well.
+ *
+ * A land explorer's search steps between any two known land tiles, and
+ * onto the sea only where a boat of the owner or an ally has room (and on
+ * from there).  Its flood takes every step between known land tiles and
+ * keeps the known sea tiles beside the land as the shore: with no such
+ * boat on the shore, the search stays on the flooded land, where only a
+ * tile without a city is worth anything.  Boats come and go, so the shore
+ * is looked at each time; the land is kept as the sea is, every step
+ * between two land tiles going both ways.
  */
 #include "explorer_reach.h"
 
@@ -46,56 +55,105 @@ namespace {
 
 struct empty_stretch {
   int owner;
-  int radius;                /* the ships' sight */
+  int radius;                /* the explorers' sight */
+  bool land;                 /* of land units, else of ships */
   unsigned int cost_serial;  /* move_costs_serial () when last valid */
   unsigned int known_serial; /* map_known_serial () of the owner, too */
   unsigned int known_clears; /* map_known_clears () of the owner */
   std::vector<bool> tiles;   /* by map index: flooded */
+  /* Of land units: the known sea tiles on or next to the stretch, where a
+   * boat could take them on (some may be land by now). */
+  std::vector<int> shore;
+  std::vector<bool> on_shore; /* by map index */
 };
 
 std::vector<empty_stretch> kept;
 /* More stretches than this are dropped all at once. */
 constexpr size_t kMaxKept = 512;
 
-std::vector<bool> flooded;
+/* The stretch being flooded or brought up to date, and its tiles still to
+ * be taken on from. */
+empty_stretch flood;
 std::vector<int> pending;
 
-/* A tile of the flood that may be worth exploring to the ship. */
-bool may_be_worth(const struct tile *ptile, int x, int y, int radius,
-                  const struct player *pplayer)
+/* A tile of the flood that may be worth exploring: to a ship only sea, to
+ * a land unit only land, never a city. */
+bool may_be_worth(const empty_stretch &e, const struct tile *ptile, int x,
+                  int y, const struct player *pplayer)
 {
-  if (ptile->terrain != T_OCEAN || ptile->city || ptile->continent != 0) {
+  if (ptile->city) {
     return false;
   }
-  if (tile_has_special(ptile, S_HUT)) {
-    return true;
+  if (!e.land && (ptile->terrain != T_OCEAN || ptile->continent != 0)) {
+    return false;
   }
-  square_iterate(x, y, radius, x1, y1) {
-    if (!tile_is_known(map_get_tile(x1, y1), pplayer)) {
-      return true;
-    }
-  } square_iterate_end;
-  return false;
+  if (e.land && ptile->terrain == T_OCEAN) {
+    return false;
+  }
+  return tile_has_special(ptile, S_HUT)
+         || explorer_unknown_in_sight(x, y, e.radius, pplayer);
 }
 
-/* Into `tiles` and `pending`: the tile, when it is known and not in
- * `tiles` yet. */
-void enter(std::vector<bool> &tiles, int x, int y,
-           const struct player *pplayer)
+void add_to_shore(empty_stretch &e, int index)
+{
+  if (!e.on_shore[static_cast<size_t>(index)]) {
+    e.on_shore[static_cast<size_t>(index)] = true;
+    e.shore.push_back(index);
+  }
+}
+
+/* Into the stretch and `pending`: the tile, when it is known, not in the
+ * stretch yet and (for land units) land; a known sea tile goes to the
+ * shore of land units instead. */
+void enter(empty_stretch &e, int x, int y, const struct player *pplayer)
 {
   const int index = map_pos_to_index(x, y);
+  const struct tile *ptile = map_get_tile(x, y);
 
-  if (!tiles[static_cast<size_t>(index)]
-      && tile_is_known(map_get_tile(x, y), pplayer)) {
-    tiles[static_cast<size_t>(index)] = true;
-    pending.push_back(index);
+  if (e.tiles[static_cast<size_t>(index)] || !tile_is_known(ptile, pplayer)) {
+    return;
   }
+  if (e.land && ptile->terrain == T_OCEAN) {
+    add_to_shore(e, index);
+    return;
+  }
+  e.tiles[static_cast<size_t>(index)] = true;
+  pending.push_back(index);
 }
 
-/* The flood on from the tiles in `pending` (already in `tiles`) over the
- * sea steps; FALSE as soon as a flooded tile may be worth exploring. */
-bool flood_on(std::vector<bool> &tiles, int radius,
-              const struct player *pplayer)
+/* The steps out of a tile of the stretch: sea steps for ships, every step
+ * for land units (their boats are looked at on the shore). */
+void steps_out(empty_stretch &e, int x, int y, const struct player *pplayer)
+{
+  const struct tile *ptile = map_get_tile(x, y);
+
+  if (e.land && ptile->terrain == T_OCEAN) {
+    /* Land once: a land unit gets here only on a boat. */
+    add_to_shore(e, map_pos_to_index(x, y));
+    return;
+  }
+  adjc_dir_iterate(x, y, x1, y1, dir) {
+    if (e.land || ptile->move_cost[dir] == MOVE_COST_SEA) {
+      enter(e, x1, y1, pplayer);
+    }
+  } adjc_dir_iterate_end;
+}
+
+/* TRUE when a step of the kind the stretch follows leads from the
+ * neighbour (x1, y1), in the stretch, into (x, y). */
+bool step_in(const empty_stretch &e, int x1, int y1, int dir_from_tile)
+{
+  if (!e.tiles[static_cast<size_t>(map_pos_to_index(x1, y1))]) {
+    return false;
+  }
+  return e.land
+         || map_get_tile(x1, y1)->move_cost[DIR_REVERSE(dir_from_tile)]
+                == MOVE_COST_SEA;
+}
+
+/* The flood on from the tiles in `pending` (already in the stretch);
+ * FALSE as soon as a flooded tile may be worth exploring. */
+bool flood_on(empty_stretch &e, const struct player *pplayer)
 {
   /* Nearest first: a ship with something to explore close by learns so
    * after a few tiles. */
@@ -104,45 +162,35 @@ bool flood_on(std::vector<bool> &tiles, int radius,
     int x, y;
 
     index_to_map_pos(&x, &y, index);
-
-    const struct tile *ptile = map_get_tile(x, y);
-
-    if (may_be_worth(ptile, x, y, radius, pplayer)) {
+    if (may_be_worth(e, map_get_tile(x, y), x, y, pplayer)) {
       return false;
     }
-    adjc_dir_iterate(x, y, x1, y1, dir) {
-      if (ptile->move_cost[dir] == MOVE_COST_SEA) {
-        enter(tiles, x1, y1, pplayer);
-      }
-    } adjc_dir_iterate_end;
+    steps_out(e, x, y, pplayer);
   }
   return true;
 }
 
-/* The sea steps that may be new at one tile, whose move costs were reset
- * or which was learnt: out of it when it is in the stretch, else into it
- * from the stretch; their ends outside go to `pending`.  FALSE when the
- * tile itself, in the stretch, may now be worth exploring. */
+/* The steps that may be new at one tile, whose move costs were reset or
+ * which was learnt: out of it when it is in the stretch, else into it from
+ * the stretch; their ends outside go to `pending`.  FALSE when the tile
+ * itself, in the stretch, may now be worth exploring. */
 bool steps_at(empty_stretch &e, int index, const struct player *pplayer)
 {
   int x, y;
 
   index_to_map_pos(&x, &y, index);
 
-  const struct tile *ptile = map_get_tile(x, y);
-  const bool inside = e.tiles[static_cast<size_t>(index)];
-
-  if (inside && may_be_worth(ptile, x, y, e.radius, pplayer)) {
-    return false;
+  if (e.tiles[static_cast<size_t>(index)]) {
+    if (may_be_worth(e, map_get_tile(x, y), x, y, pplayer)) {
+      return false;
+    }
+    steps_out(e, x, y, pplayer);
+    return true;
   }
   adjc_dir_iterate(x, y, x1, y1, dir) {
-    if (inside && ptile->move_cost[dir] == MOVE_COST_SEA) {
-      enter(e.tiles, x1, y1, pplayer);
-    }
-    if (!inside && e.tiles[static_cast<size_t>(map_pos_to_index(x1, y1))]
-        && map_get_tile(x1, y1)->move_cost[DIR_REVERSE(dir)]
-               == MOVE_COST_SEA) {
-      enter(e.tiles, x, y, pplayer);
+    if (step_in(e, x1, y1, dir)) {
+      enter(e, x, y, pplayer);
+      break;
     }
   } adjc_dir_iterate_end;
   return true;
@@ -177,7 +225,7 @@ bool still_empty(empty_stretch &e, const struct player *pplayer)
       return false;
     }
   }
-  if (!flood_on(e.tiles, e.radius, pplayer)) {
+  if (!flood_on(e, pplayer)) {
     return false;
   }
   e.cost_serial = move_costs_serial();
@@ -185,25 +233,60 @@ bool still_empty(empty_stretch &e, const struct player *pplayer)
   return true;
 }
 
-/* The flood from the unit's tile into `flooded`; FALSE as soon as a
- * flooded tile may be worth exploring. */
-bool flood_is_empty(const struct unit *punit, int radius)
+/* TRUE when a boat on the shore could take a land unit of the owner on. */
+bool boat_on_shore(const empty_stretch &e, const struct player *pplayer)
 {
-  flooded.assign(static_cast<size_t>(map_num_tiles()), false);
+  for (const int index : e.shore) {
+    const struct tile *ptile = map.tiles + index;
+    int x, y;
+
+    if (ptile->terrain != T_OCEAN || unit_list_size(&ptile->units) == 0) {
+      continue;
+    }
+    index_to_map_pos(&x, &y, index);
+    if (ground_unit_transporter_capacity(x, y, pplayer) > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* The flood from the unit's tile into `flood`; FALSE as soon as a flooded
+ * tile may be worth exploring. */
+bool flood_is_empty(const struct unit *punit, int radius, bool land)
+{
+  const struct player *pplayer = unit_owner(punit);
+  const size_t tiles = static_cast<size_t>(map_num_tiles());
+
+  flood.owner = punit->owner;
+  flood.radius = radius;
+  flood.land = land;
+  flood.cost_serial = move_costs_serial();
+  flood.known_serial = map_known_serial(pplayer);
+  flood.known_clears = map_known_clears(pplayer);
+  flood.tiles.assign(tiles, false);
+  flood.shore.clear();
+  flood.on_shore.assign(land ? tiles : 0, false);
   pending.clear();
 
   const int start = map_pos_to_index(punit->x, punit->y);
 
-  flooded[static_cast<size_t>(start)] = true;
+  flood.tiles[static_cast<size_t>(start)] = true;
   pending.push_back(start);
-  return flood_on(flooded, radius, unit_owner(punit));
+  return flood_on(flood, pplayer);
 }
 
 } // namespace
 
 bool explorer_reach_is_empty(const struct unit *punit)
 {
-  if (!is_sailing_unit(punit)) {
+  const bool land = is_ground_unit(punit);
+
+  if (!land && !is_sailing_unit(punit)) {
+    return false;
+  }
+  if (land && map_get_terrain(punit->x, punit->y) == T_OCEAN) {
+    /* On a boat. */
     return false;
   }
   const struct player *pplayer = unit_owner(punit);
@@ -214,28 +297,39 @@ bool explorer_reach_is_empty(const struct unit *punit)
   for (size_t i = 0; i < kept.size();) {
     empty_stretch &e = kept[i];
 
-    if (e.owner != punit->owner || e.radius != radius
+    if (e.owner != punit->owner || e.radius != radius || e.land != land
         || e.tiles.size() != static_cast<size_t>(map_num_tiles())
         || !e.tiles[here]) {
       i++;
       continue;
     }
     if (still_empty(e, pplayer)) {
-      return true;
+      return !land || !boat_on_shore(e, pplayer);
     }
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  if (!flood_is_empty(punit, radius)) {
+  if (!flood_is_empty(punit, radius, land)) {
     return false;
   }
   if (kept.size() >= kMaxKept) {
     kept.clear();
   }
-  kept.push_back({punit->owner, radius, move_costs_serial(),
-                  map_known_serial(pplayer), map_known_clears(pplayer),
-                  std::move(flooded)});
-  flooded.clear();
-  return true;
+  kept.push_back(std::move(flood));
+  flood = empty_stretch{};
+  const empty_stretch &e = kept.back();
+
+  return !land || !boat_on_shore(e, pplayer);
+}
+
+bool explorer_unknown_in_sight(int x, int y, int radius,
+                               const struct player *pplayer)
+{
+  square_iterate(x, y, radius, x1, y1) {
+    if (!tile_is_known(map_get_tile(x1, y1), pplayer)) {
+      return true;
+    }
+  } square_iterate_end;
+  return false;
 }
 
 void explorer_reach_forget(void)

@@ -14,6 +14,8 @@
 #include "map.h"
 #include "maphand.h"
 #include "movement.h"
+#include "path_finding.h"
+#include "pf_tools.h"
 #include "terrain.h"
 #include "unit.h"
 #include "unittype.h"
@@ -28,6 +30,9 @@ protected:
   void SetUp() override
   {
     AiWorldTest::SetUp();
+    players_iterate(pplayer) {
+      player_map_allocate(pplayer);
+    } players_iterate_end;
     explorer_reach_forget();
     get_unit_type(FX_UNIT_GALLEY)->vision_range = 1;
     fixture_fill_terrain(1, 2, 3, 4, T_OCEAN);
@@ -45,17 +50,21 @@ protected:
   void TearDown() override
   {
     explorer_reach_forget();
+    players_iterate(pplayer) {
+      player_map_free(pplayer);
+    } players_iterate_end;
     AiWorldTest::TearDown();
   }
 
 public:
-  void move_ship(int x, int y)
+  static void move_unit(struct unit *punit, int x, int y)
   {
-    unit_list_unlink(&map_get_tile(ship->x, ship->y)->units, ship);
-    ship->x = x;
-    ship->y = y;
-    unit_list_insert(&map_get_tile(x, y)->units, ship);
+    unit_list_unlink(&map_get_tile(punit->x, punit->y)->units, punit);
+    punit->x = x;
+    punit->y = y;
+    unit_list_insert(&map_get_tile(x, y)->units, punit);
   }
+  void move_ship(int x, int y) { move_unit(ship, x, y); }
   /* As the server makes land into sea or founds a city there. */
   static void make_ocean(int x, int y)
   {
@@ -91,8 +100,25 @@ public:
     }
   }
 
+  /* A first verdict of nothing for `first`, the change, and the verdict
+   * for `asked` then; a fresh flood agrees with the kept verdict. */
+  void verdict_after(struct unit *first,
+                     const std::function<void(ExplorerReachTest &)> &change,
+                     bool empty_after)
+  {
+    ASSERT_TRUE(explorer_reach_is_empty(first));
+    if (change) {
+      change(*this);
+    }
+    EXPECT_EQ(explorer_reach_is_empty(asked), empty_after);
+    const bool kept = explorer_reach_is_empty(asked);
+
+    explorer_reach_forget();
+    EXPECT_EQ(explorer_reach_is_empty(asked), kept);
+  }
+
   struct unit *ship = nullptr;
-  struct unit *asked = nullptr; /* the ship asked after the change */
+  struct unit *asked = nullptr; /* the unit asked after the change */
 };
 
 /* Each change after a verdict of nothing, and the verdict asked again. */
@@ -200,50 +226,35 @@ TEST_F(ExplorerReachTest, VerdictFollowsTheMapAndTheShip)
     if (c.before) {
       c.before(*this);
     }
-    ASSERT_TRUE(explorer_reach_is_empty(ship));
-    if (c.change) {
-      c.change(*this);
-    }
-    EXPECT_EQ(explorer_reach_is_empty(asked), c.empty_after);
-    /* A fresh flood agrees with the kept verdict. */
-    const bool kept = explorer_reach_is_empty(asked);
-
-    explorer_reach_forget();
-    EXPECT_EQ(explorer_reach_is_empty(asked), kept);
+    verdict_after(ship, c.change, c.empty_after);
     ship->owner = me()->player_no;
   }
 }
 
-/* What the explorer's own search could find: some tile it may reach by the
- * sea steps over known tiles that it would want to go to. */
-bool explorer_finds_something(struct unit *ship)
+/* What the explorer's own search could find: some known tile it may
+ * reach that it would want to go to. */
+bool explorer_finds_something(struct unit *explorer)
 {
-  std::vector<bool> seen(static_cast<size_t>(map_num_tiles()), false);
-  std::vector<int> todo{map_pos_to_index(ship->x, ship->y)};
+  struct pf_parameter parameter;
 
-  seen[static_cast<size_t>(todo[0])] = true;
-  while (!todo.empty()) {
-    int x, y;
+  pft_fill_default_parameter(&parameter);
+  pft_fill_unit_parameter(&parameter, explorer);
+  parameter.get_TB = no_fights_or_unknown;
+  parameter.omniscience = false;
 
-    index_to_map_pos(&x, &y, todo.back());
-    todo.pop_back();
-    if (explorer_desirable(x, y, unit_owner(ship), ship) > 0) {
-      return true;
-    }
-    const struct tile *ptile = map_get_tile(x, y);
+  struct pf_map *search = pf_create_map(&parameter);
+  bool found = false;
 
-    adjc_dir_iterate(x, y, x1, y1, dir) {
-      const int index1 = map_pos_to_index(x1, y1);
+  while (!found && pf_next(search)) {
+    struct pf_position pos;
 
-      if (ptile->move_cost[dir] == MOVE_COST_SEA
-          && !seen[static_cast<size_t>(index1)]
-          && map_is_known(x1, y1, unit_owner(ship))) {
-        seen[static_cast<size_t>(index1)] = true;
-        todo.push_back(index1);
-      }
-    } adjc_dir_iterate_end;
+    pf_next_get_position(search, &pos);
+    found = map_is_known(pos.x, pos.y, unit_owner(explorer))
+            && explorer_desirable(pos.x, pos.y, unit_owner(explorer), explorer)
+                   > 0;
   }
-  return false;
+  pf_destroy_map(search);
+  return found;
 }
 
 /* Long runs of changes of every kind, with the kept verdicts asked after
@@ -257,6 +268,8 @@ TEST_F(ExplorerReachTest, KeptVerdictsHoldThroughRunsOfChanges)
     TearDown();
     SetUp();
     std::mt19937 rng(run);
+    struct unit *scout = fixture_add_unit(me(), FX_UNIT_EXPLORER, 0, 0);
+    struct unit *boat = fixture_add_unit(me(), FX_UNIT_GALLEY, 9, 3);
 
     for (int step = 0; step < 400; step++) {
       const int x = static_cast<int>(rng() % 10);
@@ -294,19 +307,29 @@ TEST_F(ExplorerReachTest, KeptVerdictsHoldThroughRunsOfChanges)
         break;
       case 6:
         if (map_get_terrain(x, y) == T_OCEAN && map_is_known(x, y, me())) {
-          move_ship(x, y);
+          move_unit(rng() % 2 ? ship : boat, x, y);
+        } else if (map_get_terrain(x, y) != T_OCEAN) {
+          move_unit(scout, x, y);
         }
         break;
       default:
         /* Several changes between two questions. */
         continue;
       }
-      if (explorer_reach_is_empty(ship)) {
-        nothing++;
-        ASSERT_FALSE(explorer_finds_something(ship))
-            << "run " << run << " step " << step;
-      } else {
-        something++;
+      for (struct unit *explorer : {ship, scout}) {
+        if (map_get_terrain(explorer->x, explorer->y) != T_OCEAN
+            && !is_ground_unit(explorer)) {
+          /* A ship left on land. */
+          continue;
+        }
+        if (explorer_reach_is_empty(explorer)) {
+          nothing++;
+          ASSERT_FALSE(explorer_finds_something(explorer))
+              << unit_type(explorer)->name << " run " << run << " step "
+              << step;
+        } else {
+          something++;
+        }
       }
     }
   }
@@ -329,10 +352,73 @@ TEST_F(ExplorerReachTest, NothingMeansTheExplorerFindsNothing)
   EXPECT_EQ(ship->x, 2);
   EXPECT_EQ(ship->y, 3);
 
-  /* Land units are never judged here. */
+  /* The land reaches the unknown tiles at x 8. */
   struct unit *scout = fixture_add_unit(me(), FX_UNIT_EXPLORER, 0, 3);
 
   EXPECT_FALSE(explorer_reach_is_empty(scout));
+}
+
+/* A land explorer's verdict with everything known but what a case
+ * forgets, after a first verdict of nothing and each change. */
+TEST_F(ExplorerReachTest, LandVerdictFollowsTheLandAndTheBoats)
+{
+  struct land_case {
+    const char *what;
+    std::function<void(ExplorerReachTest &)> change;
+    bool empty_after;
+  };
+  const land_case cases[] = {
+      {"nothing changes", nullptr, true},
+      {"a land tile is forgotten",
+       [](ExplorerReachTest &) { map_clear_known(9, 7, me()); }, false},
+      {"a boat of the owner comes beside the coast",
+       [](ExplorerReachTest &t) { t.move_ship(1, 2); }, false},
+      {"a boat of the owner stays out at sea",
+       [](ExplorerReachTest &t) { t.move_ship(2, 4); }, true},
+      {"an ally's boat comes beside the coast",
+       [](ExplorerReachTest &) {
+         fixture_add_unit(friend_(), FX_UNIT_GALLEY, 1, 2);
+       },
+       false},
+      {"an enemy's boat comes beside the coast",
+       [](ExplorerReachTest &) {
+         fixture_add_unit(enemy(), FX_UNIT_GALLEY, 1, 2);
+       },
+       true},
+      {"a full boat comes beside the coast",
+       [](ExplorerReachTest &t) {
+         t.move_ship(1, 2);
+         fixture_add_unit(me(), FX_UNIT_WARRIORS, 1, 2);
+         fixture_add_unit(me(), FX_UNIT_WARRIORS, 1, 2);
+       },
+       true},
+      {"the explorer boards a boat",
+       [](ExplorerReachTest &t) { move_unit(t.asked, 2, 3); }, false},
+      {"a road, a city and a new coast",
+       [](ExplorerReachTest &t) {
+         map_set_special(0, 7, S_ROAD);
+         t.found_city(9, 0);
+         make_ocean(0, 7);
+       },
+       true},
+      {"a new coast with a boat of the owner on it",
+       [](ExplorerReachTest &t) {
+         make_ocean(0, 7);
+         t.move_ship(0, 7);
+       },
+       false},
+      {"new land beside the boat out at sea",
+       [](ExplorerReachTest &) { make_land(2, 2); }, false},
+  };
+
+  for (const land_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    know_all();
+    asked = fixture_add_unit(me(), FX_UNIT_EXPLORER, 0, 0);
+    verdict_after(asked, c.change, c.empty_after);
+  }
 }
 
 } // namespace
