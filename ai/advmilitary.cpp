@@ -654,12 +654,43 @@ int assess_danger_with(struct city *pcity, const danger_enemies &dangerous)
   return urgency;
 }
 
+/* The enemies of the player whose cities choose their builds, read at
+ * the first assessment (see begin_danger_records). */
+struct kept_danger {
+  int player_no = -1; /* -1: none kept now */
+  bool made = false;
+  danger_enemies enemies;
+} kept_danger_enemies;
+
 } // namespace
+
+void begin_danger_records(struct player *pplayer)
+{
+  kept_danger_enemies.player_no = pplayer->player_no;
+  kept_danger_enemies.made = false;
+  kept_danger_enemies.enemies = danger_enemies();
+}
+
+void end_danger_records(void)
+{
+  kept_danger_enemies.player_no = -1;
+  kept_danger_enemies.made = false;
+  kept_danger_enemies.enemies = danger_enemies();
+}
 
 int assess_danger(struct city *pcity)
 {
-  return assess_danger_with(pcity,
-                            danger_enemies_of(city_owner(pcity), false));
+  struct player *owner = city_owner(pcity);
+
+  if (kept_danger_enemies.player_no != owner->player_no) {
+    return assess_danger_with(pcity, danger_enemies_of(owner, false));
+  }
+  if (!kept_danger_enemies.made) {
+    kept_danger_enemies.enemies =
+        danger_enemies_of(owner, city_list_size(&owner->cities) > 1);
+    kept_danger_enemies.made = true;
+  }
+  return assess_danger_with(pcity, kept_danger_enemies.enemies);
 }
 
 void assess_danger_player(struct player *pplayer)
@@ -1008,7 +1039,7 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
     const int move_time = turns_to_enemy_city(myunit->type, acity, move_rate,
                                               go_by_boat, ferryboat, boattype);
 
-    def_type = ai_choose_defender_versus(acity, myunit->type);
+    def_type = target_defender_versus(acity, myunit->type);
     int vuln = 0;
 
     if (move_time > 1 && def_type >= 0 && def_type < U_LAST
@@ -1019,7 +1050,7 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
       benefit = get_unit_type(def_type)->build_cost;
     }
 
-    struct unit *pdef = get_defender(myunit, x, y);
+    struct unit *pdef = target_defender(myunit, x, y);
 
     if (pdef) {
       const int m = unittype_def_rating_sq(myunit->type, pdef->type, x, y,
@@ -1038,7 +1069,7 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
       benefit += 40;
     }
   } else {
-    struct unit *pdef = get_defender(myunit, x, y);
+    struct unit *pdef = target_defender(myunit, x, y);
 
     if (!pdef) {
       return;

@@ -667,14 +667,18 @@ void ai_manage_cities(struct player *pplayer)
 
   ai_manage_buildings(pplayer);
 
-  /* Nothing here moves a unit or changes a city. */
+  /* Nothing here moves, makes or destroys a unit, changes a city, a tile,
+   * an advance or a diplomatic state: only the computer player's own
+   * records of its cities and its research wants change. */
   begin_virtual_target_records(pplayer);
+  begin_danger_records(pplayer);
   city_list_iterate(pplayer->cities, pcity) {
     military_advisor_choose_build(pplayer, pcity, &pcity->ai.choice);
     establish_city_distances(pplayer, pcity);
     contemplate_terrain_improvements(pcity);
     contemplate_new_city(pcity);
   } city_list_iterate_end;
+  end_danger_records();
   end_virtual_target_records();
 
   city_list_iterate(pplayer->cities, pcity) {

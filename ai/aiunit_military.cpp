@@ -6,6 +6,7 @@
  */
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "aicity.h"
@@ -354,6 +355,29 @@ struct added_attack {
   int city_id;
   int attack, bcost;
 };
+/* Everything get_defender reads of the attacker, and the tile. */
+struct defender_key {
+  int index, type, hp, moves_left;
+  bool veteran;
+
+  bool operator==(const defender_key &o) const
+  {
+    return index == o.index && type == o.type && hp == o.hp
+           && moves_left == o.moves_left && veteran == o.veteran;
+  }
+};
+struct defender_key_hash {
+  size_t operator()(const defender_key &k) const
+  {
+    unsigned long long h = static_cast<unsigned int>(k.index);
+
+    h = h * 1000003ULL + static_cast<unsigned int>(k.type);
+    h = h * 1000003ULL + static_cast<unsigned int>(k.hp);
+    h = h * 1000003ULL + static_cast<unsigned int>(k.moves_left);
+    h = h * 2ULL + (k.veteran ? 1 : 0);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
 struct virtual_targets {
   int player_no = -1; /* -1: no records kept now */
   bool made = false;
@@ -361,6 +385,19 @@ struct virtual_targets {
   std::vector<target_record> targets;
   /* What attackers heading for other cities added to those. */
   std::vector<added_attack> added;
+  /* get_defender's answers; no unit is destroyed while they are kept. */
+  std::unordered_map<defender_key, struct unit *, defender_key_hash> defenders;
+  /* ai_choose_defender_versus by city id and attacker type. */
+  std::unordered_map<unsigned long long, int> defender_types;
+
+  void clear()
+  {
+    made = false;
+    targets.clear();
+    added.clear();
+    defenders.clear();
+    defender_types.clear();
+  }
 } kept_targets;
 
 /* The part of our military units in the records of the cities they go
@@ -481,17 +518,84 @@ void make_target_records(struct player *pplayer, struct unit *punit)
 void begin_virtual_target_records(struct player *pplayer)
 {
   kept_targets.player_no = pplayer->player_no;
-  kept_targets.made = false;
-  kept_targets.targets.clear();
-  kept_targets.added.clear();
+  kept_targets.clear();
 }
 
 void end_virtual_target_records(void)
 {
   kept_targets.player_no = -1;
-  kept_targets.made = false;
-  kept_targets.targets.clear();
-  kept_targets.added.clear();
+  kept_targets.clear();
+}
+
+struct unit *target_defender(const struct unit *attacker, int x, int y)
+{
+  if (kept_targets.player_no == -1) {
+    return get_defender(attacker, x, y);
+  }
+  const defender_key key = {map_pos_to_index(x, y), attacker->type,
+                            attacker->hp, attacker->moves_left,
+                            attacker->veteran};
+  const auto found = kept_targets.defenders.find(key);
+
+  if (found != kept_targets.defenders.end()) {
+    return found->second;
+  }
+  struct unit *pdefender = get_defender(attacker, x, y);
+
+  /* A tile whose units cannot defend is logged each time it is asked. */
+  if (pdefender || unit_list_size(&map_get_tile(x, y)->units) == 0) {
+    kept_targets.defenders.emplace(key, pdefender);
+  }
+  return pdefender;
+}
+
+int target_defender_versus(struct city *acity, int attacker_type)
+{
+  if (kept_targets.player_no == -1) {
+    return ai_choose_defender_versus(acity, attacker_type);
+  }
+  const unsigned long long key =
+      static_cast<unsigned long long>(static_cast<unsigned int>(acity->id))
+          << 32
+      | static_cast<unsigned int>(attacker_type);
+  const auto found = kept_targets.defender_types.find(key);
+
+  if (found != kept_targets.defender_types.end()) {
+    return found->second;
+  }
+  const int type = ai_choose_defender_versus(acity, attacker_type);
+
+  kept_targets.defender_types.emplace(key, type);
+  return type;
+}
+
+land_goto_sanity::land_goto_sanity(struct unit *punit)
+    : punit_(punit), own_(map_get_continent(punit->x, punit->y))
+{
+  adjc_iterate(punit->x, punit->y, x1, y1) {
+    adjacent_.push_back(map_get_continent(x1, y1));
+  } adjc_iterate_end;
+}
+
+bool land_goto_sanity::sane(int x, int y) const
+{
+  if (same_pos(punit_->x, punit_->y, x, y)) {
+    return true;
+  }
+  if (map_get_terrain(x, y) == T_OCEAN) {
+    return goto_is_sane(punit_, x, y, true);
+  }
+  const int continent = map_get_continent(x, y);
+
+  if (continent == own_) {
+    return true;
+  }
+  for (int c : adjacent_) {
+    if (c == continent) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
@@ -547,6 +651,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       && is_at_coast(punit->x, punit->y)) {
     harbor = true;
   }
+  const land_goto_sanity land_goto(punit);
 
   players_iterate(aplayer) {
     if (!is_target_player(punit, pplayer, aplayer)) {
@@ -557,8 +662,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       bool go_by_boat = false;
 
       if (is_ground_unit(punit)) {
-        go_by_boat = !goto_is_sane(punit, acity->x, acity->y, true)
-                     || warmap.cost[index] >= maxd;
+        go_by_boat =
+            !land_goto.sane(acity->x, acity->y) || warmap.cost[index] >= maxd;
       }
       if (unit_flag(punit, F_NO_LAND_ATTACK)
           && !is_at_coast(acity->x, acity->y)) {
@@ -581,7 +686,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
         continue;
       }
 
-      struct unit *pdefender = get_defender(punit, acity->x, acity->y);
+      struct unit *pdefender = target_defender(punit, acity->x, acity->y);
       int vuln = 0;
       int benefit = 0;
 
@@ -594,7 +699,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           punit->type, acity, move_rate, go_by_boat, ferryboat, boat_type);
 
       if (move_time > 1) {
-        const int def_type = ai_choose_defender_versus(acity, punit->type);
+        const int def_type = target_defender_versus(acity, punit->type);
 
         if (def_type >= 0 && def_type < U_LAST && unit_type_exists(def_type)) {
           const int v = unittype_def_rating_sq(
@@ -699,7 +804,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
         continue;
       }
       if (!can_unit_attack_all_at_tile(punit, aunit->x, aunit->y)
-          || get_defender(punit, aunit->x, aunit->y) != aunit) {
+          || target_defender(punit, aunit->x, aunit->y) != aunit) {
         continue;
       }
       const int index = map_pos_to_index(aunit->x, aunit->y);
