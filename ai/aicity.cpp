@@ -56,21 +56,33 @@ void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
   ai_choose_role_unit(pplayer, pcity, choice, L_FERRYBOAT, choice->want);
 }
 
-int ai_choose_defender_versus(struct city *pcity, int attacker_type)
+int ai_defender_candidates(struct city *pcity, int (&types)[U_LAST + 1])
 {
-  int best = 0;
-  int best_defense = -1;
-  int best_cost = 0;
+  int count = 0;
 
   for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
     const int type = simple_ai_types[i];
     const struct unit_type *ptype = get_unit_type(type);
 
-    if (!can_build_unit(pcity, type)
-        || (ptype->move_type != LAND_MOVING
-            && ptype->move_type != SEA_MOVING)) {
-      continue;
+    if (can_build_unit(pcity, type)
+        && (ptype->move_type == LAND_MOVING
+            || ptype->move_type == SEA_MOVING)) {
+      types[count++] = type;
     }
+  }
+  return count;
+}
+
+int ai_choose_defender_among(struct city *pcity, const int *types, int count,
+                             int attacker_type)
+{
+  int best = 0;
+  int best_defense = -1;
+  int best_cost = 0;
+
+  for (int i = 0; i < count; i++) {
+    const int type = types[i];
+    const struct unit_type *ptype = get_unit_type(type);
     const int defense = get_virtual_defense_power(
         attacker_type, type, pcity->x, pcity->y, false, false);
 
@@ -82,6 +94,14 @@ int ai_choose_defender_versus(struct city *pcity, int attacker_type)
     }
   }
   return best;
+}
+
+int ai_choose_defender_versus(struct city *pcity, int attacker_type)
+{
+  int types[U_LAST + 1];
+  const int count = ai_defender_candidates(pcity, types);
+
+  return ai_choose_defender_among(pcity, types, count, attacker_type);
 }
 
 namespace {

@@ -119,6 +119,9 @@ void end_virtual_target_records(void);
  * the attacker's type. */
 struct unit *target_defender(const struct unit *attacker, int x, int y);
 int target_defender_versus(struct city *acity, int attacker_type);
+/* can_unit_attack_all_at_tile, kept by the tile, the attacker's type and
+ * the terrain it attacks from. */
+bool target_attackable(const struct unit *punit, int x, int y);
 /* The rampage: attacks, free cities and huts within this turn's reach. */
 bool is_my_turn(struct unit *punit, struct unit *pdef);
 int ai_rampage_want(struct unit *punit, int x, int y);

@@ -387,8 +387,13 @@ struct virtual_targets {
   std::vector<added_attack> added;
   /* get_defender's answers; no unit is destroyed while they are kept. */
   std::unordered_map<defender_key, struct unit *, defender_key_hash> defenders;
-  /* ai_choose_defender_versus by city id and attacker type. */
+  /* ai_choose_defender_versus by city id and attacker type, and the
+   * types each city can build that it chooses from. */
   std::unordered_map<unsigned long long, int> defender_types;
+  std::unordered_map<int, std::vector<int>> defender_candidates;
+  /* can_unit_attack_all_at_tile by the tile, the attacker's type and the
+   * terrain it attacks from. */
+  std::unordered_map<unsigned long long, bool> attackable;
 
   void clear()
   {
@@ -397,6 +402,8 @@ struct virtual_targets {
     added.clear();
     defenders.clear();
     defender_types.clear();
+    defender_candidates.clear();
+    attackable.clear();
   }
 } kept_targets;
 
@@ -563,10 +570,48 @@ int target_defender_versus(struct city *acity, int attacker_type)
   if (found != kept_targets.defender_types.end()) {
     return found->second;
   }
-  const int type = ai_choose_defender_versus(acity, attacker_type);
+  auto candidates = kept_targets.defender_candidates.find(acity->id);
+
+  if (candidates == kept_targets.defender_candidates.end()) {
+    int types[U_LAST + 1];
+    const int count = ai_defender_candidates(acity, types);
+
+    candidates =
+        kept_targets.defender_candidates
+            .emplace(acity->id, std::vector<int>(types, types + count))
+            .first;
+  }
+  const int type = ai_choose_defender_among(
+      acity, candidates->second.data(),
+      static_cast<int>(candidates->second.size()), attacker_type);
 
   kept_targets.defender_types.emplace(key, type);
   return type;
+}
+
+bool target_attackable(const struct unit *punit, int x, int y)
+{
+  if (kept_targets.player_no == -1) {
+    return can_unit_attack_all_at_tile(punit, x, y);
+  }
+  const unsigned long long key =
+      static_cast<unsigned long long>(
+          static_cast<unsigned int>(map_pos_to_index(x, y)))
+          << 32
+      | static_cast<unsigned long long>(static_cast<unsigned int>(punit->type)
+                                        & 0xffffu)
+            << 16
+      | (static_cast<unsigned int>(map_get_terrain(punit->x, punit->y))
+         & 0xffffu);
+  const auto found = kept_targets.attackable.find(key);
+
+  if (found != kept_targets.attackable.end()) {
+    return found->second;
+  }
+  const bool attackable = can_unit_attack_all_at_tile(punit, x, y);
+
+  kept_targets.attackable.emplace(key, attackable);
+  return attackable;
 }
 
 land_goto_sanity::land_goto_sanity(struct unit *punit)
@@ -652,6 +697,13 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
     harbor = true;
   }
   const land_goto_sanity land_goto(punit);
+  /* What the loops ask of the unit and the player again and again. */
+  const bool ground = is_ground_unit(punit);
+  const bool sailing = is_sailing_unit(punit);
+  const bool land_military = is_land_or_heli_military(punit);
+  const bool no_land_attack = unit_flag(punit, F_NO_LAND_ATTACK);
+  const bool marines = unit_flag(punit, F_MARINES);
+  const bool known_targets_only = ai_handicap(pplayer, H_TARGETS);
 
   players_iterate(aplayer) {
     if (!is_target_player(punit, pplayer, aplayer)) {
@@ -661,16 +713,14 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       const int index = map_pos_to_index(acity->x, acity->y);
       bool go_by_boat = false;
 
-      if (is_ground_unit(punit)) {
+      if (ground) {
         go_by_boat =
-            !land_goto.sane(acity->x, acity->y) || warmap.cost[index] >= maxd;
+            warmap.cost[index] >= maxd || !land_goto.sane(acity->x, acity->y);
       }
-      if (unit_flag(punit, F_NO_LAND_ATTACK)
-          && !is_at_coast(acity->x, acity->y)) {
+      if (no_land_attack && !is_at_coast(acity->x, acity->y)) {
         continue;
       }
-      if (ai_handicap(pplayer, H_TARGETS)
-          && !map_is_known(acity->x, acity->y, pplayer)) {
+      if (known_targets_only && !map_is_known(acity->x, acity->y, pplayer)) {
         continue;
       }
       if (go_by_boat && !ferryboat && !harbor) {
@@ -679,7 +729,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       if (go_by_boat && warmap.seacost[index] > MAX_SEA_COST) {
         continue;
       }
-      if (is_sailing_unit(punit) && warmap.seacost[index] >= maxd) {
+      if (sailing && warmap.seacost[index] >= maxd) {
         continue;
       }
       if (go_by_boat && boat_type == U_LAST) {
@@ -712,7 +762,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           }
         }
       }
-      if (is_land_or_heli_military(punit) || (acity->ai.invasion & 1)) {
+      if (land_military || (acity->ai.invasion & 1)) {
         benefit += 40;
       }
 
@@ -722,9 +772,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           unit_list_size(&map_get_tile(acity->x, acity->y)->units) + 1;
       long long want = 0;
 
-      if ((is_land_or_heli_military(punit) || pdefender)
-          && move_time <= MAX_TARGET_TURNS) {
-        if (is_land_or_heli_military(punit) && acity->ai.invasion == 2) {
+      if ((land_military || pdefender) && move_time <= MAX_TARGET_TURNS) {
+        if (land_military && acity->ai.invasion == 2) {
           want = static_cast<long long>(own_cost) * SHIELD_WEIGHTING;
         } else {
           const int city_attack_sq = square_int(acity->ai.attack);
@@ -760,7 +809,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           *y = acity->y;
         }
       }
-      if (punit->id != 0 && ferryboat && is_ground_unit(punit)) {
+      if (punit->id != 0 && ferryboat && ground) {
         UNIT_LOG(LOG_DEBUG, punit,
                  "found boat %s at (%d,%d); %s (%d,%d) by boat %d, "
                  "move_time %d, want %d, best %d",
@@ -769,8 +818,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
                  amortized, best);
       }
       if (amortized > best && ai_fuzzy(pplayer, true)) {
-        if (punit->id != 0 && is_ground_unit(punit)
-            && !unit_flag(punit, F_MARINES)
+        if (punit->id != 0 && ground && !marines
             && map_get_continent(acity->x, acity->y)
                    != map_get_continent(punit->x, punit->y)) {
           int bx;
@@ -794,8 +842,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       if (map_get_city(aunit->x, aunit->y)) {
         continue;
       }
-      if (ai_handicap(pplayer, H_TARGETS)
-          && !map_is_known(aunit->x, aunit->y, pplayer)) {
+      if (known_targets_only && !map_is_known(aunit->x, aunit->y, pplayer)) {
         continue;
       }
       if (punit->id == 0
@@ -803,19 +850,19 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
               || unit_flag(aunit, F_TRADE_ROUTE))) {
         continue;
       }
-      if (!can_unit_attack_all_at_tile(punit, aunit->x, aunit->y)
+      if (!target_attackable(punit, aunit->x, aunit->y)
           || target_defender(punit, aunit->x, aunit->y) != aunit) {
         continue;
       }
       const int index = map_pos_to_index(aunit->x, aunit->y);
 
-      if (is_ground_unit(punit)
+      if (ground
           && (map_get_continent(aunit->x, aunit->y)
                   != map_get_continent(punit->x, punit->y)
               || warmap.cost[index] >= maxd)) {
         continue;
       }
-      if (is_sailing_unit(punit)
+      if (sailing
           && (!goto_is_sane(punit, aunit->x, aunit->y, true)
               || warmap.seacost[index] >= maxd)) {
         continue;

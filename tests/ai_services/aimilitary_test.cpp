@@ -576,6 +576,73 @@ TEST_F(AiTargetRecordsTest, KeptDefenderTypesAsChosenAfresh)
   EXPECT_EQ(kept_answers(), with);
 }
 
+/* Whether an attacker can strike every unit of a tile, kept, is as
+ * can_unit_attack_all_at_tile answers for attackers of other types and
+ * from other terrain, and follows the tile to the next choice of builds. */
+TEST_F(AiTargetRecordsTest, KeptAttackableAsCanAttackAll)
+{
+  fixture_fill_terrain(7, 0, 1, map.ysize, T_OCEAN);
+  initialize_move_costs();
+
+  const int land[2] = {5, 3};  /* warriors */
+  const int sea[2] = {7, 3};   /* a galley */
+  const int stack[2] = {5, 5}; /* warriors under a fighter */
+
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, land[0], land[1]);
+  fixture_add_unit(enemy(), FX_UNIT_GALLEY, sea[0], sea[1]);
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, stack[0], stack[1]);
+  fixture_add_unit(enemy(), FX_UNIT_FIGHTER, stack[0], stack[1]);
+
+  struct {
+    int type, x, y;
+  } const attackers[] = {
+      {FX_UNIT_WARRIORS, 4, 3}, /* from land */
+      {FX_UNIT_WARRIORS, 7, 5}, /* from the sea */
+      {FX_UNIT_MARINE, 7, 5},   /* from the sea, landing */
+      {FX_UNIT_GALLEY, 7, 4},   {FX_UNIT_FIGHTER, 4, 4},
+  };
+  std::vector<struct unit *> units;
+
+  for (const auto &a : attackers) {
+    units.push_back(fixture_add_unit(me(), a.type, a.x, a.y));
+  }
+  const int *tiles[] = {land, sea, stack};
+
+  auto answers = [&](bool kept) {
+    std::vector<bool> got;
+
+    for (struct unit *punit : units) {
+      for (const int *t : tiles) {
+        got.push_back(kept ? target_attackable(punit, t[0], t[1])
+                           : can_unit_attack_all_at_tile(punit, t[0], t[1]));
+      }
+    }
+    return got;
+  };
+
+  const std::vector<bool> fresh = answers(false);
+
+  /* The scene has what it is meant to have. */
+  EXPECT_TRUE(fresh[0]) << "warriors from land";
+  EXPECT_FALSE(fresh[3]) << "warriors from the sea";
+  EXPECT_TRUE(fresh[6]) << "marines from the sea";
+  EXPECT_FALSE(fresh[2]) << "the fighter above the warriors";
+
+  begin_virtual_target_records(me());
+  EXPECT_EQ(answers(true), fresh);
+  EXPECT_EQ(answers(true), fresh) << "asked again";
+  end_virtual_target_records();
+
+  /* A fighter joins the warriors between two choices of builds. */
+  fixture_add_unit(enemy(), FX_UNIT_FIGHTER, land[0], land[1]);
+  begin_virtual_target_records(me());
+
+  const std::vector<bool> later = answers(true);
+
+  EXPECT_EQ(later, answers(false));
+  EXPECT_FALSE(later[0]);
+}
+
 /* A map wide enough for two continents and a sea between them. */
 class AiWideMapTest : public AiMilitaryTest {
 protected:
