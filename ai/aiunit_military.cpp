@@ -346,13 +346,13 @@ namespace {
 
 /* The records of the enemy cities made for the virtual units of one
  * player, while its cities choose their builds (see
- * begin_virtual_target_records). */
+ * begin_virtual_target_records): no city is destroyed meanwhile. */
 struct target_record {
-  int city_id;
+  struct city *acity;
   int invasion, attack, bcost;
 };
 struct added_attack {
-  int city_id;
+  struct city *acity;
   int attack, bcost;
 };
 /* Everything get_defender reads of the attacker, and the tile. */
@@ -434,8 +434,7 @@ void add_military_threats(struct player *pplayer, struct unit *punit,
         acity->ai.attack += unit_att_rating(aunit);
         acity->ai.bcost += atype->build_cost;
         if (added && !is_target_player(punit, pplayer, city_owner(acity))) {
-          added->push_back(
-              {acity->id, unit_att_rating(aunit), atype->build_cost});
+          added->push_back({acity, unit_att_rating(aunit), atype->build_cost});
         }
       }
     }
@@ -475,21 +474,13 @@ void make_target_records(struct player *pplayer, struct unit *punit)
 
   if (keep && kept_targets.made) {
     for (const target_record &r : kept_targets.targets) {
-      struct city *acity = find_city_by_id(r.city_id);
-
-      if (acity) {
-        acity->ai.invasion = r.invasion;
-        acity->ai.attack = r.attack;
-        acity->ai.bcost = r.bcost;
-      }
+      r.acity->ai.invasion = r.invasion;
+      r.acity->ai.attack = r.attack;
+      r.acity->ai.bcost = r.bcost;
     }
     for (const added_attack &a : kept_targets.added) {
-      struct city *acity = find_city_by_id(a.city_id);
-
-      if (acity) {
-        acity->ai.attack += a.attack;
-        acity->ai.bcost += a.bcost;
-      }
+      a.acity->ai.attack += a.attack;
+      a.acity->ai.bcost += a.bcost;
     }
     add_ferry_threats(pplayer, punit);
     return;
@@ -511,8 +502,8 @@ void make_target_records(struct player *pplayer, struct unit *punit)
         continue;
       }
       city_list_iterate(aplayer->cities, acity) {
-        kept_targets.targets.push_back({acity->id, acity->ai.invasion,
-                                        acity->ai.attack, acity->ai.bcost});
+        kept_targets.targets.push_back(
+            {acity, acity->ai.invasion, acity->ai.attack, acity->ai.bcost});
       } city_list_iterate_end;
     } players_iterate_end;
     kept_targets.made = true;

@@ -643,6 +643,84 @@ TEST_F(AiTargetRecordsTest, KeptAttackableAsCanAttackAll)
   EXPECT_FALSE(later[0]);
 }
 
+/* The target search of virtual units while their player's cities choose
+ * their builds, with everything it keeps, finds what it finds afresh:
+ * the same target and want for every attacker from every city, asked in
+ * any order. */
+TEST_F(AiTargetRecordsTest, KeptTargetSearchAsFresh)
+{
+  get_unit_type(FX_UNIT_ZEALOT)->flags |= uint64_t{1} << F_HORSE;
+
+  struct city *home = fixture_add_city(me(), 1, 1, "Home");
+  struct city *port = fixture_add_city(me(), 2, 6, "Port");
+  struct city *guarded = fixture_add_city(enemy(), 6, 2, "Guarded");
+  (void)fixture_add_city(enemy(), 8, 6, "Open");
+  struct city *allied = fixture_add_city(friend_(), 5, 5, "Allied");
+
+  fixture_add_unit(enemy(), FX_UNIT_SPEARMEN, guarded->x, guarded->y);
+  fixture_add_unit(enemy(), FX_UNIT_GUNMEN, guarded->x, guarded->y);
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 4, 3);
+  fixture_add_unit(enemy(), FX_UNIT_ZEALOT, 7, 4);
+  fixture_add_unit(enemy(), FX_UNIT_SETTLERS, 3, 7); /* prey outside */
+  fixture_add_unit(friend_(), FX_UNIT_GUNMEN, allied->x, allied->y);
+  /* Our attackers already on their way to the guarded city, and next to
+   * it. */
+  struct unit *going = fixture_add_unit(me(), FX_UNIT_ZEALOT, 3, 2);
+
+  going->activity = ACTIVITY_GOTO;
+  going->goto_dest.x = guarded->x;
+  going->goto_dest.y = guarded->y;
+  fixture_add_unit(me(), FX_UNIT_GUNMEN, 5, 2);
+
+  struct search {
+    int want, x, y;
+    bool operator==(const search &o) const
+    {
+      return want == o.want && x == o.x && y == o.y;
+    }
+  };
+  const int types[] = {FX_UNIT_WARRIORS, FX_UNIT_ZEALOT, FX_UNIT_GUNMEN,
+                       FX_UNIT_SPEARMEN, FX_UNIT_ZEALOT};
+  struct city *from[] = {home, port, home};
+
+  auto searches = [&]() {
+    std::vector<search> got;
+
+    for (struct city *pcity : from) {
+      for (int type : types) {
+        struct unit *virtualunit =
+            create_unit_virtual(me(), pcity, type, true);
+
+        virtualunit->x = pcity->x;
+        virtualunit->y = pcity->y;
+
+        search s = {0, -1, -1};
+
+        s.want = find_something_to_kill(me(), virtualunit, &s.x, &s.y);
+        got.push_back(s);
+        destroy_unit_virtual(virtualunit);
+      }
+    }
+    return got;
+  };
+
+  const std::vector<search> fresh = searches();
+
+  /* The scene has what it is meant to have. */
+  EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(),
+                          [](const search &s) { return s.want > 0; }));
+  EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [&](const search &s) {
+    return s.x != fresh[0].x || s.y != fresh[0].y;
+  })) << "targets differ";
+
+  begin_virtual_target_records(me());
+  begin_danger_records(me());
+  EXPECT_TRUE(searches() == fresh);
+  EXPECT_TRUE(searches() == fresh) << "asked again";
+  end_danger_records();
+  end_virtual_target_records();
+}
+
 /* A map wide enough for two continents and a sea between them. */
 class AiWideMapTest : public AiMilitaryTest {
 protected:
