@@ -362,10 +362,12 @@ int assess_danger_unit(const danger_target &target, const danger_unit &u)
   return v;
 }
 
-/* The city's tile and the tiles next to it, by index; the city's first. */
+/* The city's tile and the tiles next to it, by index; the city's first.
+ * No index of them is below lowest or above highest. */
 struct danger_city_tiles {
   int index[9];
   int count = 0;
+  int lowest = 0, highest = 0;
 };
 
 danger_city_tiles danger_city_tiles_of(struct city *pcity)
@@ -373,11 +375,15 @@ danger_city_tiles danger_city_tiles_of(struct city *pcity)
   danger_city_tiles t;
 
   t.index[t.count++] = map_pos_to_index(pcity->x, pcity->y);
+  t.lowest = t.index[0];
+  t.highest = t.index[0];
   square_iterate(pcity->x, pcity->y, 1, x1, y1) {
     const int index = map_pos_to_index(x1, y1);
 
     if (index != t.index[0] && t.count < 9) {
       t.index[t.count++] = index;
+      t.lowest = MIN(t.lowest, index);
+      t.highest = MAX(t.highest, index);
     }
   } square_iterate_end;
   return t;
@@ -391,9 +397,11 @@ int assess_distance(struct city *pcity, const danger_city_tiles &tiles,
   if (u.index == tiles.index[0]) {
     return 0;
   }
-  for (int i = 1; i < tiles.count; i++) {
-    if (u.index == tiles.index[i]) {
-      return SINGLE_MOVE;
+  if (u.index >= tiles.lowest && u.index <= tiles.highest) {
+    for (int i = 1; i < tiles.count; i++) {
+      if (u.index == tiles.index[i]) {
+        return SINGLE_MOVE;
+      }
     }
   }
   int distance;

@@ -145,6 +145,51 @@ TEST_F(AiMilitaryTest, OwnUnitsAndAdjacentEnemiesCount)
   EXPECT_EQ(pcity->ai.danger, dangerfunct(v * v, SINGLE_MOVE, SINGLE_MOVE));
 }
 
+/* An enemy on any tile next to a city is one move away, across the map's
+ * wrap too; two tiles away it is not. */
+TEST_F(AiMilitaryTest, EveryNeighbourIsOneMoveAway)
+{
+  struct city *pcity = fixture_add_city(me(), 0, 3, "Edge");
+  struct unit *threat = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 5, 3);
+  const int v = unit_att_rating(threat);
+  struct place {
+    int x, y;
+  };
+  std::vector<place> near;
+
+  square_iterate(pcity->x, pcity->y, 1, x1, y1) {
+    if (!same_pos(x1, y1, pcity->x, pcity->y)) {
+      near.push_back({x1, y1});
+    }
+  } square_iterate_end;
+  ASSERT_EQ(near.size(), 8u);
+  EXPECT_TRUE(std::any_of(near.begin(), near.end(), [](const place &p) {
+    return p.x == map.xsize - 1;
+  })) << "the map wraps";
+
+  const place far[] = {{map.xsize - 2, 3}, {2, 3}, {0, 5}};
+  auto move_threat = [threat](int x, int y) {
+    unit_list_unlink(&map_get_tile(threat->x, threat->y)->units, threat);
+    threat->x = x;
+    threat->y = y;
+    unit_list_insert_back(&map_get_tile(x, y)->units, threat);
+  };
+
+  for (const place &p : near) {
+    move_threat(p.x, p.y);
+    (void)assess_danger(pcity);
+    EXPECT_EQ(pcity->ai.grave_danger, 1) << p.x << "," << p.y;
+    EXPECT_EQ(pcity->ai.danger, dangerfunct(v * v, SINGLE_MOVE, SINGLE_MOVE))
+        << p.x << "," << p.y;
+  }
+  for (const place &p : far) {
+    move_threat(p.x, p.y);
+    (void)assess_danger(pcity);
+    EXPECT_LT(pcity->ai.danger, dangerfunct(v * v, SINGLE_MOVE, SINGLE_MOVE))
+        << p.x << "," << p.y;
+  }
+}
+
 TEST_F(AiMilitaryTest, DefencelessThreatenedCityWantsADefenderUrgently)
 {
   struct city *pcity = fixture_add_city(me(), 2, 2, "Home");
