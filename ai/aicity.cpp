@@ -27,6 +27,7 @@
 #include "nation.h"
 #include "notify.h"
 #include "player.h"
+#include "settler_records.h"
 #include "tech.h"
 #include "unithand.h"
 #include "unittype.h"
@@ -669,12 +670,14 @@ void ai_manage_cities(struct player *pplayer)
 
   /* Nothing here moves a unit or changes a city. */
   begin_virtual_target_records(pplayer);
+  begin_settler_records(pplayer);
   city_list_iterate(pplayer->cities, pcity) {
     military_advisor_choose_build(pplayer, pcity, &pcity->ai.choice);
     establish_city_distances(pplayer, pcity);
     contemplate_terrain_improvements(pcity);
     contemplate_new_city(pcity);
   } city_list_iterate_end;
+  end_settler_records();
   end_virtual_target_records();
 
   city_list_iterate(pplayer->cities, pcity) {

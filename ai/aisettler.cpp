@@ -26,6 +26,7 @@
 #include "movement.h"
 #include "player.h"
 #include "plrhand.h"
+#include "settler_records.h"
 #include "tech.h"
 #include "terrain.h"
 #include "unit.h"
@@ -560,10 +561,11 @@ int evaluate_city_building(struct unit *punit, int *gx, int *gy,
     const int d = real_map_distance(punit->x, punit->y, x1, y1);
     const unsigned short cont = map_get_continent(x1, y1);
 
-    if (is_already_assigned(punit, pplayer, x1, y1)
-        || !city_can_be_built_here(x1, y1, punit)
-        || is_tile_dangerous_for(pplayer, x1, y1) || (cont == ucont && d > 7)
-        || city_exists_within_city_radius(x1, y1, false)) {
+    /* None of the tests changes anything: the cheap ones go first. */
+    if ((cont == ucont && d > 7) || is_tile_dangerous_for(pplayer, x1, y1)
+        || is_already_assigned(punit, pplayer, x1, y1)
+        || !recorded_city_can_be_built_here(x1, y1, punit)
+        || recorded_city_near(x1, y1)) {
       continue;
     }
     const int index = map_pos_to_index(x1, y1);
