@@ -438,11 +438,15 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
   generate_warmap(map_get_city(punit->x, punit->y), punit);
 
   city_list_iterate(pplayer->cities, pcity) {
-    city_map_iterate_outwards(cx, cy) {
-      int x;
-      int y;
+    /* Away from the edges the city's map lies on the map as it is. */
+    const bool near_edge =
+        map_square_needs_checks(pcity->x, pcity->y, CITY_MAP_RADIUS);
 
-      if (!city_map_to_map(&x, &y, pcity, cx, cy)
+    city_map_iterate_outwards(cx, cy) {
+      int x = pcity->x + cx - CITY_MAP_RADIUS;
+      int y = pcity->y + cy - CITY_MAP_RADIUS;
+
+      if ((near_edge && !city_map_to_map(&x, &y, pcity, cx, cy))
           || get_worker_city(pcity, cx, cy) == C_TILE_UNAVAILABLE
           || map_get_continent(x, y) != ucont) {
         continue;

@@ -27,11 +27,14 @@ struct tile_record {
   unsigned rail_stamp = 0;
   unsigned site_stamp = 0;
   unsigned near_stamp = 0;
+  unsigned threat_stamp = 0;
   int road = 0;
   int rail = 0;
-  int site_type = -1; /* the unit type the site answer is for */
+  int site_type = -1;     /* the unit type the site answer is for */
+  int threat_player = -1; /* the player the threat answer is for */
   bool site = false;
   bool near = false;
+  bool threat = false;
 };
 
 struct city_record {
@@ -164,4 +167,22 @@ bool recorded_city_near(int x, int y)
   rec->near = city_exists_within_city_radius(x, y, false);
   rec->near_stamp = kept_records.stamp;
   return rec->near;
+}
+
+bool recorded_square_threatened(const struct player *pplayer, int x, int y)
+{
+  tile_record *rec = record_of(x, y);
+
+  if (!rec) {
+    return is_square_threatened(pplayer, x, y);
+  }
+  if (rec->threat_stamp == kept_records.stamp
+      && rec->threat_player == pplayer->player_no) {
+    return reused(rec->threat,
+                  [&] { return is_square_threatened(pplayer, x, y); });
+  }
+  rec->threat = is_square_threatened(pplayer, x, y);
+  rec->threat_player = pplayer->player_no;
+  rec->threat_stamp = kept_records.stamp;
+  return rec->threat;
 }

@@ -31,3 +31,6 @@ bool recorded_city_can_be_built_here(int x, int y, const struct unit *punit);
 
 /* city_exists_within_city_radius(x, y, false) of city.h. */
 bool recorded_city_near(int x, int y);
+
+/* is_square_threatened(pplayer, x, y) of unit.h. */
+bool recorded_square_threatened(const struct player *pplayer, int x, int y);

@@ -22,59 +22,51 @@ namespace {
 /* Every answer of the records over the whole map and the city's map. */
 struct answers {
   std::vector<int> road, rail;
-  std::vector<int> site, near;
+  std::vector<int> site, near, threat;
   std::vector<int> tile_value;
 
   bool operator==(const answers &) const = default;
 };
-
-template <typename R, typename F>
-answers collect(struct city *pcity, const struct unit *settler, R &&road,
-                F &&tile_value)
-{
-  answers a;
-
-  whole_map_iterate(x, y) {
-    a.road.push_back(road(x, y, S_ROAD));
-    a.rail.push_back(road(x, y, S_RAILROAD));
-  } whole_map_iterate_end;
-  whole_map_iterate(x, y) {
-    a.site.push_back(recorded_city_can_be_built_here(x, y, settler));
-    a.near.push_back(recorded_city_near(x, y));
-  } whole_map_iterate_end;
-  city_map_iterate(cx, cy) {
-    a.tile_value.push_back(tile_value(pcity, cx, cy));
-  } city_map_iterate_end;
-  return a;
-}
-
-answers recorded(struct city *pcity, const struct unit *settler)
-{
-  return collect(pcity, settler, recorded_road_bonus,
-                 recorded_city_tile_value);
-}
-
-answers fresh(struct city *pcity, const struct unit *settler)
-{
-  answers a =
-      collect(pcity, settler, road_bonus, [](struct city *c, int cx, int cy) {
-        return city_tile_value(c, cx, cy, 0, 0);
-      });
-
-  a.site.clear();
-  a.near.clear();
-  whole_map_iterate(x, y) {
-    a.site.push_back(city_can_be_built_here(x, y, settler));
-    a.near.push_back(city_exists_within_city_radius(x, y, false));
-  } whole_map_iterate_end;
-  return a;
-}
 
 struct world {
   struct player *owner;
   struct city *pcity;
   struct unit *settler;
 };
+
+answers recorded(const world &w)
+{
+  answers a;
+
+  whole_map_iterate(x, y) {
+    a.road.push_back(recorded_road_bonus(x, y, S_ROAD));
+    a.rail.push_back(recorded_road_bonus(x, y, S_RAILROAD));
+    a.site.push_back(recorded_city_can_be_built_here(x, y, w.settler));
+    a.near.push_back(recorded_city_near(x, y));
+    a.threat.push_back(recorded_square_threatened(w.owner, x, y));
+  } whole_map_iterate_end;
+  city_map_iterate(cx, cy) {
+    a.tile_value.push_back(recorded_city_tile_value(w.pcity, cx, cy));
+  } city_map_iterate_end;
+  return a;
+}
+
+answers fresh(const world &w)
+{
+  answers a;
+
+  whole_map_iterate(x, y) {
+    a.road.push_back(road_bonus(x, y, S_ROAD));
+    a.rail.push_back(road_bonus(x, y, S_RAILROAD));
+    a.site.push_back(city_can_be_built_here(x, y, w.settler));
+    a.near.push_back(city_exists_within_city_radius(x, y, false));
+    a.threat.push_back(is_square_threatened(w.owner, x, y));
+  } whole_map_iterate_end;
+  city_map_iterate(cx, cy) {
+    a.tile_value.push_back(city_tile_value(w.pcity, cx, cy, 0, 0));
+  } city_map_iterate_end;
+  return a;
+}
 
 struct change_case {
   const char *what;
@@ -115,6 +107,10 @@ const change_case CHANGES[] = {
      [](const world &w) { fixture_add_city(w.owner, 7, 6, "Second"); }},
     {"the sea floods a site",
      [](const world &) { map_set_terrain(6, 1, T_OCEAN); }},
+    {"an enemy soldier comes near",
+     [](const world &) {
+       fixture_add_unit(get_player(1), FX_UNIT_WARRIORS, 6, 6);
+     }},
 };
 
 class SettlerRecordsTest : public AiPlayerFixture,
@@ -129,21 +125,21 @@ TEST_P(SettlerRecordsTest, AnswerAsFreshAcrossAChange)
 
   map_set_terrain(5, 4, T_HILLS);
   map_set_special(2, 4, S_ROAD);
-  const answers before = fresh(w.pcity, w.settler);
+  const answers before = fresh(w);
 
   begin_settler_records(me());
-  EXPECT_EQ(recorded(w.pcity, w.settler), before) << "first stretch";
+  EXPECT_EQ(recorded(w), before) << "first stretch";
   /* Asked again, the kept answers are the same. */
-  EXPECT_EQ(recorded(w.pcity, w.settler), before) << "first stretch, again";
+  EXPECT_EQ(recorded(w), before) << "first stretch, again";
   end_settler_records();
 
   c.change(w);
-  const answers after = fresh(w.pcity, w.settler);
+  const answers after = fresh(w);
 
   ASSERT_NE(after, before) << c.what << " changes nothing to compare";
-  EXPECT_EQ(recorded(w.pcity, w.settler), after) << "outside a stretch";
+  EXPECT_EQ(recorded(w), after) << "outside a stretch";
   begin_settler_records(me());
-  EXPECT_EQ(recorded(w.pcity, w.settler), after) << "second stretch";
+  EXPECT_EQ(recorded(w), after) << "second stretch";
   end_settler_records();
 }
 
