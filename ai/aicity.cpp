@@ -670,7 +670,7 @@ void ai_manage_cities(struct player *pplayer)
 
   /* Nothing here moves a unit or changes a city. */
   begin_virtual_target_records(pplayer);
-  begin_settler_records(pplayer);
+  begin_settler_records();
   city_list_iterate(pplayer->cities, pcity) {
     military_advisor_choose_build(pplayer, pcity, &pcity->ai.choice);
     establish_city_distances(pplayer, pcity);

@@ -22,19 +22,16 @@
 
 namespace {
 
+/* One kept answer: of the stretch with this stamp, for this key (a unit
+ * type, a player; 0 where the answer depends on neither). */
+struct kept_answer {
+  unsigned stamp = 0;
+  int key = -1;
+  int value = 0;
+};
+
 struct tile_record {
-  unsigned road_stamp = 0;
-  unsigned rail_stamp = 0;
-  unsigned site_stamp = 0;
-  unsigned near_stamp = 0;
-  unsigned threat_stamp = 0;
-  int road = 0;
-  int rail = 0;
-  int site_type = -1;     /* the unit type the site answer is for */
-  int threat_player = -1; /* the player the threat answer is for */
-  bool site = false;
-  bool near = false;
-  bool threat = false;
+  kept_answer road, rail, site, near, threat;
 };
 
 struct city_record {
@@ -76,11 +73,23 @@ template <typename T, typename F> T reused(T kept, F &&fresh)
   return kept;
 }
 
+/* The kept answer when it is of this stretch and for this key, else a
+ * fresh one, kept. */
+template <typename F> int answer(kept_answer *kept, int key, F &&fresh)
+{
+  if (kept->stamp == kept_records.stamp && kept->key == key) {
+    return reused(kept->value, [&] { return static_cast<int>(fresh()); });
+  }
+  kept->value = static_cast<int>(fresh());
+  kept->key = key;
+  kept->stamp = kept_records.stamp;
+  return kept->value;
+}
+
 } // namespace
 
-void begin_settler_records(struct player *pplayer)
+void begin_settler_records(void)
 {
-  (void)pplayer;
   const int n = map_num_tiles();
 
   kept_records.kept = true;
@@ -107,15 +116,8 @@ int recorded_road_bonus(int x, int y, enum tile_special_type spc)
   if (!rec || (spc != S_ROAD && spc != S_RAILROAD)) {
     return road_bonus(x, y, spc);
   }
-  unsigned &stamp = spc == S_ROAD ? rec->road_stamp : rec->rail_stamp;
-  int &value = spc == S_ROAD ? rec->road : rec->rail;
-
-  if (stamp == kept_records.stamp) {
-    return reused(value, [&] { return road_bonus(x, y, spc); });
-  }
-  value = road_bonus(x, y, spc);
-  stamp = kept_records.stamp;
-  return value;
+  return answer(spc == S_ROAD ? &rec->road : &rec->rail, 0,
+                [&] { return road_bonus(x, y, spc); });
 }
 
 int recorded_city_tile_value(struct city *pcity, int cx, int cy)
@@ -143,14 +145,9 @@ bool recorded_city_can_be_built_here(int x, int y, const struct unit *punit)
   if (!rec || !punit) {
     return city_can_be_built_here(x, y, punit);
   }
-  if (rec->site_stamp == kept_records.stamp && rec->site_type == punit->type) {
-    return reused(rec->site,
-                  [&] { return city_can_be_built_here(x, y, punit); });
-  }
-  rec->site = city_can_be_built_here(x, y, punit);
-  rec->site_type = punit->type;
-  rec->site_stamp = kept_records.stamp;
-  return rec->site;
+  return answer(&rec->site, punit->type,
+                [&] { return city_can_be_built_here(x, y, punit); })
+         != 0;
 }
 
 bool recorded_city_near(int x, int y)
@@ -160,13 +157,9 @@ bool recorded_city_near(int x, int y)
   if (!rec) {
     return city_exists_within_city_radius(x, y, false);
   }
-  if (rec->near_stamp == kept_records.stamp) {
-    return reused(rec->near,
-                  [&] { return city_exists_within_city_radius(x, y, false); });
-  }
-  rec->near = city_exists_within_city_radius(x, y, false);
-  rec->near_stamp = kept_records.stamp;
-  return rec->near;
+  return answer(&rec->near, 0,
+                [&] { return city_exists_within_city_radius(x, y, false); })
+         != 0;
 }
 
 bool recorded_square_threatened(const struct player *pplayer, int x, int y)
@@ -176,13 +169,7 @@ bool recorded_square_threatened(const struct player *pplayer, int x, int y)
   if (!rec) {
     return is_square_threatened(pplayer, x, y);
   }
-  if (rec->threat_stamp == kept_records.stamp
-      && rec->threat_player == pplayer->player_no) {
-    return reused(rec->threat,
-                  [&] { return is_square_threatened(pplayer, x, y); });
-  }
-  rec->threat = is_square_threatened(pplayer, x, y);
-  rec->threat_player = pplayer->player_no;
-  rec->threat_stamp = kept_records.stamp;
-  return rec->threat;
+  return answer(&rec->threat, pplayer->player_no,
+                [&] { return is_square_threatened(pplayer, x, y); })
+         != 0;
 }

@@ -17,7 +17,7 @@ struct unit;
  * what a fresh computation would.  Outside that stretch each query
  * computes afresh.  Where assertions are on, every reuse is checked
  * against a fresh computation. */
-void begin_settler_records(struct player *pplayer);
+void begin_settler_records(void);
 void end_settler_records(void);
 
 /* road_bonus(x, y, spc) of autosettlers.h. */

@@ -127,7 +127,7 @@ TEST_P(SettlerRecordsTest, AnswerAsFreshAcrossAChange)
   map_set_special(2, 4, S_ROAD);
   const answers before = fresh(w);
 
-  begin_settler_records(me());
+  begin_settler_records();
   EXPECT_EQ(recorded(w), before) << "first stretch";
   /* Asked again, the kept answers are the same. */
   EXPECT_EQ(recorded(w), before) << "first stretch, again";
@@ -138,7 +138,7 @@ TEST_P(SettlerRecordsTest, AnswerAsFreshAcrossAChange)
 
   ASSERT_NE(after, before) << c.what << " changes nothing to compare";
   EXPECT_EQ(recorded(w), after) << "outside a stretch";
-  begin_settler_records(me());
+  begin_settler_records();
   EXPECT_EQ(recorded(w), after) << "second stretch";
   end_settler_records();
 }
