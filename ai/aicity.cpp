@@ -27,6 +27,7 @@
 #include "nation.h"
 #include "notify.h"
 #include "player.h"
+#include "settler_records.h"
 #include "tech.h"
 #include "unithand.h"
 #include "unittype.h"
@@ -692,12 +693,14 @@ void ai_manage_cities(struct player *pplayer)
    * records of its cities and its research wants change. */
   begin_virtual_target_records(pplayer);
   begin_danger_records(pplayer);
+  begin_settler_records();
   city_list_iterate(pplayer->cities, pcity) {
     military_advisor_choose_build(pplayer, pcity, &pcity->ai.choice);
     establish_city_distances(pplayer, pcity);
     contemplate_terrain_improvements(pcity);
     contemplate_new_city(pcity);
   } city_list_iterate_end;
+  end_settler_records();
   end_danger_records();
   end_virtual_target_records();
 
