@@ -164,6 +164,9 @@ const int *neighbours_of(int index)
 struct array_writes {
   bool known = true;
   std::vector<int> indexes;
+  /* The array holds the kept search of this key and nothing else. */
+  bool holds_kept = false;
+  unsigned long long kept_key = 0;
 };
 
 array_writes cost_writes, seacost_writes;
@@ -185,6 +188,7 @@ void reset_costs(unsigned char *costs, array_writes &writes)
   }
   writes.known = true;
   writes.indexes.clear();
+  writes.holds_kept = false;
 }
 
 /* ---- searches kept ------------------------------------------------------- */
@@ -475,8 +479,10 @@ void init_warmap(int orig_x, int orig_y, enum unit_move_type move_type)
 void warmap_forget_searches(void)
 {
   kept_searches.clear();
-  cost_writes.known = false;
-  seacost_writes.known = false;
+  for (array_writes *writes : {&cost_writes, &seacost_writes}) {
+    *writes = array_writes{};
+    writes->known = false;
+  }
 }
 
 void really_generate_warmap(struct city *pcity, struct unit *punit,
@@ -518,7 +524,6 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
   array_writes &writes = writes_for(move_type);
   const int origin = warmap_index(orig_x, orig_y);
 
-  reset_costs(costs, writes);
   /* A unit's land search depends on the transporters at sea and on the
    * unit's type: searched every time. */
   const bool keep = move_type == SEA_MOVING || !punit;
@@ -528,17 +533,23 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
     auto found = kept_searches.find(key);
 
     if (found != kept_searches.end()) {
-      for (const auto &tile : found->second.reached) {
-        costs[tile.first] = tile.second;
-        writes.indexes.push_back(tile.first);
+      /* The array may still hold it from the last time. */
+      if (!writes.holds_kept || writes.kept_key != key) {
+        reset_costs(costs, writes);
+        for (const auto &tile : found->second.reached) {
+          costs[tile.first] = tile.second;
+          writes.indexes.push_back(tile.first);
+        }
+        writes.holds_kept = true;
+        writes.kept_key = key;
       }
       if (!kept_search_stale(found->second, move_type, costs)) {
         freelog(LOG_DEBUG, "Generated warmap for (%d,%d).", orig_x, orig_y);
         return;
       }
-      reset_costs(costs, writes);
     }
   }
+  reset_costs(costs, writes);
   costs[origin] = 0;
   writes.indexes.push_back(origin);
   if (move_type == LAND_MOVING) {
@@ -549,6 +560,9 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
   if (keep) {
     if (kept_searches.size() >= kMaxKeptSearches) {
       kept_searches.clear();
+      /* What the other array holds is kept no more. */
+      cost_writes.holds_kept = false;
+      seacost_writes.holds_kept = false;
     }
     kept_search &kept = kept_searches[key];
 
@@ -557,6 +571,8 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
     for (int index : writes.indexes) {
       kept.reached.emplace_back(index, costs[index]);
     }
+    writes.holds_kept = true;
+    writes.kept_key = key;
   }
   freelog(LOG_DEBUG, "Generated warmap for (%d,%d).", orig_x, orig_y);
 }

@@ -284,6 +284,12 @@ TEST_P(WarmapKeptTest, KeptAndPartlyResetSearchesEqualSearchesFromNothing)
 
   for (int round = 0; round < 40; round++) {
     std::string changes;
+    /* One search made before the changes comes first after them, its
+     * array holding it still (unless the path search wrote there). */
+    const search first = searches().front();
+    const int first_city_id = first.pcity ? first.pcity->id : 0;
+
+    run(first);
 
     for (int n = pick(3); n >= 0; n--) {
       changes += change() + "; ";
@@ -297,7 +303,14 @@ TEST_P(WarmapKeptTest, KeptAndPartlyResetSearchesEqualSearchesFromNothing)
       changes += "path search; ";
     }
 
-    const std::vector<search> all = searches();
+    std::vector<search> all = searches();
+
+    for (size_t i = 0; i < all.size(); i++) {
+      if (all[i].move_type == first.move_type && all[i].punit == first.punit
+          && (all[i].pcity ? all[i].pcity->id : 0) == first_city_id) {
+        std::swap(all[0], all[i]);
+      }
+    }
     std::vector<std::vector<int>> kept;
 
     for (const search &s : all) {
