@@ -171,7 +171,7 @@ TEST_F(AiCityTest, UnitUpkeepBeyondTheEmergencyLimitsStillGetsAnArrangement)
     pcity->size = 3;
     pcity->ppl_elvis = 3;
 
-    LogCapture log(LOG_NORMAL);
+    LogCapture log(LOG_VERBOSE);
 
     auto_arrange_workers(pcity);
     sanity_check_city(pcity);
@@ -182,6 +182,8 @@ TEST_F(AiCityTest, UnitUpkeepBeyondTheEmergencyLimitsStillGetsAnArrangement)
     EXPECT_EQ(log.count(line), c.beyond ? 1 : 0) << log.dump();
     EXPECT_EQ(pcity->shield_surplus < -20, c.beyond);
     if (c.beyond) {
+      /* Not an error: the city turn deals with the deficit. */
+      EXPECT_TRUE(log.contains(LOG_VERBOSE, line)) << log.dump();
       /* The figures logged are those of the arrangement applied. */
       EXPECT_EQ(
           log.count("shield " + std::to_string(pcity->shield_surplus) + ","),
@@ -220,7 +222,7 @@ TEST_F(AiCityTest, NeighbourLeftBeyondTheEmergencyLimitsIsStillArranged)
   ASSERT_LT(shortage->shield_surplus, 0);
   ASSERT_EQ(neighbour->shield_surplus, -20);
 
-  LogCapture log(LOG_NORMAL);
+  LogCapture log(LOG_VERBOSE);
 
   ai_manage_cities(me());
 
