@@ -115,6 +115,27 @@ void auto_arrange_workers(struct city *pcity)
       cm_query_result(pcity, &cmp, &cmr);
     }
   }
+  if (!cmr.found_a_valid) {
+    /* Even the emergency limits cannot be met, e.g. when the upkeep of the
+     * supported units exceeds every possible production by more than 20
+     * shields (a city that just keeps up its many units, after another
+     * city's emergency took its best tiles).  The city then works every
+     * tile it can with no limit at all (disorder allowed, no specialists
+     * it could put to work), and the city turn deals with the deficit as
+     * with any other (units the city cannot keep up are disbanded). */
+    for (int i = 0; i < NUM_STATS; i++) {
+      cmp.minimal_surplus[i] = NO_LIMIT;
+    }
+    cm_query_result(pcity, &cmp, &cmr);
+    freelog(LOG_VERBOSE,
+            "No arrangement of %s (%s) meets the emergency minimal "
+            "surpluses; arranged without limits (surplus: food %d, shield "
+            "%d, trade %d, gold %d, luxury %d, science %d).",
+            pcity->name, powner->name, cmr.surplus[FOOD], cmr.surplus[SHIELD],
+            cmr.surplus[TRADE], cmr.surplus[GOLD], cmr.surplus[LUXURY],
+            cmr.surplus[SCIENCE]);
+  }
+  /* With every limit open, working every available tile is always valid. */
   qv_assert(cmr.found_a_valid);
 
   apply_arrangement(pcity, &cmr);

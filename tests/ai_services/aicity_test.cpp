@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "ai_fixture.h"
 #include "aicity.h"
@@ -13,8 +14,10 @@
 #include "game.h"
 #include "government.h"
 #include "improvement.h"
+#include "log_capture.h"
 #include "map.h"
 #include "player.h"
+#include "sanitycheck.h"
 #include "tech.h"
 
 namespace {
@@ -136,6 +139,106 @@ TEST_F(AiCityTest, ShieldDeficitCityTakesANeighboursTile)
   ai_manage_cities(me());
 
   EXPECT_EQ(map_get_tile(5, 3)->worked, shortage);
+}
+
+TEST_F(AiCityTest, UnitUpkeepBeyondTheEmergencyLimitsStillGetsAnArrangement)
+{
+  struct arrange_case {
+    bool computer;
+    int warriors; /* each costs a shield beyond the three free ones */
+    bool beyond;  /* no arrangement comes within -20 shields */
+  };
+  const arrange_case cases[] = {
+      {true, 20, false},
+      {true, 30, true},
+      {false, 20, false},
+      {false, 30, true},
+  };
+
+  for (const arrange_case &c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.computer ? "computer" : "human")
+                                    << ", " << c.warriors << " warriors");
+    TearDown();
+    SetUp();
+    me()->ai.control = c.computer;
+
+    struct city *pcity = add_city(me(), 3, 3);
+
+    sz_strlcpy(pcity->name, "Overstretched Garrison");
+    for (int i = 0; i < c.warriors; i++) {
+      fixture_add_unit(me(), FX_UNIT_WARRIORS, 3, 3, pcity);
+    }
+    pcity->size = 3;
+    pcity->ppl_elvis = 3;
+
+    LogCapture log(LOG_VERBOSE);
+
+    auto_arrange_workers(pcity);
+    sanity_check_city(pcity);
+
+    const std::string line = std::string("No arrangement of ") + pcity->name
+                             + " (" + me()->name + ")";
+
+    EXPECT_EQ(log.count(line), c.beyond ? 1 : 0) << log.dump();
+    EXPECT_EQ(pcity->shield_surplus < -20, c.beyond);
+    if (c.beyond) {
+      /* Not an error: the city turn deals with the deficit. */
+      EXPECT_TRUE(log.contains(LOG_VERBOSE, line)) << log.dump();
+      /* The figures logged are those of the arrangement applied. */
+      EXPECT_EQ(
+          log.count("shield " + std::to_string(pcity->shield_surplus) + ","),
+          1)
+          << log.dump();
+      /* Every citizen works one of the free tiles. */
+      EXPECT_EQ(pcity->ppl_elvis + pcity->ppl_scientist + pcity->ppl_taxman,
+                0);
+      EXPECT_FALSE(city_unhappy(pcity));
+    }
+  }
+}
+
+TEST_F(AiCityTest, NeighbourLeftBeyondTheEmergencyLimitsIsStillArranged)
+{
+  struct city *shortage = add_city(me(), 3, 3);
+  struct city *neighbour = add_city(me(), 6, 3);
+
+  sz_strlcpy(shortage->name, "Shortfall Harbour");
+  sz_strlcpy(neighbour->name, "Upkeep Crossing");
+  /* As above, but the neighbour's units cost 23 shields: with the forest
+   * it makes 3 and stays within the emergency limit of -20; once the
+   * short city takes the forest, no arrangement of the neighbour comes
+   * within it. */
+  map_set_terrain(5, 3, T_FOREST);
+  fixture_city_work(neighbour, {{2, 2}, {1, 2}});
+  neighbour->ppl_elvis = 0;
+  for (int i = 0; i < 6; i++) {
+    fixture_add_unit(me(), FX_UNIT_WARRIORS, 3, 3, shortage);
+  }
+  for (int i = 0; i < 26; i++) {
+    fixture_add_unit(me(), FX_UNIT_WARRIORS, 6, 3, neighbour);
+  }
+  city_refresh(shortage);
+  city_refresh(neighbour);
+  ASSERT_LT(shortage->shield_surplus, 0);
+  ASSERT_EQ(neighbour->shield_surplus, -20);
+
+  LogCapture log(LOG_VERBOSE);
+
+  ai_manage_cities(me());
+
+  /* The short city's emergency takes the forest, and the neighbour, left
+   * beyond the limits, is arranged without them; then its own emergency
+   * takes the forest back. */
+  EXPECT_EQ(log.count("No arrangement of Upkeep Crossing "), 1) << log.dump();
+  EXPECT_EQ(log.count("No arrangement of "), 1) << log.dump();
+  EXPECT_EQ(log.count("shield -22,"), 1) << log.dump();
+  EXPECT_EQ(map_get_tile(5, 3)->worked, neighbour);
+  EXPECT_EQ(neighbour->shield_surplus, -20);
+  EXPECT_EQ(neighbour->ppl_elvis + neighbour->ppl_scientist
+                + neighbour->ppl_taxman,
+            0);
+  sanity_check_city(shortage);
+  sanity_check_city(neighbour);
 }
 
 } // namespace
