@@ -1095,8 +1095,8 @@ split_result fill_out_result(struct city *pcity, combination &c,
 
   split_result r{};
 
-  /* The first refresh of the city tells its upkeep; from then on cache2
-   * may hold every other figure. */
+  /* The first refresh of the city tells what every arrangement shares;
+   * from then on only a mood cache2 has not seen needs a refresh. */
   if (cache3.upkeep_known
       && fill_from_cache2(pcity, c, scientists, taxmen, &r)) {
     stats.counts.cache2_hits++;
