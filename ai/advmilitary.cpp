@@ -362,10 +362,12 @@ int assess_danger_unit(const danger_target &target, const danger_unit &u)
   return v;
 }
 
-/* The city's tile and the tiles next to it, by index; the city's first. */
+/* The city's tile and the tiles next to it, by index; the city's first.
+ * No index of them is below lowest or above highest. */
 struct danger_city_tiles {
   int index[9];
   int count = 0;
+  int lowest = 0, highest = 0;
 };
 
 danger_city_tiles danger_city_tiles_of(struct city *pcity)
@@ -373,11 +375,15 @@ danger_city_tiles danger_city_tiles_of(struct city *pcity)
   danger_city_tiles t;
 
   t.index[t.count++] = map_pos_to_index(pcity->x, pcity->y);
+  t.lowest = t.index[0];
+  t.highest = t.index[0];
   square_iterate(pcity->x, pcity->y, 1, x1, y1) {
     const int index = map_pos_to_index(x1, y1);
 
     if (index != t.index[0] && t.count < 9) {
       t.index[t.count++] = index;
+      t.lowest = MIN(t.lowest, index);
+      t.highest = MAX(t.highest, index);
     }
   } square_iterate_end;
   return t;
@@ -391,9 +397,11 @@ int assess_distance(struct city *pcity, const danger_city_tiles &tiles,
   if (u.index == tiles.index[0]) {
     return 0;
   }
-  for (int i = 1; i < tiles.count; i++) {
-    if (u.index == tiles.index[i]) {
-      return SINGLE_MOVE;
+  if (u.index >= tiles.lowest && u.index <= tiles.highest) {
+    for (int i = 1; i < tiles.count; i++) {
+      if (u.index == tiles.index[i]) {
+        return SINGLE_MOVE;
+      }
     }
   }
   int distance;
@@ -654,12 +662,43 @@ int assess_danger_with(struct city *pcity, const danger_enemies &dangerous)
   return urgency;
 }
 
+/* The enemies of the player whose cities choose their builds, read at
+ * the first assessment (see begin_danger_records). */
+struct kept_danger {
+  int player_no = -1; /* -1: none kept now */
+  bool made = false;
+  danger_enemies enemies;
+} kept_danger_enemies;
+
 } // namespace
+
+void begin_danger_records(struct player *pplayer)
+{
+  kept_danger_enemies.player_no = pplayer->player_no;
+  kept_danger_enemies.made = false;
+  kept_danger_enemies.enemies = danger_enemies();
+}
+
+void end_danger_records(void)
+{
+  kept_danger_enemies.player_no = -1;
+  kept_danger_enemies.made = false;
+  kept_danger_enemies.enemies = danger_enemies();
+}
 
 int assess_danger(struct city *pcity)
 {
-  return assess_danger_with(pcity,
-                            danger_enemies_of(city_owner(pcity), false));
+  struct player *owner = city_owner(pcity);
+
+  if (kept_danger_enemies.player_no != owner->player_no) {
+    return assess_danger_with(pcity, danger_enemies_of(owner, false));
+  }
+  if (!kept_danger_enemies.made) {
+    kept_danger_enemies.enemies =
+        danger_enemies_of(owner, city_list_size(&owner->cities) > 1);
+    kept_danger_enemies.made = true;
+  }
+  return assess_danger_with(pcity, kept_danger_enemies.enemies);
 }
 
 void assess_danger_player(struct player *pplayer)
@@ -1008,7 +1047,7 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
     const int move_time = turns_to_enemy_city(myunit->type, acity, move_rate,
                                               go_by_boat, ferryboat, boattype);
 
-    def_type = ai_choose_defender_versus(acity, myunit->type);
+    def_type = target_defender_versus(acity, myunit->type);
     int vuln = 0;
 
     if (move_time > 1 && def_type >= 0 && def_type < U_LAST
@@ -1019,7 +1058,7 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
       benefit = get_unit_type(def_type)->build_cost;
     }
 
-    struct unit *pdef = get_defender(myunit, x, y);
+    struct unit *pdef = target_defender(myunit, x, y);
 
     if (pdef) {
       const int m = unittype_def_rating_sq(myunit->type, pdef->type, x, y,
@@ -1038,7 +1077,7 @@ void kill_something_with(struct player *pplayer, struct city *pcity,
       benefit += 40;
     }
   } else {
-    struct unit *pdef = get_defender(myunit, x, y);
+    struct unit *pdef = target_defender(myunit, x, y);
 
     if (!pdef) {
       return;

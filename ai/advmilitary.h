@@ -16,6 +16,11 @@ void assess_danger_player(struct player *pplayer);
 /* The city's danger, urgency, grave danger, diplomat threat, wall value
  * and defensive building wants; returns the urgency. */
 int assess_danger(struct city *pcity);
+/* While the player's cities choose what to build no unit and no
+ * diplomatic state changes: between these calls assess_danger of the
+ * player's cities reads the enemies once. */
+void begin_danger_records(struct player *pplayer);
+void end_danger_records(void);
 
 /* Defence of one unit in the city: power x hit points (x firepower, x 3
  * for land units in a city) / 30, squared when quadratic, walls scaled by

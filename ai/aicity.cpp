@@ -27,6 +27,7 @@
 #include "nation.h"
 #include "notify.h"
 #include "player.h"
+#include "settler_records.h"
 #include "tech.h"
 #include "unithand.h"
 #include "unittype.h"
@@ -56,21 +57,33 @@ void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
   ai_choose_role_unit(pplayer, pcity, choice, L_FERRYBOAT, choice->want);
 }
 
-int ai_choose_defender_versus(struct city *pcity, int attacker_type)
+int ai_defender_candidates(struct city *pcity, int (&types)[U_LAST + 1])
 {
-  int best = 0;
-  int best_defense = -1;
-  int best_cost = 0;
+  int count = 0;
 
   for (int i = 0; i <= U_LAST && simple_ai_types[i] != U_LAST; i++) {
     const int type = simple_ai_types[i];
     const struct unit_type *ptype = get_unit_type(type);
 
-    if (!can_build_unit(pcity, type)
-        || (ptype->move_type != LAND_MOVING
-            && ptype->move_type != SEA_MOVING)) {
-      continue;
+    if (can_build_unit(pcity, type)
+        && (ptype->move_type == LAND_MOVING
+            || ptype->move_type == SEA_MOVING)) {
+      types[count++] = type;
     }
+  }
+  return count;
+}
+
+int ai_choose_defender_among(struct city *pcity, const int *types, int count,
+                             int attacker_type)
+{
+  int best = 0;
+  int best_defense = -1;
+  int best_cost = 0;
+
+  for (int i = 0; i < count; i++) {
+    const int type = types[i];
+    const struct unit_type *ptype = get_unit_type(type);
     const int defense = get_virtual_defense_power(
         attacker_type, type, pcity->x, pcity->y, false, false);
 
@@ -82,6 +95,14 @@ int ai_choose_defender_versus(struct city *pcity, int attacker_type)
     }
   }
   return best;
+}
+
+int ai_choose_defender_versus(struct city *pcity, int attacker_type)
+{
+  int types[U_LAST + 1];
+  const int count = ai_defender_candidates(pcity, types);
+
+  return ai_choose_defender_among(pcity, types, count, attacker_type);
 }
 
 namespace {
@@ -667,14 +688,20 @@ void ai_manage_cities(struct player *pplayer)
 
   ai_manage_buildings(pplayer);
 
-  /* Nothing here moves a unit or changes a city. */
+  /* Nothing here moves, makes or destroys a unit, changes a city, a tile,
+   * an advance or a diplomatic state: only the computer player's own
+   * records of its cities and its research wants change. */
   begin_virtual_target_records(pplayer);
+  begin_danger_records(pplayer);
+  begin_settler_records();
   city_list_iterate(pplayer->cities, pcity) {
     military_advisor_choose_build(pplayer, pcity, &pcity->ai.choice);
     establish_city_distances(pplayer, pcity);
     contemplate_terrain_improvements(pcity);
     contemplate_new_city(pcity);
   } city_list_iterate_end;
+  end_settler_records();
+  end_danger_records();
   end_virtual_target_records();
 
   city_list_iterate(pplayer->cities, pcity) {

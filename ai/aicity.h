@@ -4,6 +4,8 @@
  */
 #pragma once
 
+#include "unittype.h" /* U_LAST */
+
 struct ai_choice;
 struct ai_data;
 struct city;
@@ -30,3 +32,9 @@ void ai_choose_ferryboat(struct player *pplayer, struct city *pcity,
  * against the attacker type (the cheaper on equal defence); 0 when
  * none. */
 int ai_choose_defender_versus(struct city *pcity, int attacker_type);
+/* Its two steps: the plain land and sea combat types the city can build,
+ * in the order of simple_ai_types (their number is returned), and the
+ * best of those against the attacker type. */
+int ai_defender_candidates(struct city *pcity, int (&types)[U_LAST + 1]);
+int ai_choose_defender_among(struct city *pcity, const int *types, int count,
+                             int attacker_type);

@@ -55,7 +55,7 @@ bool manage_explorer(struct unit *punit, int depth)
   struct player *pplayer = unit_owner(punit);
   const int unit_id = punit->id;
 
-  /* A ship that has seen all it can sail to is told so without its
+  /* An explorer that has seen all it can get to is told so without its
    * search (which would find nothing). */
   if (explorer_reach_is_empty(punit)) {
     UNIT_LOG(LOG_DEBUG, punit, "failed to explore more");
@@ -190,17 +190,10 @@ int explorer_desirable(int x, int y, struct player *pplayer,
   const bool hut = (!pplayer->ai.control || !ai_handicap(pplayer, H_HUTS))
                    && map_is_known(x, y, pplayer)
                    && (map_get_special(x, y) & S_HUT);
-  bool unknown_in_sight = false;
 
   /* Most tiles an explorer passes have nothing unknown in sight: they are
    * worth nothing, whatever the tests below would say. */
-  square_iterate(x, y, radius, x1, y1) {
-    if (!map_is_known(x1, y1, pplayer)) {
-      unknown_in_sight = true;
-      break;
-    }
-  } square_iterate_end;
-  if (!unknown_in_sight && !hut) {
+  if (!hut && !explorer_unknown_in_sight(x, y, radius, pplayer)) {
     return 0;
   }
 

@@ -26,6 +26,7 @@
 #include "movement.h"
 #include "player.h"
 #include "plrhand.h"
+#include "settler_records.h"
 #include "tech.h"
 #include "terrain.h"
 #include "unit.h"
@@ -34,10 +35,10 @@
 
 std::uint32_t enemies[MAX_NUM_PLAYER_SLOTS];
 
-int amortize(int benefit, int delay)
-{
-  qv_assert(delay >= 0);
+namespace {
 
+int amortize_afresh(int benefit, int delay)
+{
   const int sign = benefit < 0 ? -1 : 1;
   /* The absolute value of INT_MIN does not fit an int. */
   long long b = std::llabs(static_cast<long long>(benefit));
@@ -66,6 +67,34 @@ int amortize(int benefit, int delay)
     }
   }
   return static_cast<int>(sign * b);
+}
+
+/* The last answers of amortize, by a hash of the question: the same few
+ * benefits and delays come again and again. */
+struct amortized {
+  int benefit;
+  int delay;
+  int value;
+  bool known;
+};
+constexpr unsigned AMORTIZED_SLOTS = 4096;
+amortized amortized_memo[AMORTIZED_SLOTS];
+
+} // namespace
+
+int amortize(int benefit, int delay)
+{
+  qv_assert(delay >= 0);
+
+  const unsigned slot = (static_cast<unsigned>(benefit) * 2654435761u
+                         ^ static_cast<unsigned>(delay) * 40503u)
+                        % AMORTIZED_SLOTS;
+  amortized &m = amortized_memo[slot];
+
+  if (!m.known || m.benefit != benefit || m.delay != delay) {
+    m = {benefit, delay, amortize_afresh(benefit, delay), true};
+  }
+  return m.value;
 }
 
 /* ---- reservations and danger ------------------------------------------ */
@@ -349,7 +378,7 @@ int city_desirability(struct player *pplayer, int x, int y)
     /* The settler maps come with the game's start. */
     return 0;
   }
-  if (is_square_threatened(pplayer, x, y) || ptile->terrain == T_OCEAN) {
+  if (recorded_square_threatened(pplayer, x, y) || ptile->terrain == T_OCEAN) {
     return 0;
   }
   struct city *pcity = map_get_city(x, y);
@@ -370,6 +399,17 @@ int city_desirability(struct player *pplayer, int x, int y)
   }
 
   const bool coastal = is_terrain_near_tile(x, y, T_OCEAN);
+
+  if (!pcity) {
+    /* A new city needs food at its centre; that tile's value depends on
+     * no other. */
+    site_tile centre = {};
+
+    value_site_tile(&centre, x, y, x, y, true, coastal);
+    if (centre.food + centre.irrigation <= 37) {
+      return 0;
+    }
+  }
   site_tile tiles[CITY_MAP_SIZE][CITY_MAP_SIZE] = {};
 
   city_map_iterate(cx, cy) {
@@ -554,16 +594,20 @@ int evaluate_city_building(struct unit *punit, int *gx, int *gy,
     ai_unit_new_role(punit, AIUNIT_AUTO_SETTLER, -1, -1);
   }
 
+  /* Away from the edges of a plain map the square lies as it is, and the
+   * distance is the larger offset. */
+  const bool near_edge = map_square_needs_checks(punit->x, punit->y, 11);
+
   square_dxy_iterate(punit->x, punit->y, 11, x1, y1, dx, dy) {
-    (void)dx;
-    (void)dy;
-    const int d = real_map_distance(punit->x, punit->y, x1, y1);
+    const int d = near_edge ? real_map_distance(punit->x, punit->y, x1, y1)
+                            : MAX(std::abs(dx), std::abs(dy));
     const unsigned short cont = map_get_continent(x1, y1);
 
-    if (is_already_assigned(punit, pplayer, x1, y1)
-        || !city_can_be_built_here(x1, y1, punit)
-        || is_tile_dangerous_for(pplayer, x1, y1) || (cont == ucont && d > 7)
-        || city_exists_within_city_radius(x1, y1, false)) {
+    /* None of the tests changes anything: the cheap ones go first. */
+    if ((cont == ucont && d > 7) || is_tile_dangerous_for(pplayer, x1, y1)
+        || is_already_assigned(punit, pplayer, x1, y1)
+        || !recorded_city_can_be_built_here(x1, y1, punit)
+        || recorded_city_near(x1, y1)) {
       continue;
     }
     const int index = map_pos_to_index(x1, y1);

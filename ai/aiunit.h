@@ -4,6 +4,8 @@
  */
 #pragma once
 
+#include <vector>
+
 #include "aishared.h" /* unit_att_rating */
 #include "city.h"     /* struct ai_choice */
 #include "unit.h"     /* enum ai_unit_task */
@@ -88,6 +90,19 @@ bool has_defense(struct city *pcity);
 /* Marks enemy cities around the unit (or its destination) as threatened
  * by the bits of which. */
 void invasion_funct(struct unit *punit, bool dest, int radius, int which);
+/* goto_is_sane (omni) of a land unit toward the tiles of many targets:
+ * the continents of the unit's tile and of the tiles next to it are read
+ * once.  The unit stays where it is while this is used. */
+class land_goto_sanity {
+public:
+  explicit land_goto_sanity(struct unit *punit);
+  bool sane(int x, int y) const;
+
+private:
+  struct unit *punit_;
+  int own_;
+  std::vector<int> adjacent_;
+};
 /* The best target of the unit and its want; (x, y) is its own tile when
  * nothing is worth it. */
 int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
@@ -98,6 +113,15 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
  * between these calls and written again from what was kept. */
 void begin_virtual_target_records(struct player *pplayer);
 void end_virtual_target_records(void);
+/* get_defender and ai_choose_defender_versus; between those calls their
+ * answers are kept, by the tile and what get_defender reads of the
+ * attacker (type, hit points, moves left, veteran), and by the city and
+ * the attacker's type. */
+struct unit *target_defender(const struct unit *attacker, int x, int y);
+int target_defender_versus(struct city *acity, int attacker_type);
+/* can_unit_attack_all_at_tile, kept by the tile, the attacker's type and
+ * the terrain it attacks from. */
+bool target_attackable(const struct unit *punit, int x, int y);
 /* The rampage: attacks, free cities and huts within this turn's reach. */
 bool is_my_turn(struct unit *punit, struct unit *pdef);
 int ai_rampage_want(struct unit *punit, int x, int y);

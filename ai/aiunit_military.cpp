@@ -6,6 +6,7 @@
  */
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "aicity.h"
@@ -345,14 +346,37 @@ namespace {
 
 /* The records of the enemy cities made for the virtual units of one
  * player, while its cities choose their builds (see
- * begin_virtual_target_records). */
+ * begin_virtual_target_records): no city is destroyed meanwhile. */
 struct target_record {
-  int city_id;
+  struct city *acity;
   int invasion, attack, bcost;
 };
 struct added_attack {
-  int city_id;
+  struct city *acity;
   int attack, bcost;
+};
+/* Everything get_defender reads of the attacker, and the tile. */
+struct defender_key {
+  int index, type, hp, moves_left;
+  bool veteran;
+
+  bool operator==(const defender_key &o) const
+  {
+    return index == o.index && type == o.type && hp == o.hp
+           && moves_left == o.moves_left && veteran == o.veteran;
+  }
+};
+struct defender_key_hash {
+  size_t operator()(const defender_key &k) const
+  {
+    unsigned long long h = static_cast<unsigned int>(k.index);
+
+    h = h * 1000003ULL + static_cast<unsigned int>(k.type);
+    h = h * 1000003ULL + static_cast<unsigned int>(k.hp);
+    h = h * 1000003ULL + static_cast<unsigned int>(k.moves_left);
+    h = h * 2ULL + (k.veteran ? 1 : 0);
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
 };
 struct virtual_targets {
   int player_no = -1; /* -1: no records kept now */
@@ -361,6 +385,26 @@ struct virtual_targets {
   std::vector<target_record> targets;
   /* What attackers heading for other cities added to those. */
   std::vector<added_attack> added;
+  /* get_defender's answers; no unit is destroyed while they are kept. */
+  std::unordered_map<defender_key, struct unit *, defender_key_hash> defenders;
+  /* ai_choose_defender_versus by city id and attacker type, and the
+   * types each city can build that it chooses from. */
+  std::unordered_map<unsigned long long, int> defender_types;
+  std::unordered_map<int, std::vector<int>> defender_candidates;
+  /* can_unit_attack_all_at_tile by the tile, the attacker's type and the
+   * terrain it attacks from. */
+  std::unordered_map<unsigned long long, bool> attackable;
+
+  void clear()
+  {
+    made = false;
+    targets.clear();
+    added.clear();
+    defenders.clear();
+    defender_types.clear();
+    defender_candidates.clear();
+    attackable.clear();
+  }
 } kept_targets;
 
 /* The part of our military units in the records of the cities they go
@@ -390,8 +434,7 @@ void add_military_threats(struct player *pplayer, struct unit *punit,
         acity->ai.attack += unit_att_rating(aunit);
         acity->ai.bcost += atype->build_cost;
         if (added && !is_target_player(punit, pplayer, city_owner(acity))) {
-          added->push_back(
-              {acity->id, unit_att_rating(aunit), atype->build_cost});
+          added->push_back({acity, unit_att_rating(aunit), atype->build_cost});
         }
       }
     }
@@ -431,21 +474,13 @@ void make_target_records(struct player *pplayer, struct unit *punit)
 
   if (keep && kept_targets.made) {
     for (const target_record &r : kept_targets.targets) {
-      struct city *acity = find_city_by_id(r.city_id);
-
-      if (acity) {
-        acity->ai.invasion = r.invasion;
-        acity->ai.attack = r.attack;
-        acity->ai.bcost = r.bcost;
-      }
+      r.acity->ai.invasion = r.invasion;
+      r.acity->ai.attack = r.attack;
+      r.acity->ai.bcost = r.bcost;
     }
     for (const added_attack &a : kept_targets.added) {
-      struct city *acity = find_city_by_id(a.city_id);
-
-      if (acity) {
-        acity->ai.attack += a.attack;
-        acity->ai.bcost += a.bcost;
-      }
+      a.acity->ai.attack += a.attack;
+      a.acity->ai.bcost += a.bcost;
     }
     add_ferry_threats(pplayer, punit);
     return;
@@ -467,8 +502,8 @@ void make_target_records(struct player *pplayer, struct unit *punit)
         continue;
       }
       city_list_iterate(aplayer->cities, acity) {
-        kept_targets.targets.push_back({acity->id, acity->ai.invasion,
-                                        acity->ai.attack, acity->ai.bcost});
+        kept_targets.targets.push_back(
+            {acity, acity->ai.invasion, acity->ai.attack, acity->ai.bcost});
       } city_list_iterate_end;
     } players_iterate_end;
     kept_targets.made = true;
@@ -481,17 +516,122 @@ void make_target_records(struct player *pplayer, struct unit *punit)
 void begin_virtual_target_records(struct player *pplayer)
 {
   kept_targets.player_no = pplayer->player_no;
-  kept_targets.made = false;
-  kept_targets.targets.clear();
-  kept_targets.added.clear();
+  kept_targets.clear();
 }
 
 void end_virtual_target_records(void)
 {
   kept_targets.player_no = -1;
-  kept_targets.made = false;
-  kept_targets.targets.clear();
-  kept_targets.added.clear();
+  kept_targets.clear();
+}
+
+struct unit *target_defender(const struct unit *attacker, int x, int y)
+{
+  if (kept_targets.player_no == -1) {
+    return get_defender(attacker, x, y);
+  }
+  const defender_key key = {map_pos_to_index(x, y), attacker->type,
+                            attacker->hp, attacker->moves_left,
+                            attacker->veteran};
+  const auto found = kept_targets.defenders.find(key);
+
+  if (found != kept_targets.defenders.end()) {
+    return found->second;
+  }
+  struct unit *pdefender = get_defender(attacker, x, y);
+
+  /* A tile whose units cannot defend is logged each time it is asked. */
+  if (pdefender || unit_list_size(&map_get_tile(x, y)->units) == 0) {
+    kept_targets.defenders.emplace(key, pdefender);
+  }
+  return pdefender;
+}
+
+int target_defender_versus(struct city *acity, int attacker_type)
+{
+  if (kept_targets.player_no == -1) {
+    return ai_choose_defender_versus(acity, attacker_type);
+  }
+  const unsigned long long key =
+      static_cast<unsigned long long>(static_cast<unsigned int>(acity->id))
+          << 32
+      | static_cast<unsigned int>(attacker_type);
+  const auto found = kept_targets.defender_types.find(key);
+
+  if (found != kept_targets.defender_types.end()) {
+    return found->second;
+  }
+  auto candidates = kept_targets.defender_candidates.find(acity->id);
+
+  if (candidates == kept_targets.defender_candidates.end()) {
+    int types[U_LAST + 1];
+    const int count = ai_defender_candidates(acity, types);
+
+    candidates =
+        kept_targets.defender_candidates
+            .emplace(acity->id, std::vector<int>(types, types + count))
+            .first;
+  }
+  const int type = ai_choose_defender_among(
+      acity, candidates->second.data(),
+      static_cast<int>(candidates->second.size()), attacker_type);
+
+  kept_targets.defender_types.emplace(key, type);
+  return type;
+}
+
+bool target_attackable(const struct unit *punit, int x, int y)
+{
+  if (kept_targets.player_no == -1) {
+    return can_unit_attack_all_at_tile(punit, x, y);
+  }
+  const unsigned long long key =
+      static_cast<unsigned long long>(
+          static_cast<unsigned int>(map_pos_to_index(x, y)))
+          << 32
+      | static_cast<unsigned long long>(static_cast<unsigned int>(punit->type)
+                                        & 0xffffu)
+            << 16
+      | (static_cast<unsigned int>(map_get_terrain(punit->x, punit->y))
+         & 0xffffu);
+  const auto found = kept_targets.attackable.find(key);
+
+  if (found != kept_targets.attackable.end()) {
+    return found->second;
+  }
+  const bool attackable = can_unit_attack_all_at_tile(punit, x, y);
+
+  kept_targets.attackable.emplace(key, attackable);
+  return attackable;
+}
+
+land_goto_sanity::land_goto_sanity(struct unit *punit)
+    : punit_(punit), own_(map_get_continent(punit->x, punit->y))
+{
+  adjc_iterate(punit->x, punit->y, x1, y1) {
+    adjacent_.push_back(map_get_continent(x1, y1));
+  } adjc_iterate_end;
+}
+
+bool land_goto_sanity::sane(int x, int y) const
+{
+  if (same_pos(punit_->x, punit_->y, x, y)) {
+    return true;
+  }
+  if (map_get_terrain(x, y) == T_OCEAN) {
+    return goto_is_sane(punit_, x, y, true);
+  }
+  const int continent = map_get_continent(x, y);
+
+  if (continent == own_) {
+    return true;
+  }
+  for (int c : adjacent_) {
+    if (c == continent) {
+      return true;
+    }
+  }
+  return false;
 }
 
 int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
@@ -547,6 +687,14 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       && is_at_coast(punit->x, punit->y)) {
     harbor = true;
   }
+  const land_goto_sanity land_goto(punit);
+  /* What the loops ask of the unit and the player again and again. */
+  const bool ground = is_ground_unit(punit);
+  const bool sailing = is_sailing_unit(punit);
+  const bool land_military = is_land_or_heli_military(punit);
+  const bool no_land_attack = unit_flag(punit, F_NO_LAND_ATTACK);
+  const bool marines = unit_flag(punit, F_MARINES);
+  const bool known_targets_only = ai_handicap(pplayer, H_TARGETS);
 
   players_iterate(aplayer) {
     if (!is_target_player(punit, pplayer, aplayer)) {
@@ -556,16 +704,14 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       const int index = map_pos_to_index(acity->x, acity->y);
       bool go_by_boat = false;
 
-      if (is_ground_unit(punit)) {
-        go_by_boat = !goto_is_sane(punit, acity->x, acity->y, true)
-                     || warmap.cost[index] >= maxd;
+      if (ground) {
+        go_by_boat =
+            warmap.cost[index] >= maxd || !land_goto.sane(acity->x, acity->y);
       }
-      if (unit_flag(punit, F_NO_LAND_ATTACK)
-          && !is_at_coast(acity->x, acity->y)) {
+      if (no_land_attack && !is_at_coast(acity->x, acity->y)) {
         continue;
       }
-      if (ai_handicap(pplayer, H_TARGETS)
-          && !map_is_known(acity->x, acity->y, pplayer)) {
+      if (known_targets_only && !map_is_known(acity->x, acity->y, pplayer)) {
         continue;
       }
       if (go_by_boat && !ferryboat && !harbor) {
@@ -574,14 +720,14 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       if (go_by_boat && warmap.seacost[index] > MAX_SEA_COST) {
         continue;
       }
-      if (is_sailing_unit(punit) && warmap.seacost[index] >= maxd) {
+      if (sailing && warmap.seacost[index] >= maxd) {
         continue;
       }
       if (go_by_boat && boat_type == U_LAST) {
         continue;
       }
 
-      struct unit *pdefender = get_defender(punit, acity->x, acity->y);
+      struct unit *pdefender = target_defender(punit, acity->x, acity->y);
       int vuln = 0;
       int benefit = 0;
 
@@ -594,7 +740,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           punit->type, acity, move_rate, go_by_boat, ferryboat, boat_type);
 
       if (move_time > 1) {
-        const int def_type = ai_choose_defender_versus(acity, punit->type);
+        const int def_type = target_defender_versus(acity, punit->type);
 
         if (def_type >= 0 && def_type < U_LAST && unit_type_exists(def_type)) {
           const int v = unittype_def_rating_sq(
@@ -607,7 +753,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           }
         }
       }
-      if (is_land_or_heli_military(punit) || (acity->ai.invasion & 1)) {
+      if (land_military || (acity->ai.invasion & 1)) {
         benefit += 40;
       }
 
@@ -617,9 +763,8 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           unit_list_size(&map_get_tile(acity->x, acity->y)->units) + 1;
       long long want = 0;
 
-      if ((is_land_or_heli_military(punit) || pdefender)
-          && move_time <= MAX_TARGET_TURNS) {
-        if (is_land_or_heli_military(punit) && acity->ai.invasion == 2) {
+      if ((land_military || pdefender) && move_time <= MAX_TARGET_TURNS) {
+        if (land_military && acity->ai.invasion == 2) {
           want = static_cast<long long>(own_cost) * SHIELD_WEIGHTING;
         } else {
           const int city_attack_sq = square_int(acity->ai.attack);
@@ -655,7 +800,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
           *y = acity->y;
         }
       }
-      if (punit->id != 0 && ferryboat && is_ground_unit(punit)) {
+      if (punit->id != 0 && ferryboat && ground) {
         UNIT_LOG(LOG_DEBUG, punit,
                  "found boat %s at (%d,%d); %s (%d,%d) by boat %d, "
                  "move_time %d, want %d, best %d",
@@ -664,8 +809,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
                  amortized, best);
       }
       if (amortized > best && ai_fuzzy(pplayer, true)) {
-        if (punit->id != 0 && is_ground_unit(punit)
-            && !unit_flag(punit, F_MARINES)
+        if (punit->id != 0 && ground && !marines
             && map_get_continent(acity->x, acity->y)
                    != map_get_continent(punit->x, punit->y)) {
           int bx;
@@ -689,8 +833,7 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
       if (map_get_city(aunit->x, aunit->y)) {
         continue;
       }
-      if (ai_handicap(pplayer, H_TARGETS)
-          && !map_is_known(aunit->x, aunit->y, pplayer)) {
+      if (known_targets_only && !map_is_known(aunit->x, aunit->y, pplayer)) {
         continue;
       }
       if (punit->id == 0
@@ -698,19 +841,19 @@ int find_something_to_kill(struct player *pplayer, struct unit *punit, int *x,
               || unit_flag(aunit, F_TRADE_ROUTE))) {
         continue;
       }
-      if (!can_unit_attack_all_at_tile(punit, aunit->x, aunit->y)
-          || get_defender(punit, aunit->x, aunit->y) != aunit) {
+      if (!target_attackable(punit, aunit->x, aunit->y)
+          || target_defender(punit, aunit->x, aunit->y) != aunit) {
         continue;
       }
       const int index = map_pos_to_index(aunit->x, aunit->y);
 
-      if (is_ground_unit(punit)
+      if (ground
           && (map_get_continent(aunit->x, aunit->y)
                   != map_get_continent(punit->x, punit->y)
               || warmap.cost[index] >= maxd)) {
         continue;
       }
-      if (is_sailing_unit(punit)
+      if (sailing
           && (!goto_is_sane(punit, aunit->x, aunit->y, true)
               || warmap.seacost[index] >= maxd)) {
         continue;

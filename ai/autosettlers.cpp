@@ -26,6 +26,7 @@
 #include "movement.h"
 #include "player.h"
 #include "plrhand.h"
+#include "settler_records.h"
 #include "tech.h"
 #include "terrain.h"
 #include "timing.h"
@@ -270,6 +271,8 @@ int road_bonus(int x, int y, enum tile_special_type spc)
                                      {0, -2},  {-2, 0}, {2, 0},  {0, 2}};
   bool rd[12];
   bool te[12];
+  /* Away from the edges every neighbour is a normal position as it is. */
+  const bool check = map_square_needs_checks(x, y, 2);
 
   for (int k = 0; k < 12; k++) {
     int x1 = x + dxy[k][0];
@@ -277,7 +280,7 @@ int road_bonus(int x, int y, enum tile_special_type spc)
 
     rd[k] = false;
     te[k] = false;
-    if (!normalize_map_pos(&x1, &y1)) {
+    if (check && !normalize_map_pos(&x1, &y1)) {
       continue;
     }
     const struct tile *ptile = map_get_tile(x1, y1);
@@ -435,11 +438,15 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
   generate_warmap(map_get_city(punit->x, punit->y), punit);
 
   city_list_iterate(pplayer->cities, pcity) {
-    city_map_iterate_outwards(cx, cy) {
-      int x;
-      int y;
+    /* Away from the edges the city's map lies on the map as it is. */
+    const bool near_edge =
+        map_square_needs_checks(pcity->x, pcity->y, CITY_MAP_RADIUS);
 
-      if (!city_map_to_map(&x, &y, pcity, cx, cy)
+    city_map_iterate_outwards(cx, cy) {
+      int x = pcity->x + cx - CITY_MAP_RADIUS;
+      int y = pcity->y + cy - CITY_MAP_RADIUS;
+
+      if ((near_edge && !city_map_to_map(&x, &y, pcity, cx, cy))
           || get_worker_city(pcity, cx, cy) == C_TILE_UNAVAILABLE
           || map_get_continent(x, y) != ucont) {
         continue;
@@ -451,7 +458,7 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
         continue;
       }
       const bool in_use = get_worker_city(pcity, cx, cy) == C_TILE_WORKER;
-      const int oldv = city_tile_value(pcity, cx, cy, 0, 0);
+      const int oldv = recorded_city_tile_value(pcity, cx, cy);
       const int t0 = cost / mv_rate;
       auto delay = [t0, mv_rate](int work) {
         return (3 * work + mv_rate - 1) / mv_rate + t0;
@@ -473,13 +480,13 @@ int evaluate_improvements(struct unit *punit, enum unit_activity *best_act,
       consider(ACTIVITY_MINE, -1, pcity->ai.mine[cx][cy],
                map_build_mine_time(x, y));
       if (!tile_has_special(ptile, S_ROAD)) {
-        consider(ACTIVITY_ROAD, road_bonus(x, y, S_ROAD) * 5,
+        consider(ACTIVITY_ROAD, recorded_road_bonus(x, y, S_ROAD) * 5,
                  pcity->ai.road[cx][cy], map_build_road_time(x, y));
-        consider(ACTIVITY_ROAD, road_bonus(x, y, S_RAILROAD) * 3,
+        consider(ACTIVITY_ROAD, recorded_road_bonus(x, y, S_RAILROAD) * 3,
                  pcity->ai.railroad[cx][cy],
                  map_build_road_time(x, y) + map_build_rail_time(x, y));
       } else if (!tile_has_special(ptile, S_RAILROAD) && can_rr) {
-        consider(ACTIVITY_RAILROAD, road_bonus(x, y, S_RAILROAD) * 3,
+        consider(ACTIVITY_RAILROAD, recorded_road_bonus(x, y, S_RAILROAD) * 3,
                  pcity->ai.railroad[cx][cy], map_build_rail_time(x, y));
       }
       if (tile_has_special(ptile, S_POLLUTION)) {

@@ -20,8 +20,8 @@ DIO_GET_CONV_FUN get_conv_callback = get_conv;
 
 /* The 20 cells of the city radius in the 5x5 city map, in wire order:
  * everything but the four corners (0, 4, 20, 24) and the centre (12). */
-constexpr int city_map_index[20] = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11,
-                                    13, 14, 15, 16, 17, 18, 19, 21, 22, 23};
+constexpr int wire_city_cells[20] = {1,  2,  3,  5,  6,  7,  8,  9,  10, 11,
+                                     13, 14, 15, 16, 17, 18, 19, 21, 22, 23};
 
 /* Whole vectors travel with a one-byte count. */
 constexpr size_t MAX_VEC8_ELEMENTS = 255;
@@ -271,7 +271,7 @@ void dio_put_city_map(struct data_out *dout, const char *value)
     int byte = 0;
 
     for (int j = 0; j < 5; j++) {
-      const char c = value[city_map_index[i + j]];
+      const char c = value[wire_city_cells[i + j]];
       byte = byte * 3 + (c == '1' ? 1 : c == '2' ? 2 : 0);
     }
     dio_put_uint8(dout, byte);
@@ -509,7 +509,7 @@ void dio_get_city_map(struct data_in *din, char *dest, size_t max_dest_size)
 
   if (!enough_data(din, 4)) {
     for (int i = 0; i < 20; i++) {
-      dest[city_map_index[i]] = '0';
+      dest[wire_city_cells[i]] = '0';
     }
     return;
   }
@@ -522,7 +522,7 @@ void dio_get_city_map(struct data_in *din, char *dest, size_t max_dest_size)
      * Every digit is taken modulo 3, so no byte gives a cell outside
      * '0'..'2'. */
     for (int j = 4; j >= 0; j--) {
-      dest[city_map_index[i + j]] = static_cast<char>('0' + byte % 3);
+      dest[wire_city_cells[i + j]] = static_cast<char>('0' + byte % 3);
       byte /= 3;
     }
   }

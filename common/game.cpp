@@ -366,11 +366,6 @@ void translate_data_names()
   }
 }
 
-struct player *get_player(int player_id)
-{
-  return &game.players[player_id];
-}
-
 bool is_valid_player_id(int player_id)
 {
   return player_id >= 0 && player_id < game.nplayers;
@@ -387,16 +382,6 @@ struct player *get_player_checked(int player_id)
 int get_num_human_and_ai_players()
 {
   return game.nplayers - game.nbarbarians;
-}
-
-struct city *find_city_by_id(int id)
-{
-  return idex_lookup_city(id);
-}
-
-struct unit *find_unit_by_id(int id)
-{
-  return idex_lookup_unit(id);
 }
 
 struct city *game_find_city_by_name(const char *name)

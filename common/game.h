@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "conn_list.h"
+#include "idex.h"
 #include "improvement.h" /* Impr_Status, B_LAST */
 #include "nation.h"      /* MAX_NUM_TECH_LIST */
 #include "player.h"
@@ -288,12 +289,21 @@ void translate_data_names();
 /* Look-ups.  get_player does not check its argument (0 .. 31); numbers
  * that come from packets or files go through get_player_checked (or
  * is_valid_player_id) first. */
-struct player *get_player(int player_id);
+inline struct player *get_player(int player_id)
+{
+  return &game.players[player_id];
+}
 bool is_valid_player_id(int player_id);
 struct player *get_player_checked(int player_id);
 int get_num_human_and_ai_players();
-struct city *find_city_by_id(int id);
-struct unit *find_unit_by_id(int id);
+inline struct city *find_city_by_id(int id)
+{
+  return idex_lookup_city(id);
+}
+inline struct unit *find_unit_by_id(int id)
+{
+  return idex_lookup_unit(id);
+}
 struct city *game_find_city_by_name(const char *name);
 
 int total_player_citizens(const struct player *pplayer);

@@ -43,26 +43,6 @@ void governments_alloc(int num)
   game.government_count = num;
 }
 
-struct government *get_government(int gov)
-{
-  qv_assert(game.government_count > 0 && governments != nullptr);
-  qv_assert(gov >= 0 && gov < game.government_count);
-  qv_assert(governments[gov].index == gov);
-  return &governments[gov];
-}
-
-struct government *get_gov_pplayer(const struct player *pplayer)
-{
-  qv_assert(pplayer != nullptr);
-  return get_government(pplayer->government);
-}
-
-struct government *get_gov_pcity(const struct city *pcity)
-{
-  qv_assert(pcity != nullptr);
-  return get_gov_pplayer(city_owner(pcity));
-}
-
 struct government *find_government_by_name(const char *name)
 {
   for (int i = 0; governments != nullptr && i < game.government_count; i++) {

@@ -1,6 +1,10 @@
 /* Governments: the government table, ruler titles, flags and hints. */
 #pragma once
 
+#include "city.h" /* city_owner */
+#include "game.h" /* game.government_count */
+#include "log.h"
+
 struct player;
 struct city;
 struct Sprite;
@@ -123,9 +127,24 @@ extern struct government *governments;
 extern struct ai_gov_tech_hint ai_gov_tech_hints[MAX_NUM_TECH_LIST];
 
 void governments_alloc(int num);
-struct government *get_government(int gov);
-struct government *get_gov_pplayer(const struct player *pplayer);
-struct government *get_gov_pcity(const struct city *pcity);
+/* The government of an id of this ruleset (fatal for any other). */
+inline struct government *get_government(int gov)
+{
+  qv_assert(game.government_count > 0 && governments != nullptr);
+  qv_assert(gov >= 0 && gov < game.government_count);
+  qv_assert(governments[gov].index == gov);
+  return &governments[gov];
+}
+inline struct government *get_gov_pplayer(const struct player *pplayer)
+{
+  qv_assert(pplayer != nullptr);
+  return get_government(pplayer->government);
+}
+inline struct government *get_gov_pcity(const struct city *pcity)
+{
+  qv_assert(pcity != nullptr);
+  return get_gov_pplayer(city_owner(pcity));
+}
 struct government *find_government_by_name(const char *name);
 const char *get_government_name(int gov);
 int get_government_max_rate(int gov);

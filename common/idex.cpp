@@ -1,16 +1,76 @@
 /* Id index of cities and units. */
 #include "idex.h"
 
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "city.h"
 #include "game.h"
-#include "hash.h"
 #include "log.h"
 #include "unit.h"
 #include "unittype.h"
 
-/* Keys point at the records' own id members. */
-static struct hash_table *idex_city_hash = nullptr;
-static struct hash_table *idex_unit_hash = nullptr;
+namespace {
+
+/* The records by id.  Ids handed out by the server are 16-bit and index
+ * a plain array; any other id (a client may be told of anything) goes to
+ * a map.  A record is found by the id it had when it was registered. */
+template <typename T> class id_table {
+public:
+  static constexpr int DENSE_IDS = 65536;
+
+  id_table() : dense_(DENSE_IDS, nullptr) {}
+
+  T *find(int id) const
+  {
+    if (is_dense(id)) {
+      return dense_[static_cast<std::size_t>(id)];
+    }
+    auto it = others_.find(id);
+    return it != others_.end() ? it->second : nullptr;
+  }
+
+  /* Stores the record under id; returns the record it replaces, if any. */
+  T *replace(int id, T *record)
+  {
+    if (is_dense(id)) {
+      return std::exchange(dense_[static_cast<std::size_t>(id)], record);
+    }
+    T *&slot = others_[id];
+    return std::exchange(slot, record);
+  }
+
+  /* Drops the entry of id; returns the record it held, if any. */
+  T *remove(int id)
+  {
+    if (is_dense(id)) {
+      return std::exchange(dense_[static_cast<std::size_t>(id)], nullptr);
+    }
+    auto it = others_.find(id);
+    if (it == others_.end()) {
+      return nullptr;
+    }
+    T *old = it->second;
+    others_.erase(it);
+    return old;
+  }
+
+private:
+  static bool is_dense(int id)
+  {
+    return static_cast<unsigned>(id) < static_cast<unsigned>(DENSE_IDS);
+  }
+
+  std::vector<T *> dense_;
+  std::unordered_map<int, T *> others_;
+};
+
+std::unique_ptr<id_table<struct city>> idex_cities;
+std::unique_ptr<id_table<struct unit>> idex_units;
+
+} // namespace
 
 /* The type name for a log line; these lines report inconsistencies, so
  * they do not trust the record. */
@@ -25,29 +85,22 @@ static const char *unit_type_text(const struct unit *punit)
 
 void idex_init()
 {
-  qv_assert(idex_city_hash == nullptr);
-  qv_assert(idex_unit_hash == nullptr);
+  qv_assert(idex_cities == nullptr);
+  qv_assert(idex_units == nullptr);
 
-  idex_city_hash = hash_new(hash_fval_int, hash_fcmp_int);
-  idex_unit_hash = hash_new(hash_fval_int, hash_fcmp_int);
+  idex_cities = std::make_unique<id_table<struct city>>();
+  idex_units = std::make_unique<id_table<struct unit>>();
 }
 
 void idex_free()
 {
-  if (idex_city_hash != nullptr) {
-    hash_free(idex_city_hash);
-    idex_city_hash = nullptr;
-  }
-  if (idex_unit_hash != nullptr) {
-    hash_free(idex_unit_hash);
-    idex_unit_hash = nullptr;
-  }
+  idex_cities.reset();
+  idex_units.reset();
 }
 
 void idex_register_city(struct city *pcity)
 {
-  auto *old = static_cast<struct city *>(
-      hash_replace(idex_city_hash, &pcity->id, pcity));
+  struct city *old = idex_cities->replace(pcity->id, pcity);
 
   if (old != nullptr) {
     freelog(LOG_ERROR, "IDEX: city collision: new %d %p %s, old %d %p %s",
@@ -58,8 +111,7 @@ void idex_register_city(struct city *pcity)
 
 void idex_register_unit(struct unit *punit)
 {
-  auto *old = static_cast<struct unit *>(
-      hash_replace(idex_unit_hash, &punit->id, punit));
+  struct unit *old = idex_units->replace(punit->id, punit);
 
   if (old != nullptr) {
     freelog(LOG_ERROR, "IDEX: unit collision: new %d %p %s, old %d %p %s",
@@ -70,8 +122,7 @@ void idex_register_unit(struct unit *punit)
 
 void idex_unregister_city(struct city *pcity)
 {
-  auto *old = static_cast<struct city *>(
-      hash_delete_entry(idex_city_hash, &pcity->id));
+  struct city *old = idex_cities->remove(pcity->id);
 
   if (old == nullptr) {
     freelog(LOG_ERROR, "IDEX: city unreg missing: %d %p %s", pcity->id,
@@ -86,8 +137,7 @@ void idex_unregister_city(struct city *pcity)
 
 void idex_unregister_unit(struct unit *punit)
 {
-  auto *old = static_cast<struct unit *>(
-      hash_delete_entry(idex_unit_hash, &punit->id));
+  struct unit *old = idex_units->remove(punit->id);
 
   if (old == nullptr) {
     freelog(LOG_ERROR, "IDEX: unit unreg missing: %d %p %s", punit->id,
@@ -102,16 +152,10 @@ void idex_unregister_unit(struct unit *punit)
 
 struct city *idex_lookup_city(int id)
 {
-  if (idex_city_hash == nullptr) {
-    return nullptr;
-  }
-  return static_cast<struct city *>(hash_lookup_data(idex_city_hash, &id));
+  return idex_cities != nullptr ? idex_cities->find(id) : nullptr;
 }
 
 struct unit *idex_lookup_unit(int id)
 {
-  if (idex_unit_hash == nullptr) {
-    return nullptr;
-  }
-  return static_cast<struct unit *>(hash_lookup_data(idex_unit_hash, &id));
+  return idex_units != nullptr ? idex_units->find(id) : nullptr;
 }

@@ -1,4 +1,4 @@
-/* Id index: finds cities and units by id through two hash tables keyed by
+/* Id index: finds cities and units by id through two tables keyed by
  * the record's own `id` member.  Inconsistencies are logged, never fatal. */
 #pragma once
 

@@ -123,7 +123,7 @@ static int wrap_coord64(long long v, int size)
   return static_cast<int>(r < 0 ? r + size : r);
 }
 
-bool normalize_map_pos(int *x, int *y)
+bool normalize_map_pos_wrapped(int *x, int *y)
 {
   long long nat_x, nat_y;
 
@@ -142,11 +142,6 @@ bool normalize_map_pos(int *x, int *y)
 
   native_to_map_pos(x, y, nx, ny);
   return true;
-}
-
-bool is_real_map_pos(int x, int y)
-{
-  return normalize_map_pos(&x, &y);
 }
 
 void nearest_real_pos(int *x, int *y)
@@ -168,13 +163,6 @@ void nearest_real_pos(int *x, int *y)
   if (!normalize_map_pos(x, y)) {
     die("nearest_real_pos: (%d, %d) is not real", *x, *y);
   }
-}
-
-bool same_pos(int x1, int y1, int x2, int y2)
-{
-  CHECK_MAP_POS(x1, y1);
-  CHECK_MAP_POS(x2, y2);
-  return x1 == x2 && y1 == y2;
 }
 
 void map_distance_vector(int *dx, int *dy, int x0, int y0, int x1, int y1)
@@ -370,10 +358,4 @@ void rand_neighbour(int x0, int y0, int *x, int *y)
   }
 
   die("rand_neighbour: (%d, %d) has no real neighbour", x0, y0);
-}
-
-bool map_square_needs_checks(int x, int y, int radius)
-{
-  return topo_has_flag(TF_ISO) || x - radius < 0 || x + radius >= map.xsize
-         || y - radius < 0 || y + radius >= map.ysize;
 }

@@ -181,8 +181,6 @@ inline void index_to_map_pos(int *pmap_x, int *pmap_y, int index)
 #define MAX_MAP_INDEX (map.xsize * map.ysize)
 
 /* Positions. */
-bool normalize_map_pos(int *x, int *y);
-bool is_real_map_pos(int x, int y);
 
 /* A map position is normal when its native position lies inside the
  * native rectangle: the conversion back gives the same map position, so
@@ -199,11 +197,33 @@ inline bool is_normal_map_pos(int x, int y)
 
   return nx >= 0 && nx < map.xsize && ny >= 0 && ny < map.ysize;
 }
+/* Wraps any map position onto the map; FALSE when it is off a border that
+ * does not wrap (the position is then left alone). */
+bool normalize_map_pos_wrapped(int *x, int *y);
+
+/* A normal position stays as it is; only the others take the wrapping
+ * path. */
+inline bool normalize_map_pos(int *x, int *y)
+{
+  return is_normal_map_pos(*x, *y) || normalize_map_pos_wrapped(x, y);
+}
+
+inline bool is_real_map_pos(int x, int y)
+{
+  return normalize_map_pos(&x, &y);
+}
+
 void nearest_real_pos(int *x, int *y);
-bool same_pos(int x1, int y1, int x2, int y2);
 
 /* The fatal check every accessor makes, in every build. */
 #define CHECK_MAP_POS(x, y) qv_assert(is_normal_map_pos((x), (y)))
+
+inline bool same_pos(int x1, int y1, int x2, int y2)
+{
+  CHECK_MAP_POS(x1, y1);
+  CHECK_MAP_POS(x2, y2);
+  return x1 == x2 && y1 == y2;
+}
 
 /* Index of a normal map position in map.tiles (fatal if not normal). */
 inline int map_pos_to_index(int map_x, int map_y)
@@ -256,6 +276,17 @@ inline struct player *map_get_owner(int x, int y)
 inline void map_set_owner(int x, int y, struct player *pplayer)
 {
   map_get_tile(x, y)->owner = pplayer;
+}
+
+/* Specials on a tile: whether every bit of to_test_for is there. */
+inline bool tile_has_special(const struct tile *ptile,
+                             enum tile_special_type to_test_for)
+{
+  return contains_special(ptile->special, to_test_for);
+}
+inline bool map_has_special(int x, int y, enum tile_special_type to_test_for)
+{
+  return tile_has_special(map_get_tile(x, y), to_test_for);
 }
 
 /* Distances, all taken from the shortest wrapped vector. */
@@ -318,7 +349,11 @@ enum known_type map_get_known(int x, int y, struct player *pplayer);
  * computed positions are already normal.  Visited positions are always
  * normal; positions off the map are skipped.  Each loop is a single for
  * statement, so `break` and `continue` in the body work as expected. */
-bool map_square_needs_checks(int x, int y, int radius);
+inline bool map_square_needs_checks(int x, int y, int radius)
+{
+  return topo_has_flag(TF_ISO) || x - radius < 0 || x + radius >= map.xsize
+         || y - radius < 0 || y + radius >= map.ysize;
+}
 
 /* Every real position of the square of the given radius, row by row from
  * the north-west corner, the centre included; (dx, dy) is the offset. */

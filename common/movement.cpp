@@ -100,38 +100,83 @@ int tile_move_cost_ai(const struct tile *tile0, const struct tile *tile1,
 
 namespace {
 
-/* The tiles of the latest changes: changes[i] has the serial
- * changes_base + i + 1.  Changes up to changes_base are forgotten. */
-unsigned int changes_base = 0;
-std::vector<int> changes;
-constexpr size_t kKeptChanges = 4096;
-
-void note_move_costs_changed(int x, int y)
-{
-  if (changes.size() >= kKeptChanges) {
-    /* Keep the newer half. */
-    const size_t drop = changes.size() / 2;
-
-    changes.erase(changes.begin(), changes.begin() + static_cast<long>(drop));
-    changes_base += static_cast<unsigned int>(drop);
+/* The tiles of the latest changes of one kind: the change with the serial
+ * base + i + 1 is entries[i].  Changes up to base are forgotten. */
+class change_log {
+public:
+  unsigned int serial() const
+  {
+    return base_ + static_cast<unsigned int>(entries_.size());
   }
-  changes.push_back(map_pos_to_index(x, y));
+  void note(int index)
+  {
+    if (entries_.size() >= kKept) {
+      /* Keep the newer half. */
+      const size_t drop = entries_.size() / 2;
+
+      entries_.erase(entries_.begin(),
+                     entries_.begin() + static_cast<long>(drop));
+      base_ += static_cast<unsigned int>(drop);
+    }
+    entries_.push_back(index);
+  }
+  /* Everything is new: no change before this one can be told. */
+  void forget_all()
+  {
+    base_ = serial() + 1;
+    entries_.clear();
+  }
+  int since(unsigned int serial, const int **indexes) const
+  {
+    if (serial < base_ || serial > this->serial()) {
+      return -1;
+    }
+    *indexes = entries_.data() + (serial - base_);
+    return static_cast<int>(this->serial() - serial);
+  }
+
+private:
+  static constexpr size_t kKept = 4096;
+  unsigned int base_ = 0;
+  std::vector<int> entries_;
+};
+
+/* Tiles reset, and tiles whose pattern of sea steps changed. */
+change_log cost_changes, sea_step_changes;
+
+/* Bit d: the cached step in direction d is a sea step. */
+unsigned int sea_step_bits(const struct tile *ptile)
+{
+  unsigned int bits = 0;
+
+  for (int dir = 0; dir < 8; dir++) {
+    if (ptile->move_cost[dir] == MOVE_COST_SEA) {
+      bits |= 1U << dir;
+    }
+  }
+  return bits;
 }
 
 } // namespace
 
 unsigned int move_costs_serial()
 {
-  return changes_base + static_cast<unsigned int>(changes.size());
+  return cost_changes.serial();
 }
 
 int move_costs_changed_since(unsigned int serial, const int **indexes)
 {
-  if (serial < changes_base || serial > move_costs_serial()) {
-    return -1;
-  }
-  *indexes = changes.data() + (serial - changes_base);
-  return static_cast<int>(move_costs_serial() - serial);
+  return cost_changes.since(serial, indexes);
+}
+
+unsigned int sea_steps_serial()
+{
+  return sea_step_changes.serial();
+}
+
+int sea_steps_changed_since(unsigned int serial, const int **indexes)
+{
+  return sea_step_changes.since(serial, indexes);
 }
 
 /* Fills the eight cached costs of one tile; with `both` also the opposite
@@ -157,19 +202,39 @@ static void fill_move_costs(int x, int y, bool both)
 
 void initialize_move_costs()
 {
-  /* Everything is new: no change before this one can be told. */
-  changes_base = move_costs_serial() + 1;
-  changes.clear();
+  cost_changes.forget_all();
+  sea_step_changes.forget_all();
   whole_map_iterate(x, y) {
     fill_move_costs(x, y, false);
   } whole_map_iterate_end;
 }
 
+/* The sea steps of a tile and the steps of its neighbours towards it, bit
+ * 8 + d for the neighbour in direction d. */
+static unsigned int sea_steps_around(int x, int y)
+{
+  unsigned int bits = sea_step_bits(map_get_tile(x, y));
+
+  adjc_dir_iterate(x, y, x1, y1, dir) {
+    if (map_get_tile(x1, y1)->move_cost[DIR_REVERSE(dir)] == MOVE_COST_SEA) {
+      bits |= 1U << (8 + dir);
+    }
+  } adjc_dir_iterate_end;
+  return bits;
+}
+
 void reset_move_costs(int x, int y)
 {
+  const unsigned int sea_before = sea_steps_around(x, y);
+
   debug_log_move_costs("Resetting move costs for", x, y, map_get_tile(x, y));
   fill_move_costs(x, y, true);
-  note_move_costs_changed(x, y);
+  cost_changes.note(map_pos_to_index(x, y));
+  /* Only the steps from and to this tile changed: a search that used one
+   * of them reached this tile. */
+  if (sea_steps_around(x, y) != sea_before) {
+    sea_step_changes.note(map_pos_to_index(x, y));
+  }
   debug_log_move_costs("Reset move costs for", x, y, map_get_tile(x, y));
 }
 

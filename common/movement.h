@@ -33,6 +33,11 @@ void reset_move_costs(int x, int y);
  * changes are too old to be kept). */
 unsigned int move_costs_serial();
 int move_costs_changed_since(unsigned int serial, const int **indexes);
+/* The same for the sea steps alone (the cached costs MOVE_COST_SEA): the
+ * tiles reset where a step from or to the tile became or stopped being a
+ * sea step.  Roads and other changes on land leave them alone. */
+unsigned int sea_steps_serial();
+int sea_steps_changed_since(unsigned int serial, const int **indexes);
 void debug_log_move_costs(const char *str, int x, int y,
                           const struct tile *tile0);
 

@@ -134,23 +134,6 @@ void tile_types_free()
 /**************************************************************************
   Specials on a tile.
 **************************************************************************/
-bool contains_special(enum tile_special_type set,
-                      enum tile_special_type to_test_for)
-{
-  return (set & to_test_for) == to_test_for;
-}
-
-bool tile_has_special(const struct tile *ptile,
-                      enum tile_special_type to_test_for)
-{
-  return contains_special(ptile->special, to_test_for);
-}
-
-bool map_has_special(int x, int y, enum tile_special_type to_test_for)
-{
-  return tile_has_special(map_get_tile(x, y), to_test_for);
-}
-
 void map_set_special(int x, int y, enum tile_special_type spe)
 {
   struct tile *ptile = map_get_tile(x, y);

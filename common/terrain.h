@@ -209,11 +209,13 @@ void tile_type_free(enum tile_terrain_type type);
 void tile_types_free();
 
 /* Specials on a tile. */
-bool contains_special(enum tile_special_type set,
-                      enum tile_special_type to_test_for);
-bool tile_has_special(const struct tile *ptile,
-                      enum tile_special_type to_test_for);
-bool map_has_special(int x, int y, enum tile_special_type to_test_for);
+/* Whether every bit of to_test_for is in set. */
+inline bool contains_special(enum tile_special_type set,
+                             enum tile_special_type to_test_for)
+{
+  return (set & to_test_for) == to_test_for;
+}
+/* tile_has_special and map_has_special are in map.h, by the tile. */
 void map_set_special(int x, int y, enum tile_special_type spe);
 void map_clear_special(int x, int y, enum tile_special_type spe);
 void map_clear_all_specials(int x, int y);

@@ -63,17 +63,6 @@ bool unit_type_exists(int id)
          && unit_types[id].tech_requirement != A_LAST;
 }
 
-struct unit_type *get_unit_type(int id)
-{
-  qv_assert(id >= 0 && id < U_LAST && id < game.num_unit_types);
-  return &unit_types[id];
-}
-
-struct unit_type *unit_type(const struct unit *punit)
-{
-  return get_unit_type(punit->type);
-}
-
 bool is_ground_unittype(int id)
 {
   return get_unit_type(id)->move_type == LAND_MOVING;
@@ -121,17 +110,6 @@ int utype_happy_cost(const struct unit_type *ut, const struct government *g)
 int utype_gold_cost(const struct unit_type *ut, const struct government *g)
 {
   return ut->gold_cost * g->unit_gold_cost_factor;
-}
-
-bool unit_type_flag(int id, int flag)
-{
-  qv_assert(flag >= 0 && flag < F_LAST);
-  return utype_has_flag(get_unit_type(id), flag);
-}
-
-bool unit_flag(const struct unit *punit, int flag)
-{
-  return unit_type_flag(punit->type, flag);
 }
 
 bool unit_has_role(int id, int role)

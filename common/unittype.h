@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#include "game.h" /* game.num_unit_types */
+#include "log.h"
+#include "unit.h"
+
 struct player;
 struct city;
 struct unit;
@@ -141,12 +145,20 @@ extern const char *const unit_flag_names[F_LAST];
 extern const char *const role_names[L_LAST - L_FIRST];
 
 bool unit_type_exists(int id);
-struct unit_type *get_unit_type(int id);
+/* The type of an id of this ruleset (fatal for any other). */
+inline struct unit_type *get_unit_type(int id)
+{
+  qv_assert(id >= 0 && id < U_LAST && id < game.num_unit_types);
+  return &unit_types[id];
+}
 /* The function shares its name with the record, as every caller expects;
  * the compiler's note that it hides the record's constructor is expected. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-struct unit_type *unit_type(const struct unit *punit);
+inline struct unit_type *unit_type(const struct unit *punit)
+{
+  return get_unit_type(punit->type);
+}
 #pragma GCC diagnostic pop
 
 bool is_ground_unittype(int id);
@@ -159,8 +171,16 @@ int utype_food_cost(const struct unit_type *ut, const struct government *g);
 int utype_happy_cost(const struct unit_type *ut, const struct government *g);
 int utype_gold_cost(const struct unit_type *ut, const struct government *g);
 
-bool unit_type_flag(int id, int flag);
-bool unit_flag(const struct unit *punit, int flag);
+/* Whether the type has the flag; both are checked (fatal). */
+inline bool unit_type_flag(int id, int flag)
+{
+  qv_assert(flag >= 0 && flag < F_LAST);
+  return (get_unit_type(id)->flags & (uint64_t{1} << flag)) != 0;
+}
+inline bool unit_flag(const struct unit *punit, int flag)
+{
+  return unit_type_flag(punit->type, flag);
+}
 bool unit_has_role(int id, int role);
 
 int unit_value(int id);

@@ -51,6 +51,8 @@ struct move_cost_map {
   int orig_x, orig_y;
 };
 
+/* Only the searches of the goto module write into the cost arrays; the
+ * rest of the server reads them. */
 extern struct move_cost_map warmap;
 
 /* Prepares the cost array of the move type for a search from the origin

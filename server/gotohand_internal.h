@@ -18,3 +18,7 @@ void warmap_fit_map(void);
 /* The cost array a move type searches in: seacost for sea moves, cost for
  * the others. */
 unsigned char *warmap_costs_for(enum unit_move_type move_type);
+
+/* Forgets the searches kept and what was written into the cost arrays:
+ * the next searches start from nothing, as the first ones of a game. */
+void warmap_forget_searches(void);

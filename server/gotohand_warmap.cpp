@@ -78,17 +78,20 @@ const char *unit_type_name_or_null(const struct unit *punit)
   return punit ? unit_type(punit)->name : "NULL";
 }
 
-/* Step costs of land moves (see really_generate_warmap). */
+/* Step costs of land moves (see really_generate_warmap); index1 is the map
+ * index of ptile1. */
 int land_step_cost(const struct unit *punit, const struct player *owner,
-                   bool igter, int x, int y, enum direction8 dir, int x1,
-                   int y1)
+                   bool igter, const struct tile *ptile, int dir,
+                   const struct tile *ptile1, int index1)
 {
-  const struct tile *ptile = map_get_tile(x, y);
-  const struct tile *ptile1 = map_get_tile(x1, y1);
-
   if (ptile1->terrain == T_OCEAN) {
-    if (punit && ground_unit_transporter_capacity(x1, y1, owner) > 0) {
-      return SINGLE_MOVE;
+    if (punit) {
+      int x1, y1;
+
+      index_to_map_pos(&x1, &y1, index1);
+      if (ground_unit_transporter_capacity(x1, y1, owner) > 0) {
+        return SINGLE_MOVE;
+      }
     }
     return -1;
   }
@@ -120,23 +123,87 @@ int land_step_cost(const struct unit *punit, const struct player *owner,
   return a > b ? (a + b + 1) / 2 : (a + b) / 2;
 }
 
+/* ---- neighbours ---------------------------------------------------------- */
+
+/* The map indexes of the eight neighbours of every tile in direction order,
+ * -1 off the map; made again when the map's size or topology changed. */
+std::vector<int> neighbour_store;
+int neighbours_xsize = -1, neighbours_ysize = -1, neighbours_topology = -1;
+
+void fit_neighbours()
+{
+  if (neighbours_xsize == map.xsize && neighbours_ysize == map.ysize
+      && neighbours_topology == map.topology_id) {
+    return;
+  }
+  neighbour_store.assign(static_cast<size_t>(map_num_tiles()) * 8, -1);
+  whole_map_iterate(x, y) {
+    const size_t base = static_cast<size_t>(warmap_index(x, y)) * 8;
+
+    adjc_dir_iterate(x, y, x1, y1, dir) {
+      neighbour_store[base + static_cast<size_t>(dir)] = warmap_index(x1, y1);
+    } adjc_dir_iterate_end;
+  } whole_map_iterate_end;
+  neighbours_xsize = map.xsize;
+  neighbours_ysize = map.ysize;
+  neighbours_topology = map.topology_id;
+}
+
+/* The eight neighbour indexes of the tile (fit_neighbours made). */
+const int *neighbours_of(int index)
+{
+  return neighbour_store.data() + static_cast<size_t>(index) * 8;
+}
+
+/* ---- what was written into the cost arrays -------------------------------- */
+
+/* The tiles a search wrote into a cost array, when nothing else wrote into
+ * it since: resetting them is enough to make the array unvisited again.
+ * Other searches (paths, air moves) write where they like: after them the
+ * whole array is reset. */
+struct array_writes {
+  bool known = true;
+  std::vector<int> indexes;
+  /* The array holds the kept search of this key and nothing else. */
+  bool holds_kept = false;
+  unsigned long long kept_key = 0;
+};
+
+array_writes cost_writes, seacost_writes;
+
+array_writes &writes_for(enum unit_move_type move_type)
+{
+  return move_type == SEA_MOVING ? seacost_writes : cost_writes;
+}
+
+/* Every tile of the array unvisited; the writes known (none). */
+void reset_costs(unsigned char *costs, array_writes &writes)
+{
+  if (writes.known) {
+    for (int index : writes.indexes) {
+      costs[index] = MAXCOST;
+    }
+  } else {
+    std::fill(costs, costs + map_num_tiles(), MAXCOST);
+  }
+  writes.known = true;
+  writes.indexes.clear();
+  writes.holds_kept = false;
+}
+
 /* ---- searches kept ------------------------------------------------------- */
 
 /* A search that depends on nothing but the tiles' cached step costs and
  * terrain (a city's land search, any sea search) is kept with the tiles it
  * reached; asked again from the same origin it is copied back instead of
- * searched anew, unless a tile next to one it reached changed since.  Such
- * a change is the only thing that can alter it: the search reads the step
- * costs and the terrain of the tiles it reached and of their neighbours
- * only. */
+ * searched anew, unless a change since may have altered it (see
+ * kept_search_stale). */
 struct kept_search {
-  unsigned int serial; /* move_costs_serial () when it was last valid */
+  unsigned int serial; /* kept_serial () when it was last valid */
   std::vector<std::pair<int, unsigned char>> reached; /* index, cost */
 };
 
 std::unordered_map<unsigned long long, kept_search> kept_searches;
-/* Tiles written by the present search (with repeats). */
-std::vector<int> written;
 /* More kept searches than this are dropped all at once (a few bytes per
  * tile reached each; cities and ships are far fewer in a game). */
 constexpr size_t kMaxKeptSearches = 4096;
@@ -149,18 +216,38 @@ unsigned long long kept_search_key(int index, enum unit_move_type move_type,
          | static_cast<unsigned long long>(maxcost);
 }
 
-/* TRUE when a change since the search was kept may have altered it: a
- * changed tile on or next to a tile it reached (costs has the kept search
- * copied in). */
-bool kept_search_stale(kept_search &kept, const unsigned char *costs)
+/* The serial of the changes a kept search of the move type depends on. */
+unsigned int kept_serial(enum unit_move_type move_type)
+{
+  return move_type == SEA_MOVING ? sea_steps_serial() : move_costs_serial();
+}
+
+/* TRUE when a change since the search was kept may have altered it (costs
+ * has the kept search copied in).  A land search reads the step costs and
+ * the terrain of the tiles it reached and of their neighbours: a tile
+ * reset on or next to a tile reached counts.  A sea search reads nothing
+ * but which steps of the tiles it went on from are sea steps; a changed
+ * sea step leads from or to a tile noted, and both of its ends are
+ * reached when the search went on from one of them: a noted tile reached
+ * counts. */
+bool kept_search_stale(kept_search &kept, enum unit_move_type move_type,
+                       const unsigned char *costs)
 {
   const int *changed = nullptr;
-  const int count = move_costs_changed_since(kept.serial, &changed);
+  const int count = move_type == SEA_MOVING
+                        ? sea_steps_changed_since(kept.serial, &changed)
+                        : move_costs_changed_since(kept.serial, &changed);
 
   if (count < 0) {
     return true;
   }
   for (int i = 0; i < count; i++) {
+    if (move_type == SEA_MOVING) {
+      if (costs[changed[i]] != MAXCOST) {
+        return true;
+      }
+      continue;
+    }
     int x, y;
 
     index_to_map_pos(&x, &y, changed[i]);
@@ -170,8 +257,98 @@ bool kept_search_stale(kept_search &kept, const unsigned char *costs)
       }
     } square_iterate_end;
   }
-  kept.serial = move_costs_serial();
+  kept.serial = kept_serial(move_type);
   return false;
+}
+
+/* ---- the searches ---------------------------------------------------------- */
+
+/* Buckets of the land search, one per cost, and the queue of the sea
+ * search, kept for their room. */
+std::array<std::vector<int>, MAXCOST> land_buckets;
+std::vector<int> sea_queue;
+
+/* Cheapest bucket first, first in first out within a bucket: the order of
+ * the map queue. */
+void search_land(unsigned char *costs, std::vector<int> &written, int origin,
+                 const struct unit *punit, const struct player *owner,
+                 int maxcost)
+{
+  const bool igter = punit && unit_flag(punit, F_IGTER);
+  int highest = 0;
+
+  land_buckets[0].push_back(origin);
+  for (int bucket = 0; bucket <= highest; bucket++) {
+    std::vector<int> &entries = land_buckets[static_cast<size_t>(bucket)];
+
+    for (size_t i = 0; i < entries.size(); i++) {
+      const int index = entries[i];
+      const int cost = costs[index];
+      const struct tile *ptile = map.tiles + index;
+      const int *adjacent = neighbours_of(index);
+
+      for (int dir = 0; dir < 8; dir++) {
+        const int index1 = adjacent[dir];
+
+        if (index1 < 0 || cost >= costs[index1]) {
+          continue;
+        }
+        const int step = land_step_cost(punit, owner, igter, ptile, dir,
+                                        map.tiles + index1, index1);
+
+        if (step < 0) {
+          continue;
+        }
+        const int total = cost + step;
+
+        if (total < costs[index1] && total < maxcost) {
+          if (costs[index1] == MAXCOST) {
+            written.push_back(index1);
+          }
+          costs[index1] = static_cast<unsigned char>(total);
+          land_buckets[static_cast<size_t>(total)].push_back(index1);
+          if (total > highest) {
+            highest = total;
+          }
+        }
+      }
+    }
+    entries.clear();
+  }
+}
+
+/* Every step costs the same: first in first out is cheapest first. */
+void search_sea(unsigned char *costs, std::vector<int> &written, int origin,
+                int maxcost)
+{
+  sea_queue.clear();
+  sea_queue.push_back(origin);
+  for (size_t i = 0; i < sea_queue.size(); i++) {
+    const int index = sea_queue[i];
+    const int total = costs[index] + SINGLE_MOVE;
+
+    if (total >= maxcost) {
+      continue;
+    }
+    const struct tile *ptile = map.tiles + index;
+    const int *adjacent = neighbours_of(index);
+
+    for (int dir = 0; dir < 8; dir++) {
+      const int index1 = adjacent[dir];
+
+      if (index1 < 0 || total >= costs[index1]) {
+        continue;
+      }
+      if (costs[index1] == MAXCOST) {
+        written.push_back(index1);
+      }
+      costs[index1] = static_cast<unsigned char>(total);
+      /* Coastal land and cities get a sea cost but lead nowhere. */
+      if (ptile->move_cost[dir] == MOVE_COST_SEA) {
+        sea_queue.push_back(index1);
+      }
+    }
+  }
 }
 
 } // namespace
@@ -248,6 +425,8 @@ void warmap_fit_map(void)
     cost_store.assign(tiles, MAXCOST);
     seacost_store.assign(tiles, MAXCOST);
     vector_store.assign(tiles, 0);
+    cost_writes = array_writes{};
+    seacost_writes = array_writes{};
     warmap.cost = cost_store.data();
     warmap.seacost = seacost_store.data();
     warmap.vector = vector_store.data();
@@ -275,25 +454,35 @@ void init_warmap(int orig_x, int orig_y, enum unit_move_type move_type)
   warmap.warcity = nullptr;
   warmap.warunit = nullptr;
 
-  unsigned char *costs;
-
   switch (move_type) {
   case LAND_MOVING:
   case HELI_MOVING:
   case AIR_MOVING:
-    costs = warmap.cost;
-    break;
   case SEA_MOVING:
-    costs = warmap.seacost;
     break;
   default:
     freelog(LOG_ERROR, "Bad move_type in init_warmap().");
     return;
   }
+
+  unsigned char *costs = warmap_costs_for(move_type);
+  array_writes &writes = writes_for(move_type);
+
   warmap.orig_x = orig_x;
   warmap.orig_y = orig_y;
-  std::fill(costs, costs + map_num_tiles(), MAXCOST);
+  reset_costs(costs, writes);
+  /* The caller's search writes where it likes. */
+  writes.known = false;
   costs[warmap_index(orig_x, orig_y)] = 0;
+}
+
+void warmap_forget_searches(void)
+{
+  kept_searches.clear();
+  for (array_writes *writes : {&cost_writes, &seacost_writes}) {
+    *writes = array_writes{};
+    writes->known = false;
+  }
 }
 
 void really_generate_warmap(struct city *pcity, struct unit *punit,
@@ -323,86 +512,67 @@ void really_generate_warmap(struct city *pcity, struct unit *punit,
   if (move_type != LAND_MOVING && move_type != SEA_MOVING) {
     die("Bad/unimplemented move_type in really_generate_warmap().");
   }
-  init_warmap(orig_x, orig_y, move_type);
+  warmap_fit_map();
+  fit_neighbours();
+  warmap.warcity = nullptr;
+  warmap.warunit = nullptr;
+  warmap.orig_x = orig_x;
+  warmap.orig_y = orig_y;
 
   unsigned char *costs = warmap_costs_for(move_type);
+  /* The tiles written, each once. */
+  array_writes &writes = writes_for(move_type);
+  const int origin = warmap_index(orig_x, orig_y);
+
   /* A unit's land search depends on the transporters at sea and on the
    * unit's type: searched every time. */
   const bool keep = move_type == SEA_MOVING || !punit;
-  const unsigned long long key =
-      kept_search_key(warmap_index(orig_x, orig_y), move_type, maxcost);
+  const unsigned long long key = kept_search_key(origin, move_type, maxcost);
 
   if (keep) {
     auto found = kept_searches.find(key);
 
     if (found != kept_searches.end()) {
-      for (const auto &tile : found->second.reached) {
-        costs[tile.first] = tile.second;
+      /* The array may still hold it from the last time. */
+      if (!writes.holds_kept || writes.kept_key != key) {
+        reset_costs(costs, writes);
+        for (const auto &tile : found->second.reached) {
+          costs[tile.first] = tile.second;
+          writes.indexes.push_back(tile.first);
+        }
+        writes.holds_kept = true;
+        writes.kept_key = key;
       }
-      if (!kept_search_stale(found->second, costs)) {
+      if (!kept_search_stale(found->second, move_type, costs)) {
         freelog(LOG_DEBUG, "Generated warmap for (%d,%d).", orig_x, orig_y);
         return;
       }
-      init_warmap(orig_x, orig_y, move_type);
     }
   }
-  add_to_mapqueue(0, orig_x, orig_y);
-  written.clear();
-  written.push_back(warmap_index(orig_x, orig_y));
-
-  const bool igter = punit && unit_flag(punit, F_IGTER);
-  int x, y;
-
-  while (get_from_mapqueue(&x, &y)) {
-    const int cost = costs[warmap_index(x, y)];
-    const struct tile *ptile = map_get_tile(x, y);
-
-    adjc_dir_iterate(x, y, x1, y1, dir) {
-      const int index1 = warmap_index(x1, y1);
-
-      if (move_type == LAND_MOVING) {
-        if (cost >= costs[index1]) {
-          continue;
-        }
-        const int step =
-            land_step_cost(punit, owner, igter, x, y, dir, x1, y1);
-
-        if (step < 0) {
-          continue;
-        }
-        const int total = cost + step;
-
-        if (total < costs[index1] && total < maxcost) {
-          costs[index1] = static_cast<unsigned char>(total);
-          written.push_back(index1);
-          add_to_mapqueue(total, x1, y1);
-        }
-      } else {
-        const int total = cost + SINGLE_MOVE;
-
-        if (total < costs[index1] && total < maxcost) {
-          costs[index1] = static_cast<unsigned char>(total);
-          written.push_back(index1);
-          /* Coastal land and cities get a sea cost but lead nowhere. */
-          if (ptile->move_cost[dir] == MOVE_COST_SEA) {
-            add_to_mapqueue(total, x1, y1);
-          }
-        }
-      }
-    } adjc_dir_iterate_end;
+  reset_costs(costs, writes);
+  costs[origin] = 0;
+  writes.indexes.push_back(origin);
+  if (move_type == LAND_MOVING) {
+    search_land(costs, writes.indexes, origin, punit, owner, maxcost);
+  } else {
+    search_sea(costs, writes.indexes, origin, maxcost);
   }
   if (keep) {
     if (kept_searches.size() >= kMaxKeptSearches) {
       kept_searches.clear();
+      /* What the other array holds is kept no more. */
+      cost_writes.holds_kept = false;
+      seacost_writes.holds_kept = false;
     }
     kept_search &kept = kept_searches[key];
 
-    kept.serial = move_costs_serial();
+    kept.serial = kept_serial(move_type);
     kept.reached.clear();
-    /* A tile written twice is kept twice, with its final cost. */
-    for (int index : written) {
+    for (int index : writes.indexes) {
       kept.reached.emplace_back(index, costs[index]);
     }
+    writes.holds_kept = true;
+    writes.kept_key = key;
   }
   freelog(LOG_DEBUG, "Generated warmap for (%d,%d).", orig_x, orig_y);
 }

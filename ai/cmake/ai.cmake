@@ -21,4 +21,5 @@ list(APPEND ZYR_AI_SOURCES
   aiunit_military.cpp
   autosettlers.cpp
   explorer_reach.cpp
+  settler_records.cpp
 )

@@ -7,12 +7,15 @@
 
 #include "advmilitary.h"
 #include "ai_fixture.h"
+#include "aicity.h"
 #include "aidata.h"
 #include "aisettler.h"
 #include "aiunit.h"
 #include "city.h"
+#include "combat.h"
 #include "fixture_world.h"
 #include "game.h"
+#include "gotohand.h"
 #include "map.h"
 #include "maphand.h"
 #include "movement.h"
@@ -140,6 +143,51 @@ TEST_F(AiMilitaryTest, OwnUnitsAndAdjacentEnemiesCount)
   EXPECT_EQ(assess_danger(pcity), 1 + 10);
   EXPECT_EQ(pcity->ai.grave_danger, 1);
   EXPECT_EQ(pcity->ai.danger, dangerfunct(v * v, SINGLE_MOVE, SINGLE_MOVE));
+}
+
+/* An enemy on any tile next to a city is one move away, across the map's
+ * wrap too; two tiles away it is not. */
+TEST_F(AiMilitaryTest, EveryNeighbourIsOneMoveAway)
+{
+  struct city *pcity = fixture_add_city(me(), 0, 3, "Edge");
+  struct unit *threat = fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 5, 3);
+  const int v = unit_att_rating(threat);
+  struct place {
+    int x, y;
+  };
+  std::vector<place> near;
+
+  square_iterate(pcity->x, pcity->y, 1, x1, y1) {
+    if (!same_pos(x1, y1, pcity->x, pcity->y)) {
+      near.push_back({x1, y1});
+    }
+  } square_iterate_end;
+  ASSERT_EQ(near.size(), 8u);
+  EXPECT_TRUE(std::any_of(near.begin(), near.end(), [](const place &p) {
+    return p.x == map.xsize - 1;
+  })) << "the map wraps";
+
+  const place far[] = {{map.xsize - 2, 3}, {2, 3}, {0, 5}};
+  auto move_threat = [threat](int x, int y) {
+    unit_list_unlink(&map_get_tile(threat->x, threat->y)->units, threat);
+    threat->x = x;
+    threat->y = y;
+    unit_list_insert_back(&map_get_tile(x, y)->units, threat);
+  };
+
+  for (const place &p : near) {
+    move_threat(p.x, p.y);
+    (void)assess_danger(pcity);
+    EXPECT_EQ(pcity->ai.grave_danger, 1) << p.x << "," << p.y;
+    EXPECT_EQ(pcity->ai.danger, dangerfunct(v * v, SINGLE_MOVE, SINGLE_MOVE))
+        << p.x << "," << p.y;
+  }
+  for (const place &p : far) {
+    move_threat(p.x, p.y);
+    (void)assess_danger(pcity);
+    EXPECT_LT(pcity->ai.danger, dangerfunct(v * v, SINGLE_MOVE, SINGLE_MOVE))
+        << p.x << "," << p.y;
+  }
 }
 
 TEST_F(AiMilitaryTest, DefencelessThreatenedCityWantsADefenderUrgently)
@@ -365,6 +413,409 @@ TEST_F(AiDangerTest, AllCitiesAtOnceAsEachAlone)
   } city_list_iterate_end;
   for (size_t t = 0; t < wants_alone.size(); t++) {
     EXPECT_EQ(me()->ai.tech_want[t], wants_alone[t]) << "advance " << t;
+  }
+}
+
+/* While a player's cities choose their builds the enemies are read once
+ * for all its cities' danger: each city comes out as when assessed
+ * afresh, and what changed before the next choice is seen then. */
+TEST_F(AiDangerTest, KeptEnemiesGiveTheFreshDanger)
+{
+  (void)fixture_add_city(me(), 4, 4, "West");
+  (void)fixture_add_city(me(), 12, 8, "Middle");
+  (void)fixture_add_city(me(), 50, 8, "East");
+
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 6, 4);
+  fixture_add_unit(enemy(), FX_UNIT_ZEALOT, 14, 9);
+  fixture_add_unit(enemy(), FX_UNIT_FIGHTER, 40, 8);
+
+  auto assess_all = [this]() {
+    std::vector<city_danger> d;
+
+    reset_wants();
+    city_list_iterate(me()->cities, pcity) {
+      (void)assess_danger(pcity);
+      d.push_back(danger_of(pcity));
+    } city_list_iterate_end;
+    return d;
+  };
+  auto assess_all_kept = [&](struct player *kept) {
+    begin_danger_records(kept);
+    std::vector<city_danger> d = assess_all();
+    /* Asked again, the kept enemies give the same. */
+    EXPECT_EQ(assess_all(), d);
+    end_danger_records();
+    return d;
+  };
+
+  const std::vector<city_danger> before = assess_all();
+
+  EXPECT_EQ(assess_all_kept(me()), before);
+  /* Another player's kept enemies are not ours. */
+  EXPECT_EQ(assess_all_kept(enemy()), before);
+
+  /* Between two choices of builds: a new enemy, a new war, a peace. */
+  struct change_case {
+    const char *what;
+    void (*change)(AiDangerTest *t);
+  };
+  const change_case changes[] = {
+      {"new enemy next to West",
+       [](AiDangerTest *) {
+         fixture_add_unit(enemy(), FX_UNIT_GUNMEN, 5, 5);
+       }},
+      {"the ally turns enemy",
+       [](AiDangerTest *) {
+         fixture_add_unit(friend_(), FX_UNIT_ZEALOT, 11, 8);
+         fixture_set_diplstate(me(), friend_(), DS_WAR);
+       }},
+      {"peace with the enemy",
+       [](AiDangerTest *) { fixture_set_diplstate(me(), enemy(), DS_PEACE); }},
+  };
+  std::vector<city_danger> last = before;
+
+  for (const change_case &c : changes) {
+    (void)assess_all_kept(me()); /* kept, then dropped */
+    c.change(this);
+
+    const std::vector<city_danger> fresh = assess_all();
+
+    EXPECT_NE(fresh, last) << c.what << ": the change counts";
+    EXPECT_EQ(assess_all_kept(me()), fresh) << c.what;
+    last = fresh;
+  }
+}
+
+/* The kept defenders of a tile answer as get_defender for every attacker,
+ * however the attackers differ in what get_defender reads of them. */
+class AiTargetRecordsTest : public AiMilitaryTest {
+protected:
+  void TearDown() override
+  {
+    end_virtual_target_records();
+    AiMilitaryTest::TearDown();
+  }
+};
+
+TEST_F(AiTargetRecordsTest, KeptDefendersAsGetDefender)
+{
+  /* Zealots are horse units: the spearmen (pikemen) stand against them,
+   * the gunmen against the rest. */
+  get_unit_type(FX_UNIT_ZEALOT)->flags |= uint64_t{1} << F_HORSE;
+
+  const int stack[2] = {6, 4};   /* warriors and gunmen */
+  const int pikemen[2] = {6, 7}; /* gunmen and spearmen */
+  const int empty[2] = {9, 6};
+
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, stack[0], stack[1]);
+  fixture_add_unit(enemy(), FX_UNIT_GUNMEN, stack[0], stack[1]);
+  fixture_add_unit(enemy(), FX_UNIT_GUNMEN, pikemen[0], pikemen[1]);
+  fixture_add_unit(enemy(), FX_UNIT_SPEARMEN, pikemen[0], pikemen[1]);
+
+  struct unit *attacker = fixture_add_unit(me(), FX_UNIT_GUNMEN, 2, 2);
+  const int full = unit_move_rate(attacker);
+  struct attacker_case {
+    int type, hp, moves_left;
+    bool veteran;
+  };
+  /* Each differs from the one before in one thing get_defender reads. */
+  const attacker_case attackers[] = {
+      {FX_UNIT_GUNMEN, 10, full, false}, {FX_UNIT_GUNMEN, 10, 0, false},
+      {FX_UNIT_GUNMEN, 10, full, false}, {FX_UNIT_GUNMEN, 0, full, false},
+      {FX_UNIT_GUNMEN, 10, full, true},  {FX_UNIT_ZEALOT, 10, full, true},
+      {FX_UNIT_ZEALOT, 10, full, false}, {FX_UNIT_GUNMEN, 10, full, false},
+  };
+  const int *tiles[] = {stack, pikemen, empty};
+
+  auto answers = [&](bool kept) {
+    std::vector<struct unit *> got;
+
+    for (const attacker_case &a : attackers) {
+      attacker->type = a.type;
+      attacker->hp = a.hp;
+      attacker->moves_left = a.moves_left;
+      attacker->veteran = a.veteran;
+      for (const int *t : tiles) {
+        got.push_back(kept ? target_defender(attacker, t[0], t[1])
+                           : get_defender(attacker, t[0], t[1]));
+      }
+    }
+    return got;
+  };
+
+  const std::vector<struct unit *> fresh = answers(false);
+
+  /* The scene has what it is meant to have: the defender depends on the
+   * attacker's moves, hit points and type. */
+  EXPECT_NE(fresh[0], fresh[3]) << "no moves left";
+  EXPECT_NE(fresh[0], fresh[9]) << "no hit points";
+  EXPECT_NE(fresh[13], fresh[16]) << "horse or not";
+  EXPECT_EQ(fresh[2], nullptr);
+
+  begin_virtual_target_records(me());
+  EXPECT_EQ(answers(true), fresh);
+  EXPECT_EQ(answers(true), fresh) << "asked again";
+  end_virtual_target_records();
+
+  /* A stronger defender arrives between two choices of builds. */
+  struct unit *veteran = fixture_add_unit(enemy(), FX_UNIT_GUNMEN, stack[0],
+                                          stack[1], nullptr, true);
+
+  begin_virtual_target_records(me());
+  const std::vector<struct unit *> later = answers(true);
+
+  EXPECT_EQ(later, answers(false));
+  EXPECT_EQ(later[0], veteran);
+}
+
+/* The kept defender types of enemy cities answer as
+ * ai_choose_defender_versus for every attacker type and follow what the
+ * enemy can build from one choice of builds to the next. */
+TEST_F(AiTargetRecordsTest, KeptDefenderTypesAsChosenAfresh)
+{
+  /* Against horse units the spearmen (pikemen) are best, the warriors
+   * against the rest. */
+  get_unit_type(FX_UNIT_ZEALOT)->flags |= uint64_t{1} << F_HORSE;
+  get_unit_type(FX_UNIT_WARRIORS)->defense_strength = 3;
+  get_unit_type(FX_UNIT_WARRIORS)->obsoleted_by = -1;
+
+  struct city *acity = fixture_add_city(enemy(), 8, 4, "Target");
+  struct city *bcity = fixture_add_city(friend_(), 2, 6, "Other");
+  const int attackers[] = {FX_UNIT_WARRIORS, FX_UNIT_ZEALOT, FX_UNIT_GUNMEN,
+                           FX_UNIT_ZEALOT, FX_UNIT_WARRIORS};
+  struct city *cities[] = {acity, bcity};
+
+  auto answers = [&](bool kept) {
+    std::vector<int> got;
+
+    for (int type : attackers) {
+      for (struct city *c : cities) {
+        got.push_back(kept ? target_defender_versus(c, type)
+                           : ai_choose_defender_versus(c, type));
+      }
+    }
+    return got;
+  };
+  auto kept_answers = [&]() {
+    begin_virtual_target_records(me());
+    std::vector<int> got = answers(true);
+
+    EXPECT_EQ(answers(true), got) << "asked again";
+    end_virtual_target_records();
+    return got;
+  };
+
+  const std::vector<int> without = answers(false);
+
+  EXPECT_EQ(kept_answers(), without);
+
+  /* The enemy learns to make spearmen. */
+  enemy()->ai.science_cost = 100;
+  fixture_learn(enemy(), {FX_TECH_METALWORK});
+
+  const std::vector<int> with = answers(false);
+
+  EXPECT_NE(with, without);
+  EXPECT_EQ(with[0], FX_UNIT_WARRIORS);
+  EXPECT_EQ(with[2], FX_UNIT_SPEARMEN) << "against horse";
+  EXPECT_EQ(kept_answers(), with);
+}
+
+/* Whether an attacker can strike every unit of a tile, kept, is as
+ * can_unit_attack_all_at_tile answers for attackers of other types and
+ * from other terrain, and follows the tile to the next choice of builds. */
+TEST_F(AiTargetRecordsTest, KeptAttackableAsCanAttackAll)
+{
+  fixture_fill_terrain(7, 0, 1, map.ysize, T_OCEAN);
+  initialize_move_costs();
+
+  const int land[2] = {5, 3};  /* warriors */
+  const int sea[2] = {7, 3};   /* a galley */
+  const int stack[2] = {5, 5}; /* warriors under a fighter */
+
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, land[0], land[1]);
+  fixture_add_unit(enemy(), FX_UNIT_GALLEY, sea[0], sea[1]);
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, stack[0], stack[1]);
+  fixture_add_unit(enemy(), FX_UNIT_FIGHTER, stack[0], stack[1]);
+
+  struct {
+    int type, x, y;
+  } const attackers[] = {
+      {FX_UNIT_WARRIORS, 4, 3}, /* from land */
+      {FX_UNIT_WARRIORS, 7, 5}, /* from the sea */
+      {FX_UNIT_MARINE, 7, 5},   /* from the sea, landing */
+      {FX_UNIT_GALLEY, 7, 4},   {FX_UNIT_FIGHTER, 4, 4},
+  };
+  std::vector<struct unit *> units;
+
+  for (const auto &a : attackers) {
+    units.push_back(fixture_add_unit(me(), a.type, a.x, a.y));
+  }
+  const int *tiles[] = {land, sea, stack};
+
+  auto answers = [&](bool kept) {
+    std::vector<bool> got;
+
+    for (struct unit *punit : units) {
+      for (const int *t : tiles) {
+        got.push_back(kept ? target_attackable(punit, t[0], t[1])
+                           : can_unit_attack_all_at_tile(punit, t[0], t[1]));
+      }
+    }
+    return got;
+  };
+
+  const std::vector<bool> fresh = answers(false);
+
+  /* The scene has what it is meant to have. */
+  EXPECT_TRUE(fresh[0]) << "warriors from land";
+  EXPECT_FALSE(fresh[3]) << "warriors from the sea";
+  EXPECT_TRUE(fresh[6]) << "marines from the sea";
+  EXPECT_FALSE(fresh[2]) << "the fighter above the warriors";
+
+  begin_virtual_target_records(me());
+  EXPECT_EQ(answers(true), fresh);
+  EXPECT_EQ(answers(true), fresh) << "asked again";
+  end_virtual_target_records();
+
+  /* A fighter joins the warriors between two choices of builds. */
+  fixture_add_unit(enemy(), FX_UNIT_FIGHTER, land[0], land[1]);
+  begin_virtual_target_records(me());
+
+  const std::vector<bool> later = answers(true);
+
+  EXPECT_EQ(later, answers(false));
+  EXPECT_FALSE(later[0]);
+}
+
+/* The target search of virtual units while their player's cities choose
+ * their builds, with everything it keeps, finds what it finds afresh:
+ * the same target and want for every attacker from every city, asked in
+ * any order. */
+TEST_F(AiTargetRecordsTest, KeptTargetSearchAsFresh)
+{
+  get_unit_type(FX_UNIT_ZEALOT)->flags |= uint64_t{1} << F_HORSE;
+
+  struct city *home = fixture_add_city(me(), 1, 1, "Home");
+  struct city *port = fixture_add_city(me(), 2, 6, "Port");
+  struct city *guarded = fixture_add_city(enemy(), 6, 2, "Guarded");
+  (void)fixture_add_city(enemy(), 8, 6, "Open");
+  struct city *allied = fixture_add_city(friend_(), 5, 5, "Allied");
+
+  fixture_add_unit(enemy(), FX_UNIT_SPEARMEN, guarded->x, guarded->y);
+  fixture_add_unit(enemy(), FX_UNIT_GUNMEN, guarded->x, guarded->y);
+  fixture_add_unit(enemy(), FX_UNIT_WARRIORS, 4, 3);
+  fixture_add_unit(enemy(), FX_UNIT_ZEALOT, 7, 4);
+  fixture_add_unit(enemy(), FX_UNIT_SETTLERS, 3, 7); /* prey outside */
+  fixture_add_unit(friend_(), FX_UNIT_GUNMEN, allied->x, allied->y);
+  /* Our attackers already on their way to the guarded city, and next to
+   * it. */
+  struct unit *going = fixture_add_unit(me(), FX_UNIT_ZEALOT, 3, 2);
+
+  going->activity = ACTIVITY_GOTO;
+  going->goto_dest.x = guarded->x;
+  going->goto_dest.y = guarded->y;
+  fixture_add_unit(me(), FX_UNIT_GUNMEN, 5, 2);
+
+  struct search {
+    int want, x, y;
+    bool operator==(const search &o) const
+    {
+      return want == o.want && x == o.x && y == o.y;
+    }
+  };
+  const int types[] = {FX_UNIT_WARRIORS, FX_UNIT_ZEALOT, FX_UNIT_GUNMEN,
+                       FX_UNIT_SPEARMEN, FX_UNIT_ZEALOT};
+  struct city *from[] = {home, port, home};
+
+  auto searches = [&]() {
+    std::vector<search> got;
+
+    for (struct city *pcity : from) {
+      for (int type : types) {
+        struct unit *virtualunit =
+            create_unit_virtual(me(), pcity, type, true);
+
+        virtualunit->x = pcity->x;
+        virtualunit->y = pcity->y;
+
+        search s = {0, -1, -1};
+
+        s.want = find_something_to_kill(me(), virtualunit, &s.x, &s.y);
+        got.push_back(s);
+        destroy_unit_virtual(virtualunit);
+      }
+    }
+    return got;
+  };
+
+  const std::vector<search> fresh = searches();
+
+  /* The scene has what it is meant to have. */
+  EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(),
+                          [](const search &s) { return s.want > 0; }));
+  EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [&](const search &s) {
+    return s.x != fresh[0].x || s.y != fresh[0].y;
+  })) << "targets differ";
+
+  begin_virtual_target_records(me());
+  begin_danger_records(me());
+  EXPECT_TRUE(searches() == fresh);
+  EXPECT_TRUE(searches() == fresh) << "asked again";
+  end_danger_records();
+  end_virtual_target_records();
+}
+
+/* A map wide enough for two continents and a sea between them. */
+class AiWideMapTest : public AiMilitaryTest {
+protected:
+  fixture_options options() const override
+  {
+    fixture_options o;
+
+    o.xsize = 24;
+    o.ysize = 12;
+    return o;
+  }
+};
+
+/* A land unit's goto sanity toward many tiles, from the continents around
+ * it read once, is goto_is_sane's for every tile of the map, from land,
+ * from the coast and from a boat, next to other continents or not. */
+TEST_F(AiWideMapTest, LandGotoSanityAsGotoIsSane)
+{
+  /* West continent 1, a sea, east continent 2 (which the map's wrap puts
+   * next to the west at x = 0); a one-tile continent 3 inside the
+   * west. */
+  fixture_fill_terrain(8, 0, 2, map.ysize, T_OCEAN);
+  whole_map_iterate(x, y) {
+    map_set_continent(x, y,
+                      map_get_terrain(x, y) == T_OCEAN ? 0
+                      : x < 8                          ? 1
+                                                       : 2);
+  } whole_map_iterate_end;
+  map_set_continent(4, 4, 3);
+  map.num_continents = 3;
+  initialize_move_costs();
+  /* A boat off the east coast. */
+  (void)fixture_add_unit(me(), FX_UNIT_GALLEY, 9, 6);
+
+  const int origins[][2] = {{2, 2}, {0, 3}, {5, 4}, {4, 4},
+                            {7, 6}, {8, 6}, {9, 6}, {10, 6}};
+
+  for (const auto &o : origins) {
+    struct unit *punit = fixture_add_unit(me(), FX_UNIT_WARRIORS, o[0], o[1]);
+    const land_goto_sanity sanity(punit);
+    int insane = 0;
+
+    whole_map_iterate(x, y) {
+      const bool want = goto_is_sane(punit, x, y, true);
+
+      EXPECT_EQ(sanity.sane(x, y), want) << "from (" << o[0] << "," << o[1]
+                                         << ") to (" << x << "," << y << ")";
+      insane += want ? 0 : 1;
+    } whole_map_iterate_end;
+    EXPECT_GT(insane, 0) << "from (" << o[0] << "," << o[1] << ")";
   }
 }
 

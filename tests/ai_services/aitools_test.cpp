@@ -1,6 +1,7 @@
 /* Shared queries of the computer players: nearest city, steps, danger,
  * ratings, plain combat types, the discount and the settler minimap. */
 #include <iterator>
+#include <vector>
 
 #include "aidata.h"
 #include "aisettler.h"
@@ -136,6 +137,41 @@ TEST_F(AiToolsTest, DiscountExamplesAndLargeBenefits)
   const int big = amortize(1 << 29, 5);
   EXPECT_GT(big, 0);
   EXPECT_LT(big, 1 << 29);
+}
+
+/* The discount keeps its last answers: asked again, in any order and
+ * after other questions, it answers as the first time. */
+TEST_F(AiToolsTest, DiscountAnswersAlikeWhateverWasAskedBefore)
+{
+  struct asked {
+    int benefit, delay, value;
+  };
+  const asked known[] = {
+      {1250, 12, 750}, {1250, 0, 1250}, {-1250, 12, -750}, {777, 0, 777},
+      {24, 1, 23},     {24, 0, 24},     {1250, 12, 750},   {0, 30, 0},
+  };
+
+  for (const asked &a : known) {
+    EXPECT_EQ(amortize(a.benefit, a.delay), a.value)
+        << a.benefit << " in " << a.delay;
+  }
+  /* Many questions share a slot of the kept answers. */
+  std::vector<asked> first;
+
+  for (int benefit = -3000; benefit <= 3000; benefit += 37) {
+    for (int delay = 0; delay <= 40; delay++) {
+      first.push_back({benefit, delay, amortize(benefit, delay)});
+    }
+  }
+  for (auto it = first.rbegin(); it != first.rend(); ++it) {
+    ASSERT_EQ(amortize(it->benefit, it->delay), it->value)
+        << it->benefit << " in " << it->delay;
+    if (it->delay > 0 && it->benefit > 0) {
+      /* A longer wait is never worth more. */
+      ASSERT_LE(it->value, amortize(it->benefit, it->delay - 1))
+          << it->benefit << " in " << it->delay;
+    }
+  }
 }
 
 TEST_F(AiToolsTest, ChoicesStartEmpty)

@@ -1,6 +1,9 @@
 /* Id index: registration, collisions and inconsistent removals. */
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
+
 #include "city.h"
 #include "fixture.h"
 #include "idex.h"
@@ -140,5 +143,65 @@ TEST_F(IdIndex, ManyIdsSurviveGrowthAndShrinking)
   }
   for (int i = 1; i < 300; i += 2) {
     idex_unregister_unit(&units[i]);
+  }
+}
+
+/* Every id is its own key, whether the table keeps it in its plain array
+ * (0 .. 65535) or beside it: the same answers and the same log lines at
+ * both ends of the array and beyond. */
+TEST_F(IdIndex, IdsInsideAndOutsideTheArrayBehaveAlike)
+{
+  for (int id : {INT_MIN, -65536, -1, 0, 1, 65534, 65535, 65536, 65537,
+                 1 << 20, INT_MAX}) {
+    SCOPED_TRACE(id);
+    struct city c {
+    }, other{};
+    struct unit u {
+    }, v{};
+
+    name_city(&c, id, "Inside");
+    name_city(&other, id, "Outside");
+    u.id = v.id = id;
+    idex_register_city(&c);
+    idex_register_unit(&u);
+    EXPECT_EQ(idex_lookup_city(id), &c);
+    EXPECT_EQ(idex_lookup_unit(id), &u);
+    if (id != INT_MAX) {
+      EXPECT_EQ(idex_lookup_city(id + 1), nullptr);
+      EXPECT_EQ(idex_lookup_unit(id + 1), nullptr);
+    }
+    if (id != INT_MIN) {
+      EXPECT_EQ(idex_lookup_city(id - 1), nullptr);
+      EXPECT_EQ(idex_lookup_unit(id - 1), nullptr);
+    }
+    {
+      LogCapture log(LOG_NORMAL);
+
+      idex_register_unit(&v);
+      EXPECT_TRUE(log.contains("IDEX: unit collision: new "
+                               + std::to_string(id) + " "));
+    }
+    EXPECT_EQ(idex_lookup_unit(id), &v);
+    {
+      LogCapture log(LOG_NORMAL);
+
+      idex_unregister_city(&other);
+      EXPECT_TRUE(log.contains("IDEX: city unreg mismatch: unreg "
+                               + std::to_string(id) + " "));
+    }
+    EXPECT_EQ(idex_lookup_city(id), nullptr);
+    {
+      LogCapture log(LOG_NORMAL);
+
+      idex_unregister_city(&c);
+      EXPECT_TRUE(log.contains(
+          "IDEX: city unreg missing: " + std::to_string(id) + " "));
+    }
+    idex_unregister_unit(&v);
+    EXPECT_EQ(idex_lookup_unit(id), nullptr);
+    LogCapture log(LOG_NORMAL);
+    idex_unregister_unit(&u);
+    EXPECT_TRUE(
+        log.contains("IDEX: unit unreg missing: " + std::to_string(id) + " "));
   }
 }

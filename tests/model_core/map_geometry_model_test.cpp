@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -145,6 +146,59 @@ TEST_P(MapGeometryOnEveryTopology, NormalizeAgreesAroundTheMap)
       ASSERT_EQ(ay, ry) << x << "," << y;
       ASSERT_EQ(is_real_map_pos(x, y), rok);
       ASSERT_EQ(is_normal_map_pos(x, y), rok && rx == x && ry == y);
+    }
+  }
+}
+
+/* The inline normalisation takes a shortcut for normal positions only:
+ * for every position, near the map or as far off as an int goes, it
+ * answers as the full wrapping does, and so do the square checks. */
+TEST_P(MapGeometryOnEveryTopology, NormalizeShortcutMatchesFullWrapping)
+{
+  const geometry_case c = GetParam();
+  std::vector<int> xs, ys;
+
+  for (int v = -2 * c.xsize - 2; v <= 2 * c.xsize + c.ysize + 2; v++) {
+    xs.push_back(v);
+    ys.push_back(v);
+  }
+  for (int v : {INT_MIN, INT_MIN + 1, INT_MIN / 2, -65536, 65535, 65536,
+                INT_MAX / 2, INT_MAX - 1, INT_MAX}) {
+    xs.push_back(v);
+    ys.push_back(v);
+  }
+  for (int x : xs) {
+    for (int y : ys) {
+      int fx = x, fy = y, wx = x, wy = y;
+      const bool fok = normalize_map_pos(&fx, &fy);
+      const bool wok = normalize_map_pos_wrapped(&wx, &wy);
+
+      ASSERT_EQ(fok, wok) << x << "," << y;
+      ASSERT_EQ(fx, wx) << x << "," << y;
+      ASSERT_EQ(fy, wy) << x << "," << y;
+      ASSERT_EQ(is_real_map_pos(x, y), wok) << x << "," << y;
+      if (is_normal_map_pos(x, y)) {
+        ASSERT_TRUE(wok && wx == x && wy == y) << x << "," << y;
+      }
+    }
+  }
+
+  /* A square needs no checks only when each of its positions is normal
+   * as computed. */
+  for (const auto &[cx, cy] : normal_positions(c)) {
+    for (int r = 0; r <= 3; r++) {
+      bool all_normal = true;
+
+      for (int dy = -r; dy <= r; dy++) {
+        for (int dx = -r; dx <= r; dx++) {
+          all_normal = all_normal && is_normal_map_pos(cx + dx, cy + dy);
+        }
+      }
+      if (!map_square_needs_checks(cx, cy, r)) {
+        ASSERT_TRUE(all_normal) << cx << "," << cy << " r " << r;
+      } else if (!(c.topology_id & TF_ISO)) {
+        ASSERT_FALSE(all_normal) << cx << "," << cy << " r " << r;
+      }
     }
   }
 }
