@@ -421,15 +421,11 @@ struct tax_rates city_tax_rates(const struct player *pplayer,
   return r;
 }
 
-static void set_tax_income(struct city *pcity)
+struct trade_split city_split_trade(int trade, const struct tax_rates &rates)
 {
-  const struct player *pplayer = city_owner(pcity);
-  const struct tax_rates rates = city_tax_rates(pplayer, get_gov_pcity(pcity));
   const int sci_rate = rates.science;
   const int lux_rate = rates.luxury;
   const int tax_rate = rates.tax;
-
-  const int trade = pcity->trade_prod;
   int sci = trade * sci_rate / 100;
   int tax = trade * tax_rate / 100;
   int lux = trade * lux_rate / 100;
@@ -501,13 +497,21 @@ static void set_tax_income(struct city *pcity)
     }
   }
 
-  qv_assert(sci + tax + lux == pcity->trade_prod);
+  qv_assert(sci + tax + lux == trade);
   freelog(LOG_DEBUG, "  result (%d, %d, %d)", sci, tax, lux);
+  return trade_split{sci, tax, lux};
+}
 
-  pcity->luxury_total = lux + 2 * pcity->ppl_elvis;
-  pcity->science_total = sci + 3 * pcity->ppl_scientist;
+static void set_tax_income(struct city *pcity)
+{
+  const struct player *pplayer = city_owner(pcity);
+  const struct trade_split split = city_split_trade(
+      pcity->trade_prod, city_tax_rates(pplayer, get_gov_pcity(pcity)));
+
+  pcity->luxury_total = split.luxury + 2 * pcity->ppl_elvis;
+  pcity->science_total = split.science + 3 * pcity->ppl_scientist;
   pcity->tax_total =
-      tax + 3 * pcity->ppl_taxman + get_city_tithes_bonus(pcity);
+      split.tax + 3 * pcity->ppl_taxman + get_city_tithes_bonus(pcity);
 }
 
 /* Step 4: building bonuses on shields, tax, luxury and science. */

@@ -41,6 +41,16 @@ struct tax_rates {
 struct tax_rates city_tax_rates(const struct player *pplayer,
                                 const struct government *g);
 
+/* The science, tax and luxury a city's trade (after corruption) gives at
+ * the rates: each share rounded down, the rest going to the largest
+ * remainders. */
+struct trade_split {
+  int science;
+  int tax;
+  int luxury;
+};
+struct trade_split city_split_trade(int trade, const struct tax_rates &rates);
+
 /* Clamp notradesize / fulltradesize so that notradesize < fulltradesize;
  * used where the values come from outside (settings, saved games). */
 void city_clamp_trade_sizes(int *notradesize, int *fulltradesize);

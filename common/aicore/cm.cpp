@@ -9,7 +9,13 @@
  * - cache2 holds the figures that do not depend on which tiles are worked
  *   (science, gold and luxury by trade and specialist count; disorder and
  *   happiness by luxury and worker count), shared by all tile sets.
- * Only what no cache knows is computed with the city refresh. */
+ * The first refresh of a city tells what stays the same for every
+ * arrangement: upkeep, building bonuses, tax rates.  From then on food,
+ * shields and trade follow from a tile set's tile sums (the waste and
+ * corruption of each sum kept in tables) and science, gold and luxury from
+ * the trade, as the refresh computes them; only the citizens' mood is
+ * learnt from refreshes.  A result is assembled from these wherever
+ * cache2 knows the mood, and computed with the city refresh otherwise. */
 #include "cm.h"
 
 #include <algorithm>
@@ -18,7 +24,9 @@
 #include <vector>
 
 #include "city.h"
+#include "city_refresh.h"
 #include "game.h"
+#include "government.h"
 #include "log.h"
 #include "timing.h"
 #include "unit.h"
@@ -39,6 +47,9 @@ constexpr int MIN_SIZE_FOR_SPECIALISTS = 5;
 
 /* Food of a slot that holds no tile set. */
 constexpr int EMPTY_SLOT = INT_MIN;
+
+/* A figure of the tables by tile sum not yet computed. */
+constexpr int UNKNOWN = INT_MIN;
 
 /* The centre's place in the outward order. */
 constexpr int CENTRE_INDEX = 0;
@@ -110,6 +121,21 @@ struct cache3_data {
    * for every arrangement, so it is read from the first refresh. */
   bool upkeep_known = false;
   int gold_upkeep = 0;
+  /* The same from the first refresh: the food and shields the supported
+   * units take and the factor on shields.  With them, the food, shields
+   * and trade of a tile set follow from its tile sums as the refresh
+   * computes them. */
+  int food_upkeep = 0;
+  int shield_upkeep = 0;
+  int shield_bonus = 0;
+  /* And what turns trade into science, gold and luxury. */
+  struct tax_rates rates = {0, 0, 0};
+  int tax_bonus = 0, science_bonus = 0, tithes = 0;
+  /* By tile shields: the waste (UNKNOWN: not yet computed). */
+  std::vector<int> waste_by_shields;
+  /* By tile trade: the trade with the trade routes and its corruption
+   * (UNKNOWN: not yet computed). */
+  std::vector<int> trade_by_tile_trade, corruption_by_tile_trade;
 };
 
 enum secondary_kind : int {
@@ -370,6 +396,9 @@ void drop_cache3()
   cache3.fields_available_total = 0;
   cache3.available = 0;
   cache3.upkeep_known = false;
+  cache3.waste_by_shields.clear();
+  cache3.trade_by_tile_trade.clear();
+  cache3.corruption_by_tile_trade.clear();
 }
 
 void release_all()
@@ -382,6 +411,9 @@ void release_all()
   cache3.fields_available_total = 0;
   cache3.available = 0;
   cache3.upkeep_known = false;
+  std::vector<int>().swap(cache3.waste_by_shields);
+  std::vector<int>().swap(cache3.trade_by_tile_trade);
+  std::vector<int>().swap(cache3.corruption_by_tile_trade);
 
   std::vector<secondary_stat>().swap(cache2.secondary_stats);
   std::vector<struct city_status>().swap(cache2.city_status);
@@ -523,7 +555,7 @@ void build_cache3(struct city *pcity)
 
   /* The tiles give what the city refresh counts for them. */
   const bool celebrating = base_city_celebrating(pcity);
-  int total_tile_trade = 0;
+  int total_tile_trade = 0, total_tile_shield = 0;
 
   for (int k = 0; k < NUM_CITY_TILES; k++) {
     const int x = city_map_iterate_outwards_indices[k].x;
@@ -543,6 +575,7 @@ void build_cache3(struct city *pcity)
     ts.trade = base_city_get_trade_tile(x, y, pcity, celebrating);
     ts.is_valid = true;
     total_tile_trade += ts.trade;
+    total_tile_shield += ts.shield;
     if (k != CENTRE_INDEX) {
       cache3.available |= 1u << k;
       cache3.fields_available_total++;
@@ -602,10 +635,97 @@ void build_cache3(struct city *pcity)
   }
 
   ensure_invalid_cache2(pcity, total_tile_trade);
+  cache3.waste_by_shields.assign(
+      static_cast<size_t>(std::max(total_tile_shield, 0)) + 1, UNKNOWN);
+  cache3.trade_by_tile_trade.assign(
+      static_cast<size_t>(std::max(total_tile_trade, 0)) + 1, UNKNOWN);
+  cache3.corruption_by_tile_trade.assign(cache3.trade_by_tile_trade.size(),
+                                         UNKNOWN);
 }
 
 /* ---------------------------------------------------------------------- */
 /* Results                                                                 */
+
+/* Food, shields and trade of a tile set as the city refresh computes them,
+ * before disorder cuts the food and shield surpluses. */
+struct primary_figures {
+  int production[TRADE + 1];
+  int surplus[TRADE + 1];
+};
+
+/* The entry of a table by tile sum, or nullptr for a sum beyond it. */
+int *table_entry(std::vector<int> &table, int sum)
+{
+  if (sum < 0 || static_cast<size_t>(sum) >= table.size()) {
+    return nullptr;
+  }
+  return &table[static_cast<size_t>(sum)];
+}
+
+int waste_of(const struct city *pcity, int shields)
+{
+  int *known = table_entry(cache3.waste_by_shields, shields);
+
+  if (!known) {
+    return city_waste(pcity, shields);
+  }
+  if (*known == UNKNOWN) {
+    *known = city_waste(pcity, shields);
+  }
+  return *known;
+}
+
+/* The city's trade with its trade routes when its tiles give `tile_trade`,
+ * and the corruption of that trade, in the refresh's order. */
+void trade_of(struct city *pcity, int tile_trade, int *trade, int *corruption)
+{
+  int *known_trade = table_entry(cache3.trade_by_tile_trade, tile_trade);
+  int *known_corruption =
+      table_entry(cache3.corruption_by_tile_trade, tile_trade);
+
+  if (known_trade && *known_trade != UNKNOWN) {
+    *trade = *known_trade;
+    *corruption = *known_corruption;
+    return;
+  }
+  /* A trade route's trade counts the tile trade of both cities. */
+  const int saved_tile_trade = pcity->tile_trade;
+  int sum = tile_trade;
+
+  pcity->tile_trade = tile_trade;
+  for (int i = 0; i < NUM_TRADEROUTES; i++) {
+    const struct city *partner =
+        pcity->trade[i] != 0 ? find_city_by_id(pcity->trade[i]) : nullptr;
+
+    sum += trade_between_cities(pcity, partner);
+  }
+  pcity->tile_trade = saved_tile_trade;
+  *trade = sum;
+  *corruption = city_corruption(pcity, sum);
+  if (known_trade) {
+    *known_trade = *trade;
+    *known_corruption = *corruption;
+  }
+}
+
+/* Needs the upkeep and shield factor of a refresh (cache3.upkeep_known). */
+primary_figures primary_of(struct city *pcity, const combination &c)
+{
+  primary_figures p;
+  const int shields = c.production2[SHIELD];
+  const int waste = waste_of(pcity, shields);
+  const int shield_prod = (shields - waste) * cache3.shield_bonus / 100;
+  int trade, corruption;
+
+  p.production[FOOD] = c.production2[FOOD];
+  p.surplus[FOOD] = c.production2[FOOD] - 2 * pcity->size - cache3.food_upkeep;
+  p.production[SHIELD] = shield_prod + waste;
+  p.surplus[SHIELD] = shield_prod - cache3.shield_upkeep;
+  trade_of(pcity, c.production2[TRADE], &trade, &corruption);
+  p.production[TRADE] = trade;
+  p.surplus[TRADE] = trade - corruption;
+  return p;
+}
 
 /* Works the tile set with the split, refreshes the city, reads the figures
  * and puts everything back.  Only the city's own map and specialist counts
@@ -686,6 +806,17 @@ void real_fill_out_result(struct city *pcity, const combination &c,
   r->surplus[TRADE] = pcity->trade_prod;
   if (!cache3.upkeep_known) {
     cache3.gold_upkeep = pcity->tax_total - city_gold_surplus(pcity);
+    cache3.food_upkeep = 0;
+    cache3.shield_upkeep = 0;
+    unit_list_iterate(pcity->units_supported, punit) {
+      cache3.food_upkeep += punit->upkeep_food;
+      cache3.shield_upkeep += punit->upkeep;
+    } unit_list_iterate_end;
+    cache3.shield_bonus = pcity->shield_bonus;
+    cache3.rates = city_tax_rates(city_owner(pcity), get_gov_pcity(pcity));
+    cache3.tax_bonus = pcity->tax_bonus;
+    cache3.science_bonus = pcity->science_bonus;
+    cache3.tithes = get_city_tithes_bonus(pcity);
     cache3.upkeep_known = true;
   }
   r->surplus[GOLD] = pcity->tax_total - cache3.gold_upkeep;
@@ -699,6 +830,22 @@ void real_fill_out_result(struct city *pcity, const combination &c,
   r->production[SCIENCE] = pcity->science_total;
   r->disorder = city_unhappy(pcity);
   r->happy = city_happy(pcity);
+#ifndef NDEBUG
+  /* What the caches assemble results from must be what the refresh says. */
+  const primary_figures p = primary_of(pcity, c);
+
+  for (int i = FOOD; i <= TRADE; i++) {
+    const int surplus =
+        (r->disorder && i != TRADE) ? std::min(0, p.surplus[i]) : p.surplus[i];
+
+    if (p.production[i] != r->production[i] || surplus != r->surplus[i]) {
+      print_combination(c);
+      print_result(*r, workers, entertainers, scientists, taxmen);
+      qv_assert(p.production[i] == r->production[i]
+                && surplus == r->surplus[i]);
+    }
+  }
+#endif
 
   /* Restore. */
   std::copy(&b.city_map[0][0],
@@ -752,26 +899,63 @@ bool cache2_luxury_ok(int luxury, int workers)
          && workers < cache2.allocated_size;
 }
 
-/* Puts a result together from the all-entertainer result of its tile set
+/* The cache2 entry of the science (by scientists), gold (by taxmen) or
+ * luxury (by entertainers) of the trade, computed as the refresh computes
+ * it when it is not known yet.  Science and gold are those of a city in
+ * order. */
+const secondary_stat &secondary_of(int trade, int specialists,
+                                   enum secondary_kind kind)
+{
+  secondary_stat &entry = cache2.secondary(trade, specialists, kind);
+
+  if (entry.is_valid) {
+    return entry;
+  }
+  const struct trade_split split = city_split_trade(trade, cache3.rates);
+
+  entry.is_valid = true;
+  switch (kind) {
+  case SEC_LUXURY:
+    entry.production =
+        (split.luxury + 2 * specialists) * cache3.tax_bonus / 100;
+    entry.surplus = entry.production;
+    break;
+  case SEC_SCIENCE:
+    entry.production =
+        (split.science + 3 * specialists) * cache3.science_bonus / 100;
+    entry.surplus = entry.production;
+    break;
+  case SEC_GOLD:
+    entry.production =
+        (split.tax + 3 * specialists + cache3.tithes) * cache3.tax_bonus / 100;
+    entry.surplus = entry.production - cache3.gold_upkeep;
+    break;
+  case NUM_SECONDARY:
+    qv_assert(kind != NUM_SECONDARY);
+    break;
+  }
+  return entry;
+}
+
+/* Puts a result together from the food, shields and trade of its tile set
  * and cache2; false when cache2 lacks a figure.  Food, shields and trade do
  * not depend on the specialists, except that a city in disorder keeps only
  * its food and shield deficits and raises neither tax nor science. */
-bool fill_from_cache2(const struct city *pcity, const combination &c,
-                      int scientists, int taxmen, split_result *r)
+bool fill_from_cache2(struct city *pcity, const combination &c, int scientists,
+                      int taxmen, split_result *r)
 {
-  const split_result &ae = c.all_entertainer;
-  const int trade = ae.surplus[TRADE];
   const int entertainers = pcity->size - c.worker - scientists - taxmen;
+  const primary_figures p = primary_of(pcity, c);
+  const int trade = p.surplus[TRADE];
 
   if (!cache2_trade_ok(trade, entertainers)
       || !cache2_trade_ok(trade, scientists)
       || !cache2_trade_ok(trade, taxmen)) {
     return false;
   }
-  const secondary_stat &luxury =
-      cache2.secondary(trade, entertainers, SEC_LUXURY);
+  const secondary_stat &luxury = secondary_of(trade, entertainers, SEC_LUXURY);
 
-  if (!luxury.is_valid || !cache2_luxury_ok(luxury.production, c.worker)) {
+  if (!cache2_luxury_ok(luxury.production, c.worker)) {
     return false;
   }
   const struct city_status &status =
@@ -782,8 +966,8 @@ bool fill_from_cache2(const struct city *pcity, const combination &c,
   }
 
   for (int i = FOOD; i <= TRADE; i++) {
-    r->production[i] = ae.production[i];
-    r->surplus[i] = ae.surplus[i];
+    r->production[i] = p.production[i];
+    r->surplus[i] = p.surplus[i];
   }
   r->production[LUXURY] = luxury.production;
   r->surplus[LUXURY] = luxury.surplus;
@@ -791,27 +975,19 @@ bool fill_from_cache2(const struct city *pcity, const combination &c,
   r->happy = status.happy;
 
   if (status.disorder) {
-    r->surplus[FOOD] = std::min(0, ae.surplus[FOOD]);
-    r->surplus[SHIELD] = std::min(0, ae.surplus[SHIELD]);
+    r->surplus[FOOD] = std::min(0, p.surplus[FOOD]);
+    r->surplus[SHIELD] = std::min(0, p.surplus[SHIELD]);
     r->production[SCIENCE] = 0;
     r->surplus[SCIENCE] = 0;
     r->production[GOLD] = 0;
     /* What the city pays does not depend on its citizens. */
-    r->surplus[GOLD] = ae.surplus[GOLD] - ae.production[GOLD];
+    r->surplus[GOLD] = 0 - cache3.gold_upkeep;
     return true;
   }
-  if (ae.disorder) {
-    /* Its food and shield surpluses carry the disorder cuts. */
-    return false;
-  }
 
-  const secondary_stat &science =
-      cache2.secondary(trade, scientists, SEC_SCIENCE);
-  const secondary_stat &gold = cache2.secondary(trade, taxmen, SEC_GOLD);
+  const secondary_stat &science = secondary_of(trade, scientists, SEC_SCIENCE);
+  const secondary_stat &gold = secondary_of(trade, taxmen, SEC_GOLD);
 
-  if (!science.is_valid || !gold.is_valid) {
-    return false;
-  }
   r->production[SCIENCE] = science.production;
   r->surplus[SCIENCE] = science.surplus;
   r->production[GOLD] = gold.production;
@@ -919,7 +1095,9 @@ split_result fill_out_result(struct city *pcity, combination &c,
 
   split_result r{};
 
-  if (!all_entertainer && c.all_entertainer.filled
+  /* The first refresh of the city tells what every arrangement shares;
+   * from then on only a mood cache2 has not seen needs a refresh. */
+  if (cache3.upkeep_known
       && fill_from_cache2(pcity, c, scientists, taxmen, &r)) {
     stats.counts.cache2_hits++;
   } else {

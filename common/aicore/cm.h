@@ -5,7 +5,7 @@
  * The governor enumerates sets of worked tiles by number of workers, keeps
  * only the sets that no other set beats in food, shields and trade, tries
  * every split of the remaining citizens into specialists and evaluates each
- * candidate with the city refresh.  Three caches avoid recomputation; they
+ * candidate as the city refresh does.  Three caches avoid recomputation; they
  * belong to one city at a time and stay until cm_clear_cache() for that
  * city or a query for another city. */
 #pragma once

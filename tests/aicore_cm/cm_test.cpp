@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -939,6 +940,180 @@ TEST_F(CmTest, FullCombinationGroupGrows)
   ASSERT_TRUE(r.found_a_valid);
   EXPECT_EQ(12, worked_tiles(r));
   expect_result_matches_refresh(pcity, r);
+}
+
+/* ---------------------------------------------------------------------- */
+/* Many cities                                                             */
+
+class CmManyCitiesTest : public CmTest {
+protected:
+  fixture_options options() const override
+  {
+    fixture_options o;
+    o.xsize = 80;
+    o.ysize = 64;
+    return o;
+  }
+};
+
+/* Cities drawn at random (size, workable tiles, buildings, wonders, a
+ * trade route, units at home and in the field, celebration, government
+ * with its free upkeep, flags, corruption and waste, tax rates, content
+ * base, angry citizens), each queried with
+ * random parameters on the caches the previous query left, as the
+ * computer players do, and again after a change of rates.  Every answer
+ * is what a refresh of its arrangement gives, and the answers together
+ * are those the governor gave when it refreshed the city for every
+ * candidate: their digest (arrangements, figures, specialists) was
+ * recorded then. */
+TEST_F(CmManyCitiesTest, AnswersAsWhenEveryCandidateWasRefreshed)
+{
+  static const int buildings[] = {
+      B_TEMPLE,    B_MARKETPLACE, B_LIBRARY,     B_COLOSSEUM,  B_COURTHOUSE,
+      B_FACTORY,   B_BANK,        B_STOCK,       B_UNIVERSITY, B_HARBOUR,
+      B_CATHEDRAL, B_POLICE,      B_SUPERMARKET, B_OFFSHORE,   B_MFG,
+      B_POWER,     B_PALACE,      B_RESEARCH};
+  static const int wonders[] = {B_HANGING, B_DREOLT, B_CURE,   B_ORACLE,
+                                B_OMBRITH, B_TAVLOW, B_UNTHAR, B_ILVARTH,
+                                B_GASTREM, B_KORVELL};
+  std::mt19937 rng(20261228u);
+  auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+  unsigned long long digest = 14695981039346656037ull;
+  auto mix = [&](long long v) {
+    digest ^= static_cast<unsigned long long>(v);
+    digest *= 1099511628211ull;
+  };
+  auto mix_result = [&](const struct cm_result &r) {
+    mix(r.found_a_valid);
+    if (!r.found_a_valid) {
+      return;
+    }
+    mix(r.disorder);
+    mix(r.happy);
+    for (int i = 0; i < NUM_STATS; i++) {
+      mix(r.production[i]);
+      mix(r.surplus[i]);
+    }
+    city_map_iterate(cx, cy) {
+      mix(r.worker_positions_used[cx][cy]);
+    } city_map_iterate_end;
+    mix(r.entertainers);
+    mix(r.scientists);
+    mix(r.taxmen);
+  };
+  auto random_parameter = [&]() {
+    stat_values factor, minimal;
+
+    for (int i = 0; i < NUM_STATS; i++) {
+      factor[i] = pick(11);
+      minimal[i] = pick(5) == 0 ? pick(3) : -pick(30);
+    }
+    return make_parameter(factor, pick(11), minimal, pick(4) == 0,
+                          pick(4) != 0, pick(6) == 0,
+                          pick(4) == 0 ? FT_EXTRA : FT_SURPLUS);
+  };
+  auto random_rates = [&]() {
+    const int sci = 10 * pick(11);
+    const int lux = 10 * pick(11 - sci / 10);
+
+    set_rates(sci, 100 - sci - lux, lux);
+  };
+  int found = 0, riots = 0, with_specialists = 0, queries = 0;
+  /* One land mass, so that buildings of island range may be given. */
+  whole_map_iterate(mx, my) {
+    map_get_tile(mx, my)->continent = 1;
+  } whole_map_iterate_end;
+  struct city *partner = fixture_add_city(get_player(1), 3, 3, "Partner");
+
+  partner->size = 8;
+  generic_city_refresh(partner, false, nullptr);
+  for (int n = 1; n < 130; n++) {
+    const int x = 3 + 6 * (n % 13);
+    const int y = 3 + 6 * (n / 13);
+    struct government *gov = &governments[pick(FX_GOV_COUNT)];
+
+    me()->government = gov->index;
+    gov->corruption_level = pick(40);
+    gov->corruption_modifier = 10 + pick(40);
+    gov->corruption_distance_factor = pick(3);
+    gov->waste_level = pick(20);
+    gov->waste_modifier = 10 + pick(40);
+    gov->waste_distance_factor = pick(3);
+    gov->free_happy = pick(3);
+    gov->free_food = pick(2);
+    gov->free_shield = pick(4);
+    gov->unit_gold_cost_factor = pick(3);
+    for (int flag : {G_NO_UNHAPPY_CITIZENS, G_CONVERT_TITHES_TO_MONEY,
+                     G_REDUCED_RESEARCH}) {
+      if (pick(4) == 0) {
+        gov->flags |= 1u << flag;
+      } else {
+        gov->flags &= ~(1u << flag);
+      }
+    }
+    random_rates();
+    game.unhappysize = 1 + pick(5);
+    game.angrycitizen = pick(2) == 0;
+
+    const int size = 1 + pick(16);
+    const int available = 6 + pick(15);
+    struct city *pcity = cm_fixture_city(me(), x, y, size, available,
+                                         static_cast<unsigned int>(rng()));
+
+    for (int b : buildings) {
+      if (pick(3) == 0) {
+        fixture_give_building(pcity, b);
+      }
+    }
+    for (int w : wonders) {
+      if (pick(12) == 0) {
+        fixture_give_building(pcity, w);
+      }
+    }
+    if (pick(2) == 0) {
+      pcity->trade[0] = partner->id;
+    }
+    pcity->was_happy = pick(4) == 0;
+    for (int i = pick(5); i > 0; i--) {
+      fixture_add_unit(me(), FX_UNIT_WARRIORS, x, y, pcity);
+    }
+    for (int i = pick(3); i > 0; i--) {
+      fixture_add_unit(me(), FX_UNIT_WARRIORS, x + 1, y + 2, pcity);
+    }
+    if (pick(2) == 0) {
+      fixture_add_unit(me(), FX_UNIT_SETTLERS, x - 1, y, pcity);
+    }
+    generic_city_refresh(pcity, false, nullptr);
+
+    for (int q = 0; q < 8; q++) {
+      if (q == 7) {
+        /* The rates change: the caches go, as the server drops them. */
+        random_rates();
+        cm_clear_cache(pcity);
+      } else if (pick(4) == 0) {
+        cm_clear_cache(pcity);
+      }
+      const struct cm_parameter p = random_parameter();
+      struct cm_result r;
+
+      cm_query_result(pcity, &p, &r);
+      queries++;
+      mix_result(r);
+      if (r.found_a_valid) {
+        found++;
+        riots += r.disorder ? 1 : 0;
+        with_specialists += (r.scientists + r.taxmen > 0) ? 1 : 0;
+        expect_result_matches_refresh(pcity, r);
+      }
+    }
+    cm_clear_cache(pcity);
+  }
+  /* The draw reaches what it is meant to. */
+  EXPECT_GT(found, queries / 3);
+  EXPECT_GT(riots, 0);
+  EXPECT_GT(with_specialists, 0);
+  EXPECT_EQ(0x21200d23bb67bae1ull, digest)
+      << "found " << found << " of " << queries;
 }
 
 } // namespace
